@@ -7,6 +7,7 @@
 #include "qykit.h"  // first: gtest before the X headers
 
 #include "dozrow.h"
+#include "vxtest_demo.h"
 #include "obdict.h"
 #include "wsdict.h"
 
@@ -21,45 +22,8 @@
 
 namespace wstest {
 
-// Builds the demo database DEMO into the installed server directory once;
-// concurrent tests wait for the one that builds it.
-inline void ensure_demo()
-{
-    const std::string server = qytest::server_dir();
-    const std::string ready = server + "/.demo.ready";
-    if (access(ready.c_str(), F_OK) == 0)
-        return;
-    int fd = open((server + "/.demo.build.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    if (access(ready.c_str(), F_OK) != 0) {
-        // A build that was cut short leaves nothing we could trust.
-        std::filesystem::remove_all(server + "/DEMO");
-        std::string list = server + "/databases.list";
-        if (FILE *f = fopen(list.c_str(), "r")) {
-            std::string kept, line;
-            char buf[512];
-            while (fgets(buf, sizeof buf, f))
-                if (strncmp(buf, "DEMO\t", 5) != 0)
-                    kept += buf;
-            fclose(f);
-            if (FILE *w = fopen(list.c_str(), "w")) {
-                fputs(kept.c_str(), w);
-                fclose(w);
-            }
-        }
-        vxtest::Options o;
-        o.timeout = std::chrono::milliseconds(600000);
-        vxtest::Result r =
-            vxtest::run({server + "/dozdemo", "-q", server, vxtest::install_dir() + "/demo/demo.doz"}, o);
-        ASSERT_EQ(r.status, 0) << r.err;
-        FILE *f = fopen(ready.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        fclose(f);
-    }
-    flock(fd, LOCK_UN);
-    close(fd);
-}
+// The demo database DEMO, built once into the installed server directory.
+using vxtest::ensure_demo;
 
 // One row of a Full-mode result, every field as text (numbers in
 // decimal, arrays joined by ":", a null as "NULL").
