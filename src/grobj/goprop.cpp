@@ -657,6 +657,50 @@ bool evaluate_limit(GoGraph *graph, const char *text, double *value)
 
 }  // namespace
 
+// ---- the record's fields, for the formatting dialogs -------------------------------------
+
+void *goprop_go_format_field(GoFormat *format, int property, int qualifier)
+{
+    int q = qualifier;
+    if (!format || property < 0 || property >= GO_FORMAT_PROPERTIES || in_objects(property) ||
+        !qualifier_in_range(property, &q, true))
+        return nullptr;
+    return field_of(format, property, q);
+}
+
+int goprop_go_format_limit(GoFormat *format, int property, int qualifier, char **text, int32_t **set)
+{
+    int q = qualifier;
+    if (!format || property < 0 || property >= GO_FORMAT_PROPERTIES || in_objects(property) ||
+        !qualifier_in_range(property, &q, true))
+        return 0;
+    if (property == GP_THRESH_VAL) {
+        *text = format->threshold[q].value;
+        *set = &format->threshold[q].set;
+        return 1;
+    }
+    Limit lim{};
+    if (!limit_of(format, property, q, &lim))
+        return 0;
+    *text = lim.text;
+    *set = lim.set;
+    return 1;
+}
+
+size_t goprop_go_format_text_length(int property)
+{
+    switch (property) {
+    case GP_LGDSTEXT:
+    case GP_LGDOLEXT: return GO_LEGEND_LENGTH;
+    case GP_GRAPHNAME: return GO_GRAPHNAME_LENGTH;
+    case GP_XLABELFORMAT:
+    case GP_YLABELFORMAT:
+    case GP_ZLABELFORMAT:
+    case GP_SYLABELFORMAT: return GO_LABELFORMAT_LENGTH;
+    default: return GO_LIMIT_LENGTH;
+    }
+}
+
 // ---- the table -----------------------------------------------------------------------
 
 int goprop_go_inquire_property(int index, const char **name, int *qualifiers, int *access, int *type)
@@ -842,16 +886,10 @@ void goprop_go_set_property(GoGraph *graph, int property, int qualifier, const v
     switch (property_info[p].type) {
     case GT_INT: memcpy(field, value, sizeof(int32_t)); break;
     case GT_DOUBLE: memcpy(field, value, sizeof(double)); break;
-    default: {
-        const char *text = static_cast<const char *>(value);
-        size_t n = GO_GRAPHNAME_LENGTH;
-        if (p == GP_LGDSTEXT || p == GP_LGDOLEXT)
-            n = GO_LEGEND_LENGTH;
-        else if (p != GP_GRAPHNAME)
-            n = GO_LABELFORMAT_LENGTH;
-        safe_strcpy(static_cast<char *>(field), text, n);
+    default:
+        safe_strcpy(static_cast<char *>(field), static_cast<const char *>(value),
+                    goprop_go_format_text_length(p));
         break;
-    }
     }
     if (p == GP_BOXWIDTH) {
         char text[64];

@@ -403,6 +403,18 @@ void goprop_go_set_property(GoGraph *graph, int property, int qualifier, const v
 // 1 when the value (and qualifier) is acceptable.
 int goprop_go_check_property_value(GoGraph *graph, int property, int qualifier, const void *value);
 
+// The field of a property that lives in the record, for the formatting
+// dialogs: an int, a double or a text by the row's type; null for a
+// property the record does not hold as one field (the limit texts, the
+// annotation objects' rows, constants) or a qualifier out of range.
+void *goprop_go_format_field(GoFormat *format, int property, int qualifier);
+// A limit text (the axis limits, the kinds' flagged limits, `hbinsize`,
+// `thresh_val`) with its set flag: 1 and both pointers, else 0.
+int goprop_go_format_limit(GoFormat *format, int property, int qualifier, char **text, int32_t **set);
+// The characters (NUL not counted) a text property of the record holds:
+// legend texts 60, the graph name 14, label formats 16, limit texts 12.
+size_t goprop_go_format_text_length(int property);
+
 void goprop_go_set_default_graph_format(const GoFormat *format);
 // The user default, else the built-in default (object manager cleared).
 GoFormat *goprop_go_default_graph_format();

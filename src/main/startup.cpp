@@ -18,6 +18,7 @@
 #include "dlmain.h"
 #include "dlmess.h"
 #include "dsmgr.h"
+#include "fmtdialogs.h"
 #include "dygrph.h"
 #include "dymain.h"
 #include "dytab.h"
@@ -540,6 +541,13 @@ static void create_dialogs_pre_realize()
             create_dialog(id, displevel);
 }
 
+// The palette boxes of the graph dialogs need realised windows.
+static void create_dialogs_post_realize()
+{
+    if (MODES_0_AND_3 & MODE(adata.runMode))
+        dlbox_create_graph_boxes(displevel);
+}
+
 // ---- graphics ----------------------------------------------------------------------------
 
 // The graphics library: configuration, its catalogue and the colour names,
@@ -750,6 +758,7 @@ void startup_build_user_interface(Boolean iconic)
     initialise_workspace();
 
     realise_and_show();
+    create_dialogs_post_realize();
     if (wsmain_ws_canvas())
         wsmain_ws_fit_drawing_area();
     if (adata.runMode == RUN_INTERACTIVE && !adata.displayId)

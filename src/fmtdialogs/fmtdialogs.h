@@ -1,0 +1,32 @@
+// The graph formatting dialogs of the display window, with the five shared
+// palette boxes their style buttons open.  Start-up fills the dialogs'
+// slots through the initialisers and makes the boxes once the display
+// window is realised.
+#pragma once
+
+#include "dlmain.h"
+
+#include <X11/Intrinsic.h>
+
+// ---- palette boxes ------------------------------------------------------------
+
+// Makes the colour, line-style, marker, hatch and font boxes as form
+// dialogs on `parent` (the display window's shell) and fills them from the
+// style pictures; returns the parent.  Needs the pictures made first.
+Widget dlbox_create_graph_boxes(Widget parent);
+// Shows the box of a kind at the top-left corner of a style button; a pick
+// in it sets that button's picture and index.
+void dlbox_popup_colour_box(Widget button);
+void dlbox_popup_linestyle_box(Widget button);
+void dlbox_popup_marker_box(Widget button);
+void dlbox_popup_hatch_box(Widget button);
+void dlbox_popup_font_box(Widget button);
+// Hides every shown box (colour, line, marker, hatch, font in turn).
+void dlbox_popdown_all_boxes();
+// The box widget of a kind (0 colour .. 4 font), none before they are made.
+Widget dlbox_box(int kind);
+
+// ---- dialogs --------------------------------------------------------------------
+
+// Dialog 35: the graph kind and the styles of the 216 data series.
+void dlgrph_initialise_grph_dialog(DialogRecord *rec);
