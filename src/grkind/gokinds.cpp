@@ -139,9 +139,12 @@ const Own own_methods[] = {
     {9, gosurf3d_impulse_draw, gosurf3d_setdata_graph, nullptr, nullptr},
     {10, gosurf3d_worm_draw, gosurf3d_setdata_graph, nullptr, nullptr},
     {11, gotrend_draw_graph, gotrend_setdata, gotrend_input_graph, gotrend_output_graph},
+    {12, gocont_draw_graph, gocont_setdata_graph, gocont_input_graph, nullptr},
     {13, goprob_draw_graph, goprob_setdata, nullptr, nullptr},
     {15, goshade_draw_graph, goshade_setdata_graph, nullptr, nullptr},
+    {16, gomap_draw_graph, gomap_setdata_graph, gomap_input_graph, nullptr},
     {17, goimage_draw_graph, goimage_setdata_graph, goimage_input_graph, nullptr},
+    {19, gowafer_draw_graph, gowafer_setdata_graph, gomap_input_graph, nullptr},
     {20, gotrendbar_draw_graph, gotrendbar_setdata, gotrend_input_graph, gotrend_output_graph},
 };
 

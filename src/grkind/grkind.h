@@ -80,6 +80,28 @@ int goimage_scale_axis(GoGraph *graph, GoAxisBlock *block, const double *minimum
 int goshade_draw_graph(GoGraph *graph, int reason, uint64_t *flags);
 int goshade_setdata_graph(GoGraph *graph, int dataset);
 int goshade_scale_overlay_axis(GoGraph *graph, int dataset, GoAxisBlock *block);
+// The contour kind (gocont), the map kind (gomap) and the wafer-map kind
+// (gowafer): draw, setdata and read-out methods, and the wafer's pieces.
+int gocont_draw_graph(GoGraph *graph, int reason, uint64_t *flags);
+int gocont_setdata_graph(GoGraph *graph, int dataset);
+int gocont_input_graph(GoGraph *graph, const int point[2], int clamp, double **values, const DozColDesc **xtype,
+                       const DozColDesc **ytype, char *text);
+int gomap_draw_graph(GoGraph *graph, int reason, uint64_t *flags);
+int gomap_setdata_graph(GoGraph *graph, int dataset);
+int gomap_input_graph(GoGraph *graph, const int point[2], int clamp, double **values, const DozColDesc **xtype,
+                      const DozColDesc **ytype, char *text);
+int gowafer_draw_graph(GoGraph *graph, int reason, uint64_t *flags);
+int gowafer_setdata_graph(GoGraph *graph, int dataset);
+// The saved x and z data ranges put back (when restore is set).
+void before_return(GoGraph *graph, bool restore, double xmin, double xmax, double zmin, double zmax);
+// y, x and z scaled over the blocks' ranges (the wafer's); nonzero done.
+int wafer_auto_scale(GoGraph *graph);
+// The 2-D+z coordinates with a square plot area, centred.
+void set_wafer_coordinates(GoGraph *graph);
+// The wafer's circle and its flat (position 1-4, else none) in the axis
+// colour.
+void draw_wafer_outline(GoGraph *graph, double cx, double cz, double diameter, int spot);
+
 // The trend kind (gotrend) with the time read-out and output it shares
 // with the trend-bar kind (gotrendbar), and the probability kind (goprob).
 int gotrend_draw_graph(GoGraph *graph, int reason, uint64_t *flags);

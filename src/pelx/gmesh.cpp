@@ -351,8 +351,25 @@ int gmesh_GDrawMeshMap(GCanvasRecord *canvas, const GGrid *grid)
             }
             if (!grid->mask_flag || !grid->aux || grid->aux[i][k].weight == 0.0 || canvas->colourmap.special == 0)
                 continue;
+            // Filled in the special colour: the 2-D polygon draw without a
+            // value would take the fill away and leave an outline.
             GSetSpecialColour(canvas, 1, 1);
-            gdraw_GDraw2DFilledPolygon(canvas, &polygon, 0, nullptr);
+            double xz[10];
+            for (int c = 0; c < 5; c++) {
+                xz[2 * c] = p[3 * c];
+                xz[2 * c + 1] = p[3 * c + 2];
+            }
+            GVector flat{GV_DOUBLE, 0, 2, 5, {xz, nullptr, nullptr}};
+            GLineModes close = canvas->line;
+            close.flag = 1;
+            GSetLineModes(canvas, GLM_CLOSE, &close);
+            // One plain closed polyline, not one coloured along its length.
+            const unsigned char by_value = canvas->colourmap.mode;
+            canvas->colourmap.mode = 0;
+            gdraw_GDrawPolyLine(canvas, &flat);
+            canvas->colourmap.mode = by_value;
+            close.flag = 0;
+            GSetLineModes(canvas, GLM_CLOSE, &close);
             // The colour map in use again for the next cell's value.
             canvas->device->modes.colourmap = 0;
         }

@@ -320,19 +320,20 @@ TEST_F(Meshes, EmptyCellsOfAMeshMapByTheMaskAndTheSpecialColour)
     ASSERT_EQ(ggrid_GGridMaskValues(cv, g, 20, 20, 15), 0);
     const struct {
         long special;
-        long drawn, outlined;
-    } cases[] = {{0, 13, 0}, {4, 14, 1}};
+        long drawn, filled;
+    } cases[] = {{0, 13, 0}, {9, 14, 1}};
     for (const auto &c : cases) {
         special(c.special);
         grec::clear();
         EXPECT_EQ(gmesh_GDrawMeshMap(cv, g), 0);
         std::vector<grec::Call> cells = grec::of(GEP_DRAW_POLYLINE);
         EXPECT_EQ(static_cast<long>(cells.size()), c.drawn) << c.special;
+        // Filled in the special colour, not only outlined in it.
         long in_special = 0;
         for (const grec::Call &call : cells)
-            if (call.line.colour == 4 && call.fill.style == 0)
+            if (call.line.colour == 9 && call.fill.style == 1 && call.fill.colour == 9)
                 in_special++;
-        EXPECT_EQ(in_special, c.outlined);
+        EXPECT_EQ(in_special, c.filled);
         // The colour map is in use again after the special cell.
         EXPECT_EQ(dev->modes.colourmap, 0);
     }

@@ -1,0 +1,280 @@
+// The wafer-map kind: a map of die values over a round wafer.  The grid is
+// the map kind's, made under the check-only method so that dies without a
+// value stay empty; with the outline on, the grid spans the wafer, the
+// cells outside its circle are masked, empty dies inside are filled in
+// `wfmisscolour`, and the outline is drawn with its flat.  The plot area
+// is square so that the wafer stays round.
+
+#include "gomap.h"
+
+#include "grkind.h"
+
+#include "goaxes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+struct Wafer {
+    double diameter = 0;
+    bool outline = false;  // the outline is on and the diameter above 0
+    double die_x = 1, die_y = 1, cx = 0, cz = 0;
+    int fspot = 0;
+    int64_t miss = 0;
+    bool labels = false;
+    // The data ranges the draw replaced, put back at every exit.
+    bool saved = false;
+    double xmin = 0, xmax = 0, zmin = 0, zmax = 0;
+};
+
+// A double property that is a limit text (null: the fallback).
+double limit(GoGraph *g, int p, double fallback, bool *set = nullptr)
+{
+    const double *v = static_cast<const double *>(goprop_go_property(g, p, 0, 1));
+    if (set)
+        *set = v != nullptr;
+    return v && std::isfinite(*v) ? *v : fallback;
+}
+
+Wafer read_wafer(GoGraph *g)
+{
+    Wafer w;
+    bool has = false;
+    w.diameter = limit(g, GP_WFDIAMETER, 0, &has);
+    w.outline = has && w.diameter > 0 && gk_iprop(g, GP_WFOUTLINE) != 0;
+    w.die_x = limit(g, GP_DIE_X, 1.0);
+    w.die_y = limit(g, GP_DIE_Y, 1.0);
+    w.cx = limit(g, GP_WFCENTRE_X, 0.0);
+    w.cz = limit(g, GP_WFCENTRE_Y, 0.0);
+    w.fspot = gk_iprop(g, GP_WFFSPOT);
+    w.miss = gk_iprop(g, GP_WFMISSCOLOUR);
+    w.labels = gk_iprop(g, GP_LABELDIE) != 0;
+    return w;
+}
+
+void label_modes(GoGraph *g, GCanvasRecord *c)
+{
+    GTextModes t{};
+    t.font = gk_iprop(g, GP_LABELFONT);
+    long colour = 1;
+    gomain_go_get_colour(g, &colour, GP_LABELCOLOUR, GP_AXISCOLOUR);
+    t.colour = colour;
+    t.scale = gk_dprop(g, GP_LABELSIZE);
+    t.angle = 0;
+    t.alignment = 4;  // centred
+    GSetTextModes(c, 0x1F, &t);
+}
+
+Wafer &own(GzMapDraw &s) { return *static_cast<Wafer *>(s.own); }
+
+void prepare(GzMapDraw &s)
+{
+    GoGraph *g = s.graph;
+    Wafer &w = own(s);
+    if (w.labels)
+        label_modes(g, g->canvas);
+    if (!w.outline)
+        return;
+    const double r = w.diameter * 0.5;
+    // The farthest the data reach from the centre along x or z.
+    const double reach = std::max({std::fabs(g->xblock.min - w.cx), std::fabs(g->xblock.max - w.cx),
+                                   std::fabs(g->zblock.min - w.cz), std::fabs(g->zblock.max - w.cz)});
+    w.saved = true;
+    w.xmin = g->xblock.min;
+    w.xmax = g->xblock.max;
+    w.zmin = g->zblock.min;
+    w.zmax = g->zblock.max;
+    g->xblock.min = w.cx - r;
+    g->xblock.max = w.cx + r;
+    g->zblock.min = w.cz - r;
+    g->zblock.max = w.cz + r;
+    if (w.diameter > 2 * reach && wafer_auto_scale(g))
+        set_wafer_coordinates(g);
+}
+
+GzExtent extent(GzMapDraw &s) { return gz_data_extent(s.graph, s.nx, s.nz); }
+
+bool may_reuse(GzMapDraw &s) { return !own(s).labels; }
+
+int64_t special(GzMapDraw &s) { return own(s).miss; }
+
+void completed(GzMapDraw &s)
+{
+    const Wafer &w = own(s);
+    if (!w.outline || !s.grid)
+        return;
+    GoGraph *g = s.graph;
+    const double cx = gk_through(scale_GGetForwardScaleProc(&g->xblock.scale), w.cx);
+    const double cz = gk_through(scale_GGetForwardScaleProc(&g->zblock.scale), w.cz);
+    ggrid_GGridMaskValues(g->canvas, s.grid, cx, cz, w.diameter * 0.5);
+}
+
+// Every die's value at its cell's centre: the cells the mesh map draws,
+// the last row and column (one step past the last node) included.
+void first_drawn(GzMapDraw &s)
+{
+    if (!own(s).labels || !s.grid || !s.grid->values)
+        return;
+    GoGraph *g = s.graph;
+    const GGrid *grid = s.grid;
+    const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
+    gomain_go_get_tinfos(g, g->first, &xt, &yt, &zt);
+    const char *format = static_cast<const char *>(goprop_go_property(g, GP_YLABELFORMAT, 0, 0));
+    const ScaleProc back = scale_GGetReverseScaleProc(&g->yblock.scale);
+    for (long i = 0; i < grid->nx; i++)
+        for (long k = 0; k < grid->nz; k++) {
+            const GGridCell &node = grid->values[i][k];
+            if (node.weight == 0.0)
+                continue;
+            char text[GO_LABEL_TEXT] = "";
+            gostd_std_get_label(g, format ? format : "", yt, gk_through(back, node.value), 0, text);
+            gk_text(g->canvas, grid->x0 + (static_cast<double>(i) + 0.5) * grid->dx,
+                    grid->z0 + (static_cast<double>(k) + 0.5) * grid->dz, text);
+        }
+}
+
+void walked(GzMapDraw &s)
+{
+    const Wafer &w = own(s);
+    if (w.outline)
+        draw_wafer_outline(s.graph, w.cx, w.cz, w.diameter, w.fspot);
+}
+
+void finish(GzMapDraw &s)
+{
+    Wafer &w = own(s);
+    before_return(s.graph, w.saved, w.xmin, w.xmax, w.zmin, w.zmax);
+    w.saved = false;
+}
+
+int preamble_auto_scale(GoGraph *graph, int axis_mode) { return gostd_std_3d_auto_scale(graph, axis_mode); }
+
+const GzMapKind wafer_kind = {preamble_auto_scale, set_wafer_coordinates, GGRID_CHECK, prepare, extent, may_reuse,
+                              special, completed, first_drawn, walked, finish};
+
+}  // namespace
+
+void before_return(GoGraph *graph, bool restore, double xmin, double xmax, double zmin, double zmax)
+{
+    if (!graph || !restore)
+        return;
+    graph->xblock.min = xmin;
+    graph->xblock.max = xmax;
+    graph->zblock.min = zmin;
+    graph->zblock.max = zmax;
+}
+
+int wafer_auto_scale(GoGraph *graph) { return graph ? gostd_std_3d_auto_scale(graph, GO_AXES_BLOCK) : 0; }
+
+void set_wafer_coordinates(GoGraph *graph)
+{
+    if (!graph || !graph->canvas)
+        return;
+    GCanvasRecord *c = graph->canvas;
+    gomain_go_open_device_id();
+    GCanvasModes m{};
+    GGetCanvasModes(c, &m);
+    int64_t margin[4] = {0, 0, 0, 0};
+    gomain_go_process_margins(graph, &m, margin);
+    double width = static_cast<double>(m.ccextent[0] - margin[0] - margin[1]);
+    double height = static_cast<double>(m.ccextent[1] - margin[2] - margin[3]);
+    double left = static_cast<double>(margin[0]), bottom = static_cast<double>(margin[2]);
+    const ScaleProc fx = scale_GGetForwardScaleProc(&graph->xblock.scale);
+    const ScaleProc fz = scale_GGetForwardScaleProc(&graph->zblock.scale);
+    double w[4] = {0, 0, 0, 0};  // x first, z first, x last, z last
+    scale_GetFirstDiv(&graph->xblock.scale, &w[0]);
+    scale_GetLastDiv(&graph->xblock.scale, &w[2]);
+    scale_GetFirstDiv(&graph->zblock.scale, &w[1]);
+    scale_GetLastDiv(&graph->zblock.scale, &w[3]);
+    w[0] = gk_through(fx, w[0]);
+    w[2] = gk_through(fx, w[2]);
+    w[1] = gk_through(fz, w[1]);
+    w[3] = gk_through(fz, w[3]);
+    if (graph->zoomed && !graph->multiy && graph->zoom) {
+        w[0] = graph->zoom->xmin;
+        w[1] = graph->zoom->ymin;
+        w[2] = graph->zoom->xmax;
+        w[3] = graph->zoom->ymax;
+    } else {
+        // Half a small division more at each end.
+        const double widen = scale_GetDivSize(&graph->zblock.scale) /
+                             (2.0 * std::max(1, scale_GetNumSDivs(&graph->zblock.scale)));
+        if (std::isfinite(widen)) {
+            w[0] -= widen;
+            w[1] -= widen;
+            w[2] += widen;
+            w[3] += widen;
+        }
+    }
+    // Device units per data unit across and up; the larger brought down to
+    // the smaller, the plot area centred.  An empty window keeps the area.
+    const double across = width / (w[2] - w[0]), up = height / (w[3] - w[1]);
+    if (std::isfinite(across) && std::isfinite(up) && across > 0 && up > 0) {
+        if (across > up) {
+            const double ratio = up / across;
+            left += (1 - ratio) * width * 0.5 + 0.5;
+            width = ratio * width + 0.5;
+        } else if (up > across) {
+            const double ratio = across / up;
+            bottom += (1 - ratio) * height * 0.5 + 0.5;
+            height = ratio * height + 0.5;
+        }
+    }
+    auto clamp16 = [](double v) {
+        return static_cast<int16_t>(std::clamp(std::isfinite(v) ? v : 0, -32768.0, 32767.0));
+    };
+    m.dimension = 2;
+    m.psorigin[0] = clamp16(left);
+    m.psorigin[1] = clamp16(bottom);
+    m.pssize[0] = clamp16(width);
+    m.pssize[1] = clamp16(height);
+    m.pssize[2] = clamp16(width);
+    m.fit[0] = m.fit[1] = -1;
+    m.angle1 = m.angle2 = 0;
+    m.world[0] = m.axisbox[0] = w[0];
+    m.world[3] = m.axisbox[3] = w[2];
+    m.world[1] = m.axisbox[1] = w[1];
+    m.world[4] = m.axisbox[4] = w[3];
+    GSetCanvasModes(c, 0x11BC1, &m);
+    graph->coords2dz = 1;
+}
+
+void draw_wafer_outline(GoGraph *graph, double cx, double cz, double diameter, int spot)
+{
+    if (!graph || !graph->canvas || !(diameter > 0))
+        return;
+    GCanvasRecord *c = graph->canvas;
+    GLineModes kept{};
+    GGetLineModes(c, &kept);
+    GLineModes lm{};
+    lm.colour = gk_iprop(graph, GP_AXISCOLOUR);
+    GSetLineModes(c, 0x2, &lm);
+    cx = gk_through(scale_GGetForwardScaleProc(&graph->xblock.scale), cx);
+    cz = gk_through(scale_GGetForwardScaleProc(&graph->zblock.scale), cz);
+    const double r = diameter * 0.5, pi = std::numbers::pi;
+    // The flat's middle, in degrees, by its position.
+    static const double middle[5] = {0, 90, 270, 0, 180};
+    gk_clip_selector(c, 1);
+    if (spot >= 1 && spot <= 4) {
+        const double a0 = (middle[spot] - 20) / 180 * pi, a1 = (middle[spot] + 20) / 180 * pi;
+        // Round from the flat's far end to its near end, then the chord.
+        gomain_go_draw_circular_arc(c, cx, cz, r, a1, a0 + 2 * pi);
+        gk_line(c, cx + r * std::cos(a0), cz + r * std::sin(a0), cx + r * std::cos(a1), cz + r * std::sin(a1));
+    } else {
+        gomain_go_draw_circular_arc(c, cx, cz, r, 0, 2 * pi);
+    }
+    GSetLineModes(c, 0x2, &kept);
+}
+
+int gowafer_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
+{
+    Wafer w = graph ? read_wafer(graph) : Wafer{};
+    return gz_map_draw(graph, reason, flags, wafer_kind, &w);
+}
+
+int gowafer_setdata_graph(GoGraph *graph, int dataset)
+{
+    return gostd_std_parmsetdata_block_graph(graph, dataset, gostd_std_3d_auto_scale);
+}
