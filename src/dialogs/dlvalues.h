@@ -41,3 +41,29 @@ struct AnnotValue {
 static_assert(std::is_standard_layout_v<AnnotValue>);
 static_assert(offsetof(AnnotValue, graph) == 0 && offsetof(AnnotValue, id) == sizeof(void *));
 static_assert(offsetof(AnnotValue, mode) == sizeof(void *) + 4 && offsetof(AnnotValue, body) == sizeof(void *) + 8);
+
+// The colour-map file dialog (47): the layout of the graph format file
+// dialog's value (own and shared directories, name, shared flag).
+using ColourMapFileValue = GraphFileValue;
+
+// The marker read-out dialog (50): for each of the two markers, one entry
+// per dataset of the first eight: whether it is set, and the label, the
+// value and the second value, each at most 79 bytes and its terminator.
+inline constexpr int MARKER_COUNT = 2;
+inline constexpr int MARKER_DATASETS = 8;
+inline constexpr int MARKER_TEXT_SIZE = 80;
+
+struct MarkerEntry {
+    unsigned char set;
+    char label[MARKER_TEXT_SIZE];
+    char value[MARKER_TEXT_SIZE];
+    char second[MARKER_TEXT_SIZE];
+};
+static_assert(std::is_standard_layout_v<MarkerEntry>);
+static_assert(offsetof(MarkerEntry, label) == 1 && offsetof(MarkerEntry, value) == 81);
+static_assert(offsetof(MarkerEntry, second) == 161 && sizeof(MarkerEntry) == 241);
+
+struct MarkerValue {
+    MarkerEntry entry[MARKER_COUNT][MARKER_DATASETS];  // [marker][dataset]
+};
+static_assert(sizeof(MarkerValue) == 2 * 8 * 241);

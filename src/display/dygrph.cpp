@@ -6,6 +6,7 @@
 #include "dlmess.h"
 #include "dsmgr.h"
 #include "dymain.h"
+#include "dymark.h"
 #include "dymsgs.h"
 #include "goobjdrw.h"
 #include "goprop.h"
@@ -162,13 +163,15 @@ int dygraph_dy_select_graph(GoGraph *graph, int select)
         previous_selected = selected;
         selected = graph;
         // The markers follow the class of the new graph.
-        if (dygrph_hooks.selection_enabled && dygrph_hooks.selection_enabled()) {
+        if (dygrph_dy_selection_enabled()) {
             const GoClass *c = class_of(graph);
             const bool markers = c && (c->modes & 4);
-            if (dygrph_hooks.suppress_markers)
-                dygrph_hooks.suppress_markers(markers ? 0 : 1);
-            if (markers && dygrph_hooks.marker_action)
-                dygrph_hooks.marker_action(17, 0);
+            if (markers)
+                dygrph_dy_unsupress_markers();
+            else
+                dygrph_dy_supress_markers();
+            if (markers)
+                dy_select_action(DY_MARK_NEW_SELECTION, nullptr, 0);
         }
         if (dygrph_hooks.selection_changed)
             dygrph_hooks.selection_changed();
@@ -326,8 +329,7 @@ void dygrph_dy_clear_graph(int redraw, int new_graph)
     }
     graphs = selected = previous_selected = focussed = maximised = nullptr;
     gotvar_go_clear_expression_cache(nullptr);
-    if (dygrph_hooks.marker_action)
-        dygrph_hooks.marker_action(14, 0);
+    dy_select_action(DY_MARK_DESTROY, nullptr, 0);
     if (new_graph)
         dygrph_dy_new_graph(0, 0, redraw, nullptr);
     if (redraw) {
@@ -537,8 +539,10 @@ int dygrph_dy_draw_graph(GoGraph *graph, int reason, uint64_t flag)
     sigaction(SIGFPE, &before, nullptr);
     if (trapped)
         go_show_error_once(DY_DRAW_TRAP);
-    if (graph == selected && dygrph_hooks.marker_action)
-        dygrph_hooks.marker_action(16, reason);
+    if (graph == selected) {
+        const DyMarkData drawn{0, 0, 0, reason};
+        dy_select_action(DY_MARK_GRAPH_DRAWN, &drawn, static_cast<int>(flag & 1));
+    }
     return trapped ? 0 : 1;
 }
 
@@ -590,9 +594,8 @@ void dygrph_dy_new_data(int draw)
         if (dy_hooks.set_mode)
             dy_hooks.set_mode(mode);
         draw_others(g, nullptr, GO_REDRAW);
-    } else if (g == selected && dygrph_hooks.selection_enabled && dygrph_hooks.selection_enabled() &&
-               dygrph_hooks.marker_action) {
-        dygrph_hooks.marker_action(13, 0);
+    } else if (g == selected && dygrph_dy_selection_enabled()) {
+        dy_select_action(DY_MARK_NEW_DATA, nullptr, 0);
     }
 }
 
@@ -648,8 +651,10 @@ int dygrph_dy_notify_property_change(int redraw, int reload, int *kind_changed)
             g->format->graphtype = g->kind;
             return 0;
         }
-        if (dygrph_hooks.suppress_markers)
-            dygrph_hooks.suppress_markers(nc->modes & 4 ? 0 : 1);
+        if (nc->modes & 4)
+            dygrph_dy_unsupress_markers();
+        else
+            dygrph_dy_supress_markers();
         const int old = g->kind;
         g->kind = kind;
         nc->mutate(g, old);

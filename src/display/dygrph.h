@@ -14,8 +14,9 @@
 
 #include <cstdint>
 
-// What the graph view reaches in the display menus and the marker machine;
-// start-up fills it, an empty member is skipped.
+// What the graph view reaches in the display menus; start-up fills it, an
+// empty member is skipped.  The data-point markers follow the selected
+// graph through the marker machine (dymark.h).
 struct DyGraphHooks {
     // The format dialog of the selected graph (a double click on it).
     void (*setup_format)(Widget item);
@@ -27,13 +28,6 @@ struct DyGraphHooks {
     // The menus' data order (1-6) and its change.
     int (*data_order)();
     void (*set_data_order)(int order);
-    // The marker machine: whether selection is enabled, an action (13 data
-    // without a draw, 14 destroy, 16 a draw of the selected graph with its
-    // reason, 17 a class with data markers selected) and the suppression
-    // of markers for a class without them.
-    int (*selection_enabled)();
-    void (*marker_action)(int action, int argument);
-    void (*suppress_markers)(int on);
 };
 extern DyGraphHooks dygrph_hooks;
 

@@ -3,6 +3,7 @@
 #include "dymain.h"
 
 #include "dygrph.h"
+#include "dymark.h"
 #include "dymsgs.h"
 #include "qymgr.h"
 #include "vxcat.h"
@@ -241,9 +242,6 @@ void popup_act(Widget w, XEvent *ev, String *, Cardinal *)
         dy.popup(w, ev);
 }
 
-// The graph view's actions: markers and pan, served once graphs are there.
-void graph_action(Widget, XEvent *, String *, Cardinal *) {}
-
 void add_actions(XtAppContext app)
 {
     // Selection works by characters in every locale (the store keeps its
@@ -258,13 +256,8 @@ void add_actions(XtAppContext app)
         {const_cast<char *>("dy_popup"), popup_act},
     };
     XtAppAddActions(app, canvas_actions, XtNumber(canvas_actions));
-    static const char *graph_names[] = {"marker_left", "marker_right", "marker_previous", "marker_next",
-                                        "marker_start", "marker_end",  "marker_toggle",   "pan_left",
-                                        "pan_right",    "pan_up",      "pan_down"};
-    XtActionsRec graph_actions[11];
-    for (int i = 0; i < 11; i++)
-        graph_actions[i] = {const_cast<char *>(graph_names[i]), graph_action};
-    XtAppAddActions(app, graph_actions, 11);
+    // The graph view's markers and pan.
+    dygrph_dy_add_extra_actions(app);
 }
 
 void add_canvas_handlers(Widget canvas, bool input)

@@ -21,6 +21,7 @@
 #include "fmtdialogs.h"
 #include "dygrph.h"
 #include "dymain.h"
+#include "dymark.h"
 #include "dytab.h"
 #include "giinit.h"
 #include "glinit.h"
@@ -32,6 +33,7 @@
 #include "gsformat.h"
 #include "mainmsgs.h"
 #include "mnbld.h"
+#include "mncmap.h"
 #include "mndb.h"
 #include "mndy.h"
 #include "mnform.h"
@@ -41,6 +43,7 @@
 #include "mnproc.h"
 #include "mnquery.h"
 #include "mnqy.h"
+#include "mnsel.h"
 #include "obbox.h"
 #include "obdb.h"
 #include "pelx.h"
@@ -681,6 +684,14 @@ static void connect_graph_view()
         .hpgl_prolog = [] { return static_cast<const char *>(dymain_dy_hpgl_prolog); },
         .hpgl_epilog = [] { return static_cast<const char *>(dymain_dy_hpgl_epilog); },
         .show_error = nullptr,
+        .get_selstate =
+            [] {
+                uint64_t word = 0;
+                dygrph_dy_get_selstate(&word);
+                return static_cast<int>(word & 0xff);
+            },
+        .value_readout = dy_value_readout,
+        .flush_value_readout = dy_flush_value_readout,
         .reset_format_dialogs = mnform_mn_reset_format_dialogs,
     };
     go_set_display_hooks(&go);
@@ -704,6 +715,12 @@ static void connect_graph_view()
     dygrph_hooks.dview_sensitivity = mndy_mn_set_dview_sensitivity;
     dygrph_hooks.data_order = mnform_mn_data_order;
     dygrph_hooks.set_data_order = mnform_mn_set_data_order;
+    // The marker machine reaches the Select pane.
+    dymark_hooks.show_values = [] { mnsel_mn_show_marker_values(nullptr); };
+    dymark_hooks.update_values = mnsel_mn_update_marker_values;
+    dymark_hooks.set_values = mnsel_mn_set_marker_values;
+    dymark_hooks.reset_values = mnsel_mn_reset_marker_values;
+    dymark_hooks.reset_menu = mnsel_mn_reset_marker_menu;
     mn_hooks.set_new_data_order = dygrph_dy_set_new_data_order;
     // The replay shows its graphs in the graph view and reads their
     // formats; the writer saves each graph's place, order and format.
@@ -761,6 +778,8 @@ void startup_build_user_interface(Boolean iconic)
     create_dialogs_post_realize();
     if (wsmain_ws_canvas())
         wsmain_ws_fit_drawing_area();
+    // The user's default colour map needs the canvas's window.
+    mncmap_set_start_dirs(&adata);
     if (adata.runMode == RUN_INTERACTIVE && !adata.displayId)
         adata.displayId = XtNewString("_NORM_0");
     dytab_dy_enable_table_mode(1);

@@ -2,12 +2,14 @@
 
 #include "mndy.h"
 
+#include "mncmap.h"
 #include "mnform.h"
 #include "mngfile.h"
 #include "mngraph.h"
 #include "mnmisc.h"
 #include "mnprint.h"
 #include "mnquery.h"
+#include "mnsel.h"
 #include "vxhelp.h"
 #include "wsdict.h"
 
@@ -281,9 +283,8 @@ void mndy_mn_set_output_mode(int mode)
     mndy_mn_set_graph_sensitivity();
     mndy_mn_set_dview_sensitivity();
     mndy_mn_set_format_sensitivity();
-    // The selection and colour-map items join through the hook.
-    if (mn_hooks.output_mode_changed)
-        mn_hooks.output_mode_changed(mode);
+    mndy_mn_set_selection_sensitivity();
+    mndy_mn_set_colourmap_sensitivity();
     mndy_mn_set_print_sensitivity();
     mn_set_preview_sensitivity();
     mn_set_email_sensitivity();
@@ -343,8 +344,8 @@ struct MnRoutine {
 // The command of each code; the data orders (67-72) are handled in the
 // dispatcher.  Empty entries answer "not available yet" until their
 // commands are built: zoom, unzoom, zoom tool and snapshot 83, 84, 88, 131
-// (they join with graph printing and zoom), selection and markers 81,
-// 89-91, 94-109 (mnsel_*), colour maps 110-116 (mncmap_*).
+// (they join with graph printing and zoom).  The Select pane's codes
+// (81, 89-109) and the Colourmap pane's (110-116) are mnsel's and mncmap's.
 static const MnRoutine dmenu_routines[] = {
     {41, mngraph_new_view_item},       {42, mngraph_mn_new_graph},         {43, mngraph_mn_keep_dataset},
     {44, mngraph_mn_load_graph},       {45, mngraph_mn_load_default_graph}, {46, mngraph_mn_save_graph},
@@ -358,10 +359,6 @@ static const MnRoutine dmenu_routines[] = {
     {77, mndview_mn_as_graph},         {78, mndview_mn_as_table},         {79, mndview_mn_position_graph},
     {80, mndview_mn_move_graph},       {81, nullptr},  {83, nullptr},  {84, nullptr},
     {85, mndview_mn_maximise_graph},   {86, mndview_mn_restore_graph},    {87, mndview_mn_refresh_display},  {88, nullptr},  {89, nullptr},  {90, nullptr},  {91, nullptr},  {94, nullptr},
-    {95, nullptr},  {97, nullptr},  {98, nullptr},  {99, nullptr},  {100, nullptr}, {101, nullptr},
-    {102, nullptr}, {103, nullptr}, {104, nullptr}, {105, nullptr}, {106, nullptr}, {107, nullptr},
-    {108, nullptr}, {109, nullptr}, {110, nullptr}, {111, nullptr}, {112, nullptr}, {113, nullptr},
-    {114, nullptr}, {115, nullptr}, {116, nullptr},
     {117, mnprint_mn_print},           {118, mn_send_via_email},          {119, mn_print_preview},
     {120, mnprint_mn_load_hc},         {121, mnprint_mn_load_default_hc}, {122, mnprint_mn_save_hc},
     {123, mnprint_mn_save_as_hc},      {124, mnprint_mn_mark_default_hc}, {125, mnprint_mn_delete_hc},
@@ -381,6 +378,9 @@ void dmenu_cb(Widget w, XtPointer client, XtPointer)
         change_data_order(w, code - 66);
         return;
     }
+    // The Select and Colourmap panes' own.
+    if (mnsel_dispatch(w, code) || mncmap_dispatch(w, code))
+        return;
     for (const MnRoutine &r : dmenu_routines) {
         if (r.code != code)
             continue;

@@ -4,7 +4,9 @@
 
 #include "dsmgr.h"
 #include "dygrph.h"
+#include "dymark.h"
 #include "gomain.h"
+#include "mncmap.h"
 #include "mndy.h"
 #include "mngfile.h"
 #include "mnprint.h"
@@ -47,6 +49,14 @@ MnDySensitivity mndy_sensitivity(const MnDySensState &s)
     r.print_named = edit_mode && s.named_hc;
     r.email = s.email_entry != 0;
     r.preview = gv && s.preview_entry;
+
+    r.select_rules = r.view_rules;
+    r.cmap_rules = m != RUN_CONNECTED && m != RUN_TSL && r.view_rules;
+    r.cursor = sel && gv && s.has_primary_data;
+    r.markers = gv;
+    r.marker2 = s.marker1_on != 0;
+    r.cmap = s.colourmap_usable && gv;
+    r.cmap_save = r.cmap && s.colourmap_named;
     return r;
 }
 
@@ -67,6 +77,11 @@ MnDySensState mndy_current_state()
     FilterEntry entry;
     s.email_entry = read_filters_file("EMAIL", &entry, 1) > 0;
     s.preview_entry = read_filters_file("PSPREVIEW", &entry, 1) > 0;
+    uint64_t word = 0;
+    dygrph_dy_get_selstate(&word);
+    s.marker1_on = (word & DY_SEL_FIRST) != 0;
+    s.colourmap_usable = mncmap_colourmap_usable();
+    s.colourmap_named = mncmap_mn_have_named_colourmap();
     return s;
 }
 

@@ -1,6 +1,4 @@
-// The sensitivity of the display window's Graph, Format, View and Print
-// items (the selection and colour-map items have rules of their own): one
-// pure function of the state that decides it, and the setters that read
+// The sensitivity of the display window's items: one pure function of the state that decides it, and the setters that read
 // the state and apply the result to the items that exist.
 #pragma once
 
@@ -17,6 +15,9 @@ struct MnDySensState {
     int named_hc;          // a print settings file is named
     int email_entry;       // the filters file has an "EMAIL" entry
     int preview_entry;     // ... a "PSPREVIEW" entry
+    int marker1_on;        // the first data-point marker is on
+    int colourmap_usable;  // the screen can take a colour map
+    int colourmap_named;   // a colour map was loaded or saved by name
 };
 
 struct MnDySensitivity {
@@ -31,6 +32,11 @@ struct MnDySensitivity {
     bool as_graph, as_table, place, zoom, unzoom, maximise, restore, snapshot;
     // Print pane.
     bool print_files, print_named, email, preview;
+    // Select and Colourmap panes, where they exist in the run mode: Cursor
+    // and the Measure cascade; the Markers cascade, Marker 1 and Follow;
+    // Marker 2; the colour-map commands and Save.
+    bool select_rules, cmap_rules;
+    bool cursor, markers, marker2, cmap, cmap_save;
 };
 
 MnDySensitivity mndy_sensitivity(const MnDySensState &s);

@@ -7,6 +7,7 @@
 #include "vxtest.h"
 
 #include "dlmess.h"
+#include "dymark.h"
 #include "mnbld.h"
 #include "mndy.h"
 #include "mnmisc.h"
@@ -529,6 +530,12 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
             // the pointer: the graph view's tests draw them.
             if (e.code == 42 || e.code == 79 || e.code == 80)
                 continue;
+            // Set marker waits for points clicked on a graph (the marker
+            // tests click them); Save default writes the user's default
+            // colour map into the installation (the colour-map tests save
+            // into a tree of their own).
+            if (e.code == 100 || e.code == 114)
+                continue;
             Widget w = by_path(e.path);
             ASSERT_NE(w, nullptr) << e.path;
             bool toggle = XmIsToggleButtonGadget(w);
@@ -576,6 +583,22 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 EXPECT_FALSE(box.seen) << e.path;
                 if (toggle)
                     XmToggleButtonSetState(w, before, True);
+            } else if (e.code == 98 || e.code == 99 || e.code == 102) {
+                // The marker switches with no graph: markers for none, and
+                // the toggle as the state word has it.
+                EXPECT_FALSE(box.seen) << e.path;
+                uint64_t word = 0;
+                dygrph_dy_get_selstate(&word);
+                const uint64_t bit = e.code == 98 ? DY_SEL_FIRST : e.code == 99 ? DY_SEL_SECOND : DY_SEL_FOLLOW;
+                EXPECT_TRUE(word & bit) << e.path;
+                EXPECT_TRUE(XmToggleButtonGetState(w)) << e.path;
+            } else if (e.code == 111) {
+                // No default colour map: 66/33 names where it was looked for.
+                EXPECT_TRUE(box.seen) << e.path;
+                EXPECT_NE(box.text.find("/.DEFAULT"), std::string::npos) << box.text;
+            } else if (e.code == 112) {
+                // Save without a named colour map does nothing.
+                EXPECT_FALSE(box.seen) << e.path;
             } else if (e.code >= 67 && e.code <= 72) {
                 // Each data order in turn (no graph has data): its toggle
                 // is on and the order taken; the current one stays on.
@@ -594,6 +617,9 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 }
             }
         }
+        // The markers the switches put on go again.
+        dy_set_follow_state(0);
+        dygrph_dy_update_marker_status(0, 0);
     }
     mnform_mn_set_data_order(3);
 }

@@ -350,6 +350,15 @@ TEST(DisplaySensitivity, EveryRuleOverRunModesAndViews)
         {"e-mail", &MnDySensitivity::email, [](const MnDySensState &s) { return s.email_entry != 0; }},
         {"preview", &MnDySensitivity::preview,
          [](const MnDySensState &s) { return s.graph_view && s.preview_entry; }},
+        {"cursor, measure", &MnDySensitivity::cursor,
+         [](const MnDySensState &s) { return s.selected && s.graph_view && s.has_primary_data; }},
+        {"markers, marker 1, follow", &MnDySensitivity::markers,
+         [](const MnDySensState &s) { return s.graph_view != 0; }},
+        {"marker 2", &MnDySensitivity::marker2, [](const MnDySensState &s) { return s.marker1_on != 0; }},
+        {"colour maps", &MnDySensitivity::cmap,
+         [](const MnDySensState &s) { return s.colourmap_usable && s.graph_view; }},
+        {"colour map save", &MnDySensitivity::cmap_save,
+         [](const MnDySensState &s) { return s.colourmap_usable && s.graph_view && s.colourmap_named; }},
     };
     // Every run mode and view, with each other input on and off in a
     // few patterns that separate the rules.
@@ -370,9 +379,14 @@ TEST(DisplaySensitivity, EveryRuleOverRunModesAndViews)
                 s.named_hc = (bits >> 7) & 1;
                 s.email_entry = (bits >> 8) & 1;
                 s.preview_entry = (bits >> 9) & 1;
+                s.marker1_on = (bits >> 10) & 1;
+                s.colourmap_usable = ((bits >> 2) ^ (bits >> 8)) & 1;
+                s.colourmap_named = ((bits >> 1) ^ (bits >> 9)) & 1;
                 const MnDySensitivity r = mndy_sensitivity(s);
                 EXPECT_EQ(r.graph_rules, mode == 0 || mode == 3 || mode == 4) << "mode " << mode;
                 EXPECT_EQ(r.view_rules, mode != 5 && mode != 6) << "mode " << mode;
+                EXPECT_EQ(r.select_rules, mode != 5 && mode != 6) << "mode " << mode;
+                EXPECT_EQ(r.cmap_rules, mode == 0 || mode == 3 || mode == 4) << "mode " << mode;
                 for (const Rule &rule : rules) {
                     EXPECT_EQ(r.*rule.field, rule.expected(s))
                         << rule.item << " in mode " << mode << ", view " << view << ", inputs " << bits;

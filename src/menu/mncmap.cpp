@@ -1,0 +1,355 @@
+// Colour-map files and the Colourmap pane's commands.
+
+#include "mncmap.h"
+
+#include "dlmess.h"
+#include "dymain.h"
+#include "gomain.h"
+#include "menumsgs.h"
+#include "mnbld.h"
+#include "mndy.h"
+#include "mndysens.h"
+#include "mnmisc.h"
+#include "vxadata.h"
+#include "wsdict.h"
+
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string own_dir, shared_dir;
+std::string current_user;
+bool user_known = false;
+ColourMapFileValue colourmap_dval{};
+int32_t cme_dval = 0;
+std::string colourmappath;
+void (*error_sink)(int, int, const std::string &) = nullptr;
+
+constexpr int FILE_DIALOG = 47, EDITOR_DIALOG = 48;
+
+template <class... A>
+void report(const VxMsg<A...> &m, std::type_identity_t<A>... args)
+{
+    if (error_sink) {
+        error_sink(m.set, m.number, vx_msgf(mnbld_mn_nlsfd, m, args...));
+        return;
+    }
+    dlmess_dialog_show_error(mnmisc_item_shell(nullptr), mnbld_mn_nlsfd, m, args...);
+}
+
+void copy_field(char *field, size_t size, const std::string &text)
+{
+    // A text that does not fit is not kept cut: it would name another place.
+    if (text.size() >= size)
+        field[0] = '\0';
+    else
+        memcpy(field, text.c_str(), text.size() + 1);
+}
+
+void again(DlNotifyProc proc) { mnmisc_mn_register(FILE_DIALOG, &colourmap_dval, proc); }
+
+std::string dir_of(const ColourMapFileValue &v) { return v.shared ? v.shared_dir : v.user_dir; }
+
+// The visual class and depth of the display canvas (or of its screen
+// before the canvas has a window); false without a canvas.
+bool canvas_visual(int *visual_class, int *depth)
+{
+    Widget canvas = dymain_dy_canvas();
+    if (!canvas)
+        return false;
+    Screen *screen = XtScreen(canvas);
+    XWindowAttributes a{};
+    if (XtIsRealized(canvas) && XGetWindowAttributes(XtDisplay(canvas), XtWindow(canvas), &a) && a.visual) {
+        *visual_class = a.visual->c_class;
+        *depth = a.depth;
+    } else {
+        *visual_class = DefaultVisualOfScreen(screen)->c_class;
+        *depth = DefaultDepthOfScreen(screen);
+    }
+    return true;
+}
+
+// A screen whose pixels have fixed colours: a changed map is seen only when
+// the graphs are drawn again with the colours allocated afresh.
+bool fixed_colours()
+{
+    int c = 0, depth = 0;
+    return canvas_visual(&c, &depth) && (c == TrueColor || c == StaticColor);
+}
+
+void show_changed_map()
+{
+    mndy_mn_set_colourmap_sensitivity();
+    if (fixed_colours() && mndy_mn_output_mode() == 1)
+        dymain_dy_refresh_display();
+}
+
+// Writes the current colour map beside `path` and puts it in its place
+// when whole; the old file stays as it was otherwise.
+bool write_map(const std::string &dir, const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    std::string temp = dir + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
+    const int fd = temp.size() <= 255 ? mkstemp(temp.data()) : -1;
+    if (fd < 0)
+        return false;
+    close(fd);
+    // A file-size limit makes the write fail rather than end the program.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &before);
+    bool ok = gomain_go_write_colourmap(nullptr, temp.c_str()) == 0;
+    sigaction(SIGXFSZ, &before, nullptr);
+    // Readable by every user, written by its owner only.
+    ok = ok && chmod(temp.c_str(), 0644) == 0 && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+const std::string &mncmap_own_dir() { return own_dir; }
+const std::string &mncmap_shared_dir() { return shared_dir; }
+ColourMapFileValue *mncmap_colourmap_value() { return &colourmap_dval; }
+const std::string &mncmap_colourmap_path() { return colourmappath; }
+void mncmap_set_error_sink(void (*sink)(int, int, const std::string &)) { error_sink = sink; }
+int mncmap_mn_have_named_colourmap() { return colourmappath.empty() ? 0 : 1; }
+
+void mncmap_reset()
+{
+    own_dir.clear();
+    shared_dir.clear();
+    current_user.clear();
+    user_known = false;
+    colourmap_dval = ColourMapFileValue{};
+    cme_dval = 0;
+    colourmappath.clear();
+}
+
+int mncmap_colourmap_usable()
+{
+    int c = 0, depth = 0;
+    if (canvas_visual(&c, &depth) && depth > 1 && c != StaticGray && c != GrayScale)
+        return 1;
+    return gomain_go_allow_colourmap() ? 1 : 0;
+}
+
+void mncmap_mn_set_colourmap_dirs(const char *user)
+{
+    const std::string name = user ? user : "";
+    char path[1024];
+    snprintf(path, sizeof path, "%s/%s/%s", mnbld_mn_basedir.c_str(), "etc/colourmaps", name.c_str());
+    // A name that is no single directory name has no own directory.
+    const bool usable = !name.empty() && name != "." && name != ".." && name != "shared" &&
+                        name.find('/') == std::string::npos;
+    own_dir = usable ? path : "";
+    snprintf(path, sizeof path, "%s/%s/%s", mnbld_mn_basedir.c_str(), "etc/colourmaps", "shared");
+    shared_dir = path;
+    copy_field(colourmap_dval.user_dir, sizeof colourmap_dval.user_dir, own_dir);
+    copy_field(colourmap_dval.shared_dir, sizeof colourmap_dval.shared_dir, shared_dir);
+    if (user_known && name == current_user)
+        return;
+    current_user = name;
+    user_known = true;
+    if (own_dir.empty())
+        return;
+    if (FILE *f = fopen((own_dir + "/.DEFAULT").c_str(), "r")) {
+        fclose(f);
+        mncmap_mn_load_default_colourmap(nullptr);
+    }
+}
+
+void mncmap_set_start_dirs(const AppData *adata)
+{
+    const char *user = wsdict_dictionary && wsdict_dictionary->user[0] ? wsdict_dictionary->user : nullptr;
+    if (!user && adata && adata->user_name && adata->user_name[0])
+        user = adata->user_name;
+    const passwd *pw = user ? nullptr : getpwuid(getuid());
+    mncmap_mn_set_colourmap_dirs(user ? user : pw && pw->pw_name ? pw->pw_name : "");
+}
+
+int mncmap_mn_load_colourmap_file(const char *name_in)
+{
+    const std::string name = name_in ? name_in : "";
+    std::string path;
+    if (name.find('/') != std::string::npos) {
+        if (FILE *probe = fopen(name.c_str(), "r")) {
+            fclose(probe);
+            path = name;
+        }
+    } else {
+        path = mnmisc_find_settings_file("VX_COLOURMAP_PATH", own_dir, shared_dir, name);
+    }
+    if (path.empty()) {
+        const std::string last = name.find('/') != std::string::npos ? name : shared_dir + "/" + name;
+        report(MN_CMAP_FILE_ERROR, last.c_str());
+        again(mncmap_load_proc);
+        return 1;
+    }
+    if (!gomain_go_read_colourmap(dymain_dy_canvas(), path.c_str())) {
+        report(MN_CMAP_NOT_READ, path.c_str());
+        again(mncmap_load_proc);
+        return 2;
+    }
+    colourmappath = path;
+    show_changed_map();
+    return 0;
+}
+
+int mncmap_mn_save_colourmap_file(GoGraph *, const char *name_in, int where)
+{
+    const std::string name = name_in ? name_in : "";
+    if (name.empty())
+        return 1;
+    if (name.size() > 255)
+        return 4;
+    std::string dir, path;
+    if (where == 2) {
+        path = name;
+        const size_t slash = name.rfind('/');
+        dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    } else {
+        dir = where == 1 ? own_dir : shared_dir;
+        path = dir + "/" + name;
+    }
+    if (!mnmisc_mn_make_dir(dir.c_str(), where == 0)) {
+        report(MN_CMAP_DIR_NOT_MADE, dir.c_str());
+        return 5;
+    }
+    if (path.size() > 255 || !write_map(dir, path)) {
+        report(MN_CMAP_FILE_ERROR, path.c_str());
+        return 6;
+    }
+    colourmappath = path;
+    mndy_mn_set_colourmap_sensitivity();
+    return 0;
+}
+
+// ---- the dialog procedures --------------------------------------------------------------
+
+void mncmap_load_proc(DialogRecord *, int *done)
+{
+    *done = 0;
+    again(mncmap_load_proc);
+    if (colourmap_dval.name[0] && mncmap_mn_load_colourmap_file(colourmap_dval.name) == 0)
+        *done = 1;
+}
+
+void mncmap_save_as_proc(DialogRecord *rec, int *done)
+{
+    *done = 0;
+    again(mncmap_save_as_proc);
+    if (!colourmap_dval.name[0])
+        return;
+    const std::string path = dir_of(colourmap_dval) + "/" + colourmap_dval.name;
+    Widget parent = rec && rec->widget ? mnmisc_item_shell(rec->widget) : mnmisc_item_shell(nullptr);
+    if (access(path.c_str(), F_OK) == 0 &&
+        !dlmess_dialog_confirm(parent, mnbld_mn_nlsfd, MN_CMAP_CONFIRM_REPLACE, -1, -1, 1, colourmap_dval.name))
+        return;
+    if (mncmap_mn_save_colourmap_file(nullptr, colourmap_dval.name, colourmap_dval.shared ? 0 : 1) == 0)
+        *done = 1;
+}
+
+void mncmap_delete_proc(DialogRecord *rec, int *done)
+{
+    *done = 0;
+    again(mncmap_delete_proc);
+    if (!colourmap_dval.name[0])
+        return;
+    Widget parent = rec && rec->widget ? mnmisc_item_shell(rec->widget) : mnmisc_item_shell(nullptr);
+    if (!dlmess_dialog_confirm(parent, mnbld_mn_nlsfd, MN_CMAP_CONFIRM_DELETE, -1, -1, 1, colourmap_dval.name))
+        return;
+    *done = 1;
+    const std::string path = dir_of(colourmap_dval) + "/" + colourmap_dval.name;
+    if (unlink(path.c_str()) != 0)
+        report(MN_CMAP_FILE_ERROR, path.c_str());
+    else
+        colourmap_dval.name[0] = '\0';
+}
+
+void mncmap_edit_proc(DialogRecord *, int *done)
+{
+    *done = 1;
+    mnmisc_mn_register(EDITOR_DIALOG, &cme_dval, mncmap_edit_proc);
+    // The editor changed the live map: fixed colours show it once drawn again.
+    if (fixed_colours() && mndy_mn_output_mode() == 1)
+        dymain_dy_refresh_display();
+}
+
+// ---- menu commands ----------------------------------------------------------------------
+
+namespace {
+
+void open_file_dialog(Widget w, DlNotifyProc proc)
+{
+    if (!mnmisc_dialog_available(FILE_DIALOG)) {
+        mnmisc_not_available(w);
+        return;
+    }
+    mnmisc_mn_register(FILE_DIALOG, &colourmap_dval, proc);
+    DialogRecord *rec = &dlmain_dialogs[FILE_DIALOG];
+    rec->setval(rec, &colourmap_dval);
+    mnmisc_mn_popup_dialog(w, FILE_DIALOG, proc == mncmap_save_as_proc ? 5 : 4);
+}
+
+}  // namespace
+
+void mncmap_mn_load_colourmap(Widget w) { open_file_dialog(w, mncmap_load_proc); }
+void mncmap_mn_save_as_colourmap(Widget w) { open_file_dialog(w, mncmap_save_as_proc); }
+void mncmap_mn_delete_colourmap(Widget w) { open_file_dialog(w, mncmap_delete_proc); }
+void mncmap_mn_load_default_colourmap(Widget) { mncmap_mn_load_colourmap_file(".DEFAULT"); }
+
+void mncmap_mn_save_colourmap(Widget)
+{
+    if (!colourmappath.empty())
+        mncmap_mn_save_colourmap_file(nullptr, colourmappath.c_str(), 2);
+}
+
+void mncmap_mn_save_default_colourmap(Widget) { mncmap_mn_save_colourmap_file(nullptr, ".DEFAULT", 1); }
+
+void mncmap_mn_edit_colourmap(Widget w)
+{
+    if (!mnmisc_dialog_available(EDITOR_DIALOG)) {
+        mnmisc_not_available(w);
+        return;
+    }
+    mnmisc_mn_register(EDITOR_DIALOG, &cme_dval, mncmap_edit_proc);
+    DialogRecord *rec = &dlmain_dialogs[EDITOR_DIALOG];
+    rec->setval(rec, &cme_dval);
+    mnmisc_mn_popup_dialog(w, EDITOR_DIALOG, 4);
+}
+
+bool mncmap_dispatch(Widget w, int code)
+{
+    using MnCommand = void (*)(Widget);
+    static const MnCommand commands[] = {mncmap_mn_load_colourmap,         mncmap_mn_load_default_colourmap,
+                                         mncmap_mn_save_colourmap,         mncmap_mn_save_as_colourmap,
+                                         mncmap_mn_save_default_colourmap, mncmap_mn_delete_colourmap,
+                                         mncmap_mn_edit_colourmap};
+    if (code < 110 || code > 116)
+        return false;
+    commands[code - 110](w);
+    return true;
+}
+
+void mndy_mn_set_colourmap_sensitivity()
+{
+    const MnDySensitivity r = mndy_sensitivity(mndy_current_state());
+    if (!r.cmap_rules)
+        return;
+    for (Widget w : {cmap_load_cmap_b, cmap_load_default_cmap_b, cmap_save_as_cmap_b, cmap_save_default_cmap_b,
+                     cmap_delete_cmap_b, cmap_edit_cmap_b})
+        if (w)
+            XtSetSensitive(w, r.cmap ? True : False);
+    if (cmap_save_cmap_b)
+        XtSetSensitive(cmap_save_cmap_b, r.cmap_save ? True : False);
+}

@@ -1,0 +1,265 @@
+// The Select pane: marker toggles, the marker read-out value and dialog,
+// and the selection commands.
+
+#include "mnsel.h"
+
+#include "dlmain.h"
+#include "dymark.h"
+#include "mnbld.h"
+#include "mndy.h"
+#include "mndysens.h"
+#include "mnmisc.h"
+
+#include <Xm/ToggleB.h>
+#include <Xm/ToggleBG.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+MarkerValue marker_dval{};
+bool first_show = true;
+
+constexpr int MARKER_DIALOG = 50;
+
+uint64_t selstate()
+{
+    uint64_t word = 0;
+    dygrph_dy_get_selstate(&word);
+    return word;
+}
+
+// Whole characters of `from`, at most 79 bytes.
+void copy_text(char (&to)[MARKER_TEXT_SIZE], const char *from)
+{
+    const char *p = from ? from : "";
+    size_t n = 0;
+    mblen(nullptr, 0);
+    while (p[n]) {
+        int len = mblen(p + n, MB_LEN_MAX);
+        if (len <= 0)
+            len = 1;
+        if (n + static_cast<size_t>(len) > MARKER_TEXT_SIZE - 1)
+            break;
+        n += static_cast<size_t>(len);
+    }
+    memcpy(to, p, n);
+    to[n] = '\0';
+}
+
+void set_sensitive(Widget w, bool on)
+{
+    if (w)
+        XtSetSensitive(w, on ? True : False);
+}
+
+DialogRecord *marker_dialog()
+{
+    return mnmisc_dialog_available(MARKER_DIALOG) ? &dlmain_dialogs[MARKER_DIALOG] : nullptr;
+}
+
+bool managed(DialogRecord *rec) { return rec && rec->widget && XtIsManaged(rec->widget); }
+
+// ---- the marker toggles, as the dispatcher hands them over ----------------------------
+
+void marker1(Widget)
+{
+    const uint64_t s = selstate();
+    if (s & DY_SEL_FIRST) {
+        mndy_mn_set_marker_toggle_state(1, 0);
+        mndy_mn_set_marker_toggle_state(2, 0);
+        set_sensitive(marker_enable2_t, false);
+        mnsel_mn_update_marker_status(0, 0);
+    } else {
+        mndy_mn_set_marker_toggle_state(1, 1);
+        set_sensitive(marker_enable2_t, true);
+        mnsel_mn_update_marker_status(1, s & DY_SEL_SECOND ? 1 : 0);
+    }
+}
+
+void marker2(Widget)
+{
+    const uint64_t s = selstate();
+    const int second = s & DY_SEL_SECOND ? 0 : 1;
+    mndy_mn_set_marker_toggle_state(2, second);
+    mnsel_mn_update_marker_status(s & DY_SEL_FIRST ? 1 : 0, second);
+}
+
+void set_marker(Widget w)
+{
+    if (!(selstate() & DY_SEL_ENABLED)) {
+        mndy_mn_set_marker_toggle_state(1, 1);
+        set_sensitive(marker_enable2_t, true);
+        mnsel_mn_update_marker_status(1, 0);
+    }
+    mnsel_mn_set_marker_pos(w);
+}
+
+void follow(Widget)
+{
+    const bool on = selstate() & DY_SEL_FOLLOW;
+    mnsel_mn_set_follow_state(on ? 0 : 1);
+    mndy_mn_set_marker_toggle_state(3, on ? 0 : 1);
+    // Markers that were on were made again: the toggles say so.
+    const uint64_t s = selstate();
+    mndy_mn_set_marker_toggle_state(1, s & DY_SEL_FIRST ? 1 : 0);
+    mndy_mn_set_marker_toggle_state(2, s & DY_SEL_SECOND ? 1 : 0);
+    mndy_mn_set_selection_sensitivity();
+}
+
+void show_values(Widget w) { mnsel_mn_show_marker_values(w); }
+
+using MnCommand = void (*)(Widget w);
+struct MnRoutine {
+    int code;
+    MnCommand routine;  // null: not available yet
+};
+
+// The cursor and the measuring line (81, 89-91) come with zooming.
+const MnRoutine routines[] = {
+    {81, nullptr},
+    {89, nullptr},
+    {90, nullptr},
+    {91, nullptr},
+    {94, mnsel_mn_delete_selection},
+    {95, mnsel_mn_keep_selection},
+    {97, mnsel_mn_selection_destroy},
+    {98, marker1},
+    {99, marker2},
+    {100, set_marker},
+    {101, show_values},
+    {102, follow},
+    {103, mnsel_mn_select_with_cursor},
+    {104, mnsel_mn_select_with_markers},
+    {105, mnsel_mn_select_above_line},
+    {106, mnsel_mn_select_below_line},
+    {107, mnsel_mn_select_between_lines},
+    {108, mnsel_mn_save_select_restab},
+    {109, mnsel_mn_save_select_var},
+};
+
+}  // namespace
+
+bool mnsel_dispatch(Widget w, int code)
+{
+    for (const MnRoutine &r : routines) {
+        if (r.code != code)
+            continue;
+        if (r.routine)
+            r.routine(w);
+        else
+            mnmisc_not_available(w);
+        return true;
+    }
+    return false;
+}
+
+// ---- the read-out -------------------------------------------------------------------
+
+void mnsel_mn_show_marker_values(Widget w)
+{
+    DialogRecord *rec = marker_dialog();
+    if (!rec) {
+        // The graph view's own call shows nothing until the dialog is there.
+        if (w)
+            mnmisc_not_available(w);
+        return;
+    }
+    rec->setval(rec, &marker_dval);
+    if (first_show)
+        mnmisc_mn_popup_dialog(w ? w : mndy_mn_get_marker_menu(), MARKER_DIALOG, 3);
+    else
+        mnmisc_mn_popup_dialog(nullptr, MARKER_DIALOG, 4);
+    first_show = false;
+}
+
+void mnsel_mn_update_marker_values(int marker, int dataset, const char *label, const char *value,
+                                   const char *second)
+{
+    if (marker < 0 || marker >= MARKER_COUNT || dataset < 0 || dataset >= MARKER_DATASETS)
+        return;
+    MarkerEntry &e = marker_dval.entry[marker][dataset];
+    e.set = 1;
+    copy_text(e.label, label);
+    copy_text(e.value, value);
+    copy_text(e.second, second);
+}
+
+void mnsel_mn_set_marker_values()
+{
+    DialogRecord *rec = marker_dialog();
+    if (managed(rec))
+        rec->setval(rec, &marker_dval);
+}
+
+void mnsel_mn_reset_marker_values(int popdown)
+{
+    marker_dval = MarkerValue{};
+    DialogRecord *rec = marker_dialog();
+    if (!rec)
+        return;
+    rec->setval(rec, &marker_dval);
+    if (popdown && managed(rec))
+        rec->popdown(rec);
+}
+
+void mnsel_mn_reset_marker_menu()
+{
+    mndy_mn_set_marker_toggle_state(1, 0);
+    mndy_mn_set_marker_toggle_state(2, 0);
+    mndy_mn_set_marker_toggle_state(3, 0);
+    mnsel_mn_reset_marker_values(1);
+    mndy_mn_set_selection_sensitivity();
+}
+
+const MarkerValue *mnsel_marker_value() { return &marker_dval; }
+bool mnsel_first_show() { return first_show; }
+
+void mnsel_reset()
+{
+    marker_dval = MarkerValue{};
+    first_show = true;
+}
+
+// ---- to the graph view ----------------------------------------------------------------
+
+void mnsel_mn_update_marker_status(int first, int second) { dygrph_dy_update_marker_status(first, second); }
+void mnsel_mn_set_marker_pos(Widget) { dygrph_dy_set_marker_pos(); }
+void mnsel_mn_set_follow_state(int on) { dy_set_follow_state(on); }
+
+void mndy_mn_set_marker_toggle_state(int which, int state)
+{
+    Widget t = which == 1 ? marker_enable1_t : which == 2 ? marker_enable2_t : marker_bypos_t;
+    if (t)
+        XmToggleButtonSetState(t, state ? True : False, False);
+}
+
+Widget mndy_mn_get_marker_menu() { return select_cursor_b; }
+
+void mndy_mn_set_selection_sensitivity()
+{
+    const MnDySensitivity r = mndy_sensitivity(mndy_current_state());
+    if (!r.select_rules)
+        return;
+    set_sensitive(select_cursor_b, r.cursor);
+    set_sensitive(select_measure_b, r.cursor);
+    set_sensitive(select_marker_b, r.markers);
+    set_sensitive(marker_enable1_t, r.markers);
+    set_sensitive(marker_bypos_t, r.markers);
+    set_sensitive(marker_enable2_t, r.marker2);
+}
+
+// ---- selection commands -------------------------------------------------------------
+
+void mnsel_mn_select_with_cursor(Widget w) { dygrph_dy_select_with_cursor(w); }
+void mnsel_mn_select_with_markers(Widget w) { dygrph_dy_select_with_markers(w); }
+void mnsel_mn_select_above_line(Widget w) { dygrph_dy_select_above_line(w); }
+void mnsel_mn_select_below_line(Widget w) { dygrph_dy_select_below_line(w); }
+void mnsel_mn_select_between_lines(Widget w) { dygrph_dy_select_between_lines(w); }
+void mnsel_mn_delete_selection(Widget w) { dygrph_dy_delete_selection(w); }
+void mnsel_mn_keep_selection(Widget w) { dygrph_dy_keep_selection(w); }
+void mnsel_mn_selection_destroy(Widget w) { dygrph_dy_selection_destroy(w); }
+void mnsel_mn_save_select_restab(Widget) { dygrph_dy_save_selection(0); }
+void mnsel_mn_save_select_var(Widget) { dygrph_dy_save_selection(1); }
