@@ -129,8 +129,11 @@ struct Sector {
     int alignment;
     double base;
 };
-constexpr Sector sectors[12] = {{2, 1.1}, {6, 1.1}, {4, 1.2}, {8, 1.1}, {8, 1.1}, {6, 1.1},
-                                {6, 1.1}, {2, 1.1}, {4, 1.2}, {0, 1.1}, {0, 1.1}, {2, 1.1}};
+// Each label lies away from the pie: on the right its box's left edge is
+// on the label's point, on the left its right edge; above the pie its
+// bottom, below it its top; straight up and down centred, further out.
+constexpr Sector sectors[12] = {{6, 1.1}, {6, 1.1}, {4, 1.2}, {8, 1.1}, {8, 1.1}, {8, 1.1},
+                                {2, 1.1}, {2, 1.1}, {4, 1.2}, {0, 1.1}, {0, 1.1}, {0, 1.1}};
 
 const Sector &sector_of(double angle)
 {
@@ -226,6 +229,11 @@ void draw_pie_graph(GoGraph *g, const GkPolar &p)
     int colour = start_colour;
     const int colours = colour_entries(c), hatches = hatch_entries(c);
     double from = 2 * PI;
+    struct Label {
+        double middle;
+        std::string text;
+    };
+    std::vector<Label> labels;
     for (size_t i = 0; i < slices.size(); i++) {
         const Slice &s = slices[i];
         if (i > 0 && set.colour == 1)
@@ -255,16 +263,21 @@ void draw_pie_graph(GoGraph *g, const GkPolar &p)
                 gomain_go_draw_line(c, ax, ay, ax + x, ay + y, GCS_WC);
             }
         }
-        if (set.label) {
-            const Sector &sec = sector_of(middle);
-            GTextModes at{};
-            at.alignment = sec.alignment;
-            GSetTextModes(c, 0x10, &at);
-            double x, y;
-            from_polar(p, middle, sec.base * r + p.centre, &x, &y);
-            gk_text(c, x, y, slice_text(g, s, percent, set.label).c_str());
-        }
+        if (set.label)
+            labels.push_back({middle, slice_text(g, s, percent, set.label)});
         from = to;
+    }
+    // The labels after the slices, so that no slice covers one; they may
+    // reach past the square of the pie into the margins.
+    gk_clip_selector(c, 0);
+    for (const Label &l : labels) {
+        const Sector &sec = sector_of(l.middle);
+        GTextModes at{};
+        at.alignment = sec.alignment;
+        GSetTextModes(c, 0x10, &at);
+        double x, y;
+        from_polar(p, l.middle, sec.base * r + p.centre, &x, &y);
+        gk_text(c, x, y, l.text.c_str());
     }
 }
 

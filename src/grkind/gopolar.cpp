@@ -155,6 +155,7 @@ struct Walk {
     GkPolar p;
     bool mgaps, agaps;
     bool any_map = false;
+    bool by_distance = false;  // the dataset's colours by distance from the middle
 };
 
 // Line and marker modes, the surface style from `linescat_opt` and, when
@@ -176,6 +177,7 @@ void dataset_modes(Walk &w, int d, int q)
     gsurf_GSetSurfaceModes(w.c, 0x1, &sm);
     if (opt != 0 && gomain_go_get_colourmap(g, &g->yblock, d, 1)) {
         w.any_map = true;
+        w.by_distance = true;
         GThresholdModes th{};
         th.selector = 2;  // by the distance from the middle
         gthresh_GSetThresholdModes(w.c, GTHM_SELECTOR, &th);
@@ -221,9 +223,12 @@ bool draw_dataset(Walk &w, int d, bool spread)
     gsurf_GDraw2DMarkerSurface(w.c, surface);
     gsurf_GDestroySurface(surface);
     gomain_go_forget_colourmap(w.g);
-    GThresholdModes th{};
-    th.selector = 1;
-    gthresh_GSetThresholdModes(w.c, GTHM_SELECTOR, &th);
+    if (w.by_distance) {
+        GThresholdModes th{};
+        th.selector = 1;  // by y again, as other kinds expect
+        gthresh_GSetThresholdModes(w.c, GTHM_SELECTOR, &th);
+        w.by_distance = false;
+    }
     return true;
 }
 

@@ -205,24 +205,36 @@ TEST_F(Kinds, PieLabelRoomAndAlignment)
         ASSERT_EQ(a.size(), 1u);
         EXPECT_NEAR(a[0].r / m.outer(), c.ratio, 0.005);
     }
-    // Four quarter slices: middles at 315, 225, 135 and 45 degrees; each
-    // label aligned by its sector (the text's corner moves with that).
-    Pie m(values({1, 1, 1, 1}));
+    // Twelve equal slices, one middle in each 30-degree sector (345, 315,
+    // ... 15 degrees): each label aligned to lie away from the pie, those
+    // straight up and down centred and further out.
+    Pie m(values(std::vector<double>(12, 1.0)));
     m.set(GP_PIE_LABEL, 1);
     m.redraw();
     const std::vector<grec::Call> t = texts();
-    ASSERT_EQ(t.size(), 4u);
-    const int alignment[4] = {0, 2, 8, 6};
-    const double middle[4] = {315, 225, 135, 45};
+    ASSERT_EQ(t.size(), 12u);
+    const int alignment[12] = {0, 0, 0, 4, 2, 2, 8, 8, 8, 4, 6, 6};
     const double r = filled(m.g).at(0).r;
-    for (int i = 0; i < 4; i++) {
-        EXPECT_EQ(t[i].text_modes.alignment, alignment[i]) << "slice " << i;
+    for (int i = 0; i < 12; i++) {
+        const double middle = 345 - 30 * i;
+        SCOPED_TRACE(middle);
+        EXPECT_EQ(t[i].text_modes.alignment, alignment[i]);
         const W at = kindworld::world(m.g, t[i].points[0].at(0, 0), t[i].points[0].at(0, 1));
         double deg = std::atan2(at.y, at.x) * 180 / PI;
         deg = deg < 0 ? deg + 360 : deg;
-        EXPECT_NEAR(deg, middle[i], 15) << "slice " << i;
-        EXPECT_GT(std::hypot(at.x, at.y), r) << "outside the pie, slice " << i;
+        EXPECT_NEAR(deg, middle, 20) << "the text's corner beside its point";
+        EXPECT_GT(std::hypot(at.x, at.y), r) << "outside the pie";
     }
+    // The labels come after every slice: none is painted over.
+    const std::vector<grec::Call> &all = grec::calls();
+    size_t last_arc = 0, first_text = all.size();
+    for (size_t i = 0; i < all.size(); i++) {
+        if (all[i].slot == GEP_DRAW_ARC && all[i].fill.style != 0)
+            last_arc = i;
+        if (all[i].slot == GEP_PUT_TEXT && first_text == all.size())
+            first_text = i;
+    }
+    EXPECT_LT(last_arc, first_text);
 }
 
 TEST_F(Kinds, PieSlicesPulledOut)

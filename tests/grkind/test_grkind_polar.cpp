@@ -92,6 +92,29 @@ TEST_F(Kinds, PolarAnglesByStartAndOrientation)
     }
 }
 
+TEST_F(Kinds, PolarLinesAndMarkers)
+{
+    const int d = polar({{0, 1}, {1, 2}, {2, 3}});
+    const struct {
+        int opt;
+        size_t polyline, markers, joins;
+    } cases[] = {
+        {0, 3, 0, 0},  // a line through the points
+        {1, 0, 3, 2},  // markers joined by straight lines
+        {2, 0, 3, 0},  // markers alone
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.opt);
+        Polar m(d, d);
+        m.set(GP_LINESCAT_OPT, c.opt);
+        m.set(GP_MARKERSTYLE, 1);
+        m.redraw();
+        EXPECT_EQ(kindworld::polyline_points(m.g, SERIES).size(), c.polyline);
+        EXPECT_EQ(kindworld::markers(SERIES).size(), c.markers);
+        EXPECT_EQ(kindworld::lines(m.g, SERIES).size(), c.joins);
+    }
+}
+
 TEST_F(Kinds, PolarCentreOffset)
 {
     // Radius 2 with an offset of 2 is the middle; radius 1 lies opposite,
