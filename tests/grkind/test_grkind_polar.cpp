@@ -303,6 +303,31 @@ TEST_F(Kinds, PolarCirclesClippedToAZoomedWindow)
         }
 }
 
+TEST_F(Kinds, PolarOverlaysAreArcsAndTheDefaultsComeBack)
+{
+    const int d = polar({{0, 1}, {1, 4}, {2, 2}});
+    {
+        Polar m(d, d);
+        m.set(GP_OVERLAYON, 1, 0);  // the minimum: radius 1 from angle 0 to 2
+        m.redraw();
+        bool found = false;
+        for (const Arc &a : arcs(m.g, false))
+            found = found || (std::fabs(a.r - 1) < 0.05 && std::fabs(a.from) < 0.1 &&
+                              std::fabs(a.extent - 2 * 180 / PI) < 0.1);
+        EXPECT_TRUE(found) << "the constant overlay as an arc";
+    }
+    // A line graph afterwards draws its overlays as straight lines again.
+    kindkit::Made line(0, d, d);
+    line.set(GP_OVERLAYON, 1, 0);
+    grec::clear();
+    line.draw(GO_PROPERTIES);
+    EXPECT_EQ(grec::count(GEP_DRAW_ARC), 0);
+    const std::vector<kindworld::Seg> l = kindworld::lines(line.g, 4);  // the first overlay's colour
+    ASSERT_FALSE(l.empty());
+    EXPECT_NEAR(l.front().a.y, 1, 0.05);
+    EXPECT_NEAR(l.front().b.y, 1, 0.05);
+}
+
 TEST_F(Kinds, TwoPolarGraphsEachReadOutTheirOwn)
 {
     const int d = polar({{0, 1}, {1, 4}});
