@@ -115,6 +115,50 @@ TEST_F(Kinds, PolarLinesAndMarkers)
     }
 }
 
+TEST_F(Kinds, PolarAngleLabels)
+{
+    // Five angle labels, each its data angle in degrees, outside the outer
+    // circle where that angle points; only for a start angle other than 0
+    // or a clockwise orientation (in degrees).
+    const int d = polar({{0, 1}, {1, 4}});
+    const struct {
+        int orient;
+        const char *start;
+        int radians;
+        bool labels;
+    } cases[] = {
+        {1, nullptr, 0, false}, {1, "0", 0, false}, {1, "90", 0, true}, {0, nullptr, 0, true}, {0, nullptr, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.orient) + " " + (c.start ? c.start : "unset") + " " + std::to_string(c.radians));
+        Polar m(d, d);
+        m.set(GP_LABELFONT, 0);  // a device font: the recorder sees the texts
+        m.set(GP_THETA_ORIENT, c.orient);
+        m.set(GP_POLAR_OUTPUT, c.radians);
+        if (c.start)
+            m.text(GP_THETA_START, c.start);
+        m.redraw();
+        const GkPolar p = gk_polar_state(m.g);
+        const double outer = gk_polar_outer(m.g);
+        int found = 0;
+        for (const grec::Call &t : grec::of(GEP_PUT_TEXT)) {
+            for (int deg = 0; deg < 360; deg += 72) {
+                if (t.text != std::to_string(deg))
+                    continue;
+                const W at = kindworld::world(m.g, t.points[0].at(0, 0), t.points[0].at(0, 1));
+                double x, y;
+                from_polar(p, deg * PI / 180, 1, &x, &y);
+                // Out at the outer circle, towards its angle (the text's
+                // corner sits half a text box beside the point).
+                const W u = kindworld::unit(m.g);
+                if (std::hypot(at.x, at.y) > outer - 25 * u.x && (at.x * x + at.y * y) / std::hypot(at.x, at.y) > 0.6)
+                    found++;
+            }
+        }
+        EXPECT_EQ(found, c.labels ? 5 : 0);
+    }
+}
+
 TEST_F(Kinds, PolarCentreOffset)
 {
     // Radius 2 with an offset of 2 is the middle; radius 1 lies opposite,
