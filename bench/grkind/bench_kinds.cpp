@@ -8,7 +8,10 @@
 // 100 x 100 grid (`set pm3d lighting`, `splot ... with pm3d`); 100,000
 // hourly points as a trend (`set xdata time`, `linespoints`) and as trend
 // bars (`boxes`); 100,000 values on normal paper (gnuplot given them
-// sorted, `invnorm` of the rank `with points`; our sort is timed).
+// sorted, `invnorm` of the rank `with points`; our sort is timed);
+// 100,000 points as a polar line (`set polar`, `with lines`); 100 slices
+// labelled with value and percentage as a pie (`with circles` given start
+// and end angles, `with labels`).
 //
 // Both sides are whole processes that start, read the same data file,
 // plot, write the file and exit, run in turn (which runs first
@@ -37,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -134,6 +138,14 @@ const Row rows[] = {
     {"trend-bar", 20, "set xdata time\nset timefmt '%%s'\nset style fill solid\nplot '%s' using 1:2 with boxes"},
     // gnuplot is given the values sorted; ours sorts them.
     {"probability", 13, "plot '%s.sorted' using (invnorm(($0+1)/100001.0)):1 with points pt 1"},
+    {"polar", 7, "set polar\nset size square\nplot '%s' using 1:2 with lines"},
+    // Each slice a filled sector from the running angle, its value and
+    // percentage written at its middle.
+    {"pie", 21,
+     "f='%s'\nstats f using 1 nooutput\nset size square\nset style fill solid\nunset border\nunset tics\n"
+     "a=0\nb=0\nplot f using (0):(0):(1):(a):(a=a+$1/STATS_sum*360):0 with circles lc variable, "
+     "f using (1.2*cos((b+$1/STATS_sum*180)*pi/180)):(1.2*sin((b+$1/STATS_sum*180)*pi/180)):"
+     "(b=b+$1/STATS_sum*360, sprintf('%%.2f   %%.2f%%%%', $1, 100*$1/STATS_sum)) with labels"},
 };
 
 const Row *row_named(const std::string &name)
@@ -196,6 +208,13 @@ bool write_data(const Row &r, const std::string &path)
             fclose(f);
             return false;
         }
+    } else if (name == "polar") {
+        // Ten turns of angle, the radius about 10.
+        for (long i = 0; i < 100000; i++)
+            fprintf(f, "%.9g %.9g\n", static_cast<double>(i) * 20 * std::numbers::pi / 100000, 10 + vxbench::wave(i, 100000));
+    } else if (name == "pie") {
+        for (long i = 0; i < 100; i++)
+            fprintf(f, "%.9g\n", 1 + std::fabs(vxbench::wave(i * 37, 100)));
     } else {
         for (long i = 0; i < 100000; i++)
             fprintf(f, "%ld %.9g\n", i, vxbench::wave(i, 100000));
@@ -245,7 +264,7 @@ int plot_main(const Row &r, bool png, const char *data, const char *out)
         first = last = columns_dataset(cols, {0, 2, 1}, 1);  // x, the value, z
     } else if (name == "horizontal-bar") {
         first = last = columns_dataset(cols, {1, 0}, 1);  // the value on x, the category on y
-    } else if (name == "probability") {
+    } else if (name == "probability" || name == "pie") {
         first = last = columns_dataset(cols, {0}, 3);  // the values alone
     } else {
         first = last = columns_dataset(cols, {0, 1}, 1);
@@ -294,6 +313,10 @@ int plot_main(const Row &r, bool png, const char *data, const char *out)
     }
     if (name == "probability")
         goprop_go_set_property(g, GP_LINESCAT_OPT, 0, &two);
+    if (name == "pie") {
+        int three = 3;  // each slice's value and percentage
+        goprop_go_set_property(g, GP_PIE_LABEL, 0, &three);
+    }
     for (int d = first; d <= last; d++)
         gomain_graph_class[r.kind]->setdata(g, d);
     uint64_t flags = 0;

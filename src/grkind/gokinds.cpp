@@ -5,6 +5,8 @@
 
 #include "grkind.h"
 
+#include "gopolgeo.h"
+
 #include "goshell.h"
 #include "vxadata.h"
 #include "vxutil.h"
@@ -135,6 +137,7 @@ struct Own {
     decltype(GoClass::output) output;  // null: the standard one
 };
 const Own own_methods[] = {
+    {7, gopolar_draw_graph, gopolar_setdata, gopolar_input_graph, gopolar_output_graph},
     {8, gosurf3d_surface_draw, gosurf3d_setdata_graph, nullptr, nullptr},
     {9, gosurf3d_impulse_draw, gosurf3d_setdata_graph, nullptr, nullptr},
     {10, gosurf3d_worm_draw, gosurf3d_setdata_graph, nullptr, nullptr},
@@ -146,6 +149,7 @@ const Own own_methods[] = {
     {17, goimage_draw_graph, goimage_setdata_graph, goimage_input_graph, nullptr},
     {19, gowafer_draw_graph, gowafer_setdata_graph, gomap_input_graph, nullptr},
     {20, gotrendbar_draw_graph, gotrendbar_setdata, gotrend_input_graph, gotrend_output_graph},
+    {21, gopie_draw_graph, gopie_setdata, gopie_input_graph, gopie_output_graph},
 };
 
 const Own *own_of(int kind)

@@ -113,6 +113,12 @@ int gotrendbar_draw_graph(GoGraph *graph, int reason, uint64_t *flags);
 int gotrendbar_setdata(GoGraph *graph, int dataset);
 int goprob_draw_graph(GoGraph *graph, int reason, uint64_t *flags);
 int goprob_setdata(GoGraph *graph, int dataset);
+// The polar kind (gopolar) and the pie kind (gopie); their read-out and
+// output methods are in gopolgeo.h.
+int gopolar_draw_graph(GoGraph *graph, int reason, uint64_t *flags);
+int gopolar_setdata(GoGraph *graph, int dataset);
+int gopie_draw_graph(GoGraph *graph, int reason, uint64_t *flags);
+int gopie_setdata(GoGraph *graph, int dataset);
 // The probability kind's plotting position in per cent of the value of
 // rank i (from 0) among n (the median rank on Weibull paper, else the
 // mean rank), and its ascending order of two doubles (for qsort).

@@ -5,11 +5,14 @@
 #pragma once
 
 #include "gomain.h"
+#include "gopolgeo.h"
 #include "grkind.h"
 #include "goprop.h"
 #include "gsscale.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <functional>
 #include <vector>
 
@@ -209,6 +212,38 @@ inline const Case cases[] = {
          });
      },
      100},
+    {nullptr,
+     "DISPLAY UNITS, FLOAT(SDATE-STRTODATE('01/01/24'))*0.0171672 FROM SALES WHERE DEPTNO=10 AND "
+     "SDATE<STRTODATE('01/01/24')+366",
+     7, nullptr,
+     [](GoGraph *g, const std::vector<Row> &rows) {
+         // A year once round: each day's units at its angle.
+         const GkPolar p = gk_polar_state(g);
+         return every(rows, 20, [&p](const Row &r, Probe &q) {
+             q.data = true;
+             from_polar(p, r.x, r.y, &q.x, &q.y);
+             return !r.missing;
+         });
+     },
+     300},
+    {nullptr, "DISPLAY BUDGET, DNAME FROM DEPT", 21, [](GoGraph *g) { set_int(g, GP_PIE_LABEL, 5); },
+     [](GoGraph *g, const std::vector<Row> &rows) {
+         // Inside the first slice (the series colour) along its middle.
+         double total = 0, first = -1;
+         for (const Row &r : rows)
+             if (!r.missing && r.y >= 0) {
+                 total += r.y;
+                 first = first < 0 ? r.y : first;
+             }
+         std::vector<Probe> out;
+         if (!(total > 0))
+             return out;
+         const double middle = 2 * std::numbers::pi * (1 - first / total / 2), outer = gk_polar_outer(g);
+         for (double f : {0.1, 0.2, 0.3, 0.4, 0.5})
+             out.push_back({f * outer * std::cos(middle), f * outer * std::sin(middle), true});
+         return out;
+     },
+     6},
 };
 
 }  // namespace kindcase
