@@ -142,6 +142,28 @@ protected:
         snprintf(n, sizeof n, "%s%04X", tag, static_cast<unsigned>(getpid()) & 0xffffu);
         return n;
     }
+    // A database of our own with DEMO's contents: made by the interpreter
+    // (registered and dropped like any other), its file replaced by DEMO's.
+    // Other clients may hold DEMO open at any moment; an exclusive open
+    // needs a database no one else uses.
+    std::string demo_copy(const char *tag)
+    {
+        namespace fs = std::filesystem;
+        std::string name = scratch_name(tag);
+        std::string where = vxtest::temp_dir("mndb-copy");
+        scratch_dirs.push_back(where);
+        qymgr_qy_query(("CREATE DATABASE " + name + " ON '" + where + "'").c_str(), QY_WAIT, QY_ASIS, QY_REPORT);
+        EXPECT_TRUE(qymgr_qy_ok()) << name;
+        scratch = name;  // dropped at the end
+        const fs::path demo = fs::path(vxtest::install_dir()) / "server" / "DEMO";
+        const fs::path copy = fs::path(where) / name;
+        for (const char *f : {"doz.sqlite-wal", "doz.sqlite-shm"})
+            fs::remove(copy / f);
+        fs::copy_file(demo / "doz.sqlite", copy / "doz.sqlite", fs::copy_options::overwrite_existing);
+        if (fs::exists(demo / "doz.sqlite-wal"))
+            fs::copy_file(demo / "doz.sqlite-wal", copy / "doz.sqlite-wal", fs::copy_options::overwrite_existing);
+        return name;
+    }
 };
 
 TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
@@ -160,8 +182,9 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
     EXPECT_EQ(wsdict_db_exclusive, 0);
 
     // Closing the open database is asked even when confirmation is relaxed.
+    const std::string own = demo_copy("MX");
     relaxed_confirm = 1;
-    database_dialog(mndb_mn_open_database, "DEMO", "", 1);
+    database_dialog(mndb_mn_open_database, own, "", 1);
     qykit::sent().clear();
     Answer close = answer("confirm", XmDIALOG_OK_BUTTON);
     press_ok(24);
@@ -171,7 +194,7 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
     ASSERT_GE(t.size(), 3u);
     EXPECT_EQ(t[0], "CLOSE");
     EXPECT_EQ(t[1], "SET %PASS 'BRASK'");
-    EXPECT_EQ(t[2], "OPEN DEMO EXCLUSIVE");
+    EXPECT_EQ(t[2], "OPEN " + own + " EXCLUSIVE");
     EXPECT_EQ(wsdict_db_exclusive, 1);
     EXPECT_FALSE(shown(26));
 
