@@ -205,6 +205,19 @@ TEST_F(Kinds, PieLabelRoomAndAlignment)
         ASSERT_EQ(a.size(), 1u);
         EXPECT_NEAR(a[0].r / m.outer(), c.ratio, 0.005);
     }
+    {
+        // Labels wider than the room: the pie keeps a tenth of the radius.
+        const std::string wide(90, 'W');
+        const int d = gokit::load({col(DOZ_T_STRING, 0, 100), col(DOZ_T_REAL, 0, 14)}, {{txt(wide), num(2)}}, 1);
+        Pie m(d);
+        m.set(GP_PIE_LABEL, 4);
+        m.redraw();
+        const std::vector<Arc> a = filled(m.g);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_NEAR(a[0].r / m.outer(), 0.1, 0.005);
+        ASSERT_EQ(texts().size(), 1u);
+        EXPECT_EQ(texts()[0].text, wide.substr(0, 80)) << "a label of 80 characters at most";
+    }
     // Twelve equal slices, one middle in each 30-degree sector (345, 315,
     // ... 15 degrees): each label aligned to lie away from the pie, those
     // straight up and down centred and further out.
