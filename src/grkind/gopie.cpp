@@ -74,6 +74,7 @@ std::vector<Slice> read_slices(GoGraph *g)
         reader = goprop_triple_reader;
     std::vector<Slice> out;
     bool left_out = false;
+    const char *fmt = static_cast<const char *>(goprop_go_property(g, GP_YLABELFORMAT, 0, 0));
     GoTuple t{};
     t.dataset = g->first;
     for (long guard = 0; out.size() < MAX_SLICES && guard < 100000000; guard++) {
@@ -90,9 +91,12 @@ std::vector<Slice> read_slices(GoGraph *g)
         }
         Slice s{v, {}};
         if (t.xtext && t.xtype && t.xtype->type == DOZ_T_STRING) {
-            char buf[GO_LABEL_TEXT] = {};
-            snprintf(buf, sizeof buf, "%.80s", t.xtext);
-            char trimmed[GO_LABEL_TEXT] = {};
+            // The text through the label format of its axis, 80 characters at most.
+            char raw[GO_LABEL_TEXT] = {}, buf[GO_LABEL_TEXT] = {}, trimmed[GO_LABEL_TEXT] = {};
+            snprintf(raw, sizeof raw, "%.80s", t.xtext);
+            format_GSetupLabelFormat(fmt && *fmt ? fmt : "%v", VT_STRING, 80, 80, -1, -1);
+            format_GSetupZoomLabelAdjustment(0);
+            format_GFormatLabel(buf, raw, VT_STRING);
             strbtrim(trimmed, buf);
             s.label = trimmed;
         }

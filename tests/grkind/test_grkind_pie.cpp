@@ -182,6 +182,20 @@ TEST_F(Kinds, PieLabelTexts)
     }
 }
 
+TEST_F(Kinds, PieLabelsKeepTheirFormats)
+{
+    // The value by the x label format, the text by the y one.
+    Pie m(slices({{"A", 1}, {"B", 3}}));
+    m.set(GP_PIE_LABEL, 6);
+    goprop_go_set_property(m.g, GP_XLABELFORMAT, 0, "%6.2v");
+    goprop_go_set_property(m.g, GP_YLABELFORMAT, 0, "<%v>");
+    m.redraw();
+    const std::vector<grec::Call> t = texts();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].text, "<A> 1.00");
+    EXPECT_EQ(t[1].text, "<B> 3.00");
+}
+
 TEST_F(Kinds, PieLabelRoomAndAlignment)
 {
     // The pie's radius against the outer one by the room of the labels.
@@ -204,6 +218,22 @@ TEST_F(Kinds, PieLabelRoomAndAlignment)
         const std::vector<Arc> a = filled(m.g);
         ASSERT_EQ(a.size(), 1u);
         EXPECT_NEAR(a[0].r / m.outer(), c.ratio, 0.005);
+    }
+    {
+        // Labels wider than the room: the pie keeps a tenth of the radius.
+        const std::string wide(90, 'W');
+        const int d = gokit::load({col(DOZ_T_STRING, 0, 100), col(DOZ_T_REAL, 0, 14)}, {{txt(wide), num(2)}}, 1);
+        Pie m(d);
+        m.set(GP_PIE_LABEL, 4);
+        m.redraw();
+        const std::vector<Arc> a = filled(m.g);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_NEAR(a[0].r / m.outer(), 0.1, 0.005);
+        ASSERT_EQ(texts().size(), 1u);
+        const std::string shown = texts()[0].text;
+        EXPECT_LE(shown.size(), 80u) << "a label of 80 characters at most";
+        EXPECT_GE(shown.size(), 70u);
+        EXPECT_EQ(wide.compare(0, shown.size(), shown), 0) << shown;
     }
     // Twelve equal slices, one middle in each 30-degree sector (345, 315,
     // ... 15 degrees): each label aligned to lie away from the pie, those
