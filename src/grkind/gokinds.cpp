@@ -140,8 +140,10 @@ const Own own_methods[] = {
     {10, gosurf3d_worm_draw, gosurf3d_setdata_graph, nullptr, nullptr},
     {11, gotrend_draw_graph, gotrend_setdata, gotrend_input_graph, gotrend_output_graph},
     {13, goprob_draw_graph, goprob_setdata, nullptr, nullptr},
+    {14, gohist_draw_graph, gohist_setdata, nullptr, nullptr},
     {15, goshade_draw_graph, goshade_setdata_graph, nullptr, nullptr},
     {17, goimage_draw_graph, goimage_setdata_graph, goimage_input_graph, nullptr},
+    {18, gobox_draw_graph, gobox_setdata, nullptr, nullptr},
     {20, gotrendbar_draw_graph, gotrendbar_setdata, gotrend_input_graph, gotrend_output_graph},
 };
 
