@@ -8,7 +8,10 @@
 // 100 x 100 grid (`set pm3d lighting`, `splot ... with pm3d`); 100,000
 // hourly points as a trend (`set xdata time`, `linespoints`) and as trend
 // bars (`boxes`); 100,000 values on normal paper (gnuplot given them
-// sorted, `invnorm` of the rank `with points`; our sort is timed).
+// sorted, `invnorm` of the rank `with points`; our sort is timed);
+// 1,000,000 values in 100 bins (`smooth frequency with boxes` over the same
+// bins); 100,000 values in 100 groups as boxes (`boxplot` with a factor
+// column).
 //
 // Both sides are whole processes that start, read the same data file,
 // plot, write the file and exit, run in turn (which runs first
@@ -134,6 +137,9 @@ const Row rows[] = {
     {"trend-bar", 20, "set xdata time\nset timefmt '%%s'\nset style fill solid\nplot '%s' using 1:2 with boxes"},
     // gnuplot is given the values sorted; ours sorts them.
     {"probability", 13, "plot '%s.sorted' using (invnorm(($0+1)/100001.0)):1 with points pt 1"},
+    // The same bins of 1 over 0 .. 100.
+    {"histogram", 14, "set style fill solid\nplot '%s' using (floor($1)+0.5):(1.0) smooth frequency with boxes"},
+    {"box", 18, "plot '%s' using (1):2:(0.5):1 with boxplot"},
 };
 
 const Row *row_named(const std::string &name)
@@ -196,6 +202,14 @@ bool write_data(const Row &r, const std::string &path)
             fclose(f);
             return false;
         }
+    } else if (name == "histogram") {
+        // 1,000,000 values between 0 and 100.
+        for (long i = 0; i < 1000000; i++)
+            fprintf(f, "%.9g\n", 50 + 30 * vxbench::wave(i * 7919, 1000000));
+    } else if (name == "box") {
+        // 100,000 values in 100 groups of 1000: the group, the value.
+        for (long i = 0; i < 100000; i++)
+            fprintf(f, "%ld %.9g\n", i / 1000, 10 * vxbench::wave(i, 100000) + 0.1 * static_cast<double>(i / 1000));
     } else {
         for (long i = 0; i < 100000; i++)
             fprintf(f, "%ld %.9g\n", i, vxbench::wave(i, 100000));
@@ -245,7 +259,7 @@ int plot_main(const Row &r, bool png, const char *data, const char *out)
         first = last = columns_dataset(cols, {0, 2, 1}, 1);  // x, the value, z
     } else if (name == "horizontal-bar") {
         first = last = columns_dataset(cols, {1, 0}, 1);  // the value on x, the category on y
-    } else if (name == "probability") {
+    } else if (name == "probability" || name == "histogram") {
         first = last = columns_dataset(cols, {0}, 3);  // the values alone
     } else {
         first = last = columns_dataset(cols, {0, 1}, 1);
@@ -294,6 +308,11 @@ int plot_main(const Row &r, bool png, const char *data, const char *out)
     }
     if (name == "probability")
         goprop_go_set_property(g, GP_LINESCAT_OPT, 0, &two);
+    if (name == "histogram") {
+        goprop_go_set_property(g, GP_XMINIMUM, 0, "0");
+        goprop_go_set_property(g, GP_XMAXIMUM, 0, "100");
+        goprop_go_set_property(g, GP_HBINSIZE, 0, "1");
+    }
     for (int d = first; d <= last; d++)
         gomain_graph_class[r.kind]->setdata(g, d);
     uint64_t flags = 0;
