@@ -158,20 +158,18 @@ int scale_boxes(GoGraph *graph)
         }
     }
     // One slot a group: 0 to the number of groups in as many divisions.
+    // `xdivision` picks the texts labelled (every k-th group): as the
+    // division size of this axis it would never fit and only be refused.
     const int groups = static_cast<int>(std::min<size_t>(statistics(graph, graph->first).size(), 2147483647));
     const double lo = 0, hi = std::max(groups, 1);
     const int ndivs = std::max(groups, 1);
-    double origin = 0, division = 0;
-    const double *porigin = nullptr, *pdivision = nullptr;
+    double origin = 0;
+    const double *porigin = nullptr;
     if (const double *v = static_cast<const double *>(goprop_go_property(graph, GP_XORIGIN, 0, 1))) {
         origin = *v;
         porigin = &origin;
     }
-    if (const double *v = static_cast<const double *>(goprop_go_property(graph, GP_XDIVISION, 0, 1))) {
-        division = *v;
-        pdivision = &division;
-    }
-    return gomain_go_auto_scale(nullptr, porigin, &hi, &lo, pdivision, &ndivs, nullptr, nullptr, &graph->xblock);
+    return gomain_go_auto_scale(nullptr, porigin, &hi, &lo, nullptr, &ndivs, nullptr, nullptr, &graph->xblock);
 }
 
 int box_auto_scale(GoGraph *graph, int)

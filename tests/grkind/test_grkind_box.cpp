@@ -325,6 +325,7 @@ TEST_F(Kinds, BoxLabels)
             }
         }
         EXPECT_EQ(xs, c.labels);
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
         // Each in its group's slot: every k-th slot for every k-th text.
         const size_t every = c.xdivision && c.dataset == texts ? 3 : 1;
         for (size_t i = 0; i < places.size(); i++)
