@@ -232,16 +232,23 @@ inline const Case cases[] = {
      },
      1000},
     {nullptr, "DISPLAY SALARY, JOB FROM STAFF SEQUENCE BY JOB", 18,
-     [](GoGraph *g) { set_int(g, GP_CONNECT_MEANS, 1); },
+     [](GoGraph *g) {
+         // The quartiles' boxes, tails to the extremes.
+         set_int(g, GP_CONNECT_MEANS, 1);
+         set_int(g, GP_LIMIT_TYPE, 1);
+         goprop_go_set_property(g, GP_BOX_LIMIT, 0, "25");
+     },
      [](GoGraph *g, const std::vector<Row> &) {
-         // Each box's sides half-way up and its mean line at the centre.
+         // Each box's sides half-way up and its mean line.
          std::vector<Probe> out;
          const std::vector<GoBoxGroup> groups = gobox_statistics(g, g->first);
          const double *w = static_cast<const double *>(goprop_go_property(g, GP_BOXSDX, 0, 0));
          const double half = (w ? *w : 0.5) / 2;
          for (size_t i = 0; i < groups.size(); i++) {
+             double lower = 0, upper = 0;
+             gobox_get_percentiles(groups[i], 25, &lower, &upper);
              const double centre = static_cast<double>(i) + 0.5, m = forward(g->yblock, groups[i].mean);
-             const double mid = forward(g->yblock, groups[i].mean + groups[i].sd);
+             const double mid = forward(g->yblock, (lower + upper) / 2);
              out.push_back({centre - half, mid, true});
              out.push_back({centre + half, mid, true});
              out.push_back({centre - half / 2, m, true});
