@@ -10,6 +10,8 @@
 #include <cmath>
 #include <set>
 
+#include <unistd.h>
+
 namespace {
 
 using gokit::col;
@@ -401,6 +403,21 @@ TEST_F(Kinds, BoxRefusesWhatItCannotDraw)
         EXPECT_TRUE(kindworld::lines(m.g, SERIES).empty()) << "nothing drawn";
     }
     {
+        SCOPED_TRACE("a drawn graph made logarithmic keeps its coordinates");
+        Boxes m(d, d);
+        m.set(GP_LIMIT_TYPE, 1);
+        m.text(GP_BOX_LIMIT, "0");
+        m.redraw();
+        ASSERT_TRUE(Drawn(m.g).has_across(0.25, 0.75, 6));
+        m.set(GP_YLOGARITHMIC, 1);
+        m.redraw();
+        ASSERT_FALSE(gokit::boxes().empty());
+        EXPECT_EQ(gokit::boxes().front().substr(0, 6), "67/16:");
+        const Drawn k(m.g);
+        EXPECT_TRUE(k.has_across(0.25, 0.75, 5));
+        EXPECT_TRUE(k.has_across(1.25, 1.75, 7)) << "the boxes where they were";
+    }
+    {
         SCOPED_TRACE("one row: a box over 0 .. 1");
         gokit::boxes().clear();
         const int one = pairs({{3, 4}});
@@ -410,6 +427,56 @@ TEST_F(Kinds, BoxRefusesWhatItCannotDraw)
         EXPECT_EQ(m.g->xblock.scale.ndivs, 1);
         EXPECT_TRUE(Drawn(m.g).has_across(0.25, 0.75, 4));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Coloured by the colour map (on the image device, whose colours are the
+// colour map's): each box takes the colour of its group's mean, range or
+// standard deviation, as `threshold_by` says.
+TEST_F(Kinds, BoxColouredByItsMeanRangeOrSpread)
+{
+    GoPrintSettings s{};
+    s.kind = 5;
+    s.destination = 1;
+    snprintf(s.filename, sizeof s.filename, "/tmp/vx-box-kind-%d.png", static_cast<int>(getpid()));
+    s.page_width = 8.5;
+    s.page_height = 11;
+    s.left = s.right = s.top = s.bottom = -1;
+    s.image_option = 1;
+    ASSERT_EQ(gomain_go_set_device_type(5, &s, 1), 1);
+    // Means 2, 5, 5; ranges 2, 2, 10; standard deviations 1, 1, 5.
+    const int d = pairs({{1, 1}, {1, 3}, {2, 4}, {2, 6}, {3, 0}, {3, 10}});
+    struct Case {
+        int by;
+        bool first_two_alike, last_two_alike;
+    } cases[] = {{0, false, true}, {1, true, false}, {2, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("threshold_by " + std::to_string(c.by));
+        Boxes m(d, d);
+        m.set(GP_COLOUR, -1, 0);
+        m.set(GP_THRESHOLD_BY, c.by);
+        m.redraw();
+        // The colours of the lines across each box.
+        std::set<long> colours[3];
+        for (const grec::Call &k : grec::of(GEP_DRAW_LINE)) {
+            const W a = kindworld::world(m.g, k.points[0].at(0, 0), k.points[0].at(0, 1)),
+                    b = kindworld::world(m.g, k.points[1].at(0, 0), k.points[1].at(0, 1));
+            const double x = (a.x + b.x) / 2;
+            for (int i = 0; i < 3; i++)
+                if (x > i + 0.2 && x < i + 0.8 && std::fabs(std::fabs(a.x - b.x) - 0.5) < 0.1)
+                    colours[i].insert(static_cast<long>(k.line.colour));
+        }
+        for (const std::set<long> &one : colours)
+            ASSERT_EQ(one.size(), 1u) << "one colour a box";
+        EXPECT_EQ(*colours[0].begin() == *colours[1].begin(), c.first_two_alike);
+        EXPECT_EQ(*colours[1].begin() == *colours[2].begin(), c.last_two_alike);
+    }
+    gomain_go_close_device();
+    gomain_go_set_device_type(0, nullptr, 0);
+    unlink(s.filename);
 }
 
 }  // namespace

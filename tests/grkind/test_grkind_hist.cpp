@@ -340,6 +340,16 @@ TEST_F(Kinds, HistogramRefusesWhatItCannotDraw)
         EXPECT_TRUE(kindworld::boxes(m.g, SERIES).empty()) << "no bars";
         EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 0);
     }
+    {
+        SCOPED_TRACE("a drawn histogram made logarithmic");
+        Hist m(d, d);
+        m.redraw();
+        ASSERT_FALSE(kindworld::boxes(m.g, SERIES).empty());
+        m.set(GP_XLOGARITHMIC, 1);
+        m.redraw();
+        EXPECT_TRUE(has_box("67/16:"));
+        EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 0) << "nothing drawn";
+    }
 }
 
 }  // namespace
