@@ -480,3 +480,41 @@ TEST_F(Kinds, BoxColouredByItsMeanRangeOrSpread)
 }
 
 }  // namespace
+
+namespace {
+
+// A later dataset on an extra y axis: scaled on its own axis and, on a
+// stack of its own, its boxes one box width further right.
+TEST_F(Kinds, BoxesOnAnExtraYAxis)
+{
+    const int a = pairs({{1, 1}, {1, 3}, {2, 2}, {2, 4}});
+    ASSERT_EQ(pairs({{1, 100}, {1, 300}, {2, 200}, {2, 400}}), a + 1);
+    for (int type : {0, 2}) {
+        SCOPED_TRACE("sytype " + std::to_string(type));
+        Boxes m(a, a + 1);
+        m.set(GP_COLOUR, 6, 1);
+        m.set(GP_SECYAXIS, 1, 0);
+        m.set(GP_SYTYPE, type, 0);
+        m.set(GP_LIMIT_TYPE, 1);
+        m.text(GP_BOX_LIMIT, "0");
+        m.redraw();
+        ASSERT_EQ(m.g->multiy, 1);
+        GoAxisBlock *extra = gomy_go_multiy_axis(m.g, 0);
+        ASSERT_NE(extra, nullptr);
+        EXPECT_GE(extra->scale.max, 400) << "its own axis";
+        EXPECT_LE(m.g->yblock.scale.max, 10) << "the first dataset's axis";
+        const double shift = type == 2 ? 0.5 : 0;
+        const Drawn first(m.g, SERIES), second(m.g, 6);
+        ASSERT_FALSE(second.across.empty());
+        for (int i = 0; i < 2; i++) {
+            EXPECT_TRUE(first.has_across(i + 0.25, i + 0.75, i + 1)) << "group " << i;
+            const bool found = std::any_of(second.across.begin(), second.across.end(), [&](const Drawn::H &h) {
+                return std::fabs(h.x0 - (i + 0.25 + shift)) <= 2 * second.unit.x &&
+                       std::fabs(h.x1 - (i + 0.75 + shift)) <= 2 * second.unit.x;
+            });
+            EXPECT_TRUE(found) << "the second dataset's box " << i;
+        }
+    }
+}
+
+}  // namespace
