@@ -307,6 +307,15 @@ TEST_F(Kinds, HistogramLaterDatasetAsALine)
     EXPECT_NEAR(lone[0].a.x, x0, 2 * u.x);
     EXPECT_NEAR(lone[0].b.x, x1, 2 * u.x);
     EXPECT_NEAR(lone[0].a.y, 1.5, 2 * u.y);
+    // New data over what stands: the newest dataset alone, no overlays.
+    m.set(GP_OVERLAYON, 1, 2);
+    m.set(GP_OVLCOLOUR, 7, 2);
+    grec::clear();
+    m.draw(GO_NEW_DATA, 1);
+    EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 0);
+    EXPECT_TRUE(kindworld::lines(m.g, 6).empty());
+    EXPECT_EQ(kindworld::lines(m.g, 8).size(), 1u);
+    EXPECT_TRUE(kindworld::lines(m.g, 7).empty());
 }
 
 TEST_F(Kinds, HistogramRefusesWhatItCannotDraw)
