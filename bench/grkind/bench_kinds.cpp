@@ -12,6 +12,9 @@
 // 100,000 points as a polar line (`set polar`, `with lines`); 100 slices
 // labelled with value and percentage as a pie (`with circles` given start
 // and end angles, `with labels`).
+// 1,000,000 values in 100 bins (`smooth frequency with boxes` over the same
+// bins); 100,000 values in 100 groups as boxes (`boxplot` with a factor
+// column).
 //
 // Both sides are whole processes that start, read the same data file,
 // plot, write the file and exit, run in turn (which runs first
@@ -146,6 +149,9 @@ const Row rows[] = {
      "a=0\nb=0\nplot f using (0):(0):(1):(a):(a=a+$1/STATS_sum*360):0 with circles lc variable, "
      "f using (1.2*cos((b+$1/STATS_sum*180)*pi/180)):(1.2*sin((b+$1/STATS_sum*180)*pi/180)):"
      "(b=b+$1/STATS_sum*360, sprintf('%%.2f   %%.2f%%%%', $1, 100*$1/STATS_sum)) with labels"},
+    // The same bins of 1 over 0 .. 100.
+    {"histogram", 14, "set style fill solid\nplot '%s' using (floor($1)+0.5):(1.0) smooth frequency with boxes"},
+    {"box", 18, "plot '%s' using (1):2:(0.5):1 with boxplot"},
 };
 
 const Row *row_named(const std::string &name)
@@ -215,6 +221,14 @@ bool write_data(const Row &r, const std::string &path)
     } else if (name == "pie") {
         for (long i = 0; i < 100; i++)
             fprintf(f, "%.9g\n", 1 + std::fabs(vxbench::wave(i * 37, 100)));
+    } else if (name == "histogram") {
+        // 1,000,000 values between 0 and 100.
+        for (long i = 0; i < 1000000; i++)
+            fprintf(f, "%.9g\n", 50 + 30 * vxbench::wave(i * 7919, 1000000));
+    } else if (name == "box") {
+        // 100,000 values in 100 groups of 1000: the group, the value.
+        for (long i = 0; i < 100000; i++)
+            fprintf(f, "%ld %.9g\n", i / 1000, 10 * vxbench::wave(i, 100000) + 0.1 * static_cast<double>(i / 1000));
     } else {
         for (long i = 0; i < 100000; i++)
             fprintf(f, "%ld %.9g\n", i, vxbench::wave(i, 100000));
@@ -265,6 +279,7 @@ int plot_main(const Row &r, bool png, const char *data, const char *out)
     } else if (name == "horizontal-bar") {
         first = last = columns_dataset(cols, {1, 0}, 1);  // the value on x, the category on y
     } else if (name == "probability" || name == "pie") {
+    } else if (name == "probability" || name == "histogram") {
         first = last = columns_dataset(cols, {0}, 3);  // the values alone
     } else {
         first = last = columns_dataset(cols, {0, 1}, 1);
@@ -316,6 +331,11 @@ int plot_main(const Row &r, bool png, const char *data, const char *out)
     if (name == "pie") {
         int three = 3;  // each slice's value and percentage
         goprop_go_set_property(g, GP_PIE_LABEL, 0, &three);
+    }
+    if (name == "histogram") {
+        goprop_go_set_property(g, GP_XMINIMUM, 0, "0");
+        goprop_go_set_property(g, GP_XMAXIMUM, 0, "100");
+        goprop_go_set_property(g, GP_HBINSIZE, 0, "1");
     }
     for (int d = first; d <= last; d++)
         gomain_graph_class[r.kind]->setdata(g, d);

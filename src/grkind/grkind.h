@@ -5,6 +5,7 @@
 #include "gomain.h"
 
 #include <string>
+#include <vector>
 
 inline constexpr int GK_KINDS = 22;
 // Kinds 0 to GK_BUILT - 1 draw, and those later ones for which
@@ -124,3 +125,25 @@ int gopie_setdata(GoGraph *graph, int dataset);
 // mean rank), and its ascending order of two doubles (for qsort).
 double ranked_cdf(long i, long n, int weibull);
 int creal(const void *a, const void *b);
+// The histogram kind (gohist): its draw and setdata methods, and the bins
+// of the first dataset's values as its draw counts them (the first bin's
+// left edge and the bin size in *first and *size).
+int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags);
+int gohist_setdata(GoGraph *graph, int dataset);
+std::vector<double> gohist_bins(GoGraph *graph, double *first, double *size);
+// The box kind (gobox): its draw and setdata methods, a dataset's groups
+// (runs of equal x) with their statistics and values sorted, and a
+// group's lower and upper percentiles of rank p (p <= 0 the minimum and
+// maximum, 50 or more the median).
+struct GoBoxGroup {
+    double mean = 0, sd = 0, se = 0, minimum = 0, maximum = 0;
+    std::string label;  // the x text (an x that is not a number)
+    double x = 0;       // the x value
+    std::vector<double> values;
+    int count = 0;
+};
+int gobox_draw_graph(GoGraph *graph, int reason, uint64_t *flags);
+int gobox_setdata(GoGraph *graph, int dataset);
+std::vector<GoBoxGroup> gobox_statistics(GoGraph *graph, int dataset);
+void gobox_get_percentiles(const GoBoxGroup &group, double p, double *lower, double *upper);
+int do_sort(const void *a, const void *b);

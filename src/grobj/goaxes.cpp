@@ -715,6 +715,18 @@ void gomain_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis
     label_pair(graph, dataset, axis_mode, false);
 }
 
+void go_draw_2d_y_division_labels(GoGraph *graph, int axis_mode)
+{
+    if (!graph || !graph->canvas || graph->first < 0)
+        return;
+    int axis = -1;
+    if (!dataset_axis(graph, graph->first, &axis))
+        return;
+    if (graph->multiy)
+        gomy_go_set_myaxis_coord(graph, axis);
+    draw_labels(LabelJob{graph, graph->first, axis_mode, axis, false, true});
+}
+
 // ---- 3-D axes ----------------------------------------------------------------------------------
 
 namespace {

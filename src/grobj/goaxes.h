@@ -15,6 +15,8 @@ void gomain_go_draw_2d_multiy_axes(GoGraph *graph, int dataset, int axis_mode);
 void gomain_go_draw_division_labels(GoGraph *graph, int axis_mode);
 void go_draw_2dz_division_labels(GoGraph *graph, int axis_mode);
 void gomain_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode);
+// The main y axis's division labels alone (a kind that labels x itself).
+void go_draw_2d_y_division_labels(GoGraph *graph, int axis_mode);
 void go_draw_3d_axes_supp(GoGraph *graph, int axis_mode, int draw_axes, int draw_long_ticks);
 void gomain_go_draw_3d_axes(GoGraph *graph, int axis_mode);
 void gomain_go_draw_3d_axes_only(GoGraph *graph, int axis_mode);

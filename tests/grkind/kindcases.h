@@ -244,6 +244,53 @@ inline const Case cases[] = {
          return out;
      },
      6},
+    {nullptr, "DISPLAY TEMP FROM SENSOR", 14,
+     [](GoGraph *g) {
+         goprop_go_set_property(g, GP_HBINSIZE, 0, "1");
+         for (int k : {2, 5})
+             set_int(g, GP_OVERLAYON, 1, k);
+     },
+     [](GoGraph *g, const std::vector<Row> &) {
+         // The middle of each bar that stands out of the axis.
+         double first = 0, size = 0;
+         const std::vector<double> bins = gohist_bins(g, &first, &size);
+         const double top = bins.empty() ? 0 : *std::max_element(bins.begin(), bins.end());
+         std::vector<Row> at;
+         for (size_t i = 0; i < bins.size(); i++)
+             if (bins[i] >= top / 10)
+                 at.push_back(
+                     {forward(g->xblock, first + (static_cast<double>(i) + 0.5) * size), bins[i] / 2, 0, false});
+         return every(at, 20, [](const Row &r, Probe &p) {
+             p = {r.x, r.y, true};
+             return true;
+         });
+     },
+     1000},
+    {nullptr, "DISPLAY SALARY, JOB FROM STAFF SEQUENCE BY JOB", 18,
+     [](GoGraph *g) {
+         // The quartiles' boxes, tails to the extremes.
+         set_int(g, GP_CONNECT_MEANS, 1);
+         set_int(g, GP_LIMIT_TYPE, 1);
+         goprop_go_set_property(g, GP_BOX_LIMIT, 0, "25");
+     },
+     [](GoGraph *g, const std::vector<Row> &) {
+         // Each box's sides half-way up and its mean line.
+         std::vector<Probe> out;
+         const std::vector<GoBoxGroup> groups = gobox_statistics(g, g->first);
+         const double *w = static_cast<const double *>(goprop_go_property(g, GP_BOXSDX, 0, 0));
+         const double half = (w ? *w : 0.5) / 2;
+         for (size_t i = 0; i < groups.size(); i++) {
+             double lower = 0, upper = 0;
+             gobox_get_percentiles(groups[i], 25, &lower, &upper);
+             const double centre = static_cast<double>(i) + 0.5, m = forward(g->yblock, groups[i].mean);
+             const double mid = forward(g->yblock, (lower + upper) / 2);
+             out.push_back({centre - half, mid, true});
+             out.push_back({centre + half, mid, true});
+             out.push_back({centre - half / 2, m, true});
+         }
+         return out;
+     },
+     100},
 };
 
 }  // namespace kindcase

@@ -1,0 +1,403 @@
+// The histogram kind: the values of the graph's first dataset counted into
+// bins along the value axis (x) and drawn as bars on a frequency axis (y),
+// with the mean, the mean -+ 2 and 3 standard deviations, a normal curve of
+// the bars' area and the cumulative polygon as overlays.  Later datasets
+// are drawn over it as lines at evenly spread x.
+//
+// The value counted is the tuple's y: a histogram's dataset has one value
+// column, and the reader makes x from its point counter.  So the x axis is
+// scaled from the y block's statistics and the y column's type, after
+// which the x block holds the value range (later datasets spread along
+// it); the frequency axis is scaled in a block of its own, and the y block
+// keeps the dataset's statistics, which tell whether there is data.
+//
+// A bin size that is not a number above 0, or that would need more than
+// MOST_BINS bins, is not used: the division step serves.  A value that is
+// not a number is not counted; infinities fall into the end bins.
+
+#include "grkind.h"
+
+#include "goaxes.h"
+#include "goskel.h"
+#include "seams.h"
+
+#include "dsmgr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#define VXMSG(name, set, num, fb, ...) inline constexpr VxMsg<__VA_ARGS__> name{set, num, fb};
+#include "grkind_msgs.def"
+#undef VXMSG
+
+namespace {
+
+constexpr double MOST_BINS = 100000;
+constexpr int SCALE_DIVISION_REFUSED = 12;  // the scaling error that says a division size was not used
+
+// What the last auto-scale came to: -1 not run since the draw began.
+int scaled = -1;
+
+GoTupleReader reader_of(GoGraph *g, int evaluate)
+{
+    const GoClass *cls = gomain_go_class(g);
+    auto r = reinterpret_cast<GoTupleReader>(goprop_go_property(g, GP_DATAFUNC, cls ? cls->datafunc_qualifier : 0,
+                                                                evaluate));
+    return r ? r : goprop_triple_reader;
+}
+
+// Calls f(value) for each value of the dataset that is a number.
+template <class F>
+void each_value(GoGraph *g, int dataset, F f)
+{
+    const GoTupleReader reader = reader_of(g, 0);
+    const int was = goprop_go_tuple_autoinc_get();
+    goprop_go_tuple_autoinc(0);
+    GoTuple t{};
+    t.dataset = dataset;
+    for (;; goprop_go_next_point(&t)) {
+        reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        if (goprop_null_tuple(&t) || !t.y || std::isnan(*t.y))
+            continue;
+        f(*t.y);
+    }
+    goprop_go_tuple_autoinc(was);
+}
+
+// The bins of an x scale: the first and last divisions, the bin size and
+// the number of bins.
+struct Layout {
+    double first = 0, last = 1, size = 1;
+    long count = 1;
+};
+
+Layout layout_of(GoGraph *g, ScaleRec *x, bool say)
+{
+    Layout l;
+    scale_GetFirstDiv(x, &l.first);
+    scale_GetLastDiv(x, &l.last);
+    double a = 0, next = 0;
+    scale_GetFirstDiv(x, &a);
+    const double range = std::fabs(l.last - l.first);
+    double step = scale_GetNextDiv(x, &next) < 0 ? range : next - a;
+    if (!(std::isfinite(step) && step > 0))
+        step = range > 0 && std::isfinite(range) ? range : 1;
+    auto bins = [range](double size) { return std::ceil(range / size); };
+    l.size = step;
+    if (const double *h = static_cast<const double *>(goprop_go_property(g, GP_HBINSIZE, 0, 1))) {
+        if (std::isfinite(*h) && *h > 0 && bins(*h) <= MOST_BINS)
+            l.size = *h;
+        else if (say)
+            gomain_go_show_autoscale_error(SCALE_DIVISION_REFUSED);
+    }
+    const double n = bins(l.size);
+    l.count = std::isfinite(n) ? std::clamp(static_cast<long>(n), 1L, static_cast<long>(MOST_BINS)) : 1;
+    return l;
+}
+
+// Counts the first dataset's values into the bins of the layout; with
+// `hrelfreq` each bin in per cent of the values counted.
+std::vector<double> freqhist(GoGraph *g, const Layout &l)
+{
+    std::vector<double> bins(static_cast<size_t>(l.count), 0.0);
+    double counted = 0;
+    each_value(g, g->first, [&](double v) {
+        long i = 0;
+        if (v < l.first)
+            i = 0;
+        else if (v >= l.last)
+            i = l.count - 1;
+        else
+            i = std::min(static_cast<long>(std::fabs(v - l.first) / l.size), l.count - 1);
+        bins[static_cast<size_t>(i)] += 1.0;
+        counted++;
+    });
+    if (gk_iprop(g, GP_HRELFREQ) && counted > 0)
+        for (double &b : bins)
+            b = b / counted * 100;
+    return bins;
+}
+
+// An axis's settings from its seven properties (logarithmic, origin,
+// maximum, minimum, division, divisions, ticks), scaled into `block`.
+int scale_block(GoGraph *g, const int props[7], const DozColDesc *type, GoAxisBlock *block)
+{
+    int ints[3] = {0, 0, 0};
+    double doubles[4] = {0, 0, 0, 0};
+    const int *pi[3] = {nullptr, nullptr, nullptr};
+    const double *pd[4] = {nullptr, nullptr, nullptr, nullptr};
+    const int int_at[3] = {0, 5, 6}, double_at[4] = {1, 2, 3, 4};
+    for (int k = 0; k < 3; k++)
+        if (const int *v = static_cast<const int *>(goprop_go_property(g, props[int_at[k]], 0, 1))) {
+            ints[k] = *v;
+            pi[k] = &ints[k];
+        }
+    for (int k = 0; k < 4; k++)
+        if (const double *v = static_cast<const double *>(goprop_go_property(g, props[double_at[k]], 0, 1))) {
+            doubles[k] = *v;
+            pd[k] = &doubles[k];
+        }
+    return gomain_go_auto_scale(pi[0], pd[0], pd[1], pd[2], pd[3], pi[1], pi[2], type, block);
+}
+
+const int xprops[7] = {GP_XLOGARITHMIC, GP_XORIGIN, GP_XMAXIMUM, GP_XMINIMUM, GP_XDIVISION, GP_XNUMDIVS,
+                       GP_XNUMTICKS};
+const int yprops[7] = {GP_YLOGARITHMIC, GP_YORIGIN, GP_YMAXIMUM, GP_YMINIMUM, GP_YDIVISION, GP_YNUMDIVS,
+                       GP_YNUMTICKS};
+
+int scale_histogram(GoGraph *graph)
+{
+    if (gk_iprop(graph, GP_XLOGARITHMIC) || gk_iprop(graph, GP_YLOGARITHMIC)) {
+        go_show_error(GK_LOG_REFUSED);
+        return 0;
+    }
+    const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
+    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    // The value axis from the values' statistics; infinities, which fall
+    // into the end bins, stay out of its range.
+    GoAxisBlock values = graph->yblock;
+    double vmin = HUGE_VAL, vmax = -HUGE_VAL;
+    each_value(graph, graph->first, [&](double v) {
+        if (std::isfinite(v)) {
+            vmin = std::min(vmin, v);
+            vmax = std::max(vmax, v);
+        }
+    });
+    if (vmin > vmax)
+        vmin = vmax = 0;
+    values.min = vmin;
+    values.max = vmax;
+    if (!scale_block(graph, xprops, yt, &values))
+        return 0;
+    const Layout l = layout_of(graph, &values.scale, true);
+    const std::vector<double> bins = freqhist(graph, l);
+    double lo = *std::min_element(bins.begin(), bins.end()), hi = *std::max_element(bins.begin(), bins.end());
+    if (lo == hi)
+        lo = 0;
+    if (lo == hi)
+        lo = hi - 1;
+    GoAxisBlock frequency = graph->yblock;
+    frequency.min = lo;
+    frequency.max = hi;
+    frequency.count = static_cast<double>(bins.size());
+    frequency.changes = 0;
+    if (!scale_block(graph, yprops, nullptr, &frequency))
+        return 0;
+    graph->xblock.scale = values.scale;
+    graph->xblock.min = vmin;
+    graph->xblock.max = vmax;
+    graph->xblock.count = graph->yblock.count;
+    graph->yblock.scale = frequency.scale;
+    return 1;
+}
+
+int hist_auto_scale(GoGraph *graph, int)
+{
+    scaled = graph ? scale_histogram(graph) : 0;
+    return scaled;
+}
+
+// A line of overlay `overlay`; its colour and style are set first when
+// `set_style` is.
+void draw_line(GoGraph *g, double x0, double y0, double x1, double y1, int overlay, bool set_style)
+{
+    if (set_style) {
+        GLineModes lm{};
+        lm.colour = gk_iprop(g, GP_OVLCOLOUR, overlay);
+        lm.style = gk_iprop(g, GP_OVLSTYLE, overlay);
+        lm.width = 0;
+        GSetLineModes(g->canvas, 0x13, &lm);
+    }
+    gomain_go_draw_line(g->canvas, x0, y0, x1, y1, GCS_WC);
+}
+
+void draw_hist_overlays(GoGraph *g, const std::vector<double> &bins, const Layout &l)
+{
+    auto on = [&](int k) { return gk_iprop(g, GP_OVERLAYON, k) != 0; };
+    double yfirst = 0, ylast = 1;
+    scale_GetFirstDiv(&g->yblock.scale, &yfirst);
+    scale_GetLastDiv(&g->yblock.scale, &ylast);
+    double sum = 0, squares = 0, n = 0;
+    each_value(g, g->first, [&](double v) {
+        sum += v;
+        squares += v * v;
+        n++;
+    });
+    if (n <= 0)
+        return;
+    const double m = sum / n, variance = squares / n - m * m;
+    const double s = variance > 0 ? std::sqrt(variance) : 0;
+    auto vertical = [&](double x, int overlay) { draw_line(g, x, yfirst, x, ylast, overlay, true); };
+    if (on(2)) {
+        vertical(m, 2);
+        goover_go_set_overlay_var(g, "%MEAN", m, 12, -1, 0);
+    }
+    if (on(3)) {
+        vertical(m - 2 * s, 3);
+        vertical(m + 2 * s, 3);
+    }
+    if (on(4)) {
+        vertical(m - 3 * s, 4);
+        vertical(m + 3 * s, 4);
+        goover_go_set_overlay_var(g, "%SD", s, 12, -1, 0);
+    }
+    // The normal curve of the bars' area; none for values all alike.
+    if (on(5) && s > 0) {
+        double area = 0;
+        for (double b : bins)
+            area += l.size * b;
+        const double scale = area / (s * std::sqrt(2 * M_PI));
+        double px = 0, py = 0;
+        for (int i = 0; i < GO_OVERLAY_POINTS; i++) {
+            const double x = l.first + i * (l.last - l.first) / GO_OVERLAY_POINTS;
+            const double y = scale * std::exp(-0.5 * ((x - m) / s) * ((x - m) / s));
+            if (i > 0)
+                draw_line(g, px, py, x, y, 5, i == 1);
+            px = x;
+            py = y;
+        }
+    }
+    if (on(7)) {
+        double px = 0, py = 0, total = 0;
+        const auto count = static_cast<long>(bins.size());
+        for (long j = 0; j <= count; j++) {
+            const double x = l.first + static_cast<double>(j) * (l.last - l.first) / static_cast<double>(count);
+            if (j > 0) {
+                total += bins[static_cast<size_t>(j - 1)];
+                draw_line(g, px, py, x, total, 7, j == 1);
+            }
+            px = x;
+            py = total;
+        }
+    }
+}
+
+// A later dataset: its values joined at evenly spread x; a lone value
+// with `asline` across the value axis.
+void draw_overlay_dataset(GoGraph *g, int d, GoTupleReader reader)
+{
+    double start = 0, spread = 0;
+    goover_go_calculate_overlay_spread(g, d, &start, &spread);
+    GoTuple t{};
+    t.dataset = d;
+    long k = 0;
+    double px = 0, py = 0;
+    for (;; goprop_go_next_point(&t)) {
+        reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        if (goprop_null_tuple(&t) || !t.y)
+            continue;
+        const double x = static_cast<double>(k) * spread + start, y = *t.y;
+        if (k > 0)
+            gk_line(g->canvas, px, py, x, y);
+        px = x;
+        py = y;
+        k++;
+    }
+    if (k == 1 && gk_iprop(g, GP_ASLINE, d - g->first)) {
+        double first = 0, last = 1;
+        scale_GetFirstDiv(&g->xblock.scale, &first);
+        scale_GetLastDiv(&g->xblock.scale, &last);
+        gk_line(g->canvas, first, py, last, py);
+    }
+}
+
+}  // namespace
+
+int gohist_setdata(GoGraph *graph, int dataset)
+{
+    return gostd_std_parmsetdata_scalar_graph(graph, dataset, hist_auto_scale);
+}
+
+std::vector<double> gohist_bins(GoGraph *graph, double *first, double *size)
+{
+    if (!graph || graph->first < 0)
+        return {};
+    const Layout l = layout_of(graph, &graph->xblock.scale, false);
+    if (first)
+        *first = l.first;
+    if (size)
+        *size = l.size;
+    return freqhist(graph, l);
+}
+
+int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
+{
+    if (!graph)
+        return 0;
+    uint64_t none = 0;
+    if (!flags)
+        flags = &none;
+    int has_data = 0, character = 0;
+    scaled = -1;
+    gostd_std_draw_preamble(graph, reason, flags, &has_data, &character, GO_AXES_BINS, hist_auto_scale,
+                            gomain_go_set_2d_coordinates);
+    if (reason == GO_REOPEN && (*flags & GO_PREAMBLE_ONLY))
+        return 0;
+    const bool partial = reason == GO_NEW_DATA && *flags != 0;
+    GCanvasRecord *c = graph->canvas;
+    // A failed scaling, or a graph never scaled, has nothing to draw in.
+    if (!has_data || !c || graph->first < 0 || scaled == 0 || graph->xblock.scale.ndivs <= 0 ||
+        graph->yblock.scale.ndivs <= 0)
+        return 0;
+    const GoTupleReader reader = reader_of(graph, 1);
+    gomain_go_use_world_coordinates(c);
+    const int was_autoinc = goprop_go_tuple_autoinc_get();
+    goprop_go_tuple_autoinc(0);
+    gk_clip_selector(c, 1);
+    if (!partial) {
+        gomain_go_draw_borders(graph);
+        gomain_go_draw_2d_axes(graph, GO_AXES_BINS);
+        gomain_go_draw_division_labels(graph, GO_AXES_BINS);
+    }
+    const Layout l = layout_of(graph, &graph->xblock.scale, false);
+    gk_clip_selector(c, 2);
+    std::vector<double> bins;
+    bool drew_bins = false, any_map = false;
+    for (int d = partial ? graph->last : graph->first; d >= 0 && d <= graph->last; d++) {
+        if (dsmgr_ds_character(d) <= 0)
+            continue;
+        const int q = d - graph->first;
+        GLineModes lm{};
+        lm.colour = gk_iprop(graph, GP_COLOUR, q);
+        lm.style = gk_iprop(graph, GP_LINESTYLE, q);
+        lm.width = 0;
+        GSetLineModes(c, 0x13, &lm);
+        if (d != graph->first) {
+            draw_overlay_dataset(graph, d, reader);
+            continue;
+        }
+        gomain_go_setup_fill_modes(c, gk_iprop(graph, GP_HATCHSTYLE, q), gk_iprop(graph, GP_COLOUR, q));
+        const ScaleProc fx = scale_GGetForwardScaleProc(&graph->xblock.scale),
+                        fy = scale_GGetForwardScaleProc(&graph->yblock.scale);
+        const double base = gk_origin(&graph->yblock);
+        any_map = gomain_go_get_colourmap(graph, &graph->yblock, graph->first, 1) || any_map;
+        bins = freqhist(graph, l);
+        drew_bins = true;
+        for (size_t i = 0; i < bins.size(); i++) {
+            const double top = gk_through(fy, bins[i]);
+            if (top == base)
+                continue;
+            const double left = l.first + static_cast<double>(i) * l.size;
+            gk_rectangle(c, gk_through(fx, left), base, gk_through(fx, left + l.size), top);
+        }
+    }
+    gk_clip_selector(c, 1);
+    if (!partial && drew_bins)
+        draw_hist_overlays(graph, bins, l);
+    gomain_go_setup_fill_modes(c, 0, 0);
+    gk_clip_selector(c, 0);
+    gomain_go_forget_colourmap(graph);
+    if (!partial)
+        gomain_go_draw_all_titles(graph);
+    goleg_go_draw_legend(graph, 2);
+    if (any_map)
+        gocolbar_go_draw_colourbar(graph, graph->first, nullptr);
+    goprop_go_tuple_autoinc(was_autoinc);
+    gk_clip_selector(c, 0);
+    return 0;
+}

@@ -1,0 +1,364 @@
+// The histogram kind on the recording driver: the bins of the values, the
+// frequency axis, bin sizes it cannot use, the overlays, a later dataset
+// drawn as a line, and data it refuses.
+
+#include "kindworld.h"
+
+#include "gotvar.h"
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+using gokit::col;
+using gokit::none;
+using gokit::num;
+using kindkit::Kinds;
+using kindkit::Made;
+using kindworld::W;
+
+constexpr int SERIES = 5;
+const double inf = std::numeric_limits<double>::infinity();
+
+// A dataset of one value column, as DISPLAY TEMP FROM SENSOR makes.
+int values(const std::vector<gokit::Cell> &v)
+{
+    std::vector<std::vector<gokit::Cell>> rows;
+    for (const gokit::Cell &c : v)
+        rows.push_back({c});
+    return gokit::load({col(DOZ_T_REAL)}, rows, 3);
+}
+
+struct Hist : Made {
+    Hist(int first, int last) : Made(14, first, last)
+    {
+        set(GP_COLOUR, SERIES, 0);
+        set(GP_HATCHSTYLE, 1, 0);
+    }
+    void text(int property, const char *value) { goprop_go_set_property(g, property, 0, value); }
+    void redraw()
+    {
+        grec::clear();
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        draw(GO_PROPERTIES);
+    }
+    std::vector<double> bins(double *first = nullptr, double *size = nullptr)
+    {
+        return gohist_bins(g, first, size);
+    }
+    std::string named(const char *name)
+    {
+        skip_text_eval_errors = 1;
+        std::string v = goprop_eval_text(g, (std::string("[") + name + "]").c_str());
+        skip_text_eval_errors = 0;
+        return v;
+    }
+    // The divisions of an axis.
+    static std::pair<double, double> span(GoAxisBlock &b)
+    {
+        double a = 0, z = 0;
+        scale_GetFirstDiv(&b.scale, &a);
+        scale_GetLastDiv(&b.scale, &z);
+        return {a, z};
+    }
+};
+
+bool has_box(const char *prefix)
+{
+    for (const std::string &b : gokit::boxes())
+        if (b.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+TEST_F(Kinds, HistogramBinsTheValues)
+{
+    // Bins of 2 over 0..10: values left of 0 in the first, at 10 or past
+    // it in the last; not a number is not counted, infinities go to the end
+    // bins, missing values are left out.
+    const int d = values({num(-5), num(0.5), num(1.9), num(3), num(10), num(25), num(NAN), num(inf), num(-inf),
+                          none()});
+    struct Case {
+        const char *what;
+        bool limits;
+        std::vector<double> bins;
+    } cases[] = {
+        {"axis 0 to 10, bins of 2", true, {4, 1, 0, 0, 3}},
+        {"the axis from the values", false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Hist m(d, d);
+        if (c.limits) {
+            m.text(GP_XMINIMUM, "0");
+            m.text(GP_XMAXIMUM, "10");
+            m.text(GP_HBINSIZE, "2");
+        }
+        m.redraw();
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        double first = 0, size = 0;
+        const std::vector<double> bins = m.bins(&first, &size);
+        ASSERT_FALSE(bins.empty());
+        EXPECT_EQ(std::accumulate(bins.begin(), bins.end(), 0.0), 8) << "every value that is a number";
+        const auto [x0, x1] = Hist::span(m.g->xblock);
+        if (!c.limits) {
+            EXPECT_LE(x0, -5) << "the value axis reaches the values";
+            EXPECT_GE(x1, 25);
+        }
+        EXPECT_EQ(m.g->yblock.count, 9) << "the y statistics as the data had them";
+        if (!c.limits) {
+            EXPECT_GE(bins.front(), 2) << "-5 and -infinity";
+            EXPECT_GE(bins.back(), 2) << "25 and infinity";
+            continue;
+        }
+        EXPECT_EQ(bins, c.bins);
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(size, 2);
+        // The bars: the empty bins draw nothing.
+        const std::vector<kindworld::Box> bars = kindworld::boxes(m.g, SERIES);
+        ASSERT_EQ(bars.size(), 3u);
+        const W u = kindworld::unit(m.g);
+        const double at[3][3] = {{0, 2, 4}, {2, 4, 1}, {8, 10, 3}};
+        for (size_t i = 0; i < 3; i++) {
+            EXPECT_NEAR(bars[i].lo.x, at[i][0], 2 * u.x);
+            EXPECT_NEAR(bars[i].hi.x, at[i][1], 2 * u.x);
+            EXPECT_NEAR(bars[i].lo.y, 0, 2 * u.y);
+            EXPECT_NEAR(bars[i].hi.y, at[i][2], 2 * u.y);
+        }
+    }
+}
+
+TEST_F(Kinds, HistogramRelativeFrequencyOfTheValuesCounted)
+{
+    const int d = values({num(1), num(2), num(2.5), num(3), none(), num(NAN)});
+    Hist m(d, d);
+    m.text(GP_XMINIMUM, "0");
+    m.text(GP_XMAXIMUM, "4");
+    m.text(GP_HBINSIZE, "1");
+    m.set(GP_HRELFREQ, 1);
+    m.redraw();
+    EXPECT_EQ(m.bins(), (std::vector<double>{0, 25, 50, 25})) << "per cent of the four numbers";
+    const auto [y0, y1] = Hist::span(m.g->yblock);
+    EXPECT_GE(y1, 50) << "the frequency axis reaches the largest bin";
+    EXPECT_LT(y1, 100);
+}
+
+TEST_F(Kinds, HistogramFrequencyAxisAndBarsAtTheOrigin)
+{
+    struct Case {
+        const char *what;
+        std::vector<gokit::Cell> values;
+        const char *yorigin;
+        double lowest, highest;  // the frequency axis's data range
+        size_t bars;
+    } cases[] = {
+        // No value is a number: every bin empty.
+        {"all bins empty", {num(NAN), num(NAN), num(NAN)}, nullptr, -1, 0, 0},
+        {"equal bins", {num(1), num(3), num(5), num(7), num(9)}, nullptr, 0, 1, 5},
+        {"equal bins at the origin", {num(1), num(3), num(5), num(7), num(9)}, "1", 0, 1, 0},
+        // Bins 2, 1, 2, 0, 0 from 1: the empty ones reach down to 0.
+        {"a bin at the origin", {num(1), num(1), num(3), num(5), num(5)}, "1", 0, 2, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int d = values(c.values);
+        Hist m(d, d);
+        m.text(GP_XMINIMUM, "0");
+        m.text(GP_XMAXIMUM, "10");
+        m.text(GP_HBINSIZE, "2");
+        if (c.yorigin)
+            m.text(GP_YORIGIN, c.yorigin);
+        m.redraw();
+        const auto [y0, y1] = Hist::span(m.g->yblock);
+        EXPECT_LE(y0, c.lowest);
+        EXPECT_GE(y1, c.highest);
+        EXPECT_LT(y1 - y0, 2.5 * (c.highest - c.lowest)) << y0 << " .. " << y1;
+        EXPECT_EQ(kindworld::boxes(m.g, SERIES).size(), c.bars);
+    }
+}
+
+TEST_F(Kinds, HistogramBinSizesItCannotUse)
+{
+    const int d = values({num(1), num(2), num(2.5), num(7), num(9.5)});
+    struct Case {
+        const char *size;
+        const char *box;  // the message, or null when the size is used
+    } cases[] = {
+        {"0", "67/12:"}, {"-2", "67/12:"}, {"1e-9", "67/12:"}, {"10 apples", "67/4:"}, {"0.5", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        Hist m(d, d);
+        m.text(GP_HBINSIZE, c.size);
+        m.redraw();
+        double first = 0, size = 0, next = 0, a = 0;
+        const std::vector<double> bins = m.bins(&first, &size);
+        scale_GetFirstDiv(&m.g->xblock.scale, &a);
+        scale_GetNextDiv(&m.g->xblock.scale, &next);
+        if (!c.box) {
+            EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+            EXPECT_EQ(size, 0.5);
+            continue;
+        }
+        EXPECT_TRUE(has_box(c.box)) << (gokit::boxes().empty() ? "no message" : gokit::boxes().front());
+        EXPECT_DOUBLE_EQ(size, next - a) << "the division step";
+        EXPECT_LT(bins.size(), 100u);
+        EXPECT_EQ(std::accumulate(bins.begin(), bins.end(), 0.0), 5);
+        EXPECT_FALSE(kindworld::boxes(m.g, SERIES).empty()) << "drawn all the same";
+    }
+}
+
+TEST_F(Kinds, HistogramOverlays)
+{
+    const int colours[8] = {0, 0, 7, 8, 9, 10, 0, 11};
+    auto with_overlays = [&](Hist &m) {
+        for (int k : {2, 3, 4, 5, 7}) {
+            m.set(GP_OVERLAYON, 1, k);
+            m.set(GP_OVLCOLOUR, colours[k], k);
+        }
+    };
+    {
+        SCOPED_TRACE("mean 5, standard deviation 2");
+        const int d = values({num(2), num(4), num(4), num(4), num(5), num(5), num(7), num(9)});
+        Hist m(d, d);
+        m.text(GP_XMINIMUM, "-2");
+        m.text(GP_XMAXIMUM, "12");
+        m.text(GP_HBINSIZE, "1");
+        with_overlays(m);
+        m.redraw();
+        const W u = kindworld::unit(m.g);
+        struct Lines {
+            int colour;
+            std::vector<double> at;
+        } verticals[] = {{7, {5}}, {8, {1, 9}}, {9, {-1, 11}}};
+        for (const Lines &l : verticals) {
+            const std::vector<kindworld::Seg> s = kindworld::lines(m.g, l.colour);
+            ASSERT_EQ(s.size(), l.at.size()) << "colour " << l.colour;
+            for (size_t i = 0; i < s.size(); i++) {
+                EXPECT_NEAR(s[i].a.x, l.at[i], 2 * u.x);
+                EXPECT_NEAR(s[i].b.x, l.at[i], 2 * u.x);
+            }
+        }
+        EXPECT_NEAR(std::stod(m.named("%MEAN")), 5, 1e-5);
+        EXPECT_NEAR(std::stod(m.named("%SD")), 2, 1e-5);
+        // The normal curve of the bars' area (8 values in bins of 1).
+        const std::vector<kindworld::Seg> curve = kindworld::lines(m.g, 10);
+        ASSERT_EQ(curve.size(), 511u);
+        double top = 0, top_x = 0;
+        for (const kindworld::Seg &s : curve)
+            if (s.b.y > top) {
+                top = s.b.y;
+                top_x = s.b.x;
+            }
+        EXPECT_NEAR(top, 8 / (2 * std::sqrt(2 * M_PI)), 2 * u.y);
+        EXPECT_NEAR(top_x, 5, 0.3);
+        // The cumulative polygon rises to the number of values.
+        const std::vector<kindworld::Seg> cumulative = kindworld::lines(m.g, 11);
+        ASSERT_EQ(cumulative.size(), 14u) << "one step a bin";
+        EXPECT_NEAR(cumulative.back().b.y, 8, 2 * u.y);
+        EXPECT_NEAR(cumulative.back().b.x, 12, 2 * u.x);
+    }
+    {
+        SCOPED_TRACE("values all alike");
+        const int d = values({num(3), num(3), num(3)});
+        Hist m(d, d);
+        m.text(GP_XMINIMUM, "0");
+        m.text(GP_XMAXIMUM, "6");
+        with_overlays(m);
+        m.redraw();
+        EXPECT_TRUE(kindworld::lines(m.g, 10).empty()) << "no normal curve";
+        const W u = kindworld::unit(m.g);
+        for (int colour : {7, 8, 9})
+            for (const kindworld::Seg &s : kindworld::lines(m.g, colour))
+                EXPECT_NEAR(s.a.x, 3, 2 * u.x) << "the lines together, colour " << colour;
+        EXPECT_EQ(kindworld::lines(m.g, 9).size(), 2u);
+        EXPECT_NEAR(std::stod(m.named("%SD")), 0, 1e-12);
+    }
+}
+
+TEST_F(Kinds, HistogramLaterDatasetAsALine)
+{
+    const int d = values({num(0), num(4), num(6), num(8)});
+    ASSERT_EQ(values({num(1), num(2), num(3)}), d + 1);
+    ASSERT_EQ(values({num(1.5)}), d + 2);
+    Hist m(d, d + 2);
+    m.set(GP_COLOUR, 6, 1);
+    m.set(GP_COLOUR, 8, 2);
+    m.set(GP_ASLINE, 1, 2);
+    m.redraw();
+    const W u = kindworld::unit(m.g);
+    // Spread along the value range 0 .. 8.
+    const std::vector<kindworld::Seg> line = kindworld::lines(m.g, 6);
+    ASSERT_EQ(line.size(), 2u);
+    const W at[3] = {{0, 1}, {4, 2}, {8, 3}};
+    for (size_t i = 0; i < 2; i++) {
+        EXPECT_NEAR(line[i].a.x, at[i].x, 2 * u.x);
+        EXPECT_NEAR(line[i].a.y, at[i].y, 2 * u.y);
+        EXPECT_NEAR(line[i].b.x, at[i + 1].x, 2 * u.x);
+        EXPECT_NEAR(line[i].b.y, at[i + 1].y, 2 * u.y);
+    }
+    // A lone value drawn as a line across the value axis.
+    const std::vector<kindworld::Seg> lone = kindworld::lines(m.g, 8);
+    ASSERT_EQ(lone.size(), 1u);
+    const auto [x0, x1] = Hist::span(m.g->xblock);
+    EXPECT_NEAR(lone[0].a.x, x0, 2 * u.x);
+    EXPECT_NEAR(lone[0].b.x, x1, 2 * u.x);
+    EXPECT_NEAR(lone[0].a.y, 1.5, 2 * u.y);
+    // New data over what stands: the newest dataset alone, no overlays.
+    m.set(GP_OVERLAYON, 1, 2);
+    m.set(GP_OVLCOLOUR, 7, 2);
+    grec::clear();
+    m.draw(GO_NEW_DATA, 1);
+    EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 0);
+    EXPECT_TRUE(kindworld::lines(m.g, 6).empty());
+    EXPECT_EQ(kindworld::lines(m.g, 8).size(), 1u);
+    EXPECT_TRUE(kindworld::lines(m.g, 7).empty());
+}
+
+TEST_F(Kinds, HistogramRefusesWhatItCannotDraw)
+{
+    const int d = values({num(5), num(1), num(4)});
+    struct Case {
+        const char *what;
+        int log_property;
+        std::vector<gokit::Cell> data;
+        const char *box;
+    } cases[] = {
+        {"logarithmic x", GP_XLOGARITHMIC, {}, "67/16:"},
+        {"logarithmic y", GP_YLOGARITHMIC, {}, "67/16:"},
+        {"every value missing", 0, {none(), none()}, "67/1:"},
+        {"one value", 0, {num(4)}, "67/30:"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        const int data = c.data.empty() ? d : values(c.data);
+        Made m(14, -1, -1);
+        m.set(GP_COLOUR, SERIES, 0);
+        if (c.log_property)
+            m.set(c.log_property, 1);
+        m.g->first = m.g->last = data;
+        gomain_graph_class[14]->setdata(m.g, data);
+        grec::clear();
+        m.draw(GO_PROPERTIES);
+        EXPECT_TRUE(has_box(c.box)) << (gokit::boxes().empty() ? "no message" : gokit::boxes().front());
+        EXPECT_TRUE(kindworld::boxes(m.g, SERIES).empty()) << "no bars";
+        EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 0);
+    }
+    {
+        SCOPED_TRACE("a drawn histogram made logarithmic");
+        Hist m(d, d);
+        m.redraw();
+        ASSERT_FALSE(kindworld::boxes(m.g, SERIES).empty());
+        m.set(GP_XLOGARITHMIC, 1);
+        m.redraw();
+        EXPECT_TRUE(has_box("67/16:"));
+        EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 0) << "nothing drawn";
+    }
+}
+
+}  // namespace
