@@ -140,6 +140,13 @@ FdScrolled fd_scrolled_rows(Widget parent, const char *frame_name, const char *f
     return s;
 }
 
+void fd_manage_scrolled(const FdScrolled &s)
+{
+    XtManageChild(s.form);
+    XtManageChild(s.window);
+    XtManageChild(s.frame);
+}
+
 int fd_popdown(DialogRecord *rec)
 {
     dlbox_popdown_all_boxes();

@@ -465,7 +465,7 @@ const StartupDialog startup_dialogs[] = {
     {5, dlltp_initialise_ltp_dialog, MODES_0_3},
     {32, nullptr, MODES_0_AND_3},  // axis
     {33, nullptr, MODES_0_AND_3},  // title
-    {35, nullptr, MODES_0_AND_3},  // graph format
+    {35, dlgrph_initialise_grph_dialog, MODES_0_AND_3},  // graph format
     {34, nullptr, MODES_0_AND_3},  // overlay
     {36, nullptr, MODES_0_AND_3},  // fonts
     {37, nullptr, MODES_0_AND_3},  // layout
