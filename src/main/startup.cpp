@@ -541,9 +541,13 @@ static void create_dialogs_pre_realize()
             create_dialog(id, displevel);
 }
 
-// The palette boxes of the graph dialogs need realised windows.
+// The formatting dialogs' style pictures, drawn by the installed X11
+// driver on the realised display window's background (before realize the
+// shell's background is still the toolkit's white, and white strokes on
+// it vanish), then the palette boxes made of them.
 static void create_dialogs_post_realize()
 {
+    go_initialise_pixmaps(displevel, nullptr);
     if (MODES_0_AND_3 & MODE(adata.runMode))
         dlbox_create_graph_boxes(displevel);
 }
@@ -668,9 +672,9 @@ static void connect_menus_to_display()
 static void connect_graph_view()
 {
     gomain_go_initialise_objects(&adata);
-    // The formatting dialogs' style pictures, drawn by the installed X11
-    // driver; their counts bound every style index a graph takes.
-    go_initialise_pixmaps(displevel, nullptr);
+    // The style counts bound every style index a graph takes; the pictures
+    // come once the display window is realised.
+    gopix_go_count_styles();
     static const GoDisplayHooks go{
         .canvas_size = dymain_dy_get_canvas_size,
         .toplevel = [] { return displevel; },
