@@ -148,6 +148,13 @@ TEST_F(FormatRoad, ColourAndKindChangedSavedAndLoadedAndABadKindRefused)
     ASSERT_TRUE(vxdl::wait_viewable(row0.colour));
     EXPECT_EQ(dlgrph_current_button(), 0);
     EXPECT_EQ(fd_style_get(row0.colour), g->format->dataset[0].colour);
+    // The kinds' images from the installed tree's bitmaps.
+    ASSERT_EQ(dlgrph_kind_count(), 22);
+    for (int b = 0; b < 22; b++) {
+        Pixmap image = XmUNSPECIFIED_PIXMAP;
+        XtVaGetValues(dlgrph_kind_button(b), XmNlabelPixmap, &image, nullptr);
+        EXPECT_NE(image, XmUNSPECIFIED_PIXMAP) << "kind " << b;
+    }
     // The style pictures: strokes on the dialog's own background.
     {
         Pixel bg = 0;
