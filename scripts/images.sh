@@ -43,3 +43,7 @@ echo "images: $root/docs/images/graph-format.png"
 for f in "$root"/docs/images/kinds/*.png; do
     echo "images: $f"
 done
+# The graph formatting dialogs (saved by fmtdialogs_road_x into
+# docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_road_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/format.png"

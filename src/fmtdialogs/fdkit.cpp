@@ -140,6 +140,13 @@ FdScrolled fd_scrolled_rows(Widget parent, const char *frame_name, const char *f
     return s;
 }
 
+void fd_manage_scrolled(const FdScrolled &s)
+{
+    XtManageChild(s.form);
+    XtManageChild(s.window);
+    XtManageChild(s.frame);
+}
+
 int fd_popdown(DialogRecord *rec)
 {
     dlbox_popdown_all_boxes();
@@ -226,7 +233,8 @@ bool FdBindings::add(Widget w, const char *property, int qualifier, FdConversion
         fprintf(stderr, "Error! FormatDialogs. No widget %s for property %s.\n", where, property);
         return false;
     }
-    GoFormat probe{};
+    // Only the fields' places are asked of the probe.
+    static GoFormat probe{};
     char *text = nullptr;
     int32_t *set = nullptr;
     const bool limit = goprop_go_format_limit(&probe, p, qualifier, &text, &set) != 0;

@@ -64,12 +64,15 @@ double fd_scale_to_real(int value);
 // (scroll bars as needed, automatic scrolling, constant visual) with a form
 // `form_name` for rows of controls.  The vertical scroll bar is a tab group
 // and takes its own foreground as its background.  `frame_args` (the
-// frame's attachments) are added at creation; the frame is managed.
+// frame's attachments) are added at creation.  All three are left
+// unmanaged, so that the rows go into the form before any layout;
+// fd_manage_scrolled shows them.
 struct FdScrolled {
     Widget frame, window, form;
 };
 FdScrolled fd_scrolled_rows(Widget parent, const char *frame_name, const char *form_name, Dimension width,
                             Dimension height, std::initializer_list<Arg> frame_args = {});
+void fd_manage_scrolled(const FdScrolled &s);
 
 // The popdown of a dialog with style buttons: every palette box first,
 // then the standard popdown.

@@ -468,7 +468,7 @@ const StartupDialog startup_dialogs[] = {
     {5, dlltp_initialise_ltp_dialog, MODES_0_3},
     {32, nullptr, MODES_0_AND_3},  // axis
     {33, nullptr, MODES_0_AND_3},  // title
-    {35, nullptr, MODES_0_AND_3},  // graph format
+    {35, dlgrph_initialise_grph_dialog, MODES_0_AND_3},  // graph format
     {34, nullptr, MODES_0_AND_3},  // overlay
     {36, nullptr, MODES_0_AND_3},  // fonts
     {37, nullptr, MODES_0_AND_3},  // layout
@@ -544,9 +544,13 @@ static void create_dialogs_pre_realize()
             create_dialog(id, displevel);
 }
 
-// The palette boxes of the graph dialogs need realised windows.
+// The formatting dialogs' style pictures, drawn by the installed X11
+// driver on the realised display window's background (before realize the
+// shell's background is still the toolkit's white, and white strokes on
+// it vanish), then the palette boxes made of them.
 static void create_dialogs_post_realize()
 {
+    go_initialise_pixmaps(displevel, nullptr);
     if (MODES_0_AND_3 & MODE(adata.runMode))
         dlbox_create_graph_boxes(displevel);
 }
@@ -671,9 +675,9 @@ static void connect_menus_to_display()
 static void connect_graph_view()
 {
     gomain_go_initialise_objects(&adata);
-    // The formatting dialogs' style pictures, drawn by the installed X11
-    // driver; their counts bound every style index a graph takes.
-    go_initialise_pixmaps(displevel, nullptr);
+    // The style counts bound every style index a graph takes; the pictures
+    // come once the display window is realised.
+    gopix_go_count_styles();
     static const GoDisplayHooks go{
         .canvas_size = dymain_dy_get_canvas_size,
         .toplevel = [] { return displevel; },

@@ -25,4 +25,7 @@ export DOZ_SERVER_DIR="${DOZ_SERVER_DIR:-$root/server}"
 # Helper commands of the program (the snapshot's xwcp) come after the user's.
 export PATH="${PATH:+$PATH:}$bindir"
 export XFILESEARCHPATH="$root/%T/%N%S:$root/%T/%N${XFILESEARCHPATH:+:$XFILESEARCHPATH}"
+# The toolkit's image search finds the program's bitmaps (the graph kinds'
+# button images) first.
+export XBMLANGPATH="$root/bitmaps/%N/%B${XBMLANGPATH:+:$XBMLANGPATH}"
 exec "$bindir/vostrelane.bin" "$@"

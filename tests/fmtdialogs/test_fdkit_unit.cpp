@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>  // before the X headers, which define None
 
 #include "dlbox.h"
+#include "dlgrph.h"
 #include "fdkit.h"
+#include "gomain.h"
 #include "goprop.h"
 
 #include <climits>
@@ -159,6 +161,42 @@ TEST(FormatFields, TheBindingsReachTheRecordsOwnFields)
                    {GP_SYLABELFORMAT, 16}, {GP_YMAXIMUM, 12}};
     for (const Length &l : lengths)
         EXPECT_EQ(goprop_go_format_text_length(l.property), l.length) << l.property;
+}
+
+TEST(KindPlan, RowsOfFiveInSlotOrderWithHolesSkipped)
+{
+    static GoClass classes[GO_CLASSES];
+    GoClass *slots[GO_CLASSES] = {};
+    for (int i = 0; i < 22; i++) {
+        classes[i].kind = i;
+        slots[i] = &classes[i];
+    }
+    std::vector<DlgrphKindCell> plan = dlgrph_kind_plan(slots);
+    ASSERT_EQ(plan.size(), 22u);
+    int per_row[5] = {};
+    for (size_t b = 0; b < plan.size(); b++) {
+        EXPECT_EQ(plan[b].kind, static_cast<int>(b));
+        EXPECT_EQ(plan[b].column, static_cast<int>(b) % 5);
+        per_row[plan[b].row]++;
+    }
+    EXPECT_EQ((std::vector<int>(per_row, per_row + 5)), (std::vector<int>{5, 5, 5, 5, 2}));
+
+    // Holes: the kinds keep their slot order and the grid closes up.
+    GoClass *holes[GO_CLASSES] = {};
+    holes[0] = &classes[3];
+    holes[4] = &classes[7];
+    holes[5] = &classes[1];
+    holes[29] = &classes[20];
+    for (int i = 10; i < 14; i++)
+        holes[i] = &classes[i];
+    plan = dlgrph_kind_plan(holes);
+    const int kinds[] = {3, 7, 1, 10, 11, 12, 13, 20};
+    ASSERT_EQ(plan.size(), std::size(kinds));
+    for (size_t b = 0; b < plan.size(); b++) {
+        EXPECT_EQ(plan[b].kind, kinds[b]) << b;
+        EXPECT_EQ(plan[b].row, static_cast<int>(b) / 5) << b;
+    }
+    EXPECT_TRUE(dlgrph_kind_plan(std::span<GoClass *const>()).empty());
 }
 
 }  // namespace

@@ -1,0 +1,226 @@
+// The graph formatting dialogs: making a dialog (its create method on the
+// display shell) and refilling it when the selected graph changes (its
+// setval with the other graph's format, the dialog shown), each beside the
+// floor: as many plain push-button gadgets made on one form, and as many
+// XtSetValues of a label pixmap on shown gadgets as the refill sets.  Both
+// sides end with XSync; medians of several runs, in turn.
+//
+// Runs on $DISPLAY (for example under xvfb-run) with the build's graphics
+// configuration and catalogues.
+// Usage: bench_fmtdialogs [--repeat R] [--out FILE]
+
+#include "fmtdialogs.h"
+#include "gomain.h"
+#include "gopix.h"
+#include "goprop.h"
+#include "grkind.h"
+#include "gx11.h"
+#include "pelx.h"
+
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
+#include <Xm/Form.h>
+#include <Xm/PushBG.h>
+#include <Xm/Xm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double measure(Display *dpy, const std::function<void()> &f)
+{
+    XSync(dpy, False);
+    const auto t = Clock::now();
+    f();
+    XSync(dpy, False);
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Widgets and gadgets below a widget, popups included.
+long count_below(Widget w)
+{
+    long n = 1;
+    if (XtIsWidget(w))
+        for (Cardinal i = 0; i < w->core.num_popups; i++)
+            n += count_below(w->core.popup_list[i]);
+    if (XtIsComposite(w)) {
+        WidgetList children = nullptr;
+        Cardinal k = 0;
+        XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &k, nullptr);
+        for (Cardinal i = 0; i < k; i++)
+            n += count_below(children[i]);
+    }
+    return n;
+}
+
+void settle(XtAppContext app, Display *dpy)
+{
+    XSync(dpy, False);
+    while (XtAppPending(app))
+        XtAppProcessEvent(app, XtIMAll);
+}
+
+struct Row {
+    const char *name;
+    int id;
+    long widgets = 0, settings = 0;
+    double make = 0, make_floor = 0, refill = 0, refill_floor = 0;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int repeat = 7;
+    std::string out = VX_FMTDIALOGS_RESULTS;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!strcmp(argv[i], "--repeat"))
+            repeat = atoi(argv[i + 1]);
+        else if (!strcmp(argv[i], "--out"))
+            out = argv[i + 1];
+    }
+    if (repeat < 1) {
+        fprintf(stderr, "usage: bench_fmtdialogs [--repeat R>0] [--out FILE]\n");
+        return 2;
+    }
+    setenv("XBMLANGPATH", VX_BENCH_BITMAPS "/%B", 1);
+    int xargc = 1;
+    char name[] = "vostrelane";
+    char *xargv[] = {name, nullptr};
+    XtAppContext app = nullptr;
+    Widget top = XtOpenApplication(&app, "Vostrelane", nullptr, 0, &xargc, xargv, nullptr,
+                                   applicationShellWidgetClass, nullptr, 0);
+    if (!top) {
+        fprintf(stderr, "bench_fmtdialogs: no X display\n");
+        return 1;
+    }
+    Display *dpy = XtDisplay(top);
+    XtVaSetValues(top, XmNwidth, 200, XmNheight, 100, XmNmappedWhenManaged, False, nullptr);
+    XtRealizeWidget(top);
+    Widget shell = XtVaAppCreateShell("displayShell", "Vostrelane", topLevelShellWidgetClass, dpy, XmNwidth, 200,
+                                      XmNheight, 100, XmNmappedWhenManaged, False, nullptr);
+    XtRealizeWidget(shell);
+    static AppData adata{};
+    const std::string build = VX_BENCH_BUILD;
+    adata.catd = catopen((build + "/messages/SUN4SOLARIS/C/vostrelane.cat").c_str(), 0);
+    static std::string base = build;
+    adata.install_dir = base.data();
+    adata.dateInputFormat = const_cast<char *>("%d/%m/%Y");
+    dlmain_dialog_init(top, &adata);
+    x11_GInstallDriver();
+    GColourMapParams(1, 0, 1);
+    const std::string etc = build + "/etc";
+    if (GInitialise(etc.c_str(), "pelx.cfg", (build + "/messages/SUN4SOLARIS/C/pelx.cat").c_str(),
+                    (etc + "/pelx.rgb").c_str()) != 0) {
+        fprintf(stderr, "bench_fmtdialogs: the graphics library does not start on %s\n", etc.c_str());
+        return 1;
+    }
+    go_initialise_pixmaps(shell, nullptr);
+    gomain_go_initialise_objects(&adata);
+    dlbox_create_graph_boxes(shell);
+
+    // Two graphs' formats: the default and one with every series styled
+    // otherwise, so that a refill changes what it shows.
+    auto a = std::make_unique<GoFormat>(*goprop_go_default_graph_format());
+    auto b = std::make_unique<GoFormat>(*a);
+    b->graphtype = 1;
+    for (int q = 0; q < GO_DATASETS; q++) {
+        GoDatasetStyle &s = b->dataset[q];
+        s = {q % 4, 1 - a->dataset[q].linestyle % 2, (q + 3) % 8, q % 3, 1 - a->dataset[q].asline};
+    }
+
+    std::vector<Row> rows = {{"graph kind and series styles (35)", 35}};
+    for (Row &row : rows) {
+        DialogRecord *rec = &dlmain_dialogs[row.id];
+        switch (row.id) {
+        case 35: dlgrph_initialise_grph_dialog(rec); break;
+        default: break;
+        }
+        std::vector<double> make, make_floor, refill, refill_floor;
+        for (int r = 0; r < repeat; r++) {
+            if (rec->widget) {
+                XtDestroyWidget(XtParent(rec->widget));
+                rec->widget = nullptr;
+                settle(app, dpy);
+            }
+            make.push_back(measure(dpy, [&] { rec->create(rec, shell); }));
+            row.widgets = count_below(XtParent(rec->widget));
+            // The floor: as many plain gadgets on one form.
+            Widget fshell = nullptr;
+            make_floor.push_back(measure(dpy, [&] {
+                fshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);
+                Widget form = XtVaCreateWidget("form", xmFormWidgetClass, fshell, nullptr);
+                for (long i = 0; i < row.widgets; i++)
+                    XtCreateWidget("b", xmPushButtonGadgetClass, form, nullptr, 0);
+                XtManageChild(form);
+            }));
+            XtDestroyWidget(fshell);
+
+            // Refill, the dialog shown: the other graph's format, in turn.
+            rec->setval(rec, a.get());
+            rec->popup(rec, 0, 0, 0, 4);
+            settle(app, dpy);
+            refill.push_back(measure(dpy, [&] { rec->setval(rec, r % 2 ? a.get() : b.get()); }));
+            settle(app, dpy);
+            // Each series row sets four pictures and a toggle, each kind
+            // button its shadow.
+            row.settings = GO_DATASETS * 4 + (GO_DATASETS - 1) + 22;
+            Widget gshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);
+            Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, gshell, nullptr);
+            std::vector<Widget> gadgets;
+            for (int i = 0; i < 48; i++)
+                gadgets.push_back(XtVaCreateManagedWidget("b", xmPushButtonGadgetClass, form, XmNlabelType, XmPIXMAP,
+                                                          XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+                                                          XmATTACH_FORM, XmNleftOffset, i * 50, nullptr));
+            XtPopup(gshell, XtGrabNone);
+            settle(app, dpy);
+            const Pixmap p1 = static_cast<Pixmap>(gopix_go_pelx_colour(1, 0, nullptr));
+            const Pixmap p2 = static_cast<Pixmap>(gopix_go_pelx_colour(2, 0, nullptr));
+            refill_floor.push_back(measure(dpy, [&] {
+                for (long i = 0; i < row.settings; i++)
+                    XtVaSetValues(gadgets[static_cast<size_t>(i) % gadgets.size()], XmNlabelPixmap,
+                                  (i / 48 + r) % 2 ? p1 : p2, nullptr);
+            }));
+            XtDestroyWidget(gshell);
+            rec->popdown(rec);
+            settle(app, dpy);
+        }
+        row.make = median(make);
+        row.make_floor = median(make_floor);
+        row.refill = median(refill);
+        row.refill_floor = median(refill_floor);
+    }
+
+    FILE *f = out.empty() ? stdout : fopen(out.c_str(), "w");
+    if (!f)
+        f = stdout;
+    fprintf(f, "Graph formatting dialogs, median of %d runs\n", repeat);
+    for (const Row &row : rows) {
+        fprintf(f, "%s: %ld widgets and gadgets, %ld settings a refill\n", row.name, row.widgets, row.settings);
+        fprintf(f, "  make:    %8.4f s   floor (plain gadgets on one form) %8.4f s   ratio %5.2f\n", row.make,
+                row.make_floor, row.make / row.make_floor);
+        fprintf(f, "  refill:  %8.4f s   floor (label pixmaps set)          %8.4f s   ratio %5.2f\n", row.refill,
+                row.refill_floor, row.refill / row.refill_floor);
+    }
+    if (f != stdout) {
+        fclose(f);
+        printf("bench_fmtdialogs: figures in %s\n", out.c_str());
+    }
+    return 0;
+}
