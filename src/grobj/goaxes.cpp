@@ -11,7 +11,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -364,6 +366,109 @@ struct LabelJob {
     bool twodz, vertical;
 };
 
+// A division label, its place on the axis and the span of device units it
+// covers along the axis (lo > hi when the device cannot say).
+struct Placed {
+    double pos;
+    std::string text;
+    double lo = 0, hi = -1, across = 0;
+};
+
+// Measures a label put at (x, y) with the text modes set.
+void measure(GCanvasRecord *c, double x, double y, bool vertical, Placed &l)
+{
+    double p[2] = {x, y};
+    GVector v = point2(p);
+    short k[8];
+    if (GGetTextLimits(c, l.text.c_str(), &v, k) != 0)
+        return;
+    const int a = vertical ? 1 : 0;
+    auto span = [&k](int axis, double &lo, double &hi) {
+        lo = hi = k[axis];
+        for (int i = 1; i < 4; i++) {
+            lo = std::min<double>(lo, k[2 * i + axis]);
+            hi = std::max<double>(hi, k[2 * i + axis]);
+        }
+    };
+    double alo, ahi;
+    span(a, l.lo, l.hi);
+    span(1 - a, alo, ahi);
+    l.across = ahi - alo;
+}
+
+// The labels kept: every step-th from the first, the smallest step whose
+// labels stand half a line apart along the axis, so that labels too many
+// for the axis's length are thinned rather than printed over each other.
+// Only (nearly) evenly spaced divisions are thinned so, months of a time
+// axis among them: the uneven ones of a probability paper crowd at its
+// ends and keep every label.
+size_t label_step(const std::vector<Placed> &labels)
+{
+    for (size_t i = 2; i < labels.size(); i++) {
+        const double first = labels[1].pos - labels[0].pos, gap = labels[i].pos - labels[i - 1].pos;
+        if (std::fabs(gap - first) > 0.15 * std::fabs(first))
+            return 1;
+    }
+    for (size_t step = 1; step < labels.size(); step++) {
+        bool apart = true;
+        for (size_t i = step; i < labels.size() && apart; i += step) {
+            const Placed &a = labels[i - step], &b = labels[i];
+            if (a.lo > a.hi || b.lo > b.hi)
+                continue;
+            const double gap = std::max(a.lo, b.lo) - std::min(a.hi, b.hi);
+            apart = gap >= 0.5 * std::max(a.across, b.across);
+        }
+        if (apart)
+            return step;
+    }
+    return 1;
+}
+
+// A category axis's labels: the data's own texts (or values) in the middle
+// of their slots, every n-th as `xdivision` (`ydivision`) asks.
+void category_labels(const LabelJob &j, GoAxisBlock *own, const DozColDesc *type, double shift, double lo, double hi,
+                     const std::function<void(double, const char *)> &put)
+{
+    GoGraph *g = j.g;
+    const double span = hi - lo;
+    char label[96];
+    const double n = limit(g, j.vertical ? GP_YDIVISION : GP_XDIVISION, 1);
+    int every = std::isfinite(n) ? static_cast<int>(std::clamp(n, 1.0, 1e9)) : 1;
+    every = std::max(every, 1);
+    double first = 0;
+    scale_GetFirstDiv(&own->scale, &first);
+    const double size = scale_GetDivSize(&own->scale);
+    const GoTupleReader reader = reinterpret_cast<GoTupleReader>(goprop_go_property(g, GP_DATAFUNC, 0, 0));
+    GoTuple t{};
+    t.dataset = j.dataset;
+    int index = 0;
+    const int was_autoinc = goprop_go_tuple_autoinc_get();
+    goprop_go_tuple_autoinc(0);
+    for (; reader; goprop_go_next_point(&t)) {
+        reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        if (goprop_null_tuple(&t))
+            continue;
+        const double *val = j.vertical ? t.y : t.x;
+        const char *txt = j.vertical ? t.ytext : t.xtext;
+        if (index % every == 0) {
+            const double pos = forward(own, first + index * size + shift);
+            if (within(pos, lo, hi, span)) {
+                if (txt)
+                    format_GFormatLabel(label, txt, DOZ_T_STRING);
+                else if (val)
+                    format_GFormatLabel(label, val, type->type);
+                else
+                    label[0] = '\0';
+                put(pos, label);
+            }
+        }
+        index++;
+    }
+    goprop_go_tuple_autoinc(was_autoinc);
+}
+
 void draw_labels(const LabelJob &j)
 {
     GoGraph *g = j.g;
@@ -459,43 +564,10 @@ void draw_labels(const LabelJob &j)
     const bool skip_top = j.vertical && g->multiy && j.axis >= 0 && gomy_go_multiy_axis_above(g, j.axis);
     char label[96];
     if (category) {
-        const double n = limit(g, j.vertical ? GP_YDIVISION : GP_XDIVISION, 1);
-        int every = std::isfinite(n) ? static_cast<int>(std::clamp(n, 1.0, 1e9)) : 1;
-        every = std::max(every, 1);
-        double first = 0;
-        scale_GetFirstDiv(&own->scale, &first);
-        const double size = scale_GetDivSize(&own->scale);
-        const GoTupleReader reader = reinterpret_cast<GoTupleReader>(goprop_go_property(g, GP_DATAFUNC, 0, 0));
-        GoTuple t{};
-        t.dataset = j.dataset;
-        int index = 0;
-        const int was_autoinc = goprop_go_tuple_autoinc_get();
-        goprop_go_tuple_autoinc(0);
-        for (; reader; goprop_go_next_point(&t)) {
-            reader(&t);
-            if (t.status & GT_S_END)
-                break;
-            if (goprop_null_tuple(&t))
-                continue;
-            const double *val = j.vertical ? t.y : t.x;
-            const char *txt = j.vertical ? t.ytext : t.xtext;
-            if (index % every == 0) {
-                const double pos = forward(own, first + index * size + shift);
-                if (within(pos, lo, hi, span)) {
-                    if (txt)
-                        format_GFormatLabel(label, txt, DOZ_T_STRING);
-                    else if (val)
-                        format_GFormatLabel(label, val, type->type);
-                    else
-                        label[0] = '\0';
-                    put(pos, label);
-                }
-            }
-            index++;
-        }
-        goprop_go_tuple_autoinc(was_autoinc);
+        category_labels(j, own, type, shift, lo, hi, put);
     } else {
         const std::vector<double> divs = divisions(&own->scale, scale_GetNumDivs(&own->scale));
+        std::vector<Placed> labels;
         for (size_t i = 0; i < divs.size(); i++) {
             const double pos = forward(own, divs[i] + shift);
             if (!within(pos, lo, hi, span))
@@ -504,8 +576,15 @@ void draw_labels(const LabelJob &j)
                 continue;
             double value = divs[i];
             format_GFormatLabel(label, &value, type->type);
-            put(pos, label);
+            labels.push_back({pos, label});
+            if (j.vertical)
+                measure(c, at, pos, true, labels.back());
+            else
+                measure(c, pos, at, false, labels.back());
         }
+        const size_t step = label_step(labels);
+        for (size_t i = 0; i < labels.size(); i += step)
+            put(labels[i].pos, labels[i].text.c_str());
     }
     set_selector(c, was, nullptr);
     format_GSetupZoomLabelAdjustment(0);

@@ -60,7 +60,7 @@ void linear(GoAxisBlock &b, double first, double last, double div, int steps, do
 // The graph of the frame tests: x and y both 0..10 by 2, one small tick
 // between divisions, world window 0..10 square.
 struct Frame : CanvasGraph {
-    explicit Frame(int first = -1) : CanvasGraph(first, first)
+    explicit Frame(int first = -1, int width = 600) : CanvasGraph(first, first, 0, 0, width)
     {
         linear(g.xblock, 0, 10, 2, 2, 0);
         linear(g.yblock, 0, 10, 2, 2, 0);
@@ -492,6 +492,61 @@ TEST_F(Axes, DateLabels)
     gomain_go_draw_division_labels(&f.g, 0);
     EXPECT_EQ(texts_after("Drawing X Axis Division Labels"),
               (std::vector<std::string>{"27/02/2024", "28/02/2024", "29/02/2024", "01/03/2024", "02/03/2024"}));
+}
+
+// Labels too wide for the space between divisions are thinned: every k-th
+// is drawn from the first, evenly, none touching the next (six weeks of
+// dates on a narrow graph were printed over each other).  Labels with room
+// between them are all shown.
+TEST_F(Axes, LabelsTooManyForTheirAxisAreThinned)
+{
+    const double day = 86400, first = double(un_ctime(2024, 1, 1, 0, 0, 0, 2));
+    const int d = gokit::load({col(DOZ_T_DATE), col(DOZ_T_REAL)},
+                              {{gokit::ymd(2024, 1, 1), num(0)}, {gokit::ymd(2024, 2, 12), num(10)}}, 1);
+    struct Case {
+        const char *what;
+        int width, days;  // a division
+        bool all;
+    } cases[] = {{"room for each", 600, 14, true}, {"narrow", 240, 6, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Frame f(d, k.width);
+        f.set(GP_LABELFONT, 1);  // a stroke font: each label's strokes are recorded
+        f.set(GP_XLABELANGLE, 1);
+        linear(f.g.xblock, first, first + 42 * day, k.days * day, 1, first);
+        gomain_go_set_2d_coordinates(&f.g);
+        goprop_go_set_property(&f.g, GP_XLABELFORMAT, 0, "%d %b %y");
+        grec::clear();
+        gomain_go_draw_division_labels(&f.g, 0);
+        const std::vector<grec::Points> xs = strokes_after("Drawing X Axis Division Labels");
+        const size_t divisions = size_t(42 / k.days) + 1;
+        if (k.all) {
+            EXPECT_EQ(xs.size(), divisions);
+        } else {
+            EXPECT_GE(xs.size(), 2u);
+            EXPECT_LT(xs.size(), divisions);
+        }
+        // Each label's left and right; then the labels apart and evenly spaced.
+        std::vector<std::pair<double, double>> spans;
+        for (const grec::Points &p : xs) {
+            double lo = 1e9, hi = -1e9;
+            for (long i = 0; i < p.count(); i++) {
+                lo = std::min(lo, p.at(i, 0));
+                hi = std::max(hi, p.at(i, 0));
+            }
+            spans.push_back({lo, hi});
+        }
+        for (size_t i = 1; i < spans.size(); i++)
+            EXPECT_LT(spans[i - 1].second, spans[i].first) << "label " << i << " touches the one before";
+        for (size_t i = 2; i < spans.size(); i++)
+            EXPECT_NEAR(spans[i].first - spans[i - 1].first, spans[1].first - spans[0].first, 4) << i;
+        // The first division keeps its label.
+        double at0[2];
+        device(f.g.canvas, first, 0, at0);
+        ASSERT_FALSE(spans.empty());
+        EXPECT_LE(spans[0].first, at0[0] + 1);
+        EXPECT_GE(spans[0].second, at0[0]);
+    }
 }
 
 TEST_F(Axes, CategoryLabelsEveryNth)
