@@ -371,7 +371,8 @@ struct LabelJob {
 struct Placed {
     double pos;
     std::string text;
-    double lo = 0, hi = -1, across = 0;
+    double lo = 0, hi = -1, line = 0;
+    double left = 0, right = -1;  // device x
 };
 
 // Measures a label put at (x, y) with the text modes set.
@@ -393,7 +394,37 @@ void measure(GCanvasRecord *c, double x, double y, bool vertical, Placed &l)
     double alo, ahi;
     span(a, l.lo, l.hi);
     span(1 - a, alo, ahi);
-    l.across = ahi - alo;
+    // A line's height: the box's smaller side, however the text is turned.
+    l.line = std::min(ahi - alo, l.hi - l.lo);
+    span(0, l.left, l.right);
+}
+
+// Labels left of a y axis wider than the margin: their text is made
+// smaller until the widest ends at the canvas's left edge, rather than run
+// off it (eight-digit values in the default margin lost their first
+// digits).  The labels are measured again at the new size.
+void fit_left(GCanvasRecord *c, std::vector<Placed> &labels, const std::function<void(Placed &)> &remeasure)
+{
+    double p[2] = {0, 0};
+    GVector in = point2(p), out{};
+    if (GTransformPoints(c, GCS_CC, GCS_DC, &in, &out) != 0 || !out.data[0]) {
+        gvector_GFreeVectorData(&out);
+        return;
+    }
+    const double edge = static_cast<const short *>(out.data[0])[0];
+    gvector_GFreeVectorData(&out);
+    double f = 1;
+    for (const Placed &l : labels)
+        if (l.left <= l.right && l.left < edge && l.right > edge)
+            f = std::min(f, (l.right - edge) / (l.right - l.left));
+    if (f >= 1)
+        return;
+    GTextModes t{};
+    GGetTextModes(c, &t);
+    t.scale *= std::max(0.95 * f, 0.25);
+    GSetTextModes(c, 0x4, &t);
+    for (Placed &l : labels)
+        remeasure(l);
 }
 
 // The labels kept: every step-th from the first, the smallest step whose
@@ -416,7 +447,7 @@ size_t label_step(const std::vector<Placed> &labels)
             if (a.lo > a.hi || b.lo > b.hi)
                 continue;
             const double gap = std::max(a.lo, b.lo) - std::min(a.hi, b.hi);
-            apart = gap >= 0.5 * std::max(a.across, b.across);
+            apart = gap >= 0.5 * std::max(a.line, b.line);
         }
         if (apart)
             return step;
@@ -582,6 +613,8 @@ void draw_labels(const LabelJob &j)
             else
                 measure(c, pos, at, false, labels.back());
         }
+        if (j.vertical && !right)
+            fit_left(c, labels, [&](Placed &l) { measure(c, at, l.pos, true, l); });
         const size_t step = label_step(labels);
         for (size_t i = 0; i < labels.size(); i += step)
             put(labels[i].pos, labels[i].text.c_str());

@@ -420,6 +420,43 @@ TEST_F(Axes, StrokeLabelsAreReadableAndStandClearOfTheirAxes)
     }
 }
 
+// Y labels wider than the left margin are written smaller, to end at the
+// canvas's left edge (eight-digit values in the default margin lost their
+// first digits there), still left of the axis; labels with room keep their
+// size (StrokeLabelsAreReadableAndStandClearOfTheirAxes).
+TEST_F(Axes, WideYLabelsStayOnTheCanvas)
+{
+    const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(0), num(0)}, {num(10), num(12000)}}, 1);
+    struct Case {
+        const char *what;
+        double top, step;
+    } cases[] = {{"room", 10, 2}, {"too wide", 12000, 2000}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Frame f(d);
+        f.set(GP_LABELFONT, 1);
+        f.set(GP_YLABELANGLE, 1);  // upright
+        linear(f.g.yblock, 0, k.top, k.step, 1, 0);
+        gomain_go_set_2d_coordinates(&f.g);
+        goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, "%.2v");
+        double corner[2] = {0, 0}, origin[2];
+        GVector in{GV_DOUBLE, 0, 2, 1, {corner, nullptr, nullptr}}, out{};
+        ASSERT_EQ(GTransformPoints(f.g.canvas, GCS_CC, GCS_DC, &in, &out), 0);
+        const double canvas_left = gvector_GGetValue(&out, 0, 0);
+        gvector_GFreeVectorData(&out);
+        device(f.g.canvas, 0, 0, origin);
+        grec::clear();
+        gomain_go_draw_division_labels(&f.g, 0);
+        const std::vector<grec::Points> ys = strokes_after("Drawing Y Axis Division Labels");
+        ASSERT_EQ(ys.size(), static_cast<size_t>(k.top / k.step) + 1);
+        for (const grec::Points &p : ys)
+            for (long i = 0; i < p.count(); i++) {
+                ASSERT_GE(p.at(i, 0), canvas_left - 1) << "a y label runs off the canvas";
+                ASSERT_LT(p.at(i, 0), origin[0]) << "a y label reaches the y axis";
+            }
+    }
+}
+
 // Secondary y axes stacked without a gap: the lower axis's top label would
 // sit on the bottom label of the axis continuing it, so it is left out.
 // An axis whose next stack keeps a gap keeps all its labels.
