@@ -148,6 +148,41 @@ TEST_F(KindsDemo, StackedTotalsAreTheInterpretersGroupTotals)
     EXPECT_TRUE(gokit::boxes().empty());
 }
 
+// The 3-D kinds over the demo's arrays and sensor grid, on the recording
+// driver: SPECTRA's 64 rows of 32 samples as a surface of 64 row lines
+// and 32 column chains (63 segments each), as 2,048 impulses; one row of
+// the sensor grid as a worm, one line through its 40 points.
+TEST_F(KindsDemo, ThreeDeeKindsOverTheDemoData)
+{
+    const int spectra = query("DISPLAY SAMPLES FROM SPECTRA", 1);
+    const int worm = query("DISPLAY TEMP, GX, GY FROM SENSOR WHERE GY=10 SEQUENCE BY GX", 1);
+    struct Case {
+        const char *what;
+        int kind, d;
+        long polylines, points, segments;  // points: of each polyline
+    } cases[] = {
+        {"3-D surface", 8, spectra, 64, 32, 32 * 63},
+        {"3-D impulse", 9, spectra, 0, 0, 2048},
+        {"worm", 10, worm, 1, 40, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        grec::clear();
+        draw_kind(c.kind, c.d, c.d, [](GoGraph *g) { kindcase::set_int(g, GP_COLOUR, 5); }, nullptr);
+        long polylines = 0, segments = 0;
+        for (const grec::Call &k : grec::of(GEP_DRAW_POLYLINE))
+            if (k.line.colour == 5) {
+                polylines++;
+                EXPECT_EQ(k.points[0].count(), c.points);
+            }
+        for (const grec::Call &k : grec::of(GEP_DRAW_LINE))
+            segments += k.line.colour == 5;
+        EXPECT_EQ(polylines, c.polylines);
+        EXPECT_EQ(segments, c.segments);
+    }
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+}
+
 TEST_F(KindsDemo, EachKindAgreesOnPaperAndInTheImage)
 {
     grec::remove();
