@@ -1097,6 +1097,59 @@ void gomain_go_draw_3d_axes_long_ticks(GoGraph *graph, int axis_mode)
     go_draw_3d_axes_supp(graph, axis_mode, 0, 1);
 }
 
+namespace {
+
+struct Label3 {
+    std::array<double, 3> at;
+    std::string text;
+};
+
+// As label_step for a 3-D axis, whose labels may run any way across the
+// canvas: labels of one size, put alike, overlap when their anchors stand
+// closer than a label's width across and its height up (with half a line
+// between); every step-th label is kept from the first.
+size_t label_step_3d(GCanvasRecord *c, const std::vector<Label3> &labels)
+{
+    if (labels.size() < 2)
+        return 1;
+    std::vector<std::array<double, 2>> anchors;
+    double w = 0, h = 0;
+    for (const Label3 &l : labels) {
+        double q[3] = {l.at[0], l.at[1], l.at[2]};
+        GVector in{GV_DOUBLE, 0, 3, 1, {q, nullptr, nullptr}}, out{};
+        if (GTransformPoints(c, GCS_WC, GCS_DC, &in, &out) != 0 || !out.data[0]) {
+            gvector_GFreeVectorData(&out);
+            return 1;
+        }
+        const short *o = static_cast<const short *>(out.data[0]);
+        anchors.push_back({static_cast<double>(o[0]), static_cast<double>(o[1])});
+        gvector_GFreeVectorData(&out);
+        double p[2] = {l.at[0], l.at[1]};
+        GVector v = point2(p);
+        short k[8];
+        if (GGetTextLimits(c, l.text.c_str(), &v, k) != 0)
+            return 1;
+        const auto [xlo, xhi] = std::minmax({k[0], k[2], k[4], k[6]});
+        const auto [ylo, yhi] = std::minmax({k[1], k[3], k[5], k[7]});
+        w = std::max<double>(w, xhi - xlo);
+        h = std::max<double>(h, yhi - ylo);
+    }
+    const double half_line = 0.5 * std::min(w, h);
+    for (size_t step = 1; step < labels.size(); step++) {
+        bool apart = true;
+        for (size_t i = step; i < labels.size() && apart; i += step) {
+            const double dx = std::fabs(anchors[i][0] - anchors[i - step][0]),
+                         dy = std::fabs(anchors[i][1] - anchors[i - step][1]);
+            apart = dx >= w + half_line || dy >= h + half_line;
+        }
+        if (apart)
+            return step;
+    }
+    return 1;
+}
+
+}  // namespace
+
 void gomain_go_draw_3d_division_labels(GoGraph *graph)
 {
     if (!graph || !graph->canvas || graph->first < 0)
@@ -1132,17 +1185,21 @@ void gomain_go_draw_3d_division_labels(GoGraph *graph)
         p[along] -= inward_sign(k, p, along) * GTransformLength(c, 6, along, std::trunc(gap));
         set_label_modes(graph, dirs[a] / 64, a, -1, offset_anticlockwise(c, dirs[a] / 64, edge.data(), p));
         const double span = k.last[a] - k.first[a];
+        std::vector<Label3> labels;
         for (double d : divisions(&k.b[a]->scale, scale_GetNumDivs(&k.b[a]->scale))) {
             p[a] = forward(k.b[a], d);
             if (!within(p[a], k.first[a], k.last[a], span))
                 continue;
             char label[96];
             format_GFormatLabel(label, &d, t->type);
-            int was = 0;
-            set_selector(c, GCS_WC, &was);
-            put_text3(c, p, label);
-            set_selector(c, was, nullptr);
+            labels.push_back({{p[0], p[1], p[2]}, label});
         }
+        int was = 0;
+        set_selector(c, GCS_WC, &was);
+        const size_t step = label_step_3d(c, labels);
+        for (size_t i = 0; i < labels.size(); i += step)
+            put_text3(c, labels[i].at.data(), labels[i].text.c_str());
+        set_selector(c, was, nullptr);
     }
 }
 

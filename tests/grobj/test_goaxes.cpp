@@ -630,6 +630,31 @@ TEST_F(Axes, ThreeDAxes)
     EXPECT_EQ(grec::count(GEP_PUT_TEXT), 18);
 }
 
+// A 3-D axis with more labels than its length holds keeps every k-th from
+// the first, evenly (the y labels of the demo's spectra stood on each
+// other); the x and z axes with room keep all theirs.
+TEST_F(Axes, ThreeDLabelsTooManyForTheirAxisAreThinned)
+{
+    const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL), col(DOZ_T_REAL)},
+                              {{num(0), num(0), num(0)}, {num(10), num(10000), num(10)}}, 1);
+    Frame f(d);
+    linear(f.g.yblock, 0, 10000, 250, 1, 0);
+    gomain_go_set_3d_coordinates(&f.g);
+    goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, "%.0v");
+    grec::clear();
+    gomain_go_draw_3d_division_labels(&f.g);
+    EXPECT_EQ(texts_after("Drawing X Axis Division Labels").size(), 6u);
+    EXPECT_EQ(texts_after("Drawing Z Axis Division Labels").size(), 6u);
+    const std::vector<std::string> y = texts_after("Drawing Y Axis Division Labels");
+    ASSERT_GE(y.size(), 2u);
+    EXPECT_LT(y.size(), 41u);
+    EXPECT_EQ(y[0], "0");
+    const double step = std::atof(y[1].c_str());
+    EXPECT_GT(step, 250);
+    for (size_t i = 1; i < y.size(); i++)
+        EXPECT_DOUBLE_EQ(std::atof(y[i].c_str()) - std::atof(y[i - 1].c_str()), step) << y[i];
+}
+
 TEST_F(Axes, TheFrameInAnEpsFile)
 {
     const std::string dir = testing::TempDir() + "/vx-axes-eps-" + std::to_string(getpid());
