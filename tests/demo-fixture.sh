@@ -5,10 +5,11 @@
 # be that account's: a run as root whose interpreter (without set-id bits
 # in a sanitizer build) made them first would otherwise leave them root's
 # alone, and the build would be refused.  An unfinished earlier build is
-# removed first.
+# removed first, and so is a database built from an older script.
 set -e
 server="$1/server"
-[ -e "$server/.demo.ready" ] && exit 0
+[ -e "$server/.demo.ready" ] && [ ! "$1/demo/demo.doz" -nt "$server/.demo.ready" ] && exit 0
+rm -f "$server/.demo.ready"
 if [ "$(id -u)" = 0 ]; then
     for f in "$server/databases.list" "$server/databases.lock"; do
         [ -e "$f" ] && chown --reference="$server" "$f"

@@ -5,7 +5,8 @@
 // from the origin) and high-low (`financebars`, open = high, close = low);
 // 1000 categories of 50 stacked datasets (`histogram rowstacked`); 1000
 // horizontal bars (`boxxyerror`); a shaded surface of 10,000 points on a
-// 100 x 100 grid (`set pm3d lighting`, `splot ... with pm3d`); 100,000
+// 100 x 100 grid (`set pm3d lighting`, `splot ... with pm3d`); an image of
+// 500 x 500 cells (`binary matrix with image`); 100,000
 // hourly points as a trend (`set xdata time`, `linespoints`) and as trend
 // bars (`boxes`); 100,000 values on normal paper (gnuplot given them
 // sorted, `invnorm` of the rank `with points`; our sort is timed);
@@ -82,6 +83,36 @@ int columns_dataset(const Columns &cols, std::vector<size_t> which, int order)
     return index;
 }
 
+// The data file's lines as the rows of one REAL array column (a raster:
+// the element is x, the row z), characterised and kept; its index, or -1.
+int array_dataset(const Columns &cols)
+{
+    const size_t n = cols.empty() ? 0 : cols[0].size();
+    std::vector<DozColDesc> desc(1);
+    desc[0].type = DOZ_T_REAL;
+    desc[0].width = 10;
+    desc[0].precision = 2;
+    desc[0].count = static_cast<int>(cols.size());
+    snprintf(desc[0].name, sizeof desc[0].name, "C0");
+    DozLayout l;
+    if (!n || !doz_layout(desc, true, l))
+        return -1;
+    const int head = doz_header_bytes(1, true);
+    std::vector<unsigned char> buffer(static_cast<size_t>(head) + n * l.row_size + 64, 0);
+    doz_put_table(buffer.data(), desc, l.row_align);
+    std::vector<double> values(cols.size());
+    for (size_t i = 0; i < n; i++) {
+        for (size_t c = 0; c < cols.size(); c++)
+            values[c] = i < cols[c].size() ? cols[c][i] : 0;
+        doz_put(buffer.data() + head + i * l.row_size, l.fields[0], values.data(), static_cast<int>(values.size()), true);
+    }
+    qymgr_qy_fake_query(buffer.data(), static_cast<int>(n), static_cast<int>(buffer.size()));
+    const int index = dsmgr_ds_current();
+    dscol_ds_characterise(1);
+    dsmgr_ds_retain();
+    return index;
+}
+
 // The data file's lines as columns (the file read whole, as gnuplot reads
 // it: numbers separated by blanks, one row a line).
 bool read_columns(const char *path, Columns &cols)
@@ -137,6 +168,8 @@ const Row rows[] = {
      "set style data histograms\nset style histogram rowstacked\nset style fill solid\nplot for [i=2:51] '%s' using i"},
     {"horizontal-bar", 6, "plot '%s' using ($2/2):1:($2/2):(0.4) with boxxyerror"},
     {"shaded-surface", 15, "set pm3d lighting\nsplot '%s' using 1:2:3 with pm3d"},
+    // gnuplot reads the same raster as a binary matrix (written beside).
+    {"image", 17, "plot '%s.bin' binary matrix with image"},
     {"trend", 11, "set xdata time\nset timefmt '%%s'\nplot '%s' using 1:2 with linespoints pt 1"},
     {"trend-bar", 20, "set xdata time\nset timefmt '%%s'\nset style fill solid\nplot '%s' using 1:2 with boxes"},
     // gnuplot is given the values sorted; ours sorts them.
@@ -186,6 +219,28 @@ bool write_data(const Row &r, const std::string &path)
             for (int k = 0; k < 100; k++)
                 fprintf(f, "%d %d %.6g\n", i, k, 10 * vxbench::wave(i * 100 + k, 10000) + 0.001 * (i - 50) * (k - 50));
             fputc('\n', f);
+        }
+    } else if (name == "image") {
+        // 500 rows of 500 cells, one row a line; and the same values as
+        // gnuplot's binary matrix: the column count and the columns' x,
+        // then each row's y and its values, all 32-bit floats.
+        std::vector<float> bin{500.0f};
+        for (int k = 0; k < 500; k++)
+            bin.push_back(static_cast<float>(k));
+        for (int i = 0; i < 500; i++) {
+            bin.push_back(static_cast<float>(i));
+            for (int k = 0; k < 500; k++) {
+                const double v = 10 * vxbench::wave(i * 500 + k, 250000) + 0.01 * (i - 250) + 0.02 * k;
+                fprintf(f, k ? " %.6g" : "%.6g", v);
+                bin.push_back(static_cast<float>(v));
+            }
+            fputc('\n', f);
+        }
+        FILE *b = fopen((path + ".bin").c_str(), "wb");
+        const bool ok = b && fwrite(bin.data(), sizeof(float), bin.size(), b) == bin.size();
+        if ((b && fclose(b) != 0) || !ok) {
+            fclose(f);
+            return false;
         }
     } else if (name == "high-low") {
         for (long i = 0; i < 100000; i++) {
@@ -276,6 +331,8 @@ int plot_main(const Row &r, bool png, const char *data, const char *out)
         first = last = columns_dataset(cols, {1, 2, 0}, 3);  // high, low, x
     } else if (name == "shaded-surface") {
         first = last = columns_dataset(cols, {0, 2, 1}, 1);  // x, the value, z
+    } else if (name == "image") {
+        first = last = array_dataset(cols);
     } else if (name == "horizontal-bar") {
         first = last = columns_dataset(cols, {1, 0}, 1);  // the value on x, the category on y
     } else if (name == "probability" || name == "pie") {

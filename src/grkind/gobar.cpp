@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -30,9 +31,17 @@ struct Bars {
     double base = 0;
     ScaleProc ry = nullptr;         // the y axis's reverse procedure
     const DozColDesc *type_of_value = nullptr;
-    // Stacking: slot centres and their positive and negative totals.
-    double *slots = nullptr, *above = nullptr, *below = nullptr;
-    int capacity = 0, count = 0;
+    // Stacking, one pile a stack of y axes (one without extra axes): slot
+    // centres and their positive and negative totals, the pile's first
+    // dataset (drawn from the axis origin) and the y axis's reverse
+    // procedure of the last one drawn.
+    struct Pile {
+        double *slots = nullptr, *above = nullptr, *below = nullptr;
+        int capacity = 0, count = 0;
+        int first = -1, last = -1;
+        ScaleProc ry = nullptr;
+    };
+    std::vector<Pile> piles;
 };
 
 Bars &own(GkDraw &s) { return *static_cast<Bars *>(s.own); }
@@ -92,18 +101,22 @@ void bar_prepare(GkDraw &s)
     Bars &b = own(s);
     GoGraph *g = s.graph;
     b.type = gk_iprop(g, GP_BARTYPE);
-    int bars = 0, sharing = 0;
+    // Stacked when two bar datasets share a stack of y axes (any two
+    // without extra axes).  Counting the sharing datasets of every dataset
+    // into one sum stacked any two bars, each on a stack of its own.
+    int bars = 0;
+    bool shared = false;
     for (int d = g->first; d >= 0 && d <= g->last; d++) {
         if (as_line(g, d))
             continue;
         bars++;
-        if (g->multiy && sharing <= 1)
-            for (int e = g->first; e <= g->last && sharing <= 1; e++)
-                if (!as_line(g, e) && stack_of(g, e) == stack_of(g, d))
-                    sharing++;
+        int sharing = 0;
+        for (int e = g->first; g->multiy && e <= g->last; e++)
+            sharing += !as_line(g, e) && stack_of(g, e) == stack_of(g, d);
+        shared = shared || sharing > 1;
     }
     b.n = bars;
-    b.stacked = b.type == 1 && (g->multiy ? sharing : bars) > 1;
+    b.stacked = b.type == 1 && (g->multiy ? shared : bars > 1);
     if (b.stacked)
         g->statopts |= GO_STAT_STACKED;
 }
@@ -140,12 +153,13 @@ void bar_begin(GkDraw &s)
         const double gap = GTransformLength(s.canvas, 6, 1, 2);
         b.label_gap = gap > 0 ? gap : 0;
     }
-    if (b.stacked) {
-        b.capacity = 1024;
-        for (double **t : {&b.slots, &b.above, &b.below})
-            *t = static_cast<double *>(vx_malloc(static_cast<long>(sizeof(double)) * b.capacity, 1));
-        std::fill(b.above, b.above + b.capacity, 0.0);
-        std::fill(b.below, b.below + b.capacity, 0.0);
+    b.piles.assign(b.stacked ? static_cast<size_t>(g->multiy ? gomy_stack_count(g) : 1) : 0, Bars::Pile{});
+    for (Bars::Pile &p : b.piles) {
+        p.capacity = 1024;
+        for (double **t : {&p.slots, &p.above, &p.below})
+            *t = static_cast<double *>(vx_malloc(static_cast<long>(sizeof(double)) * p.capacity, 1));
+        std::fill(p.above, p.above + p.capacity, 0.0);
+        std::fill(p.below, p.below + p.capacity, 0.0);
     }
     // The bar datasets before a partial draw's dataset.
     b.k = 0;
@@ -183,17 +197,23 @@ bool bar_point(GkDraw &s, const GkPoint &p)
     const double left_raw = p.rawx + (b.centred ? b.gap : 0) + (side_by_side ? b.k * width : 0);
     const double left = gk_through(s.fx, left_raw), right = gk_through(s.fx, left_raw + width);
     double base = b.base, top = p.y;
-    if (b.stacked) {
-        const int i = where_is_xval(0.5 * (left + right), &b.slots, &b.capacity, &b.count, &b.above, &b.below);
+    const size_t at = s.graph->multiy ? static_cast<size_t>(std::max(0, stack_of(s.graph, s.d))) : 0;
+    if (b.stacked && at < b.piles.size()) {
+        Bars::Pile &k = b.piles[at];
+        const int i = where_is_xval(0.5 * (left + right), &k.slots, &k.capacity, &k.count, &k.above, &k.below);
+        if (k.first < 0)
+            k.first = s.d;
+        k.last = s.d;
+        k.ry = b.ry;
         // Values pile up from 0, whatever the origin the axis shows.
-        if (s.d != s.graph->first) {
-            base = p.y > 0 ? b.above[i] : b.below[i];
+        if (s.d != k.first) {
+            base = p.y > 0 ? k.above[i] : k.below[i];
             top = base + p.y;
         }
         if (top > 0)
-            b.above[i] = top;
+            k.above[i] = top;
         else
-            b.below[i] = top;
+            k.below[i] = top;
     }
     if (top == base)
         return true;
@@ -216,15 +236,20 @@ void bar_end_dataset(GkDraw &s)
 void bar_after(GkDraw &s)
 {
     Bars &b = own(s);
-    if (b.stacked && b.labels) {
-        for (int i = 0; i < b.count; i++) {
-            if (b.above[i] != 0) {
+    for (const Bars::Pile &k : b.piles) {
+        if (!b.labels || k.last < 0)
+            continue;
+        // In the coordinates of the pile's axes.
+        if (s.graph->multiy)
+            gomy_go_set_multiy_coord(s.graph, k.last);
+        for (int i = 0; i < k.count; i++) {
+            if (k.above[i] != 0) {
                 label_modes(s, 7);
-                label(s, GP_YLABELFORMAT, gk_through(b.ry, b.above[i]), b.slots[i], b.above[i] + b.label_gap);
+                label(s, GP_YLABELFORMAT, gk_through(k.ry, k.above[i]), k.slots[i], k.above[i] + b.label_gap);
             }
-            if (b.below[i] != 0) {
+            if (k.below[i] != 0) {
                 label_modes(s, 1);
-                label(s, GP_YLABELFORMAT, gk_through(b.ry, b.below[i]), b.slots[i], b.below[i] - b.label_gap);
+                label(s, GP_YLABELFORMAT, gk_through(k.ry, k.below[i]), k.slots[i], k.below[i] - b.label_gap);
             }
         }
     }
@@ -235,10 +260,12 @@ void bar_end(GkDraw &s)
 {
     Bars &b = own(s);
     s.graph->statopts &= ~GO_STAT_STACKED;
-    for (double **t : {&b.slots, &b.above, &b.below}) {
-        vx_free(*t);
-        *t = nullptr;
-    }
+    for (Bars::Pile &p : b.piles)
+        for (double **t : {&p.slots, &p.above, &p.below}) {
+            vx_free(*t);
+            *t = nullptr;
+        }
+    b.piles.clear();
 }
 
 // ---- horizontal bars --------------------------------------------------------------------

@@ -129,16 +129,27 @@ struct Side {
     double max = 0;
 };
 
+// The device units of one pixel of an image: one, and ten on PostScript,
+// whose units are a tenth of the resolution its images are drawn at.
+double pixel_units(const GCanvasRecord *c)
+{
+    const int p = c->device ? c->device->modes.protocol : 0;
+    return p == GP_POSTSCRIPT || p == GP_EPS ? 10.0 : 1.0;
+}
+
 Side lay_out(GoGraph *g, GCanvasRecord *c, const GCanvasModes &m, const int64_t margin[4], int axis)
 {
     GoAxisBlock &b = axis == 0 ? g->xblock : g->zblock;
     const long near = static_cast<long>(axis == 0 ? margin[0] : margin[2]);
     const long far = static_cast<long>(axis == 0 ? margin[1] : margin[3]);
     const long area = std::max(0L, static_cast<long>(m.ccextent[axis]) - near - far);
-    // One pixel per cell, the cells from the data minimum to the maximum.
+    // One pixel of the device drawn on per cell (the image's own pixels:
+    // a file's are not the screen's), the cells from the data minimum to
+    // the maximum.
     const double cells = std::clamp(std::floor(b.max - b.min) + 1, 1.0, IMAGE_SIDE_MAX);
     const double cells_ok = std::isfinite(cells) ? cells : 1;
-    long size = rounded(GTransformLength(c, 5, axis, cells_ok));
+    const double unit = pixel_units(c);
+    long size = rounded(GTransformLength(c, 0, axis, cells_ok * unit));
     size = rounded(GTransformLength(c, 2, axis, static_cast<double>(size)));
     Side s;
     s.max = b.min + cells_ok;
@@ -146,7 +157,8 @@ Side lay_out(GoGraph *g, GCanvasRecord *c, const GCanvasModes &m, const int64_t 
         // Cut to the plot area: the axis ends where the shown cells end.
         s.start = near;
         s.size = area;
-        const double shown = GTransformLength(c, 11, axis, GTransformLength(c, 3, axis, static_cast<double>(area)));
+        const double shown =
+            GTransformLength(c, 1, axis, GTransformLength(c, 3, axis, static_cast<double>(area))) / unit;
         s.max = b.min + std::max(1.0, std::floor(shown));
     } else {
         s.start = near + (area - size) / 2;

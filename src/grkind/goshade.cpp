@@ -260,7 +260,6 @@ int goshade_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     GCanvasRecord *c = graph->canvas;
     if (!has_data || !c || graph->first < 0)
         return 0;
-    const bool full = !(reason == GO_NEW_DATA && *flags != 0);
     const GoClass *cls = gomain_go_class(graph);
     auto reader =
         reinterpret_cast<GoTupleReader>(goprop_go_property(graph, GP_DATAFUNC, cls ? cls->datafunc_qualifier : 0, 1));
@@ -274,11 +273,13 @@ int goshade_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     goprop_go_tuple_autoinc(0);
     const bool built = build(s);
     goprop_go_tuple_autoinc(was_autoinc);
+    // Every draw renders the whole surface, whose image covers the plot
+    // space: data added to the graph (an overlay colouring the surface) is
+    // drawn in full as well, frame and all, or the frame drawn before would
+    // be lost under the new image.
     if (built) {
-        if (full) {
-            gomain_go_draw_borders(graph);
-            gomain_go_draw_3d_axes_long_ticks(graph, GO_AXES_SCALAR);
-        }
+        gomain_go_draw_borders(graph);
+        gomain_go_draw_3d_axes_long_ticks(graph, GO_AXES_SCALAR);
         set_line_modes(graph, c);
         gk_clip_selector(c, 2);
         gomain_go_get_colourmap(graph, &graph->yblock, graph->first, 1);
@@ -292,16 +293,13 @@ int goshade_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         gomain_go_setup_fill_modes(c, 0, 0);
         GLineModes lm{};
         GSetLineModes(c, 0x8, &lm);
-        if (full) {
-            gomain_go_draw_3d_axes_only(graph, GO_AXES_SCALAR);
-            gomain_go_draw_3d_division_labels(graph);
-        }
+        gomain_go_draw_3d_axes_only(graph, GO_AXES_SCALAR);
+        gomain_go_draw_3d_division_labels(graph);
         const bool by_map = gk_iprop(graph, GP_COLOUR, 0) == -1;
         if (by_map)
             gocolbar_go_draw_colourbar(graph, graph->first, s.overlaid ? &s.overlay_y : nullptr);
         gk_clip_selector(c, 0);
-        if (full)
-            gomain_go_draw_all_titles(graph);
+        gomain_go_draw_all_titles(graph);
         goleg_go_draw_legend(graph, 0);
     }
     gk_clip_selector(c, 0);

@@ -11,7 +11,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -364,6 +366,140 @@ struct LabelJob {
     bool twodz, vertical;
 };
 
+// A division label, its place on the axis and the span of device units it
+// covers along the axis (lo > hi when the device cannot say).
+struct Placed {
+    double pos;
+    std::string text;
+    double lo = 0, hi = -1, line = 0;
+    double left = 0, right = -1;  // device x
+};
+
+// Measures a label put at (x, y) with the text modes set.
+void measure(GCanvasRecord *c, double x, double y, bool vertical, Placed &l)
+{
+    double p[2] = {x, y};
+    GVector v = point2(p);
+    short k[8];
+    if (GGetTextLimits(c, l.text.c_str(), &v, k) != 0)
+        return;
+    const int a = vertical ? 1 : 0;
+    auto span = [&k](int axis, double &lo, double &hi) {
+        lo = hi = k[axis];
+        for (int i = 1; i < 4; i++) {
+            lo = std::min<double>(lo, k[2 * i + axis]);
+            hi = std::max<double>(hi, k[2 * i + axis]);
+        }
+    };
+    double alo, ahi;
+    span(a, l.lo, l.hi);
+    span(1 - a, alo, ahi);
+    // A line's height: the box's smaller side, however the text is turned.
+    l.line = std::min(ahi - alo, l.hi - l.lo);
+    span(0, l.left, l.right);
+}
+
+// Labels left of a y axis wider than the margin: their text is made
+// smaller until the widest ends at the canvas's left edge, rather than run
+// off it (eight-digit values in the default margin lost their first
+// digits).  The labels are measured again at the new size.
+void fit_left(GCanvasRecord *c, std::vector<Placed> &labels, const std::function<void(Placed &)> &remeasure)
+{
+    double p[2] = {0, 0};
+    GVector in = point2(p), out{};
+    if (GTransformPoints(c, GCS_CC, GCS_DC, &in, &out) != 0 || !out.data[0]) {
+        gvector_GFreeVectorData(&out);
+        return;
+    }
+    const double edge = static_cast<const short *>(out.data[0])[0];
+    gvector_GFreeVectorData(&out);
+    double f = 1;
+    for (const Placed &l : labels)
+        if (l.left <= l.right && l.left < edge && l.right > edge)
+            f = std::min(f, (l.right - edge) / (l.right - l.left));
+    if (f >= 1)
+        return;
+    GTextModes t{};
+    GGetTextModes(c, &t);
+    t.scale *= std::max(0.95 * f, 0.25);
+    GSetTextModes(c, 0x4, &t);
+    for (Placed &l : labels)
+        remeasure(l);
+}
+
+// The labels kept: every step-th from the first, the smallest step whose
+// labels stand half a line apart along the axis, so that labels too many
+// for the axis's length are thinned rather than printed over each other.
+// Only (nearly) evenly spaced divisions are thinned so, months of a time
+// axis among them: the uneven ones of a probability paper crowd at its
+// ends and keep every label.
+size_t label_step(const std::vector<Placed> &labels)
+{
+    for (size_t i = 2; i < labels.size(); i++) {
+        const double first = labels[1].pos - labels[0].pos, gap = labels[i].pos - labels[i - 1].pos;
+        if (std::fabs(gap - first) > 0.15 * std::fabs(first))
+            return 1;
+    }
+    for (size_t step = 1; step < labels.size(); step++) {
+        bool apart = true;
+        for (size_t i = step; i < labels.size() && apart; i += step) {
+            const Placed &a = labels[i - step], &b = labels[i];
+            if (a.lo > a.hi || b.lo > b.hi)
+                continue;
+            const double gap = std::max(a.lo, b.lo) - std::min(a.hi, b.hi);
+            apart = gap >= 0.5 * std::max(a.line, b.line);
+        }
+        if (apart)
+            return step;
+    }
+    return 1;
+}
+
+// A category axis's labels: the data's own texts (or values) in the middle
+// of their slots, every n-th as `xdivision` (`ydivision`) asks.
+void category_labels(const LabelJob &j, GoAxisBlock *own, const DozColDesc *type, double shift, double lo, double hi,
+                     const std::function<void(double, const char *)> &put)
+{
+    GoGraph *g = j.g;
+    const double span = hi - lo;
+    char label[96];
+    const double n = limit(g, j.vertical ? GP_YDIVISION : GP_XDIVISION, 1);
+    int every = std::isfinite(n) ? static_cast<int>(std::clamp(n, 1.0, 1e9)) : 1;
+    every = std::max(every, 1);
+    double first = 0;
+    scale_GetFirstDiv(&own->scale, &first);
+    const double size = scale_GetDivSize(&own->scale);
+    const GoTupleReader reader = reinterpret_cast<GoTupleReader>(goprop_go_property(g, GP_DATAFUNC, 0, 0));
+    GoTuple t{};
+    t.dataset = j.dataset;
+    int index = 0;
+    const int was_autoinc = goprop_go_tuple_autoinc_get();
+    goprop_go_tuple_autoinc(0);
+    for (; reader; goprop_go_next_point(&t)) {
+        reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        if (goprop_null_tuple(&t))
+            continue;
+        const double *val = j.vertical ? t.y : t.x;
+        const char *txt = j.vertical ? t.ytext : t.xtext;
+        if (index % every == 0) {
+            const double pos = forward(own, first + index * size + shift);
+            if (within(pos, lo, hi, span)) {
+                if (txt)
+                    format_GFormatLabel(label, txt, DOZ_T_STRING);
+                else if (val)
+                    format_GFormatLabel(label, val, type->type);
+                else
+                    label[0] = '\0';
+                put(pos, label);
+            }
+        }
+        index++;
+    }
+    goprop_go_tuple_autoinc(was_autoinc);
+}
+
 void draw_labels(const LabelJob &j)
 {
     GoGraph *g = j.g;
@@ -459,43 +595,10 @@ void draw_labels(const LabelJob &j)
     const bool skip_top = j.vertical && g->multiy && j.axis >= 0 && gomy_go_multiy_axis_above(g, j.axis);
     char label[96];
     if (category) {
-        const double n = limit(g, j.vertical ? GP_YDIVISION : GP_XDIVISION, 1);
-        int every = std::isfinite(n) ? static_cast<int>(std::clamp(n, 1.0, 1e9)) : 1;
-        every = std::max(every, 1);
-        double first = 0;
-        scale_GetFirstDiv(&own->scale, &first);
-        const double size = scale_GetDivSize(&own->scale);
-        const GoTupleReader reader = reinterpret_cast<GoTupleReader>(goprop_go_property(g, GP_DATAFUNC, 0, 0));
-        GoTuple t{};
-        t.dataset = j.dataset;
-        int index = 0;
-        const int was_autoinc = goprop_go_tuple_autoinc_get();
-        goprop_go_tuple_autoinc(0);
-        for (; reader; goprop_go_next_point(&t)) {
-            reader(&t);
-            if (t.status & GT_S_END)
-                break;
-            if (goprop_null_tuple(&t))
-                continue;
-            const double *val = j.vertical ? t.y : t.x;
-            const char *txt = j.vertical ? t.ytext : t.xtext;
-            if (index % every == 0) {
-                const double pos = forward(own, first + index * size + shift);
-                if (within(pos, lo, hi, span)) {
-                    if (txt)
-                        format_GFormatLabel(label, txt, DOZ_T_STRING);
-                    else if (val)
-                        format_GFormatLabel(label, val, type->type);
-                    else
-                        label[0] = '\0';
-                    put(pos, label);
-                }
-            }
-            index++;
-        }
-        goprop_go_tuple_autoinc(was_autoinc);
+        category_labels(j, own, type, shift, lo, hi, put);
     } else {
         const std::vector<double> divs = divisions(&own->scale, scale_GetNumDivs(&own->scale));
+        std::vector<Placed> labels;
         for (size_t i = 0; i < divs.size(); i++) {
             const double pos = forward(own, divs[i] + shift);
             if (!within(pos, lo, hi, span))
@@ -504,8 +607,17 @@ void draw_labels(const LabelJob &j)
                 continue;
             double value = divs[i];
             format_GFormatLabel(label, &value, type->type);
-            put(pos, label);
+            labels.push_back({pos, label});
+            if (j.vertical)
+                measure(c, at, pos, true, labels.back());
+            else
+                measure(c, pos, at, false, labels.back());
         }
+        if (j.vertical && !right)
+            fit_left(c, labels, [&](Placed &l) { measure(c, at, l.pos, true, l); });
+        const size_t step = label_step(labels);
+        for (size_t i = 0; i < labels.size(); i += step)
+            put(labels[i].pos, labels[i].text.c_str());
     }
     set_selector(c, was, nullptr);
     format_GSetupZoomLabelAdjustment(0);
@@ -997,6 +1109,59 @@ void gomain_go_draw_3d_axes_long_ticks(GoGraph *graph, int axis_mode)
     go_draw_3d_axes_supp(graph, axis_mode, 0, 1);
 }
 
+namespace {
+
+struct Label3 {
+    std::array<double, 3> at;
+    std::string text;
+};
+
+// As label_step for a 3-D axis, whose labels may run any way across the
+// canvas: labels of one size, put alike, overlap when their anchors stand
+// closer than a label's width across and its height up (with half a line
+// between); every step-th label is kept from the first.
+size_t label_step_3d(GCanvasRecord *c, const std::vector<Label3> &labels)
+{
+    if (labels.size() < 2)
+        return 1;
+    std::vector<std::array<double, 2>> anchors;
+    double w = 0, h = 0;
+    for (const Label3 &l : labels) {
+        double q[3] = {l.at[0], l.at[1], l.at[2]};
+        GVector in{GV_DOUBLE, 0, 3, 1, {q, nullptr, nullptr}}, out{};
+        if (GTransformPoints(c, GCS_WC, GCS_DC, &in, &out) != 0 || !out.data[0]) {
+            gvector_GFreeVectorData(&out);
+            return 1;
+        }
+        const short *o = static_cast<const short *>(out.data[0]);
+        anchors.push_back({static_cast<double>(o[0]), static_cast<double>(o[1])});
+        gvector_GFreeVectorData(&out);
+        double p[2] = {l.at[0], l.at[1]};
+        GVector v = point2(p);
+        short k[8];
+        if (GGetTextLimits(c, l.text.c_str(), &v, k) != 0)
+            return 1;
+        const auto [xlo, xhi] = std::minmax({k[0], k[2], k[4], k[6]});
+        const auto [ylo, yhi] = std::minmax({k[1], k[3], k[5], k[7]});
+        w = std::max<double>(w, xhi - xlo);
+        h = std::max<double>(h, yhi - ylo);
+    }
+    const double half_line = 0.5 * std::min(w, h);
+    for (size_t step = 1; step < labels.size(); step++) {
+        bool apart = true;
+        for (size_t i = step; i < labels.size() && apart; i += step) {
+            const double dx = std::fabs(anchors[i][0] - anchors[i - step][0]),
+                         dy = std::fabs(anchors[i][1] - anchors[i - step][1]);
+            apart = dx >= w + half_line || dy >= h + half_line;
+        }
+        if (apart)
+            return step;
+    }
+    return 1;
+}
+
+}  // namespace
+
 void gomain_go_draw_3d_division_labels(GoGraph *graph)
 {
     if (!graph || !graph->canvas || graph->first < 0)
@@ -1032,17 +1197,21 @@ void gomain_go_draw_3d_division_labels(GoGraph *graph)
         p[along] -= inward_sign(k, p, along) * GTransformLength(c, 6, along, std::trunc(gap));
         set_label_modes(graph, dirs[a] / 64, a, -1, offset_anticlockwise(c, dirs[a] / 64, edge.data(), p));
         const double span = k.last[a] - k.first[a];
+        std::vector<Label3> labels;
         for (double d : divisions(&k.b[a]->scale, scale_GetNumDivs(&k.b[a]->scale))) {
             p[a] = forward(k.b[a], d);
             if (!within(p[a], k.first[a], k.last[a], span))
                 continue;
             char label[96];
             format_GFormatLabel(label, &d, t->type);
-            int was = 0;
-            set_selector(c, GCS_WC, &was);
-            put_text3(c, p, label);
-            set_selector(c, was, nullptr);
+            labels.push_back({{p[0], p[1], p[2]}, label});
         }
+        int was = 0;
+        set_selector(c, GCS_WC, &was);
+        const size_t step = label_step_3d(c, labels);
+        for (size_t i = 0; i < labels.size(); i += step)
+            put_text3(c, labels[i].at.data(), labels[i].text.c_str());
+        set_selector(c, was, nullptr);
     }
 }
 

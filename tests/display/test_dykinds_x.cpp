@@ -12,6 +12,7 @@
 #include "dytab.h"
 #include "grkind.h"
 #include "kindcases.h"
+#include "mngraph.h"
 
 #include <cctype>
 #include <cmath>
@@ -35,6 +36,17 @@ std::string file_name(int kind)
     for (char &c : n)
         c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return n;
+}
+
+// A pixel in any colour but the background within 3 pixels of (x, y)
+// (a lit surface's colours are its own).
+bool painted(const Picture &p, int x, int y, long background)
+{
+    for (int dy = -3; dy <= 3; dy++)
+        for (int dx = -3; dx <= 3; dx++)
+            if (p.at(x + dx, y + dy) >= 0 && !near(p.at(x + dx, y + dy), background))
+                return true;
+    return false;
 }
 
 class KindsWindow : public ::testing::Test {
@@ -96,6 +108,17 @@ TEST_F(KindsWindow, EachKindDrawsItsDataInTheWindow)
         ASSERT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
         EXPECT_EQ(changed, 1);
         ASSERT_EQ(g->kind, c.kind);
+        if (c.overlay) {
+            // Graph, Keep keeps the result shown; the next one joins the
+            // graph in focus.
+            mngraph_mn_keep_dataset(nullptr);
+            qymgr_qy_query(c.overlay, QY_WAIT, QY_FULL, QY_REPORT);
+            ASSERT_TRUE(qymgr_qy_returned_data()) << c.overlay;
+            const int o = dsmgr_ds_current();
+            ASSERT_NE(o, d);
+            ASSERT_TRUE(vxdl::pump_until([g, o] { return g->last == o; })) << c.overlay;
+            ASSERT_EQ(g->first, d);
+        }
         const Picture p = shot();
         vxdl::pump_idle();
         EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
@@ -107,13 +130,16 @@ TEST_F(KindsWindow, EachKindDrawsItsDataInTheWindow)
         const Frame fr = frame_of(g);
         const Colours colours = graph_colours();
         for (const Probe &probe : probes) {
-            const auto q = pixel(g, probe.x, probe.y);
+            const auto q = kindcase::device(g, probe);
             EXPECT_GE(q[0], fr.left - 1);
             EXPECT_LE(q[0], fr.right + 1);
             EXPECT_GE(q[1], fr.top - 1);
             EXPECT_LE(q[1], fr.bottom + 1);
-            if (probe.data)
-                EXPECT_TRUE(found(p, q[0], q[1], SERIES, 2)) << "the data at " << q[0] << "," << q[1];
+            if (probe.data && probe.colour == kindcase::PAINTED)
+                EXPECT_TRUE(painted(p, q[0], q[1], colours.background)) << "the data at " << q[0] << "," << q[1];
+            else if (probe.data)
+                EXPECT_TRUE(found(p, q[0], q[1], probe.colour >= 0 ? probe.colour : SERIES, 2))
+                    << "the data at " << q[0] << "," << q[1];
             else
                 EXPECT_TRUE(near(p.at(q[0], q[1]), colours.background)) << "an empty slot at " << q[0] << "," << q[1];
         }

@@ -11,6 +11,7 @@
 #include "gsscale.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <functional>
@@ -69,12 +70,54 @@ inline double half_slot(GoGraph *g, int mode)
     return mode == GO_AXES_CATEGORY_X ? xs : ys;
 }
 
+// What a probe must find: the series colour, any colour but the
+// background (a shaded surface, lit), or a colour given as 0xRRGGBB.
+constexpr long SERIES_COLOUR = -1, PAINTED = -2;
+
 // Where a row's figure must show the series colour (and, for a missing
-// value of a bar, the background).
+// value of a bar, the background).  A 3-D graph's probe is a point of its
+// world volume: z set (y is the vertical).
 struct Probe {
     double x, y;
     bool data;
+    double z = NAN;
+    long colour = SERIES_COLOUR;
 };
+
+// A probe's place on the graph's canvas in device units, through the 3-D
+// view for a point of the world volume.
+inline std::array<int, 2> device(GoGraph *g, const Probe &p)
+{
+    double w[3] = {p.x, p.y, p.z};
+    const bool volume = !std::isnan(p.z);
+    GVector in{GV_DOUBLE, 0, static_cast<unsigned char>(volume ? 3 : 2), 1, {w, nullptr, nullptr}}, out{};
+    EXPECT_EQ(GTransformPoints(g->canvas, GCS_WC, GCS_DC, &in, &out), 0);
+    std::array<int, 2> at{-1, -1};
+    if (out.type == GV_SHORT && out.data[0]) {
+        const short *o = static_cast<const short *>(out.data[0]);
+        at = {o[0], o[1]};
+    }
+    gvector_GFreeVectorData(&out);
+    return at;
+}
+
+// The colour (0xRRGGBB) the device's colour map gives a value of the range
+// [lo, hi], as an image of values maps it: colour k of n for the whole
+// part of (v - lo) (n - 1) / (hi - lo).  The fraction left over goes to
+// `edge` (near 0 or 1: a value at a step between two colours).
+inline long map_colour(GoGraph *g, double v, double lo, double hi, double *edge = nullptr)
+{
+    const GColourMap *map = gcolmap_GGetColourMap(g->canvas->device->tables[GT_COLOURMAPS], 0);
+    const long n = map ? std::min<long>(glist_GGetListLen(map->colours), 256) : 0;
+    if (n < 2 || !(hi > lo))
+        return -1;
+    const double at = (v - lo) * static_cast<double>(n - 1) / (hi - lo);
+    const long k = std::clamp(static_cast<long>(std::floor(at)), 0L, n - 1);
+    if (edge)
+        *edge = at - std::floor(at);
+    const GColour *c = gcolour_GGetColour(map->colours, k);
+    return long(c->red >> 8) << 16 | long(c->green >> 8) << 8 | long(c->blue >> 8);
+}
 
 struct Case {
     const char *before;  // a query run first, or null
@@ -82,7 +125,8 @@ struct Case {
     int kind;
     std::function<void(GoGraph *)> properties;
     std::function<std::vector<Probe>(GoGraph *, const std::vector<Row> &)> probes;
-    int rows;  // at least
+    int rows;  // at least (table rows: an array row is one)
+    const char *overlay = nullptr;  // a second query whose result joins the graph
 };
 
 inline std::vector<Probe> every(const std::vector<Row> &rows, size_t most,
@@ -291,6 +335,79 @@ inline const Case cases[] = {
          return out;
      },
      100},
+    // The 3-D kinds: probes are points of the world volume.  An array
+    // column gives one row of the surface a table row: x the element,
+    // y its value, z the row.
+    {nullptr, "DISPLAY SAMPLES FROM SPECTRA", 8, nullptr,
+     [](GoGraph *, const std::vector<Row> &rows) {
+         return every(rows, 40, [](const Row &r, Probe &p) {
+             p = {r.x, r.y, true, r.z};
+             return !r.missing;
+         });
+     },
+     64},
+    {nullptr, "DISPLAY SAMPLES FROM SPECTRA", 9, nullptr,
+     [](GoGraph *g, const std::vector<Row> &rows) {
+         // Half way up each impulse, which stands on the y origin.
+         const double o = origin(g->yblock);
+         return every(rows, 40, [o](const Row &r, Probe &p) {
+             p = {r.x, (r.y + o) / 2, true, r.z};
+             return !r.missing && std::fabs(r.y - o) > 1;
+         });
+     },
+     64},
+    {nullptr, "DISPLAY TEMP, GX, GY FROM SENSOR WHERE GY=10 SEQUENCE BY GX", 10, nullptr,
+     [](GoGraph *, const std::vector<Row> &rows) {
+         return every(rows, 20, [](const Row &r, Probe &p) {
+             p = {r.x, r.y, true, r.z};
+             return !r.missing;
+         });
+     },
+     40},
+    {nullptr, "DISPLAY TEMP, GX, GY FROM SENSOR", 15,
+     [](GoGraph *g) {
+         set_int(g, GP_COLOUR, -1);
+         set_int(g, GP_COLOURSURF, 2);
+         set_int(g, GP_SHADEMETHOD, 1);
+         set_int(g, GP_BINMETHOD, 2);
+         set_int(g, GP_GRIDX, 40);
+         set_int(g, GP_GRIDZ, 40);
+     },
+     [](GoGraph *g, const std::vector<Row> &rows) {
+         // Humidity colours the surface of temperature: the y axis stays
+         // temperature's (under 35 degrees; humidity reads 35 and more).
+         double top = -HUGE_VAL;
+         for (const Row &r : rows)
+             top = r.missing ? top : std::max(top, r.y);
+         EXPECT_LT(top, 35);
+         EXPECT_LT(g->yblock.scale.max, 40) << "the y axis of the first dataset";
+         // Lit and coloured by value: the surface covers its points where
+         // it is nearly flat, in the middle of the saddle (towards its
+         // edges the binned grid's cells stand apart from single points);
+         // a step of 17 rows walks across the 40 x 40 grid.
+         return every(rows, 94, [](const Row &r, Probe &p) {
+             p = {r.x, r.y, true, r.z, PAINTED};
+             return !r.missing && std::fabs(r.x - 20) <= 8 && std::fabs(r.z - 20) <= 8;
+         });
+     },
+     1600, "DISPLAY HUMID, GX, GY FROM SENSOR"},
+    // The image: one device pixel a cell, x the element, z the scan line;
+    // each cell in the colour map's colour of its value over the data's
+    // range.
+    {nullptr, "DISPLAY LEVELS FROM RASTER", 17, nullptr,
+     [](GoGraph *g, const std::vector<Row> &rows) {
+         const double lo = g->yblock.min, hi = g->yblock.max;
+         std::vector<Probe> out = every(rows, 60, [&](const Row &r, Probe &p) {
+             double edge = 0;
+             const long colour = map_colour(g, r.y, lo, hi, &edge);
+             p = {r.x + 0.5, r.z + 0.5, true, NAN, colour};
+             // Cells the axes show, away from a step between two colours.
+             return !r.missing && colour >= 0 && r.x + 1 <= g->xblock.scale.max &&
+                    r.z + 1 <= g->zblock.scale.max && edge > 0.1 && edge < 0.9;
+         });
+         return out;
+     },
+     200},
 };
 
 }  // namespace kindcase

@@ -481,6 +481,33 @@ TEST_F(Kinds, ShadedSurfaceTakesTheFirst49Datasets)
     unlink(s.filename);
 }
 
+// Data added to a shaded graph (the display window draws only the new
+// dataset of other kinds) is drawn in full: the surface's image covers the
+// plot space, so the frame must come again after it (it vanished under
+// the overlay's picture).
+TEST_F(Kinds, ShadedSurfaceAddedDataDrawsTheFrameAgain)
+{
+    const int a = scattered(), b = scattered(1000);
+    Shaded m(a, b);
+    m.set(GP_COLOUR, -1);
+    m.set(GP_SHADEMETHOD, 1);
+    m.set(GP_COLOURSURF, 2);
+    m.set(GP_AXISCOLOUR, 9);
+    m.draw(GO_PROPERTIES);
+    grec::clear();
+    m.draw(GO_NEW_DATA, 1);
+    long image = -1, frame_after = 0, i = 0;
+    for (const grec::Call &c : grec::calls()) {
+        if (c.slot == GEP_DRAW_IMAGE)
+            image = i;
+        else if (image >= 0 && (c.slot == GEP_DRAW_LINE || c.slot == GEP_DRAW_POLYLINE) && c.line.colour == 9)
+            frame_after++;
+        i++;
+    }
+    EXPECT_GE(image, 0);
+    EXPECT_GT(frame_after, 0) << "the axes over the new image";
+}
+
 TEST_F(Kinds, ShadedSurfaceOverlayKeepsTheYAxis)
 {
     const int a = scattered(), b = scattered(1000);

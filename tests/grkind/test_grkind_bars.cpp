@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +193,39 @@ TEST_F(Kinds, StackedBarsWithMixedSignsAndTheirTotals)
     EXPECT_EQ(below, (std::vector<std::string>{"-1.00", "-3.00"}));
 }
 
+// Stacked bars on a multi-y graph pile up within a stack of y axes: two
+// bar datasets whose axes share a stack are stacked, the second on the
+// first's tops; each on a stack of its own, both stand on their origins
+// (counting the sharing datasets of every dataset into one sum stacked
+// these too, the second dataset's bars raised by the first's values on
+// another axis).
+TEST_F(Kinds, StackedBarsPileWithinAStackOfYAxes)
+{
+    const int a = xy({{num(1), num(3)}, {num(2), num(1)}, {num(3), num(2)}});
+    ASSERT_EQ(xy({{num(1), num(2)}, {num(2), num(2)}, {num(3), num(2)}}), a + 1);
+    struct Case {
+        const char *what;
+        int sytype;  // of the second dataset's axis: 0 continues the stack, 2 starts one
+        bool stacked;
+    } cases[] = {{"one stack", 0, true}, {"a stack each", 2, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Plain m(5, a, a + 1);
+        m.set(GP_BARTYPE, 1);
+        m.set(GP_SECYAXIS, 1, 0);
+        m.set(GP_SYTYPE, k.sytype, 0);
+        goprop_go_set_property(m.g, GP_SYORIGIN, 0, "0");
+        m.redraw();
+        ASSERT_TRUE(m.g->multiy);
+        ASSERT_EQ(boxes(m.g, 5).size(), 3u);
+        const std::vector<Box> second = boxes(m.g, 6);
+        ASSERT_EQ(second.size(), 3u);
+        const double v = unit(m.g).second;
+        const bool same_bottoms = std::fabs(second[0].y0 - second[1].y0) < v && std::fabs(second[1].y0 - second[2].y0) < v;
+        EXPECT_EQ(same_bottoms, !k.stacked) << second[0].y0 << " " << second[1].y0 << " " << second[2].y0;
+    }
+}
+
 TEST_F(Kinds, UnstackedLabelsAndValuesAtTheOrigin)
 {
     const int a = xy({{num(1), num(3)}, {num(2), num(0)}, {num(3), num(2)}});
@@ -258,6 +292,40 @@ TEST_F(Kinds, HorizontalBars)
     for (const grec::Call &c : grec::of(GEP_DRAW_RECTANGLE))
         fills.push_back(c.fill.colour);
     ASSERT_EQ(fills.size(), 3u);
+}
+
+// Each horizontal bar coloured by its own value through the colour map: on
+// a device with a colour map (EPS here, the recorder standing in for its
+// driver) the bars' fill colours are the map's entries in the order of
+// their values.
+TEST_F(Kinds, HorizontalBarsColouredByValue)
+{
+    GoPrintSettings ps{};
+    ps.kind = 2;
+    ps.destination = 1;
+    snprintf(ps.filename, sizeof ps.filename, "/tmp/vx-hbar-colours-%d.eps", static_cast<int>(getpid()));
+    ps.page_width = 8.5;
+    ps.page_height = 11;
+    ps.left = ps.right = ps.top = ps.bottom = -1;
+    ASSERT_EQ(gomain_go_set_device_type(2, &ps, 1), 1);
+    {
+        const int d =
+            gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(4), num(1)}, {num(-2), num(2)}, {num(6), num(3)}}, 1);
+        Plain m(6, d, d);
+        goprop_go_set_property(m.g, GP_XORIGIN, 0, "0");
+        m.set(GP_COLOUR, -1);
+        m.redraw();
+        std::vector<long> fills;
+        for (const grec::Call &c : grec::of(GEP_DRAW_RECTANGLE))
+            fills.push_back(c.fill.colour);
+        ASSERT_EQ(fills.size(), 3u);
+        EXPECT_LT(fills[1], fills[0]) << "-2 below 4";
+        EXPECT_LT(fills[0], fills[2]) << "4 below 6";
+        EXPECT_GE(fills[1], 0);
+    }
+    gomain_go_close_device();
+    gomain_go_set_device_type(0, nullptr, 0);
+    unlink(ps.filename);
 }
 
 TEST_F(Kinds, BarKindsOnBadData)

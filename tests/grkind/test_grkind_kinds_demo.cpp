@@ -20,6 +20,21 @@ namespace {
 
 using namespace kindpic;
 
+RGB rgb(long c) { return {int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)}; }
+
+// A pixel in any colour but the white background within 3 pixels of
+// (x, y) (a lit surface's colours are its own).
+bool painted(const IImage *im, int x, int y)
+{
+    for (int dy = -3; dy <= 3; dy++)
+        for (int dx = -3; dx <= 3; dx++) {
+            const RGB c = at(im, x + dx, y + dy);
+            if (c[0] >= 0 && !near(c, {255, 255, 255}))
+                return true;
+        }
+    return false;
+}
+
 class KindsDemo : public ::testing::Test {
 protected:
     std::string dir;
@@ -133,6 +148,41 @@ TEST_F(KindsDemo, StackedTotalsAreTheInterpretersGroupTotals)
     EXPECT_TRUE(gokit::boxes().empty());
 }
 
+// The 3-D kinds over the demo's arrays and sensor grid, on the recording
+// driver: SPECTRA's 64 rows of 32 samples as a surface of 64 row lines
+// and 32 column chains (63 segments each), as 2,048 impulses; one row of
+// the sensor grid as a worm, one line through its 40 points.
+TEST_F(KindsDemo, ThreeDeeKindsOverTheDemoData)
+{
+    const int spectra = query("DISPLAY SAMPLES FROM SPECTRA", 1);
+    const int worm = query("DISPLAY TEMP, GX, GY FROM SENSOR WHERE GY=10 SEQUENCE BY GX", 1);
+    struct Case {
+        const char *what;
+        int kind, d;
+        long polylines, points, segments;  // points: of each polyline
+    } cases[] = {
+        {"3-D surface", 8, spectra, 64, 32, 32 * 63},
+        {"3-D impulse", 9, spectra, 0, 0, 2048},
+        {"worm", 10, worm, 1, 40, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        grec::clear();
+        draw_kind(c.kind, c.d, c.d, [](GoGraph *g) { kindcase::set_int(g, GP_COLOUR, 5); }, nullptr);
+        long polylines = 0, segments = 0;
+        for (const grec::Call &k : grec::of(GEP_DRAW_POLYLINE))
+            if (k.line.colour == 5) {
+                polylines++;
+                EXPECT_EQ(k.points[0].count(), c.points);
+            }
+        for (const grec::Call &k : grec::of(GEP_DRAW_LINE))
+            segments += k.line.colour == 5;
+        EXPECT_EQ(polylines, c.polylines);
+        EXPECT_EQ(segments, c.segments);
+    }
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+}
+
 TEST_F(KindsDemo, EachKindAgreesOnPaperAndInTheImage)
 {
     grec::remove();
@@ -149,7 +199,7 @@ TEST_F(KindsDemo, EachKindAgreesOnPaperAndInTheImage)
         SCOPED_TRACE(gokind_name(c.kind));
         if (c.before)
             statement(c.before);
-        const int d = query(c.query);
+        const int d = query(c.query), last = c.overlay ? query(c.overlay) : d;
         auto prepare = [&](GoGraph *g) {
             if (c.properties)
                 c.properties(g);
@@ -159,21 +209,26 @@ TEST_F(KindsDemo, EachKindAgreesOnPaperAndInTheImage)
                           rendered = dir + "/" + name + "-eps.png";
         GoPrintSettings es = file_settings(2, eps);
         ASSERT_EQ(gomain_go_set_device_type(2, &es, 0), 1);
-        draw_kind(c.kind, d, d, prepare, nullptr);
-        std::vector<std::pair<std::array<int, 2>, bool>> probes;
+        draw_kind(c.kind, d, last, prepare, nullptr);
+        std::vector<std::pair<std::array<int, 2>, kindcase::Probe>> probes;
         GoPrintSettings is = file_settings(5, png);
         ASSERT_EQ(gomain_go_set_device_type(5, &is, 0), 1);
-        draw_kind(c.kind, d, d, prepare, [&](GoGraph *g) {
+        draw_kind(c.kind, d, last, prepare, [&](GoGraph *g) {
             for (const kindcase::Probe &p : c.probes(g, kindcase::rows_of(g)))
-                probes.push_back({device_pixel(g, p.x, p.y), p.data});
+                probes.push_back({kindcase::device(g, p), p});
         });
         gomain_go_set_device_type(0, nullptr, 0);
         ASSERT_GE(probes.size(), 5u);
         Pair pair;
         ASSERT_TRUE(render_pair(eps, png, rendered, pair));
-        for (const auto &[at, data] : probes) {
-            if (data)
-                EXPECT_TRUE(pair.both(at[0], at[1], green, 2)) << "the data at " << at[0] << "," << at[1];
+        for (const auto &[at, probe] : probes) {
+            if (probe.data && probe.colour == kindcase::PAINTED)
+                EXPECT_TRUE(painted(pair.ours.get(), at[0], at[1]) &&
+                            painted(pair.theirs.get(), at[0] + pair.ox, at[1] + pair.oy))
+                    << "the data at " << at[0] << "," << at[1];
+            else if (probe.data)
+                EXPECT_TRUE(pair.both(at[0], at[1], probe.colour >= 0 ? rgb(probe.colour) : green, 2))
+                    << "the data at " << at[0] << "," << at[1];
             else
                 EXPECT_TRUE(pair.both(at[0], at[1], white, 0)) << "an empty slot at " << at[0] << "," << at[1];
         }

@@ -336,6 +336,45 @@ TEST_F(Kinds, HighLowBarsAndTicks)
 }
 
 // Bad data: a message where there is nothing to draw, and no crash.
+// In a multi-y graph scatter walks the extra y axes, and a dataset whose
+// axis is enabled (the main one, or an extra one with `secyaxis` set) is
+// drawn as markers whatever its `asline`; a dataset on an extra axis left
+// disabled, and every dataset of a graph without extra axes, keeps its
+// line.
+TEST_F(Kinds, ScatterOnEnabledYAxesDrawsMarkers)
+{
+    const int a = xy({{num(0), num(1)}, {num(1), num(3)}, {num(2), num(2)}});
+    ASSERT_EQ(xy({{num(0), num(10)}, {num(1), num(30)}, {num(2), num(20)}}), a + 1);
+    const int c = xy({{num(0), num(5)}, {num(1), num(6)}, {num(2), num(4)}});
+    ASSERT_EQ(c, a + 2);
+    struct Case {
+        const char *what;
+        bool extra;               // secyaxis set for the second dataset's axis
+        bool line[3];             // each dataset drawn as a line
+    } cases[] = {
+        {"one y axis", false, {true, true, true}},
+        {"an extra axis for the second", true, {false, false, true}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Plain m(1, a, c);
+        for (int q = 0; q < 3; q++) {
+            m.set(GP_COLOUR, SERIES + q, q);
+            m.set(GP_ASLINE, 1, q);
+        }
+        if (k.extra)
+            m.set(GP_SECYAXIS, 1, 0);
+        m.redraw();
+        EXPECT_EQ(m.g->multiy != 0, k.extra);
+        for (int q = 0; q < 3; q++) {
+            SCOPED_TRACE("dataset " + std::to_string(q));
+            const long drawn_lines = static_cast<long>(lines(m.g, SERIES + q).size());
+            EXPECT_EQ(drawn_lines > 0, k.line[q]);
+            EXPECT_EQ(markers(SERIES + q) == 3, !k.line[q]);
+        }
+    }
+}
+
 TEST_F(Kinds, PointKindsOnBadData)
 {
     const int nulls = xy({{num(0), none()}, {num(1), none()}});

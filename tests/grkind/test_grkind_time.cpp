@@ -364,6 +364,50 @@ TEST_F(Kinds, StackedTrendBars)
     EXPECT_EQ(labels[0].second, 7);
 }
 
+// The trend bar's x axis is one of time: its labels stand at the time
+// divisions, a division apart, and print the divisions' dates (they were
+// one a bar, 28 dates over each other).
+TEST_F(Kinds, TrendBarLabelsStandAtTheTimeDivisions)
+{
+    std::vector<std::vector<gokit::Cell>> rows;
+    for (int i = 0; i < 28; i++)
+        rows.push_back({gokit::ymd(2024, 1, 1 + i), num(1 + i % 5)});
+    const int d = gokit::load({col(DOZ_T_DATE), col(DOZ_T_REAL)}, rows, 1);
+    Made m(20, d, d);
+    m.set(GP_ASLINE, 0);
+    m.set(GP_LABELFONT, 0);  // a device font: the recorder sees the texts
+    m.set(GP_XLABELANGLE, 1);
+    grec::clear();
+    m.draw(GO_PROPERTIES);
+    struct Label {
+        std::string text;
+        double x;
+    };
+    std::vector<Label> labels;
+    bool in = false;
+    for (const grec::Call &c : grec::calls()) {
+        if (c.slot == GEP_COMMENT_OUTPUT)
+            in = c.text == "Drawing X Axis Division Labels";
+        else if (in && c.slot == GEP_PUT_TEXT)
+            labels.push_back({c.text, kindworld::world(m.g, c.points[0].at(0, 0), c.points[0].at(0, 1)).x});
+    }
+    ASSERT_GE(labels.size(), 3u);
+    EXPECT_LT(labels.size(), rows.size());
+    double first = 0, next = 0;
+    ASSERT_EQ(scale_GetFirstDiv(&m.g->xblock.scale, &first), 0);
+    ASSERT_EQ(scale_GetNextDiv(&m.g->xblock.scale, &next), 0);
+    EXPECT_GE(next - first, 2 * DAY);
+    const W u = kindworld::unit(m.g);
+    for (size_t i = 1; i < labels.size(); i++)
+        EXPECT_NEAR(labels[i].x - labels[i - 1].x, next - first, 2 * u.x) << labels[i].text;
+    // The first division's date, as the time axis prints it.
+    char want[96];
+    format_GSetupLabelFormat("%v", DOZ_T_DATE, 80, 10, 0, scale_GetTDUnits(&m.g->xblock.scale));
+    format_GFormatLabel(want, &first, DOZ_T_DATE);
+    EXPECT_EQ(labels[0].text, want);
+    EXPECT_NE(labels[0].text, labels[1].text);
+}
+
 // Bad input: a message and no drawing, never a crash.
 TEST_F(Kinds, TimeKindsRefuseWhatTheyCannotDraw)
 {

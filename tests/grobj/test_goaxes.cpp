@@ -60,7 +60,7 @@ void linear(GoAxisBlock &b, double first, double last, double div, int steps, do
 // The graph of the frame tests: x and y both 0..10 by 2, one small tick
 // between divisions, world window 0..10 square.
 struct Frame : CanvasGraph {
-    explicit Frame(int first = -1) : CanvasGraph(first, first)
+    explicit Frame(int first = -1, int width = 600) : CanvasGraph(first, first, 0, 0, width)
     {
         linear(g.xblock, 0, 10, 2, 2, 0);
         linear(g.yblock, 0, 10, 2, 2, 0);
@@ -420,6 +420,43 @@ TEST_F(Axes, StrokeLabelsAreReadableAndStandClearOfTheirAxes)
     }
 }
 
+// Y labels wider than the left margin are written smaller, to end at the
+// canvas's left edge (eight-digit values in the default margin lost their
+// first digits there), still left of the axis; labels with room keep their
+// size (StrokeLabelsAreReadableAndStandClearOfTheirAxes).
+TEST_F(Axes, WideYLabelsStayOnTheCanvas)
+{
+    const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(0), num(0)}, {num(10), num(12000)}}, 1);
+    struct Case {
+        const char *what;
+        double top, step;
+    } cases[] = {{"room", 10, 2}, {"too wide", 12000, 2000}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Frame f(d);
+        f.set(GP_LABELFONT, 1);
+        f.set(GP_YLABELANGLE, 1);  // upright
+        linear(f.g.yblock, 0, k.top, k.step, 1, 0);
+        gomain_go_set_2d_coordinates(&f.g);
+        goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, "%.2v");
+        double corner[2] = {0, 0}, origin[2];
+        GVector in{GV_DOUBLE, 0, 2, 1, {corner, nullptr, nullptr}}, out{};
+        ASSERT_EQ(GTransformPoints(f.g.canvas, GCS_CC, GCS_DC, &in, &out), 0);
+        const double canvas_left = gvector_GGetValue(&out, 0, 0);
+        gvector_GFreeVectorData(&out);
+        device(f.g.canvas, 0, 0, origin);
+        grec::clear();
+        gomain_go_draw_division_labels(&f.g, 0);
+        const std::vector<grec::Points> ys = strokes_after("Drawing Y Axis Division Labels");
+        ASSERT_EQ(ys.size(), static_cast<size_t>(k.top / k.step) + 1);
+        for (const grec::Points &p : ys)
+            for (long i = 0; i < p.count(); i++) {
+                ASSERT_GE(p.at(i, 0), canvas_left - 1) << "a y label runs off the canvas";
+                ASSERT_LT(p.at(i, 0), origin[0]) << "a y label reaches the y axis";
+            }
+    }
+}
+
 // Secondary y axes stacked without a gap: the lower axis's top label would
 // sit on the bottom label of the axis continuing it, so it is left out.
 // An axis whose next stack keeps a gap keeps all its labels.
@@ -494,6 +531,61 @@ TEST_F(Axes, DateLabels)
               (std::vector<std::string>{"27/02/2024", "28/02/2024", "29/02/2024", "01/03/2024", "02/03/2024"}));
 }
 
+// Labels too wide for the space between divisions are thinned: every k-th
+// is drawn from the first, evenly, none touching the next (six weeks of
+// dates on a narrow graph were printed over each other).  Labels with room
+// between them are all shown.
+TEST_F(Axes, LabelsTooManyForTheirAxisAreThinned)
+{
+    const double day = 86400, first = double(un_ctime(2024, 1, 1, 0, 0, 0, 2));
+    const int d = gokit::load({col(DOZ_T_DATE), col(DOZ_T_REAL)},
+                              {{gokit::ymd(2024, 1, 1), num(0)}, {gokit::ymd(2024, 2, 12), num(10)}}, 1);
+    struct Case {
+        const char *what;
+        int width, days;  // a division
+        bool all;
+    } cases[] = {{"room for each", 600, 14, true}, {"narrow", 240, 6, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Frame f(d, k.width);
+        f.set(GP_LABELFONT, 1);  // a stroke font: each label's strokes are recorded
+        f.set(GP_XLABELANGLE, 1);
+        linear(f.g.xblock, first, first + 42 * day, k.days * day, 1, first);
+        gomain_go_set_2d_coordinates(&f.g);
+        goprop_go_set_property(&f.g, GP_XLABELFORMAT, 0, "%d %b %y");
+        grec::clear();
+        gomain_go_draw_division_labels(&f.g, 0);
+        const std::vector<grec::Points> xs = strokes_after("Drawing X Axis Division Labels");
+        const size_t divisions = size_t(42 / k.days) + 1;
+        if (k.all) {
+            EXPECT_EQ(xs.size(), divisions);
+        } else {
+            EXPECT_GE(xs.size(), 2u);
+            EXPECT_LT(xs.size(), divisions);
+        }
+        // Each label's left and right; then the labels apart and evenly spaced.
+        std::vector<std::pair<double, double>> spans;
+        for (const grec::Points &p : xs) {
+            double lo = 1e9, hi = -1e9;
+            for (long i = 0; i < p.count(); i++) {
+                lo = std::min(lo, p.at(i, 0));
+                hi = std::max(hi, p.at(i, 0));
+            }
+            spans.push_back({lo, hi});
+        }
+        for (size_t i = 1; i < spans.size(); i++)
+            EXPECT_LT(spans[i - 1].second, spans[i].first) << "label " << i << " touches the one before";
+        for (size_t i = 2; i < spans.size(); i++)
+            EXPECT_NEAR(spans[i].first - spans[i - 1].first, spans[1].first - spans[0].first, 4) << i;
+        // The first division keeps its label.
+        double at0[2];
+        device(f.g.canvas, first, 0, at0);
+        ASSERT_FALSE(spans.empty());
+        EXPECT_LE(spans[0].first, at0[0] + 1);
+        EXPECT_GE(spans[0].second, at0[0]);
+    }
+}
+
 TEST_F(Axes, CategoryLabelsEveryNth)
 {
     const int d = categories();
@@ -536,6 +628,31 @@ TEST_F(Axes, ThreeDAxes)
     EXPECT_EQ(comments(), (std::vector<std::string>{"Drawing X Axis Division Labels", "Drawing Y Axis Division Labels",
                                                     "Drawing Z Axis Division Labels"}));
     EXPECT_EQ(grec::count(GEP_PUT_TEXT), 18);
+}
+
+// A 3-D axis with more labels than its length holds keeps every k-th from
+// the first, evenly (the y labels of the demo's spectra stood on each
+// other); the x and z axes with room keep all theirs.
+TEST_F(Axes, ThreeDLabelsTooManyForTheirAxisAreThinned)
+{
+    const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL), col(DOZ_T_REAL)},
+                              {{num(0), num(0), num(0)}, {num(10), num(10000), num(10)}}, 1);
+    Frame f(d);
+    linear(f.g.yblock, 0, 10000, 250, 1, 0);
+    gomain_go_set_3d_coordinates(&f.g);
+    goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, "%.0v");
+    grec::clear();
+    gomain_go_draw_3d_division_labels(&f.g);
+    EXPECT_EQ(texts_after("Drawing X Axis Division Labels").size(), 6u);
+    EXPECT_EQ(texts_after("Drawing Z Axis Division Labels").size(), 6u);
+    const std::vector<std::string> y = texts_after("Drawing Y Axis Division Labels");
+    ASSERT_GE(y.size(), 2u);
+    EXPECT_LT(y.size(), 41u);
+    EXPECT_EQ(y[0], "0");
+    const double step = std::atof(y[1].c_str());
+    EXPECT_GT(step, 250);
+    for (size_t i = 1; i < y.size(); i++)
+        EXPECT_DOUBLE_EQ(std::atof(y[i].c_str()) - std::atof(y[i - 1].c_str()), step) << y[i];
 }
 
 TEST_F(Axes, TheFrameInAnEpsFile)

@@ -18,16 +18,25 @@
 
 namespace vxtest {
 
+// Whether DEMO was built, and from the installed script as it stands.
+inline bool demo_ready(const std::string &ready)
+{
+    std::error_code e1, e2;
+    const auto built = std::filesystem::last_write_time(ready, e1);
+    const auto script = std::filesystem::last_write_time(install_dir() + "/demo/demo.doz", e2);
+    return !e1 && (e2 || script <= built);
+}
+
 inline void ensure_demo()
 {
     const std::string server = install_dir() + "/server";
     const std::string ready = server + "/.demo.ready";
-    if (access(ready.c_str(), F_OK) == 0)
+    if (demo_ready(ready))
         return;
     int fd = open((server + "/.demo.build.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    if (access(ready.c_str(), F_OK) != 0) {
+    if (!demo_ready(ready)) {
         // A build that was cut short leaves nothing we could trust.
         std::filesystem::remove_all(server + "/DEMO");
         std::string list = server + "/databases.list";

@@ -40,6 +40,17 @@ typedef struct a_nums_struct {
   TLONG n ;
 } NUMS_REC, *NUMS_REC_PTR ;
 
+/* Structure for table RASTER
+*/
+#ifndef LEVELS_ARRAY_SIZE
+#	define LEVELS_ARRAY_SIZE	300
+#endif
+
+typedef struct a_raster_struct {
+  TLONG scan ;
+  TREAL levels[LEVELS_ARRAY_SIZE] ;
+} RASTER_REC, *RASTER_REC_PTR ;
+
 /* Structure for table SALES
 */
 typedef struct a_sales_struct {
@@ -143,6 +154,15 @@ typedef struct a_nums_fstruct {
   TFLAG f_n ;
   TLONG n ;
 } NUMS_FREC, *NUMS_FREC_PTR ;
+
+/* Structure for table RASTER
+*/
+typedef struct a_raster_fstruct {
+  TFLAG f_scan ;
+  TLONG scan ;
+  TFLAG f_levels ;
+  TREAL levels[LEVELS_ARRAY_SIZE] ;
+} RASTER_FREC, *RASTER_FREC_PTR ;
 
 /* Structure for table SALES
 */
