@@ -22,6 +22,9 @@ void mndview_mn_move_graph(Widget w);
 void mndview_mn_maximise_graph(Widget w);
 void mndview_mn_restore_graph(Widget w);
 void mndview_mn_refresh_display(Widget w);
+void mndview_mn_snapshot_display(Widget w);
+void mndview_mn_zoom_graph(Widget w);
+void mndview_mn_unzoom_graph(Widget w);
 
 // The sensitivities of the items (mndysens.h).
 #include "mndysens.h"
