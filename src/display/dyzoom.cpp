@@ -43,8 +43,11 @@ void bell()
         XBell(XtDisplay(canvas), 0);
 }
 
+// The zoom tool's values and the View items that follow the zoom.
 void zoom_values_changed()
 {
+    if (dygrph_hooks.dview_sensitivity)
+        dygrph_hooks.dview_sensitivity();
     if (dyzoom_hooks.zoom_values_changed)
         dyzoom_hooks.zoom_values_changed();
 }

@@ -63,6 +63,17 @@ protected:
         ASSERT_EQ(chdir(work.c_str()), 0);
         wstest::ensure_demo();
         qytest::use_installed_tree();
+        // A configuration whose device 3 is an HP-GL/2 plotter, for the
+        // run of this program that prints to it.
+        if (getenv("VX_PRINT_HPGL2")) {
+            std::string cfg = vxtest::read_file(vxtest::install_dir() + "/etc/pelx.cfg");
+            const size_t at = cfg.find("protocol : HP-GL\n");
+            ASSERT_NE(at, std::string::npos);
+            cfg.replace(at, 16, "protocol : HP-GL/2");
+            vxtest::write_file(work + "/pelx.cfg", cfg);
+            static std::string path = work + "/pelx.cfg";
+            vxdl::app().adata.pelxConfigFile = path.data();
+        }
         // The snapshot's capture command lies beside the program.
         setenv("PATH", (std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin") + ":" +
                         vxtest::install_dir() + "/bin")
@@ -200,14 +211,24 @@ void expect_same_print(const char *what, const Picture &a, const Picture &b, int
 // HP-GL: initialised, the data line drawn with pen 3 as one stroke through
 // every point (a pen-down move per row after the first); HP-GL/2 opens
 // with its mode switch.
-void expect_hpgl(const std::string &bytes, bool two)
+void expect_hpgl(const std::string &bytes, bool plain = true)
 {
-    const std::string start = two ? "\x1b%-1BIN;" : "IN;";
-    EXPECT_EQ(bytes.rfind(start, 0), 0u) << bytes.substr(0, 20);
+    EXPECT_EQ(bytes.rfind("IN;", 0), 0u) << bytes.substr(0, 20);
+    if (plain) {
+        EXPECT_EQ(bytes.find("\nNP"), std::string::npos) << "no HP-GL/2 palette";
+    }
     const size_t pen = bytes.find("SP3;");
     ASSERT_NE(pen, std::string::npos) << "the data line's pen";
     const std::string line = bytes.substr(pen, bytes.find("\nPU", pen) - pen);
     EXPECT_EQ(count_of(line, "\nPD") + count_of(line, "\nPR"), dsmgr_ds_rows(revenue)) << "a move to the first point, then a stroke to each";
+}
+
+// HP-GL/2 opens like HP-GL and gives its pens their colours.
+void expect_hpgl2(const std::string &bytes)
+{
+    expect_hpgl(bytes, false);
+    EXPECT_NE(bytes.find("\nNP"), std::string::npos) << "the number of pens";
+    EXPECT_NE(bytes.find("\nPC3,0,255,0;"), std::string::npos) << "pen 3 green";
 }
 
 // PCL: reset, a raster of the size it announces, one row transfer per row.
@@ -258,7 +279,7 @@ TEST_F(PrintWindow, EveryFormatToAFileInADirectoryWithAHostileName)
         switch (r.format) {
         case 1: EXPECT_EQ(bytes.rfind("%!PS-Adobe-3.0", 0), 0u); break;
         case 2: EXPECT_EQ(bytes.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u); break;
-        case 3: expect_hpgl(bytes, false); break;
+        case 3: expect_hpgl(bytes); break;
         case 4: expect_pcl(bytes); break;
         case 5: {
             Picture png;
@@ -287,6 +308,27 @@ TEST_F(PrintWindow, EveryFormatToAFileInADirectoryWithAHostileName)
         EXPECT_NE(e.path().extension(), ".tmp");
     *mnprint_mn_printer_setup() = before;
     setlocale(LC_NUMERIC, "C");
+}
+
+// Device 3 configured as HP-GL/2: the program runs again with that
+// configuration (this test program, the one test below) and prints HP-GL/2.
+TEST_F(PrintWindow, HpGl2WhenTheConfigurationSaysSo)
+{
+    if (getenv("VX_PRINT_HPGL2")) {
+        const std::string file = hostile + "/graph.hpgl2";
+        set_graph_print(3, 1, file);
+        EXPECT_TRUE(print_graph().empty());
+        expect_hpgl2(vxtest::read_file(file));
+        return;
+    }
+    vxtest::Options o;
+    o.set_env["VX_PRINT_HPGL2"] = "1";
+    o.timeout = std::chrono::milliseconds(300000);
+    char self[4096] = "";
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const vxtest::Result r = vxtest::run({self, "--gtest_filter=PrintWindow.HpGl2WhenTheConfigurationSaysSo"}, o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
 // The print command, e-mail and preview: the graph print command serves

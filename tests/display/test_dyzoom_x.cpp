@@ -214,7 +214,7 @@ TEST_F(ZoomWindow, RefusedZoomsTellWhy)
     const std::string refused = vx_msgf(go_dy_nlsfd(), DY_ZOOM_REFUSED);
     {
         ErrorBoxes boxes;
-        drag(a->x + a->width / 2, a->y + a->height / 2, b->x + b->width / 2, b->y + b->height / 2,
+        drag(a->x + a->width / 2, a->y + a->height / 3, b->x + b->width / 2, b->y + b->height * 2 / 3,
              [] { EXPECT_EQ(dygrph_dy_zoom_graph(), 0); });
         ASSERT_TRUE(vxdl::pump_until([&] { return !boxes.texts.empty(); }));
         EXPECT_EQ(boxes.texts[0], refused) << "corners in two graphs";
@@ -249,10 +249,12 @@ TEST_F(ZoomWindow, TwoZoomedGraphsPanApart)
     qymgr_qy_query("DISPLAY N*N, N FROM NUMS WHERE N<50", QY_WAIT, QY_FULL, QY_REPORT);
     ASSERT_TRUE(vxdl::pump_until([b] { return b->first != -1; }));
     vxdl::pump_idle();
+    // Windows a pan by their own size keeps inside the world.
     for (GoGraph *g : {a, b}) {
         const Frame f = frame_of(g);
-        drag(f.left + (f.right - f.left) / 3, f.top + (f.bottom - f.top) / 3, f.left + (f.right - f.left) * 2 / 3,
-             f.top + (f.bottom - f.top) * 2 / 3, [] { EXPECT_EQ(dygrph_dy_zoom_graph(), 1); });
+        const int w = f.right - f.left, h = f.bottom - f.top;
+        drag(f.left + w / 2, f.top + h * 6 / 10, f.left + w * 3 / 4, f.top + h * 85 / 100,
+             [] { EXPECT_EQ(dygrph_dy_zoom_graph(), 1); });
         ASSERT_TRUE(g->zoomed);
     }
     const GoZoomWindow wa = *a->zoom, wb = *b->zoom;
@@ -279,8 +281,8 @@ TEST_F(ZoomWindow, TheValueCursorReadsClickedPointsUntilAKey)
     GoGraph *g = dygrph_dy_selected_graph();
     GoTuple t{};
     t.dataset = g->first;
-    for (int i = 0; i < 30; i++)
-        goprop_go_next_point(&t);
+    for (int i = 0; i < 30; i++, goprop_go_next_point(&t))
+        goprop_triple_reader(&t);
     goprop_triple_reader(&t);
     const auto q = pixel(g, *t.x, *t.y);
     const auto v = values_at(g, q[0], q[1], 0);
@@ -305,6 +307,7 @@ TEST_F(ZoomWindow, TheValueCursorReadsClickedPointsUntilAKey)
     EXPECT_EQ(shown, want);
     EXPECT_NEAR(v[0], *t.x, 1.0) << "the clicked row's x";
     EXPECT_EQ(s.next, s.steps.size());
+    vxdl::pump_idle();  // the key that ended it goes on to the window
 }
 
 TEST_F(ZoomWindow, AVerticalMeasureHasNoSlopeAndARefusalLeavesErrorBoxesOn)
