@@ -128,6 +128,13 @@ int width_of(const DozColDesc *c) { return c ? std::max<int>(c->width, 0) : 10; 
 
 int dygrph_dy_zoom_graph()
 {
+    // Without a graph there is nothing to mark a rectangle on.
+    int count = 0;
+    dygraph_dy_get_graph_state(&count, nullptr, nullptr, nullptr);
+    if (count == 0 || !dygrph_dy_graph_mode()) {
+        bell();
+        return 0;
+    }
     XRectangle r{};
     if (!dymain_dy_get_rectangle(&r, 1)) {
         zoom_values_changed();

@@ -564,11 +564,12 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 // New view asks first; No leaves everything.
                 EXPECT_TRUE(box.asked) << e.path;
                 EXPECT_FALSE(box.seen) << e.path;
-            } else if (e.code == 43 || e.code == 77 || e.code == 78 || (e.code >= 85 && e.code <= 87) ||
+            } else if (e.code == 43 || e.code == 77 || e.code == 78 || (e.code >= 83 && e.code <= 88) ||
                        e.code == 45 || e.code == 46 || e.code == 48 || e.code == 75 || e.code == 76) {
                 // The graph view's commands, the format file commands
                 // without a dialog and the moving and deleting of texts:
-                // with no graph they do nothing.
+                // with no graph they do nothing (the snapshot, without
+                // its capture command on the path here, rings the bell).
                 EXPECT_FALSE(box.seen) << e.path;
             } else if (e.code == 14 || e.code == 18 || e.code == 24 || e.code == 34) {
                 // The workspace's Refresh, New, Verify and Collect run
