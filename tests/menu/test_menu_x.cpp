@@ -525,9 +525,9 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
             // So do the Query and Procedure commands.
             if ((e.code >= 19 && e.code <= 22) || (e.code >= 25 && e.code <= 30))
                 continue;
-            // New graph, Position and Move wait for a rectangle drawn with
-            // the pointer: the graph view's tests draw them.
-            if (e.code == 42 || e.code == 79 || e.code == 80)
+            // New graph, Position, Move and Zoom wait for a rectangle drawn
+            // with the pointer: the graph view's tests draw them.
+            if (e.code == 42 || e.code == 79 || e.code == 80 || e.code == 83)
                 continue;
             Widget w = by_path(e.path);
             ASSERT_NE(w, nullptr) << e.path;
@@ -564,7 +564,7 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 // New view asks first; No leaves everything.
                 EXPECT_TRUE(box.asked) << e.path;
                 EXPECT_FALSE(box.seen) << e.path;
-            } else if (e.code == 43 || e.code == 77 || e.code == 78 || (e.code >= 83 && e.code <= 88) ||
+            } else if (e.code == 43 || e.code == 77 || e.code == 78 || (e.code >= 84 && e.code <= 88) ||
                        e.code == 45 || e.code == 46 || e.code == 48 || e.code == 75 || e.code == 76) {
                 // The graph view's commands, the format file commands
                 // without a dialog and the moving and deleting of texts:
