@@ -327,6 +327,10 @@ int read_point(GoGraph *g, XPoint p, double values[2])
 
 int dygrph_dy_use_cursor()
 {
+    if (!dygrph_dy_selected_graph() || !dygrph_dy_graph_mode()) {
+        bell();
+        return 1;
+    }
     for (bool first = true;; first = false) {
         XPoint p{};
         if (!dymain_dy_get_point(&p, first ? 1 : 0))

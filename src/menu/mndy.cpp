@@ -342,7 +342,7 @@ struct MnRoutine {
 
 // The command of each code; the data orders (67-72) are handled in the
 // dispatcher.  Empty entries answer "not available yet" until their
-// commands are built: selection and markers 81, 89-91, 94-109 (mnsel_*),
+// commands are built: selection and markers 94-109 (mnsel_*),
 // colour maps 110-116 (mncmap_*).
 static const MnRoutine dmenu_routines[] = {
     {41, mngraph_new_view_item},       {42, mngraph_mn_new_graph},         {43, mngraph_mn_keep_dataset},
@@ -355,8 +355,8 @@ static const MnRoutine dmenu_routines[] = {
     {65, mnform_mn_setup_legend_text}, {66, mnform_mn_setup_colour_bar},    {73, mnform_mn_add_text},
     {74, mnform_mn_edit_text},         {75, mnform_mn_move_text},           {76, mnform_mn_delete_text},
     {77, mndview_mn_as_graph},         {78, mndview_mn_as_table},         {79, mndview_mn_position_graph},
-    {80, mndview_mn_move_graph},       {81, nullptr},  {83, mndview_mn_zoom_graph},  {84, mndview_mn_unzoom_graph},
-    {85, mndview_mn_maximise_graph},   {86, mndview_mn_restore_graph},    {87, mndview_mn_refresh_display},  {88, mndview_mn_snapshot_display},  {89, nullptr},  {90, nullptr},  {91, nullptr},  {94, nullptr},
+    {80, mndview_mn_move_graph},       {81, mnsel_mn_use_cursor},  {83, mndview_mn_zoom_graph},  {84, mndview_mn_unzoom_graph},
+    {85, mndview_mn_maximise_graph},   {86, mndview_mn_restore_graph},    {87, mndview_mn_refresh_display},  {88, mndview_mn_snapshot_display},  {89, mnsel_mn_use_measure_free},  {90, mnsel_mn_use_measure_fixed_y},  {91, mnsel_mn_use_measure_fixed_x},  {94, nullptr},
     {95, nullptr},  {97, nullptr},  {98, nullptr},  {99, nullptr},  {100, nullptr}, {101, nullptr},
     {102, nullptr}, {103, nullptr}, {104, nullptr}, {105, nullptr}, {106, nullptr}, {107, nullptr},
     {108, nullptr}, {109, nullptr}, {110, nullptr}, {111, nullptr}, {112, nullptr}, {113, nullptr},

@@ -526,8 +526,10 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
             if ((e.code >= 19 && e.code <= 22) || (e.code >= 25 && e.code <= 30))
                 continue;
             // New graph, Position, Move and Zoom wait for a rectangle drawn
-            // with the pointer: the graph view's tests draw them.
-            if (e.code == 42 || e.code == 79 || e.code == 80 || e.code == 83)
+            // with the pointer, the value cursor and the measuring lines for
+            // points: the graph view's tests draw them.
+            if (e.code == 42 || e.code == 79 || e.code == 80 || e.code == 83 || e.code == 81 ||
+                (e.code >= 89 && e.code <= 91))
                 continue;
             Widget w = by_path(e.path);
             ASSERT_NE(w, nullptr) << e.path;
