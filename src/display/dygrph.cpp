@@ -451,6 +451,7 @@ int dygraph_dy_explicit_pos_graph(GoGraph *graph, int redraw, const int rect[4])
 }
 
 int dygrph_dy_is_maximised() { return maximised != nullptr; }
+GoGraph *dygrph_dy_maximised_graph() { return maximised; }
 
 int dygrph_dy_maximise_graph()
 {
@@ -848,6 +849,7 @@ void click(int action, const DyRectData *r)
 }  // namespace
 
 int dygrph_dy_select_box_flag() { return select_box_flag; }
+void dygrph_dy_select_box(int draw) { select_box(draw != 0); }
 
 void dygrph_dy_action(Widget, int action, void *data)
 {

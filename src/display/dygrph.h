@@ -94,6 +94,8 @@ int dygrph_dy_maximise_graph();
 void dygrph_dy_restore_graph(int redraw);
 void dygrph_dy_maybe_restore_graph(int redraw);
 int dygrph_dy_is_maximised();
+// The maximised graph, or null.
+GoGraph *dygrph_dy_maximised_graph();
 // The user draws the selected graph's new rectangle (inset by 2), or drags
 // it from `press` (none: after a prompt).  0 when nothing changed.
 int dygrph_dy_position_graph();
@@ -135,3 +137,6 @@ void dygrph_dy_canvas_size(int *width, int *height);
 // toggle box; any other action is reported on standard error.
 void dygrph_dy_action(Widget canvas, int action, void *data);
 int dygrph_dy_select_box_flag();
+// Draws (1) or erases (0) the select box of the selected graph; drawn only
+// while the box is on, in the run modes that show it.
+void dygrph_dy_select_box(int draw);

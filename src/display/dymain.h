@@ -42,6 +42,8 @@ struct DyPrintSettings {
     const char *mail_command = "";
 };
 
+struct DyGraphPrintSettings;
+
 struct DyHooks {
     // The workspace's interaction mode (2 busy) and its Stop procedure.
     int (*get_mode)();
@@ -55,6 +57,9 @@ struct DyHooks {
     void (*data_handled)();
     // The print settings of the print menu.
     DyPrintSettings (*print_settings)();
+    // The graph part of the print settings, copied into `settings` (0 when
+    // there are none).
+    int (*graph_print_settings)(DyGraphPrintSettings *settings);
     // Runs a command of the filters file with INFILE set to `file`.
     void (*run_with_infile)(const char *command, const char *file);
     // Passes the canvas background to the graph model.

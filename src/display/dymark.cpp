@@ -7,6 +7,7 @@
 #include "dygrph.h"
 #include "dymain.h"
 #include "dymsgs.h"
+#include "dyzoom.h"
 #include "gomain.h"
 #include "gomarker.h"
 #include "goprop.h"
@@ -324,8 +325,6 @@ void marker_next(Widget, XEvent *, String *, Cardinal *) { dymark_graph_action("
 void marker_start(Widget, XEvent *, String *, Cardinal *) { dymark_graph_action("marker_start"); }
 void marker_end(Widget, XEvent *, String *, Cardinal *) { dymark_graph_action("marker_end"); }
 void marker_toggle(Widget, XEvent *, String *, Cardinal *) { dymark_graph_action("marker_toggle"); }
-// Panning comes with zooming.
-void no_pan(Widget, XEvent *, String *, Cardinal *) {}
 
 struct GraphAction {
     const char *name;
@@ -341,10 +340,10 @@ const GraphAction graph_actions[] = {
     {"marker_start", marker_start, DY_MARK_START, DY_SEL_ENABLED},
     {"marker_end", marker_end, DY_MARK_END, DY_SEL_ENABLED},
     {"marker_toggle", marker_toggle, DY_MARK_TOGGLE_FOCUS, DY_SEL_ENABLED | DY_SEL_SECOND},
-    {"pan_left", no_pan, 0, 0},
-    {"pan_right", no_pan, 0, 0},
-    {"pan_up", no_pan, 0, 0},
-    {"pan_down", no_pan, 0, 0},
+    {"pan_left", dygrph_dy_zoom_pan_left_action, 0, 0},
+    {"pan_right", dygrph_dy_zoom_pan_right_action, 0, 0},
+    {"pan_up", dygrph_dy_zoom_pan_up_action, 0, 0},
+    {"pan_down", dygrph_dy_zoom_pan_down_action, 0, 0},
 };
 
 }  // namespace

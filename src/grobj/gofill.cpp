@@ -75,7 +75,12 @@ int gomain_go_clip_zoom_to_world(GCanvasRecord *canvas, GoZoomWindow *zoom)
 {
     if (!canvas || !zoom)
         return 0;
+    // The graph's whole world: a zoomed graph's world window is its zoom
+    // window, its axis box stays the world a zoom narrows.
     const double *w = canvas->modes.world;
+    const double *a = canvas->modes.axisbox;
+    if (a[0] != a[3] && a[1] != a[4])
+        w = a;
     const double left = std::min(w[0], w[3]), right = std::max(w[0], w[3]);
     const double bottom = std::min(w[1], w[4]), top = std::max(w[1], w[4]);
     const double width = zoom->xmax - zoom->xmin, height = zoom->ymax - zoom->ymin;

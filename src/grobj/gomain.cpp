@@ -340,11 +340,13 @@ GDeviceRecord *gomain_go_device_id(Widget canvas_window)
 
 GDeviceRecord *gomain_go_open_device_id() { return current_device; }
 
-void gomain_go_close_device()
+int gomain_go_close_device()
 {
-    if (current_device)
-        GCloseDevice(current_device);
+    // A file device reports here whether its output was written in full
+    // and its spool command ended well.
+    const int r = current_device ? GCloseDevice(current_device) : 0;
     current_device = nullptr;
+    return r == 0 ? 1 : 0;
 }
 
 GCanvasRecord *go_open_canvas(Widget canvas_window, const int placement[4])

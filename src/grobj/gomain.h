@@ -117,7 +117,9 @@ int gomain_go_set_device_type(int type, const GoPrintSettings *settings, int reo
 int gomain_go_device_type();
 GDeviceRecord *gomain_go_device_id(Widget canvas_window);
 GDeviceRecord *gomain_go_open_device_id();
-void gomain_go_close_device();
+// 1 when the device closed cleanly (or none was open), 0 when its output
+// failed.
+int gomain_go_close_device();
 GCanvasRecord *go_open_canvas(Widget canvas_window, const int placement[4]);
 void gomain_go_position_canvas(GCanvasRecord *canvas, const int placement[4]);
 // Left, right, top and bottom margins in canvas units.

@@ -22,6 +22,8 @@
 #include "dygrph.h"
 #include "dymain.h"
 #include "dymark.h"
+#include "dyprint.h"
+#include "dyzoom.h"
 #include "dytab.h"
 #include "giinit.h"
 #include "glinit.h"
@@ -667,6 +669,9 @@ static void connect_menus_to_display()
     // Tables print with the print menu's settings and mail through the
     // filters file's command runner.
     dy_hooks.print_settings = mnprint_table_settings;
+    dy_hooks.graph_print_settings = mnprint_graph_settings;
+    mn_hooks.print_graph = dygrph_dy_print_graph;
+    dyzoom_hooks.zoom_values_changed = mnform_mn_set_zoom_values;
     dy_hooks.run_with_infile = [](const char *command, const char *file) { mnprint_run_with_infile(command, file); };
 }
 
@@ -682,8 +687,8 @@ static void connect_graph_view()
         .canvas_size = dymain_dy_get_canvas_size,
         .toplevel = [] { return displevel; },
         .catalogue = [] { return adata.catd; },
-        .printer_command = nullptr,
-        .default_printer_command = nullptr,
+        .printer_command = mnprint_graph_printer_command,
+        .default_printer_command = mnprint_graph_default_printer_command,
         .ps_prolog = [] { return static_cast<const char *>(dymain_dy_ps_prolog); },
         .hpgl_prolog = [] { return static_cast<const char *>(dymain_dy_hpgl_prolog); },
         .hpgl_epilog = [] { return static_cast<const char *>(dymain_dy_hpgl_epilog); },

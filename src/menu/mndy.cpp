@@ -342,9 +342,8 @@ struct MnRoutine {
 };
 
 // The command of each code; the data orders (67-72) are handled in the
-// dispatcher.  Empty entries answer "not available yet" until their
-// commands are built: zoom, unzoom, zoom tool and snapshot 83, 84, 88, 131
-// (they join with graph printing and zoom).  The Select pane's codes
+// dispatcher.  A command whose dialog is still to come (the zoom tool's,
+// 131) answers "not available yet" itself.  The Select pane's codes
 // (81, 89-109) and the Colourmap pane's (110-116) are mnsel's and mncmap's.
 static const MnRoutine dmenu_routines[] = {
     {41, mngraph_new_view_item},       {42, mngraph_mn_new_graph},         {43, mngraph_mn_keep_dataset},
@@ -357,13 +356,14 @@ static const MnRoutine dmenu_routines[] = {
     {65, mnform_mn_setup_legend_text}, {66, mnform_mn_setup_colour_bar},    {73, mnform_mn_add_text},
     {74, mnform_mn_edit_text},         {75, mnform_mn_move_text},           {76, mnform_mn_delete_text},
     {77, mndview_mn_as_graph},         {78, mndview_mn_as_table},         {79, mndview_mn_position_graph},
-    {80, mndview_mn_move_graph},       {81, nullptr},  {83, nullptr},  {84, nullptr},
-    {85, mndview_mn_maximise_graph},   {86, mndview_mn_restore_graph},    {87, mndview_mn_refresh_display},  {88, nullptr},  {89, nullptr},  {90, nullptr},  {91, nullptr},  {94, nullptr},
+    {80, mndview_mn_move_graph},       {83, mndview_mn_zoom_graph},       {84, mndview_mn_unzoom_graph},
+    {85, mndview_mn_maximise_graph},   {86, mndview_mn_restore_graph},    {87, mndview_mn_refresh_display},
+    {88, mndview_mn_snapshot_display},
     {117, mnprint_mn_print},           {118, mn_send_via_email},          {119, mn_print_preview},
     {120, mnprint_mn_load_hc},         {121, mnprint_mn_load_default_hc}, {122, mnprint_mn_save_hc},
     {123, mnprint_mn_save_as_hc},      {124, mnprint_mn_mark_default_hc}, {125, mnprint_mn_delete_hc},
     {126, mnprint_mn_edit_hc},         {127, mnprint_mn_edit_tabcom},     {128, mnprint_mn_edit_grpcom},
-    {129, mnform_mn_setup_thresholds}, {131, nullptr},
+    {129, mnform_mn_setup_thresholds}, {131, mnform_mn_zoom_tool},
 };
 
 void dmenu_cb(Widget w, XtPointer client, XtPointer)

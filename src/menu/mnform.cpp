@@ -5,6 +5,7 @@
 #include "dlmess.h"
 #include "dygrph.h"
 #include "dymain.h"
+#include "dyzoom.h"
 #include "gomain.h"
 #include "goprop.h"
 #include "menumsgs.h"
@@ -218,4 +219,36 @@ void mnform_mn_delete_text(Widget)
 {
     if (dygrph_dy_selected_graph())
         dymain_dy_delete_text();
+}
+
+// ---- the zoom tool ---------------------------------------------------------------
+
+namespace {
+GoZoomWindow zoom_box;
+// The zoom tool's value: the selected graph's zoom window, or none.
+void *zoom_value() { return dygrph_dy_zoom_box(&zoom_box) ? &zoom_box : nullptr; }
+}  // namespace
+
+void mnform_mn_zoom_tool(Widget w)
+{
+    if (!mnmisc_dialog_available(MNFORM_ZOOM_DIALOG)) {
+        mnmisc_not_available(w);
+        return;
+    }
+    GoGraph *g = dygrph_dy_selected_graph();
+    if (!g || !g->format)
+        return;
+    mnmisc_mn_register(MNFORM_ZOOM_DIALOG, g->format, setup_format);
+    DialogRecord *rec = &dlmain_dialogs[MNFORM_ZOOM_DIALOG];
+    rec->setval(rec, zoom_value());
+    mnmisc_mn_popup_dialog(w, MNFORM_ZOOM_DIALOG, 4);
+}
+
+void mnform_mn_set_zoom_values()
+{
+    if (!mnmisc_dialog_available(MNFORM_ZOOM_DIALOG))
+        return;
+    DialogRecord *rec = &dlmain_dialogs[MNFORM_ZOOM_DIALOG];
+    if (rec->widget && XtIsManaged(rec->widget))
+        rec->setval(rec, zoom_value());
 }

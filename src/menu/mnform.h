@@ -14,6 +14,7 @@ struct GoFormat;
 // takes the graph, the others its format.
 inline constexpr int MNFORM_REFILL_ORDER[] = {35, 32, 33, 34, 36, 37, 38, 39, 44, 43, 45, 46, 42, 51};
 inline constexpr int MNFORM_TITLES_DIALOG = 33, MNFORM_OPTIONS_DIALOG = 45, MNFORM_IMPLICIT_DIALOG = 42;
+inline constexpr int MNFORM_ZOOM_DIALOG = 55;
 
 // The apply procedure of every format dialog: the graph view takes the
 // change (dialog 42 reloads the data); a refused change of kind refills
@@ -53,6 +54,11 @@ void mnform_mn_add_text(Widget w);
 void mnform_mn_edit_text(Widget w);
 void mnform_mn_move_text(Widget w);
 void mnform_mn_delete_text(Widget w);
+// The zoom tool (dialog 55) registered with the selected format and filled
+// with the selected graph's zoom window (none when it is not zoomed); its
+// values filled again after every zoom and pan while it is shown.
+void mnform_mn_zoom_tool(Widget w);
+void mnform_mn_set_zoom_values();
 
 // The annotation dialog's own apply procedure, installed by that dialog
 // when it joins (none: the Add and Edit items say it is not available).

@@ -22,6 +22,13 @@ void mndview_mn_move_graph(Widget w);
 void mndview_mn_maximise_graph(Widget w);
 void mndview_mn_restore_graph(Widget w);
 void mndview_mn_refresh_display(Widget w);
+void mndview_mn_snapshot_display(Widget w);
+void mndview_mn_zoom_graph(Widget w);
+void mndview_mn_unzoom_graph(Widget w);
+void mnsel_mn_use_cursor(Widget w);
+void mnsel_mn_use_measure_free(Widget w);
+void mnsel_mn_use_measure_fixed_y(Widget w);
+void mnsel_mn_use_measure_fixed_x(Widget w);
 
 // The sensitivities of the items (mndysens.h).
 #include "mndysens.h"

@@ -530,7 +530,8 @@ void mnprint_mn_edit_grpcom(Widget w)
 // printing is not there.
 static int print_view(Widget w, bool graph)
 {
-    int (*print)(int) = graph ? mn_hooks.print_graph : mn_hooks.print_table ? mn_hooks.print_table : dytab_dy_print_table;
+    int (*print)(int) = graph ? (mn_hooks.print_graph ? mn_hooks.print_graph : dygrph_dy_print_graph)
+                              : mn_hooks.print_table ? mn_hooks.print_table : dytab_dy_print_table;
     if (!print) {
         mnmisc_not_available(w);
         return -1;
@@ -587,9 +588,61 @@ int mnprint_run_with_infile(const char *command, const char *file)
 }
 
 
+// The e-mail command: the one the printer dialog filled, else (a loaded
+// set carries none) the filters file's first EMAIL entry.
+static const char *mail_command()
+{
+    if (printer_dval.mail[0])
+        return printer_dval.mail;
+    static FilterEntry email;
+    if (read_filters_file("EMAIL", &email, 1) < 1) {
+        tell_refused_filters();
+        return "";
+    }
+    return email.command;
+}
+
 DyPrintSettings mnprint_table_settings()
 {
-    return {printer_dval.tableformat, printer_dval.tableoutput, printer_dval.tablefile, printer_dval.mail};
+    const char *mail = printer_dval.tableoutput == 2 ? mail_command() : printer_dval.mail;
+    return {printer_dval.tableformat, printer_dval.tableoutput, printer_dval.tablefile, mail};
+}
+
+int mnprint_graph_settings(DyGraphPrintSettings *out)
+{
+    if (!out)
+        return 0;
+    const PrinterValue &v = printer_dval;
+    out->format = v.graphformat;
+    out->output = v.graphoutput;
+    out->file = v.graphfile;
+    out->conversion = v.graphformat >= 6 ? v.conversion : "";
+    out->mail = v.graphoutput == 2 ? mail_command() : v.mail;
+    GoPrintSettings &d = out->device;
+    d = GoPrintSettings{};
+    d.image_option = v.imagescale;
+    d.page_height = v.pageheight;
+    d.page_width = v.pagewidth;
+    d.landscape = v.orientation;
+    d.left = v.leftmargin;
+    d.right = v.rightmargin;
+    d.top = v.topmargin;
+    d.bottom = v.bottommargin;
+    d.options[0] = static_cast<unsigned char>(v.pageborder != 0);
+    d.options[1] = static_cast<unsigned char>(v.centretopage != 0);
+    return 1;
+}
+
+const char *mnprint_graph_printer_command(int kind)
+{
+    const int n = kind == 1 || kind == 2 ? HC_PSPLOT : kind == 3 ? HC_HPGLPLOT : kind == 4 ? HC_PCLPLOT : -1;
+    return n < 0 ? "" : commands[n - HC_PLAINPRINT];
+}
+
+const char *mnprint_graph_default_printer_command(int kind)
+{
+    const int n = kind == 1 || kind == 2 ? HC_PSPLOT : kind == 3 ? HC_HPGLPLOT : kind == 4 ? HC_PCLPLOT : -1;
+    return n < 0 ? "" : dymain_dy_default_printer_commands(n - HC_PLAINPRINT);
 }
 
 static const char *graph_extensions[] = {"ps", "eps", "hpgl", "pcl", "png"};

@@ -5,6 +5,7 @@
 
 #include "dlmain.h"
 #include "dymain.h"
+#include "dyprint.h"
 #include "vxfilter.h"
 
 #include <X11/Intrinsic.h>
@@ -95,8 +96,16 @@ void mnprint_mn_print(Widget w);
 void mn_send_via_email(Widget w);
 void mn_print_preview(Widget w);
 
-// What the table view prints with, as these settings hold it.
+// What the table view prints with, as these settings hold it (the e-mail
+// command the filters file's when the settings carry none).
 DyPrintSettings mnprint_table_settings();
+// The graph part, copied for the graph view's printing: 1.
+int mnprint_graph_settings(DyGraphPrintSettings *out);
+// The graph model's print commands by device type (1 and 2 the graph
+// print command, 3 the graph plot command, 4 the PCL command; none for
+// the others), as stored and with their resource for an empty one.
+const char *mnprint_graph_printer_command(int kind);
+const char *mnprint_graph_default_printer_command(int kind);
 // Runs a filters file command with INFILE naming `file`; a command that
 // fails or cannot run is told in a box with its exit status.  The status
 // (0: it ran well; -1: it could not be started; 128 + n: signal n).

@@ -7,6 +7,7 @@
 #include "dymark.h"
 #include "mnbld.h"
 #include "mndy.h"
+#include "mngraph.h"
 #include "mndysens.h"
 #include "mnmisc.h"
 
@@ -117,12 +118,12 @@ struct MnRoutine {
     MnCommand routine;  // null: not available yet
 };
 
-// The cursor and the measuring line (81, 89-91) come with zooming.
+// The cursor and the measuring lines (81, 89-91) are mngraph's, beside zooming.
 const MnRoutine routines[] = {
-    {81, nullptr},
-    {89, nullptr},
-    {90, nullptr},
-    {91, nullptr},
+    {81, mnsel_mn_use_cursor},
+    {89, mnsel_mn_use_measure_free},
+    {90, mnsel_mn_use_measure_fixed_y},
+    {91, mnsel_mn_use_measure_fixed_x},
     {94, mnsel_mn_delete_selection},
     {95, mnsel_mn_keep_selection},
     {97, mnsel_mn_selection_destroy},

@@ -526,9 +526,11 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
             // So do the Query and Procedure commands.
             if ((e.code >= 19 && e.code <= 22) || (e.code >= 25 && e.code <= 30))
                 continue;
-            // New graph, Position and Move wait for a rectangle drawn with
-            // the pointer: the graph view's tests draw them.
-            if (e.code == 42 || e.code == 79 || e.code == 80)
+            // New graph, Position, Move and Zoom wait for a rectangle drawn
+            // with the pointer, the value cursor and the measuring lines for
+            // points: the graph view's tests draw them.
+            if (e.code == 42 || e.code == 79 || e.code == 80 || e.code == 83 || e.code == 81 ||
+                (e.code >= 89 && e.code <= 91))
                 continue;
             // Set marker waits for points clicked on a graph (the marker
             // tests click them); Save default writes the user's default
@@ -571,11 +573,12 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 // New view asks first; No leaves everything.
                 EXPECT_TRUE(box.asked) << e.path;
                 EXPECT_FALSE(box.seen) << e.path;
-            } else if (e.code == 43 || e.code == 77 || e.code == 78 || (e.code >= 85 && e.code <= 87) ||
+            } else if (e.code == 43 || e.code == 77 || e.code == 78 || (e.code >= 84 && e.code <= 88) ||
                        e.code == 45 || e.code == 46 || e.code == 48 || e.code == 75 || e.code == 76) {
                 // The graph view's commands, the format file commands
                 // without a dialog and the moving and deleting of texts:
-                // with no graph they do nothing.
+                // with no graph they do nothing (the snapshot, without
+                // its capture command on the path here, rings the bell).
                 EXPECT_FALSE(box.seen) << e.path;
             } else if (e.code == 14 || e.code == 18 || e.code == 24 || e.code == 34) {
                 // The workspace's Refresh, New, Verify and Collect run
