@@ -8,7 +8,10 @@
 // 100 x 100 grid (`set pm3d lighting`, `splot ... with pm3d`); 100,000
 // hourly points as a trend (`set xdata time`, `linespoints`) and as trend
 // bars (`boxes`); 100,000 values on normal paper (gnuplot given them
-// sorted, `invnorm` of the rank `with points`; our sort is timed).
+// sorted, `invnorm` of the rank `with points`; our sort is timed); 10,000
+// scattered points gridded on 100 x 100 nodes as 20 contour levels (`set
+// dgrid3d 100,100 qnorm 4`, `set contour`, lines only) and as a map (the
+// same grid, `set view map`, `with pm3d`).
 //
 // Both sides are whole processes that start, read the same data file,
 // plot, write the file and exit, run in turn (which runs first
@@ -134,6 +137,10 @@ const Row rows[] = {
     {"trend-bar", 20, "set xdata time\nset timefmt '%%s'\nset style fill solid\nplot '%s' using 1:2 with boxes"},
     // gnuplot is given the values sorted; ours sorts them.
     {"probability", 13, "plot '%s.sorted' using (invnorm(($0+1)/100001.0)):1 with points pt 1"},
+    {"contour", 12,
+     "set dgrid3d 100,100 qnorm 4\nset contour base\nset cntrparam levels 20\nunset surface\nset view map\n"
+     "splot '%s' using 1:2:3 with lines"},
+    {"map", 16, "set dgrid3d 100,100 qnorm 4\nset view map\nsplot '%s' using 1:2:3 with pm3d"},
 };
 
 const Row *row_named(const std::string &name)
@@ -168,6 +175,17 @@ bool write_data(const Row &r, const std::string &path)
             for (int k = 0; k < 100; k++)
                 fprintf(f, "%d %d %.6g\n", i, k, 10 * vxbench::wave(i * 100 + k, 10000) + 0.001 * (i - 50) * (k - 50));
             fputc('\n', f);
+        }
+    } else if (name == "contour" || name == "map") {
+        // 10,000 points scattered over [0, 99] x [0, 99]: x, z, the value.
+        unsigned long seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+            return static_cast<double>(seed >> 11) / 9007199254740992.0;
+        };
+        for (int i = 0; i < 10000; i++) {
+            const double x = 99 * next(), z = 99 * next();
+            fprintf(f, "%.6f %.6f %.6g\n", x, z, std::sin(x / 15) * std::cos(z / 20) * 10 + 0.01 * x * z / 99);
         }
     } else if (name == "high-low") {
         for (long i = 0; i < 100000; i++) {
@@ -241,7 +259,7 @@ int plot_main(const Row &r, bool png, const char *data, const char *out)
         }
     } else if (name == "high-low") {
         first = last = columns_dataset(cols, {1, 2, 0}, 3);  // high, low, x
-    } else if (name == "shaded-surface") {
+    } else if (name == "shaded-surface" || name == "contour" || name == "map") {
         first = last = columns_dataset(cols, {0, 2, 1}, 1);  // x, the value, z
     } else if (name == "horizontal-bar") {
         first = last = columns_dataset(cols, {1, 0}, 1);  // the value on x, the category on y
@@ -287,6 +305,18 @@ int plot_main(const Row &r, bool png, const char *data, const char *out)
         goprop_go_set_property(g, GP_SHADEMETHOD, 0, &one);
         goprop_go_set_property(g, GP_GRIDX, 0, &hundred);
         goprop_go_set_property(g, GP_GRIDZ, 0, &hundred);
+    }
+    if (name == "contour" || name == "map") {
+        // A grid of 100 x 100 nodes; 20 levels, or the cells coloured by value.
+        int hundred = 100, automatic = -1;
+        goprop_go_set_property(g, GP_GRIDX, 0, &hundred);
+        goprop_go_set_property(g, GP_GRIDZ, 0, &hundred);
+        // The points as the plainest markers (style 0).
+        goprop_go_set_property(g, GP_MARKERSTYLE, 0, &zero);
+        if (name == "contour")
+            goprop_go_set_property(g, GP_YNUMDIVS, 0, "20");
+        else
+            goprop_go_set_property(g, GP_COLOUR, 0, &automatic);
     }
     if (name == "trend") {
         goprop_go_set_property(g, GP_USEMARKERS, 0, &one);

@@ -160,19 +160,30 @@ TEST_F(KindsDemo, EachKindAgreesOnPaperAndInTheImage)
         GoPrintSettings es = file_settings(2, eps);
         ASSERT_EQ(gomain_go_set_device_type(2, &es, 0), 1);
         draw_kind(c.kind, d, d, prepare, nullptr);
-        std::vector<std::pair<std::array<int, 2>, bool>> probes;
+        std::vector<std::pair<std::array<int, 2>, kindcase::Probe>> probes;
+        std::vector<std::array<int, 3>> mapped;
         GoPrintSettings is = file_settings(5, png);
         ASSERT_EQ(gomain_go_set_device_type(5, &is, 0), 1);
         draw_kind(c.kind, d, d, prepare, [&](GoGraph *g) {
             for (const kindcase::Probe &p : c.probes(g, kindcase::rows_of(g)))
-                probes.push_back({device_pixel(g, p.x, p.y), p.data});
+                probes.push_back({device_pixel(g, p.x, p.y), p});
+            mapped = kindcase::map_colours();
         });
         gomain_go_set_device_type(0, nullptr, 0);
         ASSERT_GE(probes.size(), 5u);
         Pair pair;
         ASSERT_TRUE(render_pair(eps, png, rendered, pair));
-        for (const auto &[at, data] : probes) {
-            if (data)
+        for (const auto &[at, probe] : probes) {
+            if (probe.mapped) {
+                auto in_map = [&](const IImage *im, int x, int y) {
+                    for (const auto &k : mapped)
+                        if (near(kindpic::at(im, x, y), RGB{k[0], k[1], k[2]}))
+                            return true;
+                    return false;
+                };
+                EXPECT_TRUE(in_map(pair.ours.get(), at[0], at[1]) && in_map(pair.theirs.get(), at[0] + pair.ox, at[1] + pair.oy))
+                    << "a colour of the map at " << at[0] << "," << at[1];
+            } else if (probe.data)
                 EXPECT_TRUE(pair.both(at[0], at[1], green, 2)) << "the data at " << at[0] << "," << at[1];
             else
                 EXPECT_TRUE(pair.both(at[0], at[1], white, 0)) << "an empty slot at " << at[0] << "," << at[1];
