@@ -253,7 +253,7 @@ inline const Case cases[] = {
          });
      },
      100},
-    {nullptr, "DISPLAY TEMP, GX, GY FROM SENSOR", 12,
+    {nullptr, "DISPLAY 20.0+FLOAT((GX-20)*(GX-20)-(GY-20)*(GY-20))/40.0, GX, GY FROM SENSOR", 12,
      [](GoGraph *g) {
          set_int(g, GP_GRIDX, 40);
          set_int(g, GP_GRIDZ, 40);
