@@ -12,10 +12,13 @@
 // sorted, `invnorm` of the rank `with points`; our sort is timed);
 // 100,000 points as a polar line (`set polar`, `with lines`); 100 slices
 // labelled with value and percentage as a pie (`with circles` given start
-// and end angles, `with labels`).
+// and end angles, `with labels`);
 // 1,000,000 values in 100 bins (`smooth frequency with boxes` over the same
 // bins); 100,000 values in 100 groups as boxes (`boxplot` with a factor
-// column).
+// column); 10,000
+// scattered points gridded on 100 x 100 nodes as 20 contour levels (`set
+// dgrid3d 100,100 qnorm 4`, `set contour`, lines only) and as a map (the
+// same grid, `set view map`, `with pm3d`).
 //
 // Both sides are whole processes that start, read the same data file,
 // plot, write the file and exit, run in turn (which runs first
@@ -185,6 +188,10 @@ const Row rows[] = {
     // The same bins of 1 over 0 .. 100.
     {"histogram", 14, "set style fill solid\nplot '%s' using (floor($1)+0.5):(1.0) smooth frequency with boxes"},
     {"box", 18, "plot '%s' using (1):2:(0.5):1 with boxplot"},
+    {"contour", 12,
+     "set dgrid3d 100,100 qnorm 4\nset contour base\nset cntrparam levels 20\nunset surface\nset view map\n"
+     "splot '%s' using 1:2:3 with lines"},
+    {"map", 16, "set dgrid3d 100,100 qnorm 4\nset view map\nsplot '%s' using 1:2:3 with pm3d"},
 };
 
 const Row *row_named(const std::string &name)
@@ -241,6 +248,17 @@ bool write_data(const Row &r, const std::string &path)
         if ((b && fclose(b) != 0) || !ok) {
             fclose(f);
             return false;
+        }
+    } else if (name == "contour" || name == "map") {
+        // 10,000 points scattered over [0, 99] x [0, 99]: x, z, the value.
+        unsigned long seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+            return static_cast<double>(seed >> 11) / 9007199254740992.0;
+        };
+        for (int i = 0; i < 10000; i++) {
+            const double x = 99 * next(), z = 99 * next();
+            fprintf(f, "%.6f %.6f %.6g\n", x, z, std::sin(x / 15) * std::cos(z / 20) * 10 + 0.01 * x * z / 99);
         }
     } else if (name == "high-low") {
         for (long i = 0; i < 100000; i++) {
@@ -329,14 +347,13 @@ int plot_main(const Row &r, bool png, const char *data, const char *out)
         }
     } else if (name == "high-low") {
         first = last = columns_dataset(cols, {1, 2, 0}, 3);  // high, low, x
-    } else if (name == "shaded-surface") {
+    } else if (name == "shaded-surface" || name == "contour" || name == "map") {
         first = last = columns_dataset(cols, {0, 2, 1}, 1);  // x, the value, z
     } else if (name == "image") {
         first = last = array_dataset(cols);
     } else if (name == "horizontal-bar") {
         first = last = columns_dataset(cols, {1, 0}, 1);  // the value on x, the category on y
-    } else if (name == "probability" || name == "pie") {
-    } else if (name == "probability" || name == "histogram") {
+    } else if (name == "probability" || name == "pie" || name == "histogram") {
         first = last = columns_dataset(cols, {0}, 3);  // the values alone
     } else {
         first = last = columns_dataset(cols, {0, 1}, 1);
@@ -378,6 +395,18 @@ int plot_main(const Row &r, bool png, const char *data, const char *out)
         goprop_go_set_property(g, GP_SHADEMETHOD, 0, &one);
         goprop_go_set_property(g, GP_GRIDX, 0, &hundred);
         goprop_go_set_property(g, GP_GRIDZ, 0, &hundred);
+    }
+    if (name == "contour" || name == "map") {
+        // A grid of 100 x 100 nodes; 20 levels, or the cells coloured by value.
+        int hundred = 100, automatic = -1;
+        goprop_go_set_property(g, GP_GRIDX, 0, &hundred);
+        goprop_go_set_property(g, GP_GRIDZ, 0, &hundred);
+        // The points as the plainest markers (style 0).
+        goprop_go_set_property(g, GP_MARKERSTYLE, 0, &zero);
+        if (name == "contour")
+            goprop_go_set_property(g, GP_YNUMDIVS, 0, "20");
+        else
+            goprop_go_set_property(g, GP_COLOUR, 0, &automatic);
     }
     if (name == "trend") {
         goprop_go_set_property(g, GP_USEMARKERS, 0, &one);

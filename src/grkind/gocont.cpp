@@ -52,7 +52,7 @@ int overlay_mask(GoGraph *g)
 }
 
 // The value axis's label of a level, its format set up for the value's
-// column (80 characters at most).
+// column (80 characters at most, trimmed: a format of blanks gives none).
 std::string level_label(GoGraph *g, double level)
 {
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
@@ -61,8 +61,8 @@ std::string level_label(GoGraph *g, double level)
     char text[GO_LABEL_TEXT] = "";
     gostd_std_get_label(g, format ? format : "", yt, level, 0, text);
     std::string s = text;
-    if (s.size() > 80)
-        s.resize(80);
+    const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    s = a == std::string::npos ? std::string() : s.substr(a, std::min<size_t>(b - a + 1, 80));
     return s;
 }
 

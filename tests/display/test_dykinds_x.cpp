@@ -129,13 +129,19 @@ TEST_F(KindsWindow, EachKindDrawsItsDataInTheWindow)
         ASSERT_GE(probes.size(), std::min<size_t>(rows.size(), 5));
         const Frame fr = frame_of(g);
         const Colours colours = graph_colours();
+        const std::vector<std::array<int, 3>> mapped = kindcase::map_colours();
         for (const Probe &probe : probes) {
             const auto q = kindcase::device(g, probe);
             EXPECT_GE(q[0], fr.left - 1);
             EXPECT_LE(q[0], fr.right + 1);
             EXPECT_GE(q[1], fr.top - 1);
             EXPECT_LE(q[1], fr.bottom + 1);
-            if (probe.data && probe.colour == kindcase::PAINTED)
+            if (probe.mapped) {
+                bool in_map = false;
+                for (const auto &k : mapped)
+                    in_map = in_map || near(p.at(q[0], q[1]), (long{k[0]} << 16) | (long{k[1]} << 8) | long{k[2]});
+                EXPECT_TRUE(in_map) << "a colour of the map at " << q[0] << "," << q[1];
+            } else if (probe.data && probe.colour == kindcase::PAINTED)
                 EXPECT_TRUE(painted(p, q[0], q[1], colours.background)) << "the data at " << q[0] << "," << q[1];
             else if (probe.data)
                 EXPECT_TRUE(found(p, q[0], q[1], probe.colour >= 0 ? probe.colour : SERIES, 2))

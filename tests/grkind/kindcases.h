@@ -82,6 +82,7 @@ struct Probe {
     bool data;
     double z = NAN;
     long colour = SERIES_COLOUR;
+    bool mapped = false;  // the data in a colour of the colour map, not the series colour
 };
 
 // A probe's place on the graph's canvas in device units, through the 3-D
@@ -117,6 +118,47 @@ inline long map_colour(GoGraph *g, double v, double lo, double hi, double *edge 
         *edge = at - std::floor(at);
     const GColour *c = gcolour_GGetColour(map->colours, k);
     return long(c->red >> 8) << 16 | long(c->green >> 8) << 8 | long(c->blue >> 8);
+}
+
+// The colours of the colour map in use (colour map 0), as 8-bit RGB.
+inline std::vector<std::array<int, 3>> map_colours()
+{
+    std::vector<std::array<int, 3>> out;
+    GColourMap *map = gcolmap_GGetColourMap(nullptr, 0);
+    if (!map || !map->colours)
+        return out;
+    for (long i = 0; i < GGetNumColoursIn(map->colours); i++)
+        if (const GColour *k = gcolour_GGetColour(map->colours, i))
+            out.push_back({k->red >> 8, k->green >> 8, k->blue >> 8});
+    return out;
+}
+
+inline void set_limit(GoGraph *g, int property, const char *text) { goprop_go_set_property(g, property, 0, text); }
+
+// The contour kind's probes: points of the saddle 20 + ((x - 20)^2 -
+// (z - 20)^2) / 40 at each level of the value axis, where the value
+// changes fast enough for the data's noise not to move the line (away
+// from the last column of cells, which starts no contour).
+inline std::vector<Probe> saddle_probes(GoGraph *g)
+{
+    std::vector<Probe> out;
+    ScaleRec *s = &g->yblock.scale;
+    double level = 0;
+    if (scale_GetFirstDiv(s, &level) < 0)
+        return out;
+    for (int n = 0; n <= scale_GetNumDivs(s); n++) {
+        for (int z = 2; z <= 36; z += 5) {
+            const double square = 40 * (level - 20) + (z - 20) * (z - 20);
+            if (square < 0)
+                continue;
+            for (double x : {20 - std::sqrt(square), 20 + std::sqrt(square)})
+                if (std::fabs(x - 20) >= 5 && x >= 1 && x <= 37)
+                    out.push_back({forward(g->xblock, x), forward(g->zblock, z), true});
+        }
+        if (scale_GetNextDiv(s, &level) < 0)
+            break;
+    }
+    return out;
 }
 
 struct Case {
@@ -408,6 +450,52 @@ inline const Case cases[] = {
          return out;
      },
      200},
+    {nullptr, "DISPLAY 20.0+FLOAT((GX-20)*(GX-20)-(GY-20)*(GY-20))/40.0, GX, GY FROM SENSOR", 12,
+     [](GoGraph *g) {
+         set_int(g, GP_GRIDX, 40);
+         set_int(g, GP_GRIDZ, 40);
+         // Labels off (a format of blanks): the probes may fall where a
+         // label's gap would be.
+         set_limit(g, GP_YLABELFORMAT, " ");
+     },
+     [](GoGraph *g, const std::vector<Row> &) { return saddle_probes(g); }, 1600},
+    {nullptr, "DISPLAY HUMID, GX, GY FROM SENSOR", 16,
+     [](GoGraph *g) {
+         set_int(g, GP_GRIDX, 40);
+         set_int(g, GP_GRIDZ, 40);
+         set_int(g, GP_COLOUR, -1);
+     },
+     [](GoGraph *g, const std::vector<Row> &rows) {
+         // Every cell in a colour of the map, the missing values' too.
+         return every(rows, 40, [g](const Row &r, Probe &p) {
+             p = {r.x + 0.5, forward(g->zblock, r.z) + 0.5, true, true};
+             return true;
+         });
+     },
+     1600},
+    {nullptr, "DISPLAY THICK, DIEX, DIEY FROM WAFERS WHERE WAFER=1 AND BIN<>3", 19,
+     [](GoGraph *g) {
+         set_int(g, GP_GRIDX, 21);
+         set_int(g, GP_GRIDZ, 21);
+         set_int(g, GP_COLOUR, -1);
+         set_limit(g, GP_WFDIAMETER, "20");
+         set_limit(g, GP_WFCENTRE_X, "10");
+         set_limit(g, GP_WFCENTRE_Y, "10");
+         set_int(g, GP_WFOUTLINE, 1);
+         set_int(g, GP_WFFSPOT, 2);
+         set_int(g, GP_WFMISSCOLOUR, 1);
+         set_int(g, GP_LABELDIE, 1);
+         const double small = 0.12;
+         goprop_go_set_property(g, GP_LABELSIZE, 0, &small);
+     },
+     [](GoGraph *g, const std::vector<Row> &rows) {
+         // Near a corner of each die's cell, clear of its centred label.
+         return every(rows, 40, [g](const Row &r, Probe &p) {
+             p = {r.x + 0.15, forward(g->zblock, r.z) + 0.15, true, true};
+             return !r.missing;
+         });
+     },
+     250},
 };
 
 }  // namespace kindcase

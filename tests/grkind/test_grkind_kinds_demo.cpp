@@ -211,18 +211,29 @@ TEST_F(KindsDemo, EachKindAgreesOnPaperAndInTheImage)
         ASSERT_EQ(gomain_go_set_device_type(2, &es, 0), 1);
         draw_kind(c.kind, d, last, prepare, nullptr);
         std::vector<std::pair<std::array<int, 2>, kindcase::Probe>> probes;
+        std::vector<std::array<int, 3>> mapped;
         GoPrintSettings is = file_settings(5, png);
         ASSERT_EQ(gomain_go_set_device_type(5, &is, 0), 1);
         draw_kind(c.kind, d, last, prepare, [&](GoGraph *g) {
             for (const kindcase::Probe &p : c.probes(g, kindcase::rows_of(g)))
                 probes.push_back({kindcase::device(g, p), p});
+            mapped = kindcase::map_colours();
         });
         gomain_go_set_device_type(0, nullptr, 0);
         ASSERT_GE(probes.size(), 5u);
         Pair pair;
         ASSERT_TRUE(render_pair(eps, png, rendered, pair));
         for (const auto &[at, probe] : probes) {
-            if (probe.data && probe.colour == kindcase::PAINTED)
+            if (probe.mapped) {
+                auto in_map = [&](const IImage *im, int x, int y) {
+                    for (const auto &k : mapped)
+                        if (near(kindpic::at(im, x, y), RGB{k[0], k[1], k[2]}))
+                            return true;
+                    return false;
+                };
+                EXPECT_TRUE(in_map(pair.ours.get(), at[0], at[1]) && in_map(pair.theirs.get(), at[0] + pair.ox, at[1] + pair.oy))
+                    << "a colour of the map at " << at[0] << "," << at[1];
+            } else if (probe.data && probe.colour == kindcase::PAINTED)
                 EXPECT_TRUE(painted(pair.ours.get(), at[0], at[1]) &&
                             painted(pair.theirs.get(), at[0] + pair.ox, at[1] + pair.oy))
                     << "the data at " << at[0] << "," << at[1];

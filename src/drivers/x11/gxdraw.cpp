@@ -408,6 +408,11 @@ int gxdraw_GXDrawPolyLine(GCanvasRecord *c, const GVector *points)
     if (n < 1)
         return 0;
     GC gc = gx_canvas(c)->line_gc;
+    // A closed line with a fill style is filled, as on paper (the 2-D
+    // filled polygons of mesh maps come this way).
+    if (c->line.flag && c->fill.style != 0 && n > 2 && n < max_points(c))
+        XFillPolygon(dpy_of(c), drawable_of(c), gx_canvas(c)->fill_gc, const_cast<XPoint *>(p), static_cast<int>(n),
+                     Complex, CoordModeOrigin);
     draw_connected(c, gc, p, n);
     if (c->line.flag && n > 1)
         XDrawLine(dpy_of(c), drawable_of(c), gc, p[n - 1].x, p[n - 1].y, p[0].x, p[0].y);

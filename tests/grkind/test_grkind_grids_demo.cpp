@@ -1,0 +1,152 @@
+// The contour and map kinds over the demo database's sensor grid, fetched
+// from the installed interpreter, against closed forms: the contours of a
+// saddle lie on their levels, and a plane with holes is completed exactly.
+
+#include "godemo.h"  // first: gtest before the X headers
+
+#include "ggrid.h"
+#include "gographkit.h"
+#include "grkind.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+class GridsDemo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        godemo::ensure_demo();
+        godemo::use_installed_interpreter();
+        dsmgr_ds_init(nullptr, nullptr);
+        gokit::record_boxes();
+        ASSERT_TRUE(gokit::start_graphics());
+        gomain_go_initialise_objects(nullptr);
+        gomain_go_set_run_mode(0);
+        gomain_go_set_wid(0);
+        ASSERT_NO_FATAL_FAILURE(godemo::open_demo());
+    }
+    void TearDown() override
+    {
+        qymgr_qy_term();
+        gokit::stop_graphics();
+        go_set_display_hooks(nullptr);
+        dsmgr_ds_init(nullptr, nullptr);
+    }
+    static int query(const char *text)
+    {
+        qymgr_qy_query(text, QY_NOWAIT, QY_FULL, QY_REPORT);
+        EXPECT_TRUE(qymgr_qy_returned_data()) << text << (gokit::boxes().empty() ? "" : gokit::boxes().front());
+        const int d = dsmgr_ds_current();
+        dscol_ds_characterise(3);
+        dsmgr_ds_retain();
+        return d;
+    }
+};
+
+// A graph of the kind over one dataset on a large canvas, so that device
+// units are fine beside the data's.
+struct Graph {
+    GoFormat format = *goprop_go_default_graph_format();
+    GoGraph *g = nullptr;
+    Graph(int kind, int d)
+    {
+        const int placement[4] = {0, 0, 4000, 4000};
+        EXPECT_EQ(gomain_graph_class[0]->create(&g, nullptr, placement), 1);
+        g->format = &format;
+        g->kind = kind;
+        gomain_graph_class[kind]->mutate(g, 0);
+        g->first = g->last = d;
+        gomain_graph_class[kind]->setdata(g, d);
+        const int nodes = 40;
+        goprop_go_set_property(g, GP_GRIDX, 0, &nodes);
+        goprop_go_set_property(g, GP_GRIDZ, 0, &nodes);
+    }
+    ~Graph() { gostd_std_destroy_graph(g); }
+    void draw()
+    {
+        grec::clear();
+        uint64_t flags = 0;
+        gomain_graph_class[g->kind]->draw(g, GO_PROPERTIES, &flags);
+    }
+    // A device point back in world coordinates.
+    std::array<double, 2> world(double x, double y)
+    {
+        double p[2] = {x, y};
+        GVector in{GV_DOUBLE, 0, 2, 1, {p, nullptr, nullptr}}, out{};
+        EXPECT_EQ(GTransformPoints(g->canvas, GCS_DC, GCS_WC, &in, &out), 0);
+        std::array<double, 2> w{NAN, NAN};
+        if (out.type == GV_DOUBLE && out.data[0])
+            w = {static_cast<const double *>(out.data[0])[0], static_cast<const double *>(out.data[0])[1]};
+        gvector_GFreeVectorData(&out);
+        return w;
+    }
+};
+
+TEST_F(GridsDemo, SaddleContoursLieOnTheirLevels)
+{
+    const int d = query("DISPLAY 20.0+FLOAT((GX-20)*(GX-20)-(GY-20)*(GY-20))/40.0, GX, GY FROM SENSOR");
+    ASSERT_EQ(dsmgr_ds_rows(d), 1600);
+    Graph m(12, d);
+    const int colour = 5;
+    goprop_go_set_property(m.g, GP_COLOUR, 0, &colour);
+    m.draw();
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    std::vector<double> levels;
+    double v = 0;
+    ASSERT_EQ(scale_GetFirstDiv(&m.g->yblock.scale, &v), 0);
+    do
+        levels.push_back(v);
+    while (scale_GetNextDiv(&m.g->yblock.scale, &v) >= 0 && levels.size() < 100);
+    ASSERT_GE(levels.size(), 4u);
+    // A device unit is well under a hundredth of a grid step.
+    const auto a = m.world(100, 100), b = m.world(101, 101);
+    ASSERT_LT(std::fabs(b[0] - a[0]), 0.02);
+    long points = 0, lines = 0;
+    double worst = 0;
+    for (const grec::Call &c : grec::of(GEP_DRAW_POLYLINE)) {
+        if (c.line.colour != colour)
+            continue;
+        lines++;
+        for (long i = 0; i < c.points[0].count(); i++) {
+            const auto w = m.world(c.points[0].at(i, 0), c.points[0].at(i, 1));
+            const double value = 20.0 + ((w[0] - 20) * (w[0] - 20) - (w[1] - 20) * (w[1] - 20)) / 40.0;
+            double off = INFINITY;
+            for (double level : levels)
+                off = std::min(off, std::fabs(value - level));
+            worst = std::max(worst, off);
+            points++;
+        }
+    }
+    EXPECT_GT(lines, 4);
+    EXPECT_GT(points, 200);
+    EXPECT_LE(worst, 0.05);
+}
+
+TEST_F(GridsDemo, AMapCompletesAPlaneWithHolesExactly)
+{
+    const int d = query("DISPLAY 35.0+FLOAT(GX+GY)/2.0, GX, GY FROM SENSOR WHERE GX=0 OR GX=39 OR GY=0 OR GY=39 OR "
+                        "(GX*7+GY*3)-((GX*7+GY*3)/11)*11<>0");
+    const long rows = dsmgr_ds_rows(d);
+    ASSERT_GT(rows, 1200);
+    ASSERT_LT(rows, 1600);  // the holes
+    Graph m(16, d);
+    const int bilinear = 3;
+    goprop_go_set_property(m.g, GP_BINMETHOD, 0, &bilinear);
+    m.draw();
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    const GGrid *grid = ggrid_GGetCachedGrid(m.g->canvas);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->nx, 40);
+    ASSERT_EQ(grid->nz, 40);
+    double worst = 0;
+    for (long i = 0; i < grid->nx; i++)
+        for (long k = 0; k < grid->nz; k++) {
+            const double x = grid->x0 + static_cast<double>(i) * grid->dx, z = grid->z0 + static_cast<double>(k) * grid->dz;
+            worst = std::max(worst, std::fabs(grid->values[i][k].value - (35.0 + (x + z) / 2.0)));
+        }
+    EXPECT_LE(worst, 1e-9);
+}
+
+}  // namespace
