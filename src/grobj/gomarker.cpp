@@ -401,8 +401,13 @@ int draw_markers(bool erase)
     GMarkerModes mm{};
     mm.scale = 0.6;
     GSetMarkerModes(c, GMM_SCALE, &mm);
+    // Exclusive-or with the background the driver knows: ink of the
+    // background's own colour would change no pixel, so colour 1 gives way
+    // to colour 0 where it is the background.
+    GDeviceModes dm{};
+    GGetDeviceModes(c->device, &dm);
     GLineModes lm{};
-    lm.colour = 1;
+    lm.colour = dm.bg_colour == 1 ? 0 : 1;
     GSetLineModes(c, GLM_COLOUR, &lm);
 
     // Where each marker stands on the slots drawn so far.

@@ -11,6 +11,7 @@
 #include "mndysens.h"
 #include "mnmisc.h"
 
+#include <Xm/Xm.h>
 #include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 
@@ -62,6 +63,27 @@ DialogRecord *marker_dialog()
 }
 
 bool managed(DialogRecord *rec) { return rec && rec->widget && XtIsManaged(rec->widget); }
+
+// The read-out at a menu item: where the item stands, or stood (a menu is
+// taken down before its item's command runs), once its menu has a window;
+// else where the toolkit puts it.
+void popup_at_item(DialogRecord *rec, Widget item, int purpose)
+{
+    Widget shell = item;
+    while (shell && !XtIsShell(shell))
+        shell = XtParent(shell);
+    if (!item || !shell || !XtIsRealized(shell)) {
+        mnmisc_mn_popup_dialog(item, MARKER_DIALOG, purpose);
+        return;
+    }
+    // A gadget's place is a place in its parent's window.
+    Widget at = XtIsWidget(item) ? item : XtParent(item);
+    Position gx = 0, gy = 0, rx = 0, ry = 0;
+    if (at != item)
+        XtVaGetValues(item, XmNx, &gx, XmNy, &gy, nullptr);
+    XtTranslateCoords(at, gx, gy, &rx, &ry);
+    rec->popup(rec, rx, ry, 3, purpose);
+}
 
 // ---- the marker toggles, as the dispatcher hands them over ----------------------------
 
@@ -170,7 +192,7 @@ void mnsel_mn_show_marker_values(Widget w)
     }
     rec->setval(rec, &marker_dval);
     if (first_show)
-        mnmisc_mn_popup_dialog(w ? w : mndy_mn_get_marker_menu(), MARKER_DIALOG, 3);
+        popup_at_item(rec, w ? w : mndy_mn_get_marker_menu(), 3);
     else
         mnmisc_mn_popup_dialog(nullptr, MARKER_DIALOG, 4);
     first_show = false;

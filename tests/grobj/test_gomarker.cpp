@@ -199,7 +199,9 @@ std::vector<std::array<double, 2>> drawn_markers()
     std::vector<std::array<double, 2>> out;
     for (const grec::Call &c : grec::of(GEP_DRAW_LINES)) {
         EXPECT_EQ(c.line.function, GFN_XOR);
-        EXPECT_EQ(c.line.colour, 1);
+        // Never in the background's own colour, which exclusive-or would
+        // leave unseen: the recording device's background is colour 1.
+        EXPECT_EQ(c.line.colour, 0);
         double sx = 0, sy = 0;
         const long n = c.points[0].count();
         for (long i = 0; i < n; i++) {
