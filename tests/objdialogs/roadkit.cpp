@@ -419,6 +419,21 @@ std::string typed_rows(const std::string &statement, int *rows)
     return table_rows_from_primary();
 }
 
+void typed_statement(const std::string &statement)
+{
+    mnquery_doz(nullptr);
+    DialogRecord *doz = &dlmain_dialogs[30];
+    ASSERT_NE(doz->widget, nullptr);
+    Widget command = XmCommandGetChild(doz->widget, XmDIALOG_COMMAND_TEXT);
+    EXPECT_TRUE(vxdl::wait_viewable(command));
+    vxdl::type(command, statement);
+    vxdl::key(command, "Return");
+    vxdl::pump_idle();
+    EXPECT_TRUE(qymgr_qy_ok()) << statement;
+    vxdl::click(vxdl::at(XtParent(doz->widget), "dozCloseButton"));
+    vxdl::pump_idle();
+}
+
 // ---- pictures ------------------------------------------------------------------------------------
 
 void save_picture(const char *file, std::initializer_list<Widget> widgets)

@@ -65,6 +65,10 @@ std::string run_canvas(int *rows = nullptr);
 // row count in *rows).
 std::string typed_rows(const std::string &statement, int *rows = nullptr);
 
+// A statement that makes no dataset (GROUP ..., CREATE ...) typed in the
+// DOZ dialog (Return) and run; the dialog is closed again.
+void typed_statement(const std::string &statement);
+
 // The screen around the given widgets' shells, saved as a PNG named `file`
 // into $VX_IMAGE_DIR (a scratch folder, removed again, without it) and
 // read back.
