@@ -16,12 +16,15 @@
 #include "obmain.h"
 #include "qymgr.h"
 #include "vxmain.h"
+#include "vxmsg.h"
 #include "wsdict.h"
 
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,15 +63,15 @@ void expect_label(QueryObject *o, const char *label)
     EXPECT_EQ(o->select.width, size.x) << label;
     EXPECT_EQ(o->select.height, size.y) << label;
 }
-// The value PRINT gives for an expression.
-std::string print(const char *expression)
+// The value PRINT gives for a whole-number expression (the simple buffer
+// holds it as a 32-bit integer).
+int print(const char *expression)
 {
     qymgr_qy_query((std::string("PRINT ") + expression).c_str(), QY_WAIT, QY_SIMPLE, QY_REPORT);
     EXPECT_TRUE(qymgr_qy_ok()) << expression;
-    std::string out = static_cast<const char *>(qymgr_qy_buffer());
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
+    int32_t value = 0;
+    memcpy(&value, qymgr_qy_buffer(), sizeof value);
+    return value;
 }
 // The rows of the last dataset the table view shows (a short one follows
 // the one before it, after two blank lines).
@@ -161,9 +164,7 @@ void refuse_collect_beside_group(QueryObject *salary)
     EXPECT_EQ(count(wsdict_dictionary->statistics), 1);
 }
 
-// Not yet passing: it stops in a nested loop after the statistic part (to
-// be found); kept disabled so that it cannot hang a run.
-TEST(StatisticRoad, DISABLED_EditorsMakeTheObjectsOfTheTypedStatements)
+TEST(StatisticRoad, EditorsMakeTheObjectsOfTheTypedStatements)
 {
     start_program("SR");
     if (testing::Test::HasFatalFailure())
@@ -275,32 +276,41 @@ TEST(StatisticRoad, DISABLED_EditorsMakeTheObjectsOfTheTypedStatements)
     ok_closes(VAR);
     QueryObject *limit = wsdict_dictionary->variables;
     ASSERT_NE(limit, nullptr);
-    EXPECT_EQ(print("LIMIT"), "30");
+    EXPECT_EQ(print("LIMIT"), 30);
     // Refused: an existing variable's name (its value stays), a value the
-    // interpreter refuses.
-    drop_tool("variableTool", ename, true);
+    // interpreter refuses.  (Dropped on another column: LIMIT stands at
+    // ENAME's corner, and a drop there would edit it.)
+    drop_tool("variableTool", salary, true);
     wait_shown(VAR);
     vxdl::type(named(VAR, "varT"), "LIMIT");
     vxdl::type(named(VAR, "valueT"), "99");
-    refused_with(VAR, 7);
-    vxdl::retype(named(VAR, "varT"), "BAD");
-    vxdl::retype(named(VAR, "valueT"), "'abc");
+    // (The workspace refuses it as it would make it: the editor closes.)
+    EXPECT_EQ(refused_ok(VAR), std::vector<std::string>{vx_msg_vformat(object_message(7).c_str(), "LIMIT")});
+    cancel(VAR);
+    drop_tool("variableTool", salary, true);
+    wait_shown(VAR);
+    vxdl::type(named(VAR, "varT"), "BAD");
+    vxdl::type(named(VAR, "valueT"), "'abc");
     EXPECT_FALSE(refused_ok(VAR).empty());
     cancel(VAR);
     EXPECT_EQ(count(wsdict_dictionary->variables), 1);
-    EXPECT_EQ(print("LIMIT"), "30");
+    EXPECT_EQ(print("LIMIT"), 30);
 
-    drop_tool("conditionTool", deptno, true);
+    // The columns selected first: the condition then stands over DEPTNO.
+    for (QueryObject *c : {ename, deptno})
+        click_object(c);
+    ASSERT_TRUE(vxdl::pump_until([&] { return ename->selected && deptno->selected; }));
+    // (On a point of DEPTNO that LIMIT does not cover.)
+    drop_tool("conditionTool", deptno);
     wait_shown(COND);
+    move_aside(COND);
     vxdl::click(vxdl::nth(editor(COND)->widget, "button1", 1));  // "<="
-    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT")) == "DEPTNO<="; }));
+    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT")) == "DEPTNO<="; }))
+        << vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT"));
     click_object(limit);
     ASSERT_TRUE(vxdl::pump_until(
         [] { return vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT")) == "DEPTNO<=LIMIT"; }));
     ok_closes(COND);
-    for (QueryObject *c : {ename, deptno})
-        click_object(c);
-    ASSERT_TRUE(vxdl::pump_until([&] { return ename->selected && deptno->selected; }));
     vxdl::pump_idle();
     const std::string limited = last_block(run_canvas(&canvas_rows));
     EXPECT_EQ(last_block(typed_rows("DISPLAY ENAME, DEPTNO FROM STAFF WHERE DEPTNO<=30", &typed_count)), limited);
@@ -315,14 +325,9 @@ TEST(StatisticRoad, DISABLED_EditorsMakeTheObjectsOfTheTypedStatements)
     ASSERT_TRUE(vxdl::pump_until([] { return XtIsSensitive(named(VAR, "promptT")) == True; }));
     vxdl::type(named(VAR, "promptT"), "Highest department?");
     ok_closes(VAR);
-    std::vector<std::string> asked;
-    auto answer = vxdl::when_shown("prompt", [&asked](Widget box) {
-        asked.push_back(vxdl::label(XmSelectionBoxGetChild(box, XmDIALOG_SELECTION_LABEL)));
-        XmTextFieldSetString(XmSelectionBoxGetChild(box, XmDIALOG_TEXT), const_cast<char *>("20"));
-        vxdl::press_box(box, XmDIALOG_OK_BUTTON);
-    }, std::chrono::seconds(20));
-    const std::string prompted = last_block(run_canvas(&canvas_rows));
-    EXPECT_TRUE(answer->ran);
+    std::string prompted;
+    const std::vector<std::string> asked =
+        answered_prompts([&] { prompted = last_block(run_canvas(&canvas_rows)); }, "20");
     EXPECT_EQ(asked, std::vector<std::string>{"Highest department?"});
     EXPECT_EQ(last_block(typed_rows("DISPLAY ENAME, DEPTNO FROM STAFF WHERE DEPTNO<=20", &typed_count)), prompted);
     EXPECT_EQ(canvas_rows, typed_count);
