@@ -488,6 +488,12 @@ static void position_map_cb(Widget w, XtPointer, XtPointer)
         x -= width / 2;
         y = std::max(0, y - static_cast<int>(height));
     }
+    // The whole dialog stays on the screen: centred on a point near an
+    // edge it would hang over it, its buttons out of reach when no window
+    // manager moves it back.
+    Screen *screen = XtScreen(w);
+    x = std::clamp(x, 0, std::max(0, WidthOfScreen(screen) - static_cast<int>(width)));
+    y = std::clamp(y, 0, std::max(0, HeightOfScreen(screen) - static_cast<int>(height)));
     XtVaSetValues(w, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y), nullptr);
 }
 

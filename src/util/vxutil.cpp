@@ -400,7 +400,9 @@ int check_dbname(char *name)
     strrtrim(name, name);
     if (!name[0])
         return 0;
-    if (mb_strlen(name) == 1 && mb_len(name) == 1) {
+    // A name starts as the interpreter reads one: with a letter or "%"
+    // ("1T" would be read as a number followed by a name).
+    if (mb_len(name) == 1) {
         unsigned char c = static_cast<unsigned char>(name[0]);
         if (!isalpha(c) && c != '%')
             return 0;

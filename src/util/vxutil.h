@@ -96,6 +96,9 @@ int int_base32(uint32_t value, char *text_out, int padded);
 uint32_t scan_int_base32(const char *text);
 int search_list(const char *key, const char *table, int stride);
 int search_list_substr(const char *key, const char *table, int stride);
+// A database object name checked and upper-cased in place (trailing
+// blanks removed): it starts with a letter or "%" and holds letters,
+// digits, "#", "%" and "_" (multibyte characters pass).  1 valid, 0 not.
 int check_dbname(char *name);
 char *file_name(const char *base, const char *extension, char *out);
 

@@ -279,6 +279,32 @@ TEST_F(Framework, PlacementModes)
     XtVaGetValues(dlmain_dialog_shell(rec->widget), XmNy, &sy, nullptr);
     EXPECT_EQ(sy, 0);
     rec->popdown(rec);
+
+    // Near an edge of the screen the dialog is kept whole on it.
+    const int sw = WidthOfScreen(XtScreen(rec->widget)), sh = HeightOfScreen(XtScreen(rec->widget));
+    struct {
+        int mode, x, y;
+        bool left, top;  // at the left (top) edge, else at the right (bottom) one
+    } edges[] = {
+        {2, 5, 5, true, true},
+        {1, -300, -40, true, true},
+        {2, sw - 5, sh - 5, false, false},
+        {1, sw - 10, sh - 10, false, false},
+        {3, sw + 50, sh + 80, false, false},
+        {2, 4, sh - 2, true, false},
+    };
+    for (auto &c : edges) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.x << "," << c.y);
+        ASSERT_EQ(rec->popup(rec, c.x, c.y, c.mode, 5), 0);
+        ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::find_shown("testDialog") != nullptr; }));
+        Position px = -1, py = -1;
+        Dimension w = 0, h = 0;
+        XtVaGetValues(dlmain_dialog_shell(rec->widget), XmNx, &px, XmNy, &py, nullptr);
+        XtVaGetValues(rec->widget, XmNwidth, &w, XmNheight, &h, nullptr);
+        EXPECT_EQ(px, c.left ? 0 : sw - w);
+        EXPECT_EQ(py, c.top ? 0 : sh - h);
+        rec->popdown(rec);
+    }
 }
 
 TEST_F(Framework, TitlesAndPopupRegistry)

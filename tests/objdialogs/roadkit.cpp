@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -121,6 +122,65 @@ void poll_error_box(XtPointer client, XtIntervalId *)
         vxdl::press_box(box, XmDIALOG_OK_BUTTON);
     }
     a->timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_error_box, a);
+}
+
+// The prompt box (dialog 3) answered from inside its own loop: its
+// question kept, the reply typed, OK pressed.
+struct PromptAnswers {
+    std::string reply;
+    std::vector<std::string> questions;
+    XtIntervalId timer = 0;
+};
+void poll_prompt_box(XtPointer client, XtIntervalId *)
+{
+    auto *a = static_cast<PromptAnswers *>(client);
+    Widget box = dlmain_dialogs[3].widget;
+    if (box && XtIsManaged(box) && XtIsRealized(box)) {
+        a->questions.push_back(vxdl::label(XmSelectionBoxGetChild(box, XmDIALOG_SELECTION_LABEL)));
+        dl_set_text(XmSelectionBoxGetChild(box, XmDIALOG_TEXT), a->reply);
+        vxdl::press_box(box, XmDIALOG_OK_BUTTON);
+    }
+    a->timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_prompt_box, a);
+}
+
+// The watch over the message boxes while the program runs: a box (error,
+// warning, question, prompt, the text error box) that nothing answers
+// would wait in its own loop for ever.  One left showing past the bound
+// is a failure that names it, and is cancelled so that the test goes on.
+struct Watch {
+    XtIntervalId timer = 0;
+    Widget seen = nullptr;
+    std::chrono::steady_clock::time_point since;
+} watch;
+constexpr auto UNANSWERED_BOUND = std::chrono::seconds(20);
+
+void watch_boxes(XtPointer, XtIntervalId *)
+{
+    watch.timer = XtAppAddTimeOut(vxdl::app().context, 100, watch_boxes, nullptr);
+    Widget showing = nullptr;
+    for (Widget box : {dlmain_dialogs[0].widget, dlmain_dialogs[1].widget, dlmain_dialogs[2].widget,
+                       dlmain_dialogs[3].widget, dlmain_text_error_box()})
+        if (box && XtIsManaged(box) && XtIsRealized(box) && !showing)
+            showing = box;
+    if (showing != watch.seen) {
+        watch.seen = showing;
+        watch.since = std::chrono::steady_clock::now();
+        return;
+    }
+    if (!showing || std::chrono::steady_clock::now() - watch.since < UNANSWERED_BOUND)
+        return;
+    const bool prompt = showing == dlmain_dialogs[3].widget;
+    ADD_FAILURE() << "a box nobody answers: \""
+                  << (prompt ? vxdl::label(XmSelectionBoxGetChild(showing, XmDIALOG_SELECTION_LABEL))
+                             : vxdl::message(showing))
+                  << "\" (cancelled)";
+    Widget cancel = prompt ? XmSelectionBoxGetChild(showing, XmDIALOG_CANCEL_BUTTON)
+                           : XmMessageBoxGetChild(showing, XmDIALOG_CANCEL_BUTTON);
+    if (cancel && XtIsManaged(cancel))
+        vxdl::press(cancel);
+    else
+        vxdl::press_box(showing, XmDIALOG_OK_BUTTON);
+    watch.seen = nullptr;
 }
 
 // A second client asks for PRIMARY as STRING while the program's events
@@ -249,10 +309,15 @@ void start_program(const char *prefix)
     wsmain_ws_set_db_name(copy_name.c_str());
     XRaiseWindow(dpy(), XtWindow(toplevel));
     vxdl::pump_idle();
+    watch = Watch{};
+    watch.timer = XtAppAddTimeOut(vxdl::app().context, 100, watch_boxes, nullptr);
 }
 
 void stop_program()
 {
+    if (watch.timer)
+        XtRemoveTimeOut(watch.timer);
+    watch = Watch{};
     wsdict_ws_clear_dictionary_objects();
     wsdict_db_open = 0;
     qymgr_qy_query("CLOSE", QY_WAIT, QY_ASIS, QY_IGNORE);
@@ -271,14 +336,30 @@ QueryObject *column(const char *table, const char *name)
     return c ? c->object : nullptr;
 }
 
+// The query window is the topmost window at a root position (no dialog
+// lies over it there).
+bool query_window_at(int rx, int ry)
+{
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(dpy(), DefaultRootWindow(dpy()), DefaultRootWindow(dpy()), rx, ry, &x, &y, &child);
+    return child == XtWindow(toplevel);
+}
+
 void click_object(QueryObject *o)
 {
     int rx = 0, ry = 0;
     root_of_object(o, rx, ry, false);
+    EXPECT_TRUE(query_window_at(rx, ry)) << "a window lies over the object";
     XTestFakeMotionEvent(dpy(), DefaultScreen(dpy()), rx, ry, 0);
     XTestFakeButtonEvent(dpy(), 1, True, 0);
     XTestFakeButtonEvent(dpy(), 1, False, 0);
     XSync(dpy(), False);
+    // The press and release handled, then the canvas's click machine back
+    // at rest: a click before that would join this one into a double click.
+    vxdl::pump_idle();
+    EXPECT_TRUE(vxdl::pump_until([] { return wsevent_ws_input_state() == 1; })) << "the click was never taken";
+    vxdl::pump_idle();
 }
 
 void drop_tool(const char *tool_name, QueryObject *o, bool lower_right)
@@ -301,6 +382,23 @@ void drop_tool(const char *tool_name, QueryObject *o, bool lower_right)
 }
 
 DialogRecord *editor(int id) { return &dlmain_dialogs[static_cast<size_t>(id)]; }
+
+void move_aside(int id)
+{
+    Widget shell = editor(id)->widget;
+    while (shell && !XtIsShell(shell))
+        shell = XtParent(shell);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(vxdl::wait_viewable(editor(id)->widget));
+    Position x = 0;
+    Dimension width = 0;
+    XtVaGetValues(toplevel, XmNx, &x, XmNwidth, &width, nullptr);
+    // Through the toolkit, as a window manager's move is reported to it:
+    // Motif activates a button only where it knows the button to be.
+    XtVaSetValues(shell, XmNx, static_cast<Position>(x + width + 10), XmNy, 40, nullptr);
+    XSync(dpy(), False);
+    vxdl::pump_idle();
+}
 bool shown(int id) { return editor(id)->widget && XtIsManaged(editor(id)->widget); }
 Widget named(int id, const char *name)
 {
@@ -320,6 +418,17 @@ std::vector<std::string> answered_errors(const std::function<void()> &action)
     vxdl::pump_idle();
     XtRemoveTimeOut(a.timer);
     return a.texts;
+}
+
+std::vector<std::string> answered_prompts(const std::function<void()> &action, const std::string &reply)
+{
+    PromptAnswers a;
+    a.reply = reply;
+    a.timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_prompt_box, &a);
+    action();
+    vxdl::pump_idle();
+    XtRemoveTimeOut(a.timer);
+    return a.questions;
 }
 
 std::vector<std::string> refused_ok(int id)
@@ -417,6 +526,21 @@ std::string typed_rows(const std::string &statement, int *rows)
     vxdl::click(vxdl::at(XtParent(doz->widget), "dozCloseButton"));
     vxdl::pump_idle();
     return table_rows_from_primary();
+}
+
+void typed_statement(const std::string &statement)
+{
+    mnquery_doz(nullptr);
+    DialogRecord *doz = &dlmain_dialogs[30];
+    ASSERT_NE(doz->widget, nullptr);
+    Widget command = XmCommandGetChild(doz->widget, XmDIALOG_COMMAND_TEXT);
+    EXPECT_TRUE(vxdl::wait_viewable(command));
+    vxdl::type(command, statement);
+    vxdl::key(command, "Return");
+    vxdl::pump_idle();
+    EXPECT_TRUE(qymgr_qy_ok()) << statement;
+    vxdl::click(vxdl::at(XtParent(doz->widget), "dozCloseButton"));
+    vxdl::pump_idle();
 }
 
 // ---- pictures ------------------------------------------------------------------------------------

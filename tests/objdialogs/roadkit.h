@@ -22,7 +22,9 @@ namespace road {
 
 // Starts the program's windows and interpreter and opens a fresh copy of
 // DEMO (a database named `prefix` and four hex digits of the process id).
-// Sets the C locale: there the table view's drag selects.
+// Sets the C locale: there the table view's drag selects.  From then on
+// a message box that nothing answers for a long while (it would wait in
+// its own loop for ever) is a failure that names it, and is cancelled.
 void start_program(const char *prefix);
 // Closes and drops the copy and ends the interpreter.
 void stop_program();
@@ -32,13 +34,17 @@ const std::string &database();
 // A column object of the canvas, or none.
 QueryObject *column(const char *table, const char *name);
 // A click on a point of the object that no expression or condition
-// covers (scrolled into view first).
+// covers (scrolled into view first; a failure when a window lies over it);
+// returns once the canvas has taken it as a single click.
 void click_object(QueryObject *o);
 // A tool (by widget name) pressed, dragged onto the object and let go; with
 // `lower_right` near the object's lower right corner.
 void drop_tool(const char *tool_name, QueryObject *o, bool lower_right = false);
 
 DialogRecord *editor(int id);
+// Dialog `id`'s window moved right of the query window (it opens centred
+// on the drop point, over the objects to click).
+void move_aside(int id);
 bool shown(int id);
 // A widget of dialog `id` by name (a failure when it has none).
 Widget named(int id, const char *name);
@@ -48,6 +54,10 @@ void click_box(int id, unsigned char which);
 // Runs `action`, during which error boxes (dialog 0) show and wait in
 // their own loops, answers each with OK and returns their texts in order.
 std::vector<std::string> answered_errors(const std::function<void()> &action);
+// Runs `action`, during which prompt boxes (dialog 3) show and wait in
+// their own loops; answers each with `reply` and OK and returns their
+// questions in order.
+std::vector<std::string> answered_prompts(const std::function<void()> &action, const std::string &reply);
 // OK clicked on dialog `id`: the texts of the error boxes it brought.
 std::vector<std::string> refused_ok(int id);
 // A text of set `set` of the object layer's catalogue.
@@ -64,6 +74,10 @@ std::string run_canvas(int *rows = nullptr);
 // A statement typed in the DOZ dialog (Return): the rows it shows (its
 // row count in *rows).
 std::string typed_rows(const std::string &statement, int *rows = nullptr);
+
+// A statement that makes no dataset (GROUP ..., CREATE ...) typed in the
+// DOZ dialog (Return) and run; the dialog is closed again.
+void typed_statement(const std::string &statement);
 
 // The screen around the given widgets' shells, saved as a PNG named `file`
 // into $VX_IMAGE_DIR (a scratch folder, removed again, without it) and

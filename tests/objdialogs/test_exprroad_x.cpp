@@ -101,12 +101,11 @@ TEST(ExpressionRoad, ObjectsMadeByTheEditorsGiveTheRowsOfTheTypedStatement)
     EXPECT_STREQ(ed->name, "YEARLY");
     EXPECT_EQ(std::string(obmain_kind_prefix[OB_EXPRESSION]) + " " + ed->text, "EXPR SALARY*12");
 
-    // The expression tool on empty canvas with nothing typed: OK makes nothing.
+    // The expression tool with nothing typed: OK is refused and makes nothing.
     drop_tool("expressionTool", ename);
     ASSERT_TRUE(vxdl::pump_until([] { return shown(8); }));
     dl_set_text(text_of(8), "");
-    vxdl::click(dl_box_button(editor(8)->widget, XmDIALOG_OK_BUTTON));
-    vxdl::pump_idle();
+    EXPECT_EQ(refused_ok(8), std::vector<std::string>{object_message(21)});
     if (shown(8))
         vxdl::click(dl_box_button(editor(8)->widget, XmDIALOG_CANCEL_BUTTON));
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(8); }));

@@ -247,13 +247,15 @@ void drop_on_canvas(const char *tool_name)
 DialogRecord *editor(int id) { return &dlmain_dialogs[static_cast<size_t>(id)]; }
 
 // The editor's window moved right of the query window (it opens over the
-// drop point, where the columns to click are).
+// drop point, where the columns to click are).  Moved through the toolkit,
+// as a window manager's move is reported to it: a window moved behind its
+// back is still where the toolkit last put it as far as Motif knows, and a
+// button's release there is not on the button, so it never activates.
 void move_aside(int id)
 {
     Widget shell = editor(id)->widget;
     while (shell && !XtIsShell(shell))
         shell = XtParent(shell);
-    XMoveWindow(dpy(), XtWindow(shell), 800, 40);
     XtVaSetValues(shell, XmNx, 800, XmNy, 40, nullptr);
     XSync(dpy(), False);
     vxdl::pump_idle();
@@ -302,11 +304,21 @@ struct Answers {
     std::vector<std::string> texts;
     XtIntervalId timer = 0;
 };
+std::vector<Widget> message_boxes()
+{
+    return {dlmain_dialogs[0].widget, dlmain_dialogs[1].widget, dlmain_dialogs[2].widget, dlmain_text_error_box()};
+}
+bool box_showing()
+{
+    for (Widget box : message_boxes())
+        if (box && XtIsManaged(box))
+            return true;
+    return false;
+}
 void poll_boxes(XtPointer client, XtIntervalId *)
 {
     auto *a = static_cast<Answers *>(client);
-    for (Widget box : {dlmain_dialogs[0].widget, dlmain_dialogs[1].widget, dlmain_dialogs[2].widget,
-                       dlmain_text_error_box()})
+    for (Widget box : message_boxes())
         if (box && XtIsManaged(box) && XtIsRealized(box)) {
             a->texts.push_back(vxdl::message(box));
             vxdl::press_box(box, XmDIALOG_OK_BUTTON);
@@ -318,7 +330,9 @@ std::vector<std::string> answered(const std::function<void()> &action)
     Answers a;
     a.timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_boxes, &a);
     action();
-    vxdl::pump_idle();
+    // A box that waits in no loop of its own (the text error box) is
+    // answered once the action has returned.
+    EXPECT_TRUE(vxdl::pump_until([] { return !box_showing(); })) << "a box was left unanswered";
     vxdl::pump_idle();
     XtRemoveTimeOut(a.timer);
     return a.texts;
@@ -602,11 +616,7 @@ void shared_user_editor()
     close_editors();
 }
 
-// Not yet passing: the index editor's OK on the road's shared copy leaves
-// the editor open with its buttons greyed (the apply's exclusive use of
-// the table is still being looked into).  Run it by name with
-// --gtest_also_run_disabled_tests.
-TEST(SchemaRoad, DISABLED_IndexesUsersAndPrivilegesThroughTheirEditors)
+TEST(SchemaRoad, IndexesUsersAndPrivilegesThroughTheirEditors)
 {
     setenv("LC_ALL", "C", 1);
     setlocale(LC_ALL, "C");

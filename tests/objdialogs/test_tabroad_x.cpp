@@ -285,8 +285,10 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
 
     // An empty name, a bad one, no column: refused, nothing changes.
     EXPECT_EQ(field_refusal(16), std::string(dlmain_raw_message(1, 7)));
-    vxdl::retype(tab_field("form1/tabNameT"), "T-1");
-    EXPECT_EQ(field_refusal(16), with_arg(dlmain_raw_message(1, 12), "T-1"));
+    for (const char *bad : {"T-1", "1T"}) {
+        vxdl::retype(tab_field("form1/tabNameT"), bad);
+        EXPECT_EQ(field_refusal(16), with_arg(dlmain_raw_message(1, 12), bad));
+    }
     vxdl::retype(tab_field("form1/tabNameT"), "NEWT");
     vxdl::retype(tab_field("form1/frame/form2/tabSizeT"), "50");
     // (A table the workspace cannot make closes the editor.)

@@ -160,6 +160,9 @@ TEST(Names, CheckDbname)
         {"%", 1, "%"}, {"a-b", 0, nullptr}, {"emp  ", 1, "EMP"}, {"", 0, nullptr},
         {"   ", 0, nullptr}, {"1", 0, nullptr}, {"x", 1, "X"}, {"t_1#%", 1, "T_1#%"},
         {"a b", 0, nullptr}, {"_", 0, nullptr},
+        // A name starts with a letter or "%", whatever its length.
+        {"1T", 0, nullptr}, {"1x", 0, nullptr}, {"9", 0, nullptr}, {"_A", 0, nullptr}, {"#A", 0, nullptr},
+        {"%USERS", 1, "%USERS"}, {"t1", 1, "T1"}, {"a_#9  ", 1, "A_#9"},
     };
     for (auto &c : cases) {
         char buf[64];
