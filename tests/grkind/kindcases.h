@@ -468,7 +468,8 @@ inline const Case cases[] = {
      [](GoGraph *g, const std::vector<Row> &rows) {
          // Every cell in a colour of the map, the missing values' too.
          return every(rows, 40, [g](const Row &r, Probe &p) {
-             p = {r.x + 0.5, forward(g->zblock, r.z) + 0.5, true, true};
+             p = {r.x + 0.5, forward(g->zblock, r.z) + 0.5, true};
+             p.mapped = true;
              return true;
          });
      },
@@ -491,7 +492,8 @@ inline const Case cases[] = {
      [](GoGraph *g, const std::vector<Row> &rows) {
          // Near a corner of each die's cell, clear of its centred label.
          return every(rows, 40, [g](const Row &r, Probe &p) {
-             p = {r.x + 0.15, forward(g->zblock, r.z) + 0.15, true, true};
+             p = {r.x + 0.15, forward(g->zblock, r.z) + 0.15, true};
+             p.mapped = true;
              return !r.missing;
          });
      },
