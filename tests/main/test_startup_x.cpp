@@ -390,8 +390,9 @@ TEST_F(Program, ProcedureOfTheCommandLineShowsItsRows)
 }
 
 // Keys typed into the windows reach the menu items' accelerators: Quit
-// asks first (Return takes the box's default, Cancel), the display
-// window's items say they are not available, in an error box.
+// asks first (Return takes the box's default, Cancel), and Print's Load
+// settings in the display window (its dialog still to come, sensitive
+// with no graph) says it is not available, in an error box.
 TEST_F(Program, AcceleratorsFire)
 {
     auto child = vxtest::start({launcher(), "-displayname", "accel-test"});
@@ -406,7 +407,7 @@ TEST_F(Program, AcceleratorsFire)
         const char *title;
     } cases[] = {
         {query, "ctrl+e", "Confirm"},
-        {display, "ctrl+shift+m", "Error"},
+        {display, "ctrl+3", "Error"},
     };
     for (const Case &c : cases) {
         std::string id = std::to_string(c.w);
@@ -487,7 +488,8 @@ TEST_F(Program, BoxesGoOverTheWindowThatAskedOnTop)
         const char *dialog;
     } cases[] = {
         {query, "ctrl+e", "Confirm", query, nullptr},
-        {display, "ctrl+shift+m", "Error", display, nullptr},
+        // Print's Load settings: not available yet, and wants no graph.
+        {display, "ctrl+3", "Error", display, nullptr},
         // Load and run's OK with no name: the box over the dialog.
         {query, "ctrl+l", "Error", 0, "Procedures"},
     };
