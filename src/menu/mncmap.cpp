@@ -9,6 +9,7 @@
 #include "mnbld.h"
 #include "mndy.h"
 #include "mndysens.h"
+#include "mnfiles.h"
 #include "mnmisc.h"
 #include "vxadata.h"
 #include "wsdict.h"
@@ -30,32 +31,17 @@ bool user_known = false;
 ColourMapFileValue colourmap_dval{};
 int32_t cme_dval = 0;
 std::string colourmappath;
-void (*error_sink)(int, int, const std::string &) = nullptr;
+MnFileErrorSink error_sink = nullptr;
 
 constexpr int FILE_DIALOG = 47, EDITOR_DIALOG = 48;
 
 template <class... A>
 void report(const VxMsg<A...> &m, std::type_identity_t<A>... args)
 {
-    if (error_sink) {
-        error_sink(m.set, m.number, vx_msgf(mnbld_mn_nlsfd, m, args...));
-        return;
-    }
-    dlmess_dialog_show_error(mnmisc_item_shell(nullptr), mnbld_mn_nlsfd, m, args...);
-}
-
-void copy_field(char *field, size_t size, const std::string &text)
-{
-    // A text that does not fit is not kept cut: it would name another place.
-    if (text.size() >= size)
-        field[0] = '\0';
-    else
-        memcpy(field, text.c_str(), text.size() + 1);
+    mnfiles_report(error_sink, m, args...);
 }
 
 void again(DlNotifyProc proc) { mnmisc_mn_register(FILE_DIALOG, &colourmap_dval, proc); }
-
-std::string dir_of(const ColourMapFileValue &v) { return v.shared ? v.shared_dir : v.user_dir; }
 
 // The visual class and depth of the display canvas (or of its screen
 // before the canvas has a window); false without a canvas.
@@ -146,16 +132,7 @@ int mncmap_colourmap_usable()
 void mncmap_mn_set_colourmap_dirs(const char *user)
 {
     const std::string name = user ? user : "";
-    char path[1024];
-    snprintf(path, sizeof path, "%s/%s/%s", mnbld_mn_basedir.c_str(), "etc/colourmaps", name.c_str());
-    // A name that is no single directory name has no own directory.
-    const bool usable = !name.empty() && name != "." && name != ".." && name != "shared" &&
-                        name.find('/') == std::string::npos;
-    own_dir = usable ? path : "";
-    snprintf(path, sizeof path, "%s/%s/%s", mnbld_mn_basedir.c_str(), "etc/colourmaps", "shared");
-    shared_dir = path;
-    copy_field(colourmap_dval.user_dir, sizeof colourmap_dval.user_dir, own_dir);
-    copy_field(colourmap_dval.shared_dir, sizeof colourmap_dval.shared_dir, shared_dir);
+    mnfiles_set_dirs("etc/colourmaps", name, own_dir, shared_dir, colourmap_dval);
     if (user_known && name == current_user)
         return;
     current_user = name;
@@ -180,18 +157,9 @@ void mncmap_set_start_dirs(const AppData *adata)
 int mncmap_mn_load_colourmap_file(const char *name_in)
 {
     const std::string name = name_in ? name_in : "";
-    std::string path;
-    if (name.find('/') != std::string::npos) {
-        if (FILE *probe = fopen(name.c_str(), "r")) {
-            fclose(probe);
-            path = name;
-        }
-    } else {
-        path = mnmisc_find_settings_file("VX_COLOURMAP_PATH", own_dir, shared_dir, name);
-    }
+    const std::string path = mnfiles_find("VX_COLOURMAP_PATH", own_dir, shared_dir, name);
     if (path.empty()) {
-        const std::string last = name.find('/') != std::string::npos ? name : shared_dir + "/" + name;
-        report(MN_CMAP_FILE_ERROR, last.c_str());
+        report(MN_CMAP_FILE_ERROR, mnfiles_last_tried(name, shared_dir).c_str());
         again(mncmap_load_proc);
         return 1;
     }
@@ -212,15 +180,7 @@ int mncmap_mn_save_colourmap_file(GoGraph *, const char *name_in, int where)
         return 1;
     if (name.size() > 255)
         return 4;
-    std::string dir, path;
-    if (where == 2) {
-        path = name;
-        const size_t slash = name.rfind('/');
-        dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    } else {
-        dir = where == 1 ? own_dir : shared_dir;
-        path = dir + "/" + name;
-    }
+    const auto [dir, path] = mnfiles_save_place(name, where, own_dir, shared_dir);
     if (!mnmisc_mn_make_dir(dir.c_str(), where == 0)) {
         report(MN_CMAP_DIR_NOT_MADE, dir.c_str());
         return 5;
@@ -250,8 +210,8 @@ void mncmap_save_as_proc(DialogRecord *rec, int *done)
     again(mncmap_save_as_proc);
     if (!colourmap_dval.name[0])
         return;
-    const std::string path = dir_of(colourmap_dval) + "/" + colourmap_dval.name;
-    Widget parent = rec && rec->widget ? mnmisc_item_shell(rec->widget) : mnmisc_item_shell(nullptr);
+    const std::string path = mnfiles_dir_of(colourmap_dval) + "/" + colourmap_dval.name;
+    Widget parent = mnfiles_dialog_shell(rec);
     if (access(path.c_str(), F_OK) == 0 &&
         !dlmess_dialog_confirm(parent, mnbld_mn_nlsfd, MN_CMAP_CONFIRM_REPLACE, -1, -1, 1, colourmap_dval.name))
         return;
@@ -265,11 +225,11 @@ void mncmap_delete_proc(DialogRecord *rec, int *done)
     again(mncmap_delete_proc);
     if (!colourmap_dval.name[0])
         return;
-    Widget parent = rec && rec->widget ? mnmisc_item_shell(rec->widget) : mnmisc_item_shell(nullptr);
+    Widget parent = mnfiles_dialog_shell(rec);
     if (!dlmess_dialog_confirm(parent, mnbld_mn_nlsfd, MN_CMAP_CONFIRM_DELETE, -1, -1, 1, colourmap_dval.name))
         return;
     *done = 1;
-    const std::string path = dir_of(colourmap_dval) + "/" + colourmap_dval.name;
+    const std::string path = mnfiles_dir_of(colourmap_dval) + "/" + colourmap_dval.name;
     if (unlink(path.c_str()) != 0)
         report(MN_CMAP_FILE_ERROR, path.c_str());
     else
@@ -291,14 +251,7 @@ namespace {
 
 void open_file_dialog(Widget w, DlNotifyProc proc)
 {
-    if (!mnmisc_dialog_available(FILE_DIALOG)) {
-        mnmisc_not_available(w);
-        return;
-    }
-    mnmisc_mn_register(FILE_DIALOG, &colourmap_dval, proc);
-    DialogRecord *rec = &dlmain_dialogs[FILE_DIALOG];
-    rec->setval(rec, &colourmap_dval);
-    mnmisc_mn_popup_dialog(w, FILE_DIALOG, proc == mncmap_save_as_proc ? 5 : 4);
+    mnfiles_open_dialog(w, FILE_DIALOG, &colourmap_dval, proc, proc == mncmap_save_as_proc);
 }
 
 }  // namespace

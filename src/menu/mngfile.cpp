@@ -12,6 +12,7 @@
 #include "mnbld.h"
 #include "mndy.h"
 #include "mndysens.h"
+#include "mnfiles.h"
 #include "mnform.h"
 #include "mnmisc.h"
 #include "vxcat.h"
@@ -31,38 +32,23 @@ std::string own_dir, shared_dir;
 std::string current_user;
 bool user_known = false;
 GraphFileValue graph_dval;
-void (*error_sink)(int, int, const std::string &) = nullptr;
+MnFileErrorSink error_sink = nullptr;
 
 template <class... A>
 void report(const VxMsg<A...> &m, std::type_identity_t<A>... args)
 {
-    if (error_sink) {
-        error_sink(m.set, m.number, vx_msgf(mnbld_mn_nlsfd, m, args...));
-        return;
-    }
-    dlmess_dialog_show_error(mnmisc_item_shell(nullptr), mnbld_mn_nlsfd, m, args...);
-}
-
-void copy_field(char *field, size_t size, const std::string &text)
-{
-    // A text that does not fit is not kept cut: it would name another file.
-    if (text.size() >= size)
-        field[0] = '\0';
-    else
-        memcpy(field, text.c_str(), text.size() + 1);
+    mnfiles_report(error_sink, m, args...);
 }
 
 void remember_file(GoGraph *g, const std::string &path)
 {
     if (g && g->format)
-        copy_field(g->format->filename, sizeof g->format->filename, path);
+        mnfiles_copy_field(g->format->filename, sizeof g->format->filename, path);
 }
 
 bool graph_view() { return mndy_mn_output_mode() == 1; }
 
 void again(DlNotifyProc proc) { mnmisc_mn_register(40, &graph_dval, proc); }
-
-std::string dir_of(const GraphFileValue &v) { return v.shared ? v.shared_dir : v.user_dir; }
 
 // The user's ".DEFAULT" read into a temporary graph that holds a fresh
 // copy of the default format; true when it was read to its end.
@@ -95,17 +81,7 @@ void mngraph_set_error_sink(void (*sink)(int, int, const std::string &)) { error
 void mngraph_mn_set_graph_dirs(const char *user)
 {
     const std::string name = user ? user : "";
-    char path[1024];
-    snprintf(path, sizeof path, "%s/%s/%s", mnbld_mn_basedir.c_str(), "etc/graphs", name.c_str());
-    // A name that is no single directory name (empty, "." or "..", or
-    // with a "/") has no own directory: it would name another's or none.
-    const bool usable = !name.empty() && name != "." && name != ".." && name != "shared" &&
-                        name.find('/') == std::string::npos;
-    own_dir = usable ? path : "";
-    snprintf(path, sizeof path, "%s/%s/%s", mnbld_mn_basedir.c_str(), "etc/graphs", "shared");
-    shared_dir = path;
-    copy_field(graph_dval.user_dir, sizeof graph_dval.user_dir, own_dir);
-    copy_field(graph_dval.shared_dir, sizeof graph_dval.shared_dir, shared_dir);
+    mnfiles_set_dirs("etc/graphs", name, own_dir, shared_dir, graph_dval);
     if (user_known && name == current_user)
         return;
     // Another user's default never becomes this one's: without a
@@ -126,18 +102,9 @@ int mngraph_mn_load_graph_format(const char *name_in)
 {
     const std::string name = name_in ? name_in : "";
     GoGraph *g = dygrph_dy_selected_graph();
-    std::string path;
-    if (name.find('/') != std::string::npos) {
-        if (FILE *probe = fopen(name.c_str(), "r")) {
-            fclose(probe);
-            path = name;
-        }
-    } else {
-        path = mnmisc_find_settings_file("VX_FORMAT_PATH", own_dir, shared_dir, name);
-    }
+    const std::string path = mnfiles_find("VX_FORMAT_PATH", own_dir, shared_dir, name);
     if (path.empty() || !g) {
-        std::string last = name.find('/') != std::string::npos ? name : shared_dir + "/" + name;
-        report(MN_FORMAT_FILE_ERROR, last.c_str());
+        report(MN_FORMAT_FILE_ERROR, mnfiles_last_tried(name, shared_dir).c_str());
         return 1;
     }
     FILE *f = fopen(path.c_str(), "r");
@@ -170,15 +137,7 @@ int mngraph_mn_save_graph_format(GoGraph *graph, const char *name_in, int where)
         return 1;
     if (name.size() > 255)
         return 4;
-    std::string dir, path;
-    if (where == 2) {
-        path = name;
-        const size_t slash = name.rfind('/');
-        dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    } else {
-        dir = where == 1 ? own_dir : shared_dir;
-        path = dir + "/" + name;
-    }
+    const auto [dir, path] = mnfiles_save_place(name, where, own_dir, shared_dir);
     if (!mnmisc_mn_make_dir(dir.c_str(), where == 0)) {
         report(MN_FORMAT_DIR_NOT_MADE, dir.c_str());
         return 5;
@@ -242,8 +201,8 @@ void mngraph_save_as_proc(DialogRecord *rec, int *done)
         again(mngraph_save_as_proc);
         return;
     }
-    const std::string path = dir_of(graph_dval) + "/" + graph_dval.name;
-    Widget parent = rec && rec->widget ? mnmisc_item_shell(rec->widget) : mnmisc_item_shell(nullptr);
+    const std::string path = mnfiles_dir_of(graph_dval) + "/" + graph_dval.name;
+    Widget parent = mnfiles_dialog_shell(rec);
     if (access(path.c_str(), F_OK) == 0 &&
         !dlmess_dialog_confirm(parent, mnbld_mn_nlsfd, MN_FORMAT_CONFIRM_REPLACE, -1, -1, 1, graph_dval.name)) {
         again(mngraph_save_as_proc);
@@ -262,13 +221,13 @@ void mngraph_delete_proc(DialogRecord *rec, int *done)
         again(mngraph_delete_proc);
         return;
     }
-    Widget parent = rec && rec->widget ? mnmisc_item_shell(rec->widget) : mnmisc_item_shell(nullptr);
+    Widget parent = mnfiles_dialog_shell(rec);
     if (!dlmess_dialog_confirm(parent, mnbld_mn_nlsfd, MN_FORMAT_CONFIRM_DELETE, -1, -1, 1, graph_dval.name)) {
         again(mngraph_delete_proc);
         return;
     }
     *done = 1;
-    const std::string path = dir_of(graph_dval) + "/" + graph_dval.name;
+    const std::string path = mnfiles_dir_of(graph_dval) + "/" + graph_dval.name;
     if (unlink(path.c_str()) != 0)
         report(MN_FORMAT_FILE_ERROR, path.c_str());
     else
@@ -281,14 +240,7 @@ namespace {
 
 void open_file_dialog(Widget w, DlNotifyProc proc)
 {
-    if (!mnmisc_dialog_available(40)) {
-        mnmisc_not_available(w);
-        return;
-    }
-    mnmisc_mn_register(40, &graph_dval, proc);
-    DialogRecord *rec = &dlmain_dialogs[40];
-    rec->setval(rec, &graph_dval);
-    mnmisc_mn_popup_dialog(w, 40, proc == mngraph_save_as_proc ? 5 : 4);
+    mnfiles_open_dialog(w, 40, &graph_dval, proc, proc == mngraph_save_as_proc);
 }
 
 }  // namespace

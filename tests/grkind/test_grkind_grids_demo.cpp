@@ -2,7 +2,7 @@
 // from the installed interpreter, against closed forms: the contours of a
 // saddle lie on their levels, and a plane with holes is completed exactly.
 
-#include "godemo.h"  // first: gtest before the X headers
+#include "godemotest.h"  // first: gtest before the X headers
 
 #include "ggrid.h"
 #include "gographkit.h"
@@ -13,37 +13,7 @@
 
 namespace {
 
-class GridsDemo : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        godemo::ensure_demo();
-        godemo::use_installed_interpreter();
-        dsmgr_ds_init(nullptr, nullptr);
-        gokit::record_boxes();
-        ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
-        gomain_go_set_run_mode(0);
-        gomain_go_set_wid(0);
-        ASSERT_NO_FATAL_FAILURE(godemo::open_demo());
-    }
-    void TearDown() override
-    {
-        qymgr_qy_term();
-        gokit::stop_graphics();
-        go_set_display_hooks(nullptr);
-        dsmgr_ds_init(nullptr, nullptr);
-    }
-    static int query(const char *text)
-    {
-        qymgr_qy_query(text, QY_NOWAIT, QY_FULL, QY_REPORT);
-        EXPECT_TRUE(qymgr_qy_returned_data()) << text << (gokit::boxes().empty() ? "" : gokit::boxes().front());
-        const int d = dsmgr_ds_current();
-        dscol_ds_characterise(3);
-        dsmgr_ds_retain();
-        return d;
-    }
-};
+class GridsDemo : public godemo::DemoGraphTest {};
 
 // A graph of the kind over one dataset on a large canvas, so that device
 // units are fine beside the data's.

@@ -5,7 +5,7 @@
 // and the boxes' edges and the mean of the group means against the
 // interpreter's grouping.
 
-#include "godemo.h"
+#include "godemotest.h"
 #include "kindworld.h"
 
 #include "gotvar.h"
@@ -18,43 +18,7 @@ namespace {
 
 using kindworld::W;
 
-class HistBoxDemo : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        godemo::ensure_demo();
-        godemo::use_installed_interpreter();
-        dsmgr_ds_init(nullptr, nullptr);
-        gokit::record_boxes();
-        ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
-        gomain_go_set_run_mode(0);
-        gomain_go_set_wid(0);
-        ASSERT_NO_FATAL_FAILURE(godemo::open_demo());
-    }
-    void TearDown() override
-    {
-        qymgr_qy_term();
-        gokit::stop_graphics();
-        go_set_display_hooks(nullptr);
-        dsmgr_ds_init(nullptr, nullptr);
-    }
-    // A query's result as a kept dataset, y first and x last.
-    static int query(const std::string &text)
-    {
-        qymgr_qy_query(text.c_str(), QY_NOWAIT, QY_FULL, QY_REPORT);
-        EXPECT_TRUE(qymgr_qy_returned_data()) << text;
-        const int d = dsmgr_ds_current();
-        dscol_ds_characterise(3);
-        dsmgr_ds_retain();
-        return d;
-    }
-    static void statement(const char *text)
-    {
-        qymgr_qy_query(text, QY_NOWAIT, QY_ASIS, QY_REPORT);
-        EXPECT_TRUE(qymgr_qy_ok()) << text;
-    }
-};
+class HistBoxDemo : public godemo::DemoGraphTest {};
 
 // The values of a dataset's y column (missing ones out).
 std::vector<double> values_of(int dataset)

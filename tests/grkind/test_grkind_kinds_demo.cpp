@@ -5,6 +5,7 @@
 // of the EPS and the PNG probed where the data must stand.
 
 #include "kindpictures.h"  // first: gtest before the X headers
+#include "godemotest.h"
 
 #include "kindcases.h"
 
@@ -35,48 +36,20 @@ bool painted(const IImage *im, int x, int y)
     return false;
 }
 
-class KindsDemo : public ::testing::Test {
+class KindsDemo : public godemo::DemoGraphTest {
 protected:
     std::string dir;
     void SetUp() override
     {
-        godemo::ensure_demo();
-        godemo::use_installed_interpreter();
         char tmpl[] = "/tmp/vx-grkinds-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        dsmgr_ds_init(nullptr, nullptr);
-        gokit::record_boxes();
-        ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
-        gomain_go_set_run_mode(0);
-        gomain_go_set_wid(0);
-        ASSERT_NO_FATAL_FAILURE(godemo::open_demo());
+        DemoGraphTest::SetUp();
     }
     void TearDown() override
     {
-        qymgr_qy_term();
-        gokit::stop_graphics();
-        go_set_display_hooks(nullptr);
-        dsmgr_ds_init(nullptr, nullptr);
+        DemoGraphTest::TearDown();
         std::filesystem::remove_all(dir);
-    }
-    // A query's result as a kept dataset, y first and x last (order 3),
-    // or x first (order 1).
-    static int query(const char *text, int order = 3)
-    {
-        qymgr_qy_query(text, QY_NOWAIT, QY_FULL, QY_REPORT);
-        EXPECT_TRUE(qymgr_qy_returned_data()) << text;
-        const int d = dsmgr_ds_current();
-        dscol_ds_characterise(order);
-        dsmgr_ds_retain();
-        return d;
-    }
-    // A statement that makes a table (GROUP ... makes RSLT).
-    static void statement(const char *text)
-    {
-        qymgr_qy_query(text, QY_NOWAIT, QY_ASIS, QY_REPORT);
-        EXPECT_TRUE(qymgr_qy_ok()) << text;
     }
 };
 

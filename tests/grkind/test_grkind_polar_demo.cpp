@@ -4,7 +4,7 @@
 // every point turned back to its row; the departments' budgets as a pie
 // against the interpreter's own total; budgets below 0 left out.
 
-#include "godemo.h"
+#include "godemotest.h"
 #include "kindworld.h"
 
 #include "gopolgeo.h"
@@ -19,38 +19,7 @@ using kindworld::W;
 
 constexpr double PI = std::numbers::pi;
 
-class PolarKindsDemo : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        godemo::ensure_demo();
-        godemo::use_installed_interpreter();
-        dsmgr_ds_init(nullptr, nullptr);
-        gokit::record_boxes();
-        ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
-        gomain_go_set_run_mode(0);
-        gomain_go_set_wid(0);
-        ASSERT_NO_FATAL_FAILURE(godemo::open_demo());
-    }
-    void TearDown() override
-    {
-        qymgr_qy_term();
-        gokit::stop_graphics();
-        go_set_display_hooks(nullptr);
-        dsmgr_ds_init(nullptr, nullptr);
-    }
-    // A query's result as a kept dataset, y first and x last.
-    static int query(const char *text)
-    {
-        qymgr_qy_query(text, QY_NOWAIT, QY_FULL, QY_REPORT);
-        EXPECT_TRUE(qymgr_qy_returned_data()) << text;
-        const int d = dsmgr_ds_current();
-        dscol_ds_characterise(3);
-        dsmgr_ds_retain();
-        return d;
-    }
-};
+class PolarKindsDemo : public godemo::DemoGraphTest {};
 
 struct Row {
     double x, y;

@@ -5,7 +5,7 @@
 // bars against the interpreter's grouping, and the probability plot's
 // points and fit against the interpreter's count and a fit made here.
 
-#include "godemo.h"
+#include "godemotest.h"
 #include "kindworld.h"
 
 #include "gotvar.h"
@@ -18,44 +18,7 @@ namespace {
 
 using kindworld::W;
 
-class TimeKindsDemo : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        godemo::ensure_demo();
-        godemo::use_installed_interpreter();
-        dsmgr_ds_init(nullptr, nullptr);
-        gokit::record_boxes();
-        ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
-        gomain_go_set_run_mode(0);
-        gomain_go_set_wid(0);
-        ASSERT_NO_FATAL_FAILURE(godemo::open_demo());
-    }
-    void TearDown() override
-    {
-        qymgr_qy_term();
-        gokit::stop_graphics();
-        go_set_display_hooks(nullptr);
-        dsmgr_ds_init(nullptr, nullptr);
-    }
-    // A query's result as a kept dataset, y first and x last (order 3),
-    // or x first (order 1).
-    static int query(const char *text, int order = 3)
-    {
-        qymgr_qy_query(text, QY_NOWAIT, QY_FULL, QY_REPORT);
-        EXPECT_TRUE(qymgr_qy_returned_data()) << text;
-        const int d = dsmgr_ds_current();
-        dscol_ds_characterise(order);
-        dsmgr_ds_retain();
-        return d;
-    }
-    static void statement(const char *text)
-    {
-        qymgr_qy_query(text, QY_NOWAIT, QY_ASIS, QY_REPORT);
-        EXPECT_TRUE(qymgr_qy_ok()) << text;
-    }
-};
+class TimeKindsDemo : public godemo::DemoGraphTest {};
 
 struct Point {
     double x, y;

@@ -4,7 +4,7 @@
 // of 5000 along an axis frame lands half-way along the axis line the
 // driver was given.
 
-#include "godemo.h"
+#include "godemotest.h"
 #include "gographkit.h"
 
 #include "goaxes.h"
@@ -62,7 +62,8 @@ std::vector<double> axis_line(const std::string &after, int n = 0)
     return {};
 }
 
-class AxisFrames : public ::testing::Test {
+// The graph kinds are made once for all the cases here.
+class AxisFrames : public godemo::DemoGraphTest {
 protected:
     void SetUp() override
     {
@@ -79,22 +80,6 @@ protected:
         gomain_go_set_run_mode(0);
         gomain_go_set_wid(0);
         ASSERT_NO_FATAL_FAILURE(godemo::open_demo());
-    }
-    void TearDown() override
-    {
-        qymgr_qy_term();
-        gokit::stop_graphics();
-        go_set_display_hooks(nullptr);
-        dsmgr_ds_init(nullptr, nullptr);
-    }
-    static int fetch(const char *statement, int order)
-    {
-        qymgr_qy_query(statement, QY_NOWAIT, QY_FULL, QY_REPORT);
-        EXPECT_TRUE(qymgr_qy_returned_data()) << statement;
-        const int d = dsmgr_ds_current();
-        dscol_ds_characterise(order);
-        dsmgr_ds_retain();
-        return d;
     }
 };
 
@@ -125,7 +110,7 @@ const char *const REVENUE = "DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 S
 
 TEST_F(AxisFrames, OnTheLineKindIn2DAndWithASecondYAxis)
 {
-    const int first = fetch(REVENUE, 3), second = fetch(REVENUE, 3);
+    const int first = query(REVENUE, 3), second = query(REVENUE, 3);
     GoFormat format = *goprop_go_default_graph_format();
     GoGraph *g = nullptr;
     const int placement[4] = {0, 0, 600, 450};
@@ -175,7 +160,7 @@ TEST_F(AxisFrames, OnTheLineKindIn2DAndWithASecondYAxis)
 
 TEST_F(AxisFrames, OnThreeDCoordinates)
 {
-    const int sensor = fetch("DISPLAY TEMP, GX, GY FROM SENSOR", 1);
+    const int sensor = query("DISPLAY TEMP, GX, GY FROM SENSOR", 1);
     GoClass *line = gomain_graph_class[0];
     gomain_graph_class[0] = &gokit::fake_class();
     {

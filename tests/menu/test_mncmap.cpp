@@ -3,7 +3,7 @@
 // a file can have, a write cut short leaving the old map, the user's default
 // map loaded when the user changes; and the marker read-out value.
 
-#include "gographkit.h"
+#include "mnfiletree.h"  // first: gtest before the X headers
 
 #include "dlmain.h"
 #include "dsmgr.h"
@@ -25,20 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Box {
-    int set, number;
-    std::string text;
-};
-std::vector<Box> errors;
-void sink(int set, int number, const std::string &text) { errors.push_back({set, number, text}); }
-
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using namespace mnfk;
 
 using Rgb = std::vector<std::vector<int>>;
 
@@ -69,29 +56,12 @@ void paint(int r, int g, int b)
     }
 }
 
-class ColourMapFiles : public ::testing::Test {
+class ColourMapFiles : public ::testing::Test, protected FileTree {
 protected:
-    fs::path root, install, own, shared;
     void SetUp() override
     {
-        char templ[] = "/tmp/vxcmXXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root = templ;
-        install = root / "install";
-        own = install / "etc/colourmaps/ann";
-        shared = install / "etc/colourmaps/shared";
-        fs::create_directories(install / "etc/colourmaps");
-        unsetenv("VX_COLOURMAP_PATH");
-        AppData a{};
-        static nl_catd catd =
-            catopen((gokit::build_dir() + "/messages/SUN4SOLARIS/C/vostrelane.cat").c_str(), NL_CAT_LOCALE);
-        a.catd = catd;
-        a.install_dir = const_cast<char *>(install.c_str());
-        mnbld_menu_init(&a);
-        dsmgr_ds_init(nullptr, nullptr);
-        gokit::record_boxes();
-        ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
+        ASSERT_NO_FATAL_FAILURE(make_tree("/tmp/vxcmXXXXXX", "colourmaps", "VX_COLOURMAP_PATH"));
+        ASSERT_NO_FATAL_FAILURE(start_menus());
         ASSERT_GE(map0().size(), 4u) << "the configuration's colour map";
         dlmain_clear_dialogs();
         mncmap_reset();

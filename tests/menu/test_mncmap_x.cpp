@@ -9,6 +9,7 @@
 // every item of the pane is insensitive.
 
 #include "dygraphkit.h"  // first: gtest before the X headers
+#include "mnfilekit.h"
 
 #include "mncmap.h"
 #include "mndy.h"
@@ -25,20 +26,7 @@ namespace {
 
 using namespace dygk;
 
-struct Box {
-    int set, number;
-    std::string text;
-};
-std::vector<Box> errors;
-void sink(int set, int number, const std::string &text) { errors.push_back({set, number, text}); }
-
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using namespace mnfk;
 
 int visual_class()
 {

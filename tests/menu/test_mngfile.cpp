@@ -4,7 +4,7 @@
 // user's default format read once per user; and the display window's
 // item sensitivities over the run modes and views.
 
-#include "gographkit.h"
+#include "mnfiletree.h"  // first: gtest before the X headers
 
 #include "dsmgr.h"
 #include "dygrph.h"
@@ -28,45 +28,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Box {
-    int set, number;
-    std::string text;
-};
-std::vector<Box> errors;
-void sink(int set, int number, const std::string &text) { errors.push_back({set, number, text}); }
+using namespace mnfk;
 
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class FormatFiles : public ::testing::Test {
+class FormatFiles : public ::testing::Test, protected FileTree {
 protected:
-    fs::path root, install, own, shared;
     GoGraph *g = nullptr;
     void SetUp() override
     {
-        char templ[] = "/tmp/vxgfXXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root = templ;
-        install = root / "install";
-        own = install / "etc/graphs/ann";
-        shared = install / "etc/graphs/shared";
-        fs::create_directories(install / "etc/graphs");
-        unsetenv("VX_FORMAT_PATH");
-        AppData a{};
-        static nl_catd catd =
-            catopen((gokit::build_dir() + "/messages/SUN4SOLARIS/C/vostrelane.cat").c_str(), NL_CAT_LOCALE);
-        a.catd = catd;
-        a.install_dir = const_cast<char *>(install.c_str());
-        mnbld_menu_init(&a);
-        dsmgr_ds_init(nullptr, nullptr);
-        gokit::record_boxes();
-        ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
+        ASSERT_NO_FATAL_FAILURE(make_tree("/tmp/vxgfXXXXXX", "graphs", "VX_FORMAT_PATH"));
+        ASSERT_NO_FATAL_FAILURE(start_menus());
         goprop_go_forget_default_graph_format();
         mngraph_set_error_sink(sink);
         errors.clear();

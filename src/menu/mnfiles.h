@@ -1,0 +1,69 @@
+// What the graph format files and the colour-map files have in common:
+// the own and shared directories under the base directory, finding a file
+// to load and placing one to save, the file dialog's value and opening it,
+// and the file commands' error boxes.
+#pragma once
+
+#include "dlmain.h"
+#include "dlmess.h"
+#include "dlvalues.h"
+#include "mnbld.h"
+#include "mnmisc.h"
+#include "vxmsg.h"
+
+#include <X11/Intrinsic.h>
+
+#include <cstddef>
+#include <string>
+#include <type_traits>
+
+// Where a file command's error box goes instead of the screen (tests: set,
+// number and text).
+using MnFileErrorSink = void (*)(int set, int number, const std::string &text);
+
+// Shows an error of a file command: through `sink` when there is one, else
+// in the display shell's error box.
+template <class... A>
+void mnfiles_report(MnFileErrorSink sink, const VxMsg<A...> &m, std::type_identity_t<A>... args)
+{
+    if (sink) {
+        sink(m.set, m.number, vx_msgf(mnbld_mn_nlsfd, m, args...));
+        return;
+    }
+    dlmess_dialog_show_error(mnmisc_item_shell(nullptr), mnbld_mn_nlsfd, m, args...);
+}
+
+// Copies `text` into a fixed field of `size` bytes; a text that does not
+// fit leaves the field empty, as a cut one would name another file.
+void mnfiles_copy_field(char *field, size_t size, const std::string &text);
+
+// The own directory <base>/<kind>/<user> (empty for a name that is no
+// single directory name: empty, "." or "..", "shared" or with a "/") and
+// the shared one <base>/<kind>/shared, both also put in the dialog's value.
+void mnfiles_set_dirs(const char *kind, const std::string &user, std::string &own_dir, std::string &shared_dir,
+                      GraphFileValue &value);
+
+// The file to load for `name`: a name with a "/" is a path, taken when it
+// opens; any other is looked for along `path_variable`, in the own and then
+// the shared directory.  Empty when it is nowhere.
+std::string mnfiles_find(const char *path_variable, const std::string &own_dir, const std::string &shared_dir,
+                         const std::string &name);
+// The last place a failed look for `name` tried, for its error box.
+std::string mnfiles_last_tried(const std::string &name, const std::string &shared_dir);
+
+// Where a save of `name` goes.  `where`: 2 the name is a path (its
+// directory, "." when it has none), 1 the own directory, 0 the shared one.
+struct MnSavePlace {
+    std::string dir, path;
+};
+MnSavePlace mnfiles_save_place(const std::string &name, int where, const std::string &own_dir,
+                               const std::string &shared_dir);
+
+// The directory the dialog's value names: the shared or the own one.
+std::string mnfiles_dir_of(const GraphFileValue &value);
+// The shell the confirmation boxes of a dialog's apply procedure go on.
+Widget mnfiles_dialog_shell(DialogRecord *rec);
+
+// Opens file dialog `dialog` on `value` with `proc` as its apply procedure
+// (`save_as`: the dialog's saving variant), or the "not available yet" box.
+void mnfiles_open_dialog(Widget w, int dialog, GraphFileValue *value, DlNotifyProc proc, bool save_as);
