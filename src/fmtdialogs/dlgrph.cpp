@@ -19,6 +19,8 @@
 #include <Xm/LabelG.h>
 #include <Xm/ToggleBG.h>
 
+#include <algorithm>
+
 #include <cstdint>
 
 std::vector<DlgrphKindCell> dlgrph_kind_plan(std::span<GoClass *const> slots)
@@ -176,6 +178,20 @@ void make_kinds(Widget form1, Widget frame2)
         kind_buttons[b] = button;
         button_kinds[b] = c.kind;
         kind_count++;
+    }
+    // The buttons as wide as the widest kind name, so that no name under
+    // its button is cut ("Horizontal bar", "Shaded surface").
+    Dimension widest = 0;
+    for (int b = 0; b < kind_count; b++) {
+        Dimension w = 0;
+        XtVaGetValues(labels[b], XmNwidth, &w, nullptr);
+        widest = std::max(widest, w);
+    }
+    for (int b = 0; b < kind_count; b++) {
+        Dimension w = 0;
+        XtVaGetValues(kind_buttons[b], XmNwidth, &w, nullptr);
+        if (w < widest)
+            XtVaSetValues(kind_buttons[b], XmNwidth, widest, nullptr);
     }
     if (kind_count > 0) {
         XtManageChildren(kind_buttons, static_cast<Cardinal>(kind_count));

@@ -117,6 +117,15 @@ TEST_F(GraphFormatDialog, KindButtonsFormRowsOfFiveWithTheirImagesAndNames)
     ASSERT_NE(kinds, nullptr);
     EXPECT_EQ(vxdl::label(vxdl::nth(kinds, "graphL", 0)), "Line");
     EXPECT_EQ(vxdl::label(vxdl::nth(kinds, "graphL", 21)), "Pie");
+    // No name is cut ("Horizontal bar" and "Shaded surface" are the widest).
+    for (int b = 0; b < 22; b++) {
+        Widget name = vxdl::nth(kinds, "graphL", b);
+        XtWidgetGeometry wanted{};
+        XtQueryGeometry(name, nullptr, &wanted);
+        Dimension width = 0;
+        XtVaGetValues(name, XmNwidth, &width, nullptr);
+        EXPECT_GE(width, wanted.width) << vxdl::label(name) << " is cut";
+    }
     // Rows 1 to 215 on the scrolled form, row 0 without a toggle.
     EXPECT_EQ(dlgrph_row(0).isline, nullptr);
     EXPECT_STREQ(XtName(dlgrph_row(0).colour), "colour1B");
