@@ -61,8 +61,11 @@ struct Pending {
     bool ran = false;
     bool expired = false;
 };
+// The bound only turns a box that never comes into a failure: a box that
+// comes late on a loaded machine must still be answered, or it waits for
+// ever.
 std::shared_ptr<Pending> when_shown(const char *name, std::function<void(Widget)> action,
-                                    std::chrono::milliseconds bound = std::chrono::seconds(5));
+                                    std::chrono::milliseconds bound = std::chrono::seconds(60));
 // Drops every action that has not run yet (for the end of a test).
 void cancel_pending();
 
