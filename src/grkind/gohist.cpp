@@ -19,6 +19,7 @@
 
 #include "goaxes.h"
 #include "goskel.h"
+#include "gotime.h"
 #include "seams.h"
 
 #include "dsmgr.h"
@@ -121,33 +122,6 @@ std::vector<double> freqhist(GoGraph *g, const Layout &l)
     return bins;
 }
 
-// An axis's settings from its seven properties (logarithmic, origin,
-// maximum, minimum, division, divisions, ticks), scaled into `block`.
-int scale_block(GoGraph *g, const int props[7], const DozColDesc *type, GoAxisBlock *block)
-{
-    int ints[3] = {0, 0, 0};
-    double doubles[4] = {0, 0, 0, 0};
-    const int *pi[3] = {nullptr, nullptr, nullptr};
-    const double *pd[4] = {nullptr, nullptr, nullptr, nullptr};
-    const int int_at[3] = {0, 5, 6}, double_at[4] = {1, 2, 3, 4};
-    for (int k = 0; k < 3; k++)
-        if (const int *v = static_cast<const int *>(goprop_go_property(g, props[int_at[k]], 0, 1))) {
-            ints[k] = *v;
-            pi[k] = &ints[k];
-        }
-    for (int k = 0; k < 4; k++)
-        if (const double *v = static_cast<const double *>(goprop_go_property(g, props[double_at[k]], 0, 1))) {
-            doubles[k] = *v;
-            pd[k] = &doubles[k];
-        }
-    return gomain_go_auto_scale(pi[0], pd[0], pd[1], pd[2], pd[3], pi[1], pi[2], type, block);
-}
-
-const int xprops[7] = {GP_XLOGARITHMIC, GP_XORIGIN, GP_XMAXIMUM, GP_XMINIMUM, GP_XDIVISION, GP_XNUMDIVS,
-                       GP_XNUMTICKS};
-const int yprops[7] = {GP_YLOGARITHMIC, GP_YORIGIN, GP_YMAXIMUM, GP_YMINIMUM, GP_YDIVISION, GP_YNUMDIVS,
-                       GP_YNUMTICKS};
-
 int scale_histogram(GoGraph *graph)
 {
     if (gk_iprop(graph, GP_XLOGARITHMIC) || gk_iprop(graph, GP_YLOGARITHMIC)) {
@@ -170,7 +144,7 @@ int scale_histogram(GoGraph *graph)
         vmin = vmax = 0;
     values.min = vmin;
     values.max = vmax;
-    if (!scale_block(graph, xprops, yt, &values))
+    if (!gk_scale_axis(graph, GK_X_PROPS, 0, yt, &values))
         return 0;
     const Layout l = layout_of(graph, &values.scale, true);
     const std::vector<double> bins = freqhist(graph, l);
@@ -184,7 +158,7 @@ int scale_histogram(GoGraph *graph)
     frequency.max = hi;
     frequency.count = static_cast<double>(bins.size());
     frequency.changes = 0;
-    if (!scale_block(graph, yprops, nullptr, &frequency))
+    if (!gk_scale_axis(graph, GK_Y_PROPS, 0, nullptr, &frequency))
         return 0;
     graph->xblock.scale = values.scale;
     graph->xblock.min = vmin;
