@@ -602,7 +602,9 @@ int gomarker_go_find_closest_point(double x, double y, int, int dimensions, doub
     const ScaleProc fx = scale_GGetForwardScaleProc(&g->xblock.scale);
     const ScaleProc fy = scale_GGetForwardScaleProc(&yb->scale);
     const ScaleProc fz = scale_GGetForwardScaleProc(&g->zblock.scale);
-    const double want[3] = {x, y, z};
+    // The pointer's values are data values; the points are compared where
+    // they are drawn, so a logarithmic axis measures in decades.
+    const double want[3] = {through(fx, x), through(fy, y), through(fz, z)};
 
     NoAutoInc guard;
     GoTuple t{};

@@ -988,16 +988,10 @@ int goprop_go_check_property_value(GoGraph *graph, int property, int qualifier, 
     case GP_BOXSDX: return dval(0, 1);
     case GP_BOXWIDTH: return dval(0, 5);
     case GP_LGTEXTSIZE: return dval(0, 100);
-    case GP_THETA_START: {
-        // A limit text: a number must be an angle of one turn at most, in
-        // degrees unless the graph's angles are radians.
-        if (!tlen(GO_LIMIT_LENGTH))
-            return 0;
-        const int *radians = static_cast<const int *>(goprop_go_property(graph, GP_POLAR_OUTPUT, 0, 0));
-        const double turn = radians && *radians == 1 ? 6.283185307179586 : 360.0;
-        double v = 0;
-        return !tv || !one_number(tv, &v) || (v >= 0 && v <= turn);
-    }
+    case GP_THETA_START:
+        // A limit text like the others: any angle, in either unit, is a
+        // turn's worth of rotation to the polar kind.
+        return tlen(GO_LIMIT_LENGTH);
     case GP_XROTATION:
     case GP_XLIGHTANGLE:
     case GP_YLIGHTANGLE: return ival(-90, 90);

@@ -314,6 +314,25 @@ TEST_F(Markers, FindTheClosestPoint)
     EXPECT_EQ(mx(0, 1), 2);
 }
 
+TEST_F(Markers, TheClosestPointOnALogarithmicAxisIsMeasuredInDecades)
+{
+    const int a = xy({{1, 1}, {2, 10}, {3, 100}, {4, 1000}});
+    CanvasGraph g(a, a);
+    const int logy = 1;
+    goprop_go_set_property(&g.g, GP_YLOGARITHMIC, 0, &logy);
+    gostd_std_setdata_scalar_graph(&g.g, a);
+    gomain_go_set_2d_coordinates(&g.g);
+    ASSERT_EQ(gomarker_go_create_markers(&g.g), 1);
+    struct Case {
+        double x, y, want_x;
+    } cases[] = {{3, 150, 3}, {1.6, 1.5, 1}, {2.4, 12, 2}, {3.9, 900, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y);
+        ASSERT_EQ(gomarker_go_find_closest_point(c.x, c.y, 0, 0, 0), 1);
+        EXPECT_EQ(mx(0, 0), c.want_x);
+    }
+}
+
 TEST_F(Markers, NoDataNoMarkersAndOtherGraphs)
 {
     // No markers: every operation does nothing.

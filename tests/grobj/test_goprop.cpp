@@ -294,24 +294,22 @@ TEST_F(Properties, TheCheckTableBounds)
         {GP_ZLABELFORMAT, 0, "0123456789abcdef", 1}, {GP_ZLABELFORMAT, 0, "0123456789abcdefg", 0},
         {GP_SYMINIMUM, 214, "1", 1},         {GP_SYMINIMUM, 215, "1", 0},           {GP_GRAPHNAME, 0, "fifteen chars!!", 0},
         {GP_LGDSTEXT, 216, "x", 0},          {GP_LGDOLEXT, 8, "x", 1},
-        // The start angle is a limit text: a number must lie in one turn,
-        // of degrees while the graph's angles are not radians.
-        {GP_THETA_START, 0, "6", 1},         {GP_THETA_START, 0, "90", 1},          {GP_THETA_START, 0, "360", 1},
-        {GP_THETA_START, 0, "361", 0},       {GP_THETA_START, 0, "-0.1", 0},        {GP_THETA_START, 0, "PI()/2", 1},
-        {GP_THETA_START, 0, nullptr, 1},     {GP_THETA_START, 0, "0.12345678901", 0},
+        // The start angle is a limit text like the others: any number or
+        // expression of up to 12 characters, whatever the angles' unit (it
+        // was held to one turn of radians, so a saved 90 was refused on load).
+        {GP_THETA_START, 0, "6", 1},         {GP_THETA_START, 0, "90", 1},          {GP_THETA_START, 0, "450", 1},
+        {GP_THETA_START, 0, "-90", 1},       {GP_THETA_START, 0, "-0.1", 1},        {GP_THETA_START, 0, "PI()/2", 1},
+        {GP_THETA_START, 0, nullptr, 1},     {GP_THETA_START, 0, "0.12345678901", 1},
+        {GP_THETA_START, 0, "0.123456789012", 0},
     };
     for (const TCase &c : texts)
         EXPECT_EQ(goprop_go_check_property_value(&g, c.property, c.qualifier, c.value), c.ok)
             << property_info[c.property].name << " " << (c.value ? c.value : "(null)");
     {
-        // In radians one turn is 2 pi.
+        // Radians change nothing: the polar kind turns by any angle.
         g.format.polar_output = 1;
-        const struct {
-            const char *value;
-            int ok;
-        } radians[] = {{"6", 1}, {"6.3", 0}, {"90", 0}, {"PI()*2", 1}, {"-0.1", 0}};
-        for (const auto &c : radians)
-            EXPECT_EQ(goprop_go_check_property_value(&g, GP_THETA_START, 0, c.value), c.ok) << "radians " << c.value;
+        for (const char *v : {"6.3", "90", "-0.1", "PI()*2"})
+            EXPECT_EQ(goprop_go_check_property_value(&g, GP_THETA_START, 0, v), 1) << "radians " << v;
         g.format.polar_output = 0;
     }
     int any = 1;
