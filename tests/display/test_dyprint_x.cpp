@@ -384,10 +384,16 @@ TEST_F(PrintWindow, ThroughThePrintCommandByMailAndToPreview)
 // was: the numeric locale, the print settings and the window's pixels.
 TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
 {
-    const std::string locked = work + "/locked dir";
-    fs::create_directory(locked);
-    chmod(locked.c_str(), 0500);
-    const bool writable = access(locked.c_str(), W_OK) == 0;  // root writes anyway
+    const std::string dir = work + "/locked dir";
+    fs::create_directory(dir);
+    chmod(dir.c_str(), 0500);
+    // Root writes into any directory: there a plain file stands where the
+    // directory should be, which nobody can write into.
+    std::string locked = dir;
+    if (access(dir.c_str(), W_OK) == 0) {
+        locked = work + "/plain file";
+        std::ofstream(locked) << "not a directory\n";
+    }
     mnprint_mn_set_hardcopy_property(HC_PSPLOT, "cat > /dev/null; exit 1");
     const nl_catd cat = go_dy_nlsfd();
     struct Row {
@@ -406,8 +412,6 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
     setlocale(LC_NUMERIC, "C.utf8");
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
-        if (writable && r.file.rfind(locked, 0) == 0)
-            continue;
         set_graph_print(r.format, r.output, r.file);
         const PrinterValue set = *mnprint_mn_printer_setup();
         const Picture before = shot();
@@ -425,7 +429,7 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
         }
     }
     setlocale(LC_NUMERIC, "C");
-    chmod(locked.c_str(), 0700);
+    chmod(dir.c_str(), 0700);
 }
 
 // While a graph is maximised only that graph is printed.

@@ -299,8 +299,8 @@ TEST_F(Properties, TheCheckTableBounds)
         // was held to one turn of radians, so a saved 90 was refused on load).
         {GP_THETA_START, 0, "6", 1},         {GP_THETA_START, 0, "90", 1},          {GP_THETA_START, 0, "450", 1},
         {GP_THETA_START, 0, "-90", 1},       {GP_THETA_START, 0, "-0.1", 1},        {GP_THETA_START, 0, "PI()/2", 1},
-        {GP_THETA_START, 0, nullptr, 1},     {GP_THETA_START, 0, "0.12345678901", 1},
-        {GP_THETA_START, 0, "0.123456789012", 0},
+        {GP_THETA_START, 0, nullptr, 1},     {GP_THETA_START, 0, "0.1234567890", 1},
+        {GP_THETA_START, 0, "0.12345678901", 0},
     };
     for (const TCase &c : texts)
         EXPECT_EQ(goprop_go_check_property_value(&g, c.property, c.qualifier, c.value), c.ok)
