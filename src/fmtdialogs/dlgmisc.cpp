@@ -14,6 +14,8 @@
 #include <Xm/Form.h>
 #include <Xm/Scale.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ID = 38;
@@ -43,9 +45,20 @@ constexpr FdBinding TABLE[] = {
     {"overlay_vars", 0, "form1/frame4/form5/overlayvT", FD_TOGGLE},
 };
 
+// Puts w's bottom on the bottom line of `with` through a top attachment
+// (bottom attachments of rows beside each other leave the form no stable
+// height): the offset is the difference of their preferred heights.
 void bottom_align(Widget w, Widget with)
 {
-    XtVaSetValues(w, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, with, nullptr);
+    XtWidgetGeometry mine{}, theirs{};
+    XtQueryGeometry(w, nullptr, &mine);
+    XtQueryGeometry(with, nullptr, &theirs);
+    Dimension h = 0, th = 0;
+    XtVaGetValues(w, XmNheight, &h, nullptr);
+    XtVaGetValues(with, XmNheight, &th, nullptr);
+    const int height = std::max<int>(h, mine.height), their_height = std::max<int>(th, theirs.height);
+    XtVaSetValues(w, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, with, XmNtopOffset,
+                  their_height - height, nullptr);
 }
 
 Widget toggle(Widget form, const char *name, int n)

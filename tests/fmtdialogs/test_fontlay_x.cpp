@@ -15,6 +15,7 @@
 #include "fdkit.h"
 #include "gomain.h"
 #include "goprop.h"
+#include "grkind.h"
 
 #include <Xm/RowColumn.h>
 #include <Xm/Scale.h>
@@ -37,6 +38,14 @@ void apply_notify(DialogRecord *rec, int *done)
         rec->getval(rec, registered);
     *done = 1;
 }
+// Cancel, as the program's menus answer it: the dialog shows the format
+// again, nothing is read back, then the dialog goes.
+void reset_notify(DialogRecord *rec, int *done)
+{
+    if (registered)
+        rec->setval(rec, registered);
+    *done = 1;
+}
 void dismiss_notify(DialogRecord *rec, int *done)
 {
     rec->popdown(rec);
@@ -56,6 +65,7 @@ void create(int id)
     }
     rec->create(rec, app().other);
     rec->apply = apply_notify;
+    rec->reset = reset_notify;
     rec->dismiss = dismiss_notify;
 }
 
