@@ -30,3 +30,13 @@ Widget dlbox_box(int kind);
 
 // Dialog 35: the graph kind and the styles of the 216 data series.
 void dlgrph_initialise_grph_dialog(DialogRecord *rec);
+// Dialog 36: the fonts, colours, sizes and angles of the graph's texts.
+void dlfonts_initialise_fonts_dialog(DialogRecord *rec);
+// Dialog 37: the plot margins and their unit, the 3-D view and the light.
+void dllay_initialise_layout_dialog(DialogRecord *rec);
+// Dialog 38: borders, axes, ticks, marker size, redraw and overlay variables.
+void dlgmisc_initialise_gmisc_dialog(DialogRecord *rec);
+// The top of the miscellaneous dialog's tick-length scales, from the
+// `maxTickPixel` resource: 0 or below gives 20, above 100 gives 100 (no
+// tick length beyond 100 is accepted).  Runs before the dialog is made.
+void init_max_tick_pixels(int value);

@@ -472,9 +472,9 @@ const StartupDialog startup_dialogs[] = {
     {33, nullptr, MODES_0_AND_3},  // title
     {35, dlgrph_initialise_grph_dialog, MODES_0_AND_3},  // graph format
     {34, nullptr, MODES_0_AND_3},  // overlay
-    {36, nullptr, MODES_0_AND_3},  // fonts
-    {37, nullptr, MODES_0_AND_3},  // layout
-    {38, nullptr, MODES_0_AND_3},  // miscellaneous
+    {36, dlfonts_initialise_fonts_dialog, MODES_0_AND_3},  // fonts
+    {37, dllay_initialise_layout_dialog, MODES_0_AND_3},  // layout
+    {38, dlgmisc_initialise_gmisc_dialog, MODES_0_AND_3},  // miscellaneous
     {39, nullptr, MODES_0_AND_3},  // multiple y
     {40, nullptr, MODES_0_AND_3},  // graph format file
     {41, nullptr, MODES_0_AND_3},  // printer
@@ -499,6 +499,8 @@ const int startup_dialog_count = static_cast<int>(sizeof startup_dialogs / sizeo
 static void initialise_dialogs()
 {
     dlmain_dialog_init(toplevel, &adata);
+    // The miscellaneous dialog's tick scales take their top when made.
+    init_max_tick_pixels(adata.maxTickPixel);
     for (const StartupDialog &d : startup_dialogs)
         if (d.initialise && (d.run_modes & MODE(adata.runMode)))
             d.initialise(&dlmain_dialogs[d.id]);

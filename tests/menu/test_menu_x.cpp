@@ -569,11 +569,12 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
                 d->popdown(d);
-            } else if (e.code == 50) {
-                // Graph...: its dialog exists, so no "not available" box;
-                // whatever it shows goes again.
+            } else if (e.code == 50 || (e.code >= 54 && e.code <= 56)) {
+                // Graph..., Fonts..., Layout... and Miscellaneous...: their
+                // dialogs exist, so no "not available" box; whatever they
+                // show goes again.
                 EXPECT_FALSE(box.seen) << e.path;
-                DialogRecord *d = &dlmain_dialogs[35];
+                DialogRecord *d = &dlmain_dialogs[e.code == 50 ? 35 : e.code - 18];
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 if (XtIsManaged(d->widget))
                     d->popdown(d);
