@@ -30,3 +30,12 @@ Widget dlbox_box(int kind);
 
 // Dialog 35: the graph kind and the styles of the 216 data series.
 void dlgrph_initialise_grph_dialog(DialogRecord *rec);
+// Dialog 34: the nine overlay lines, their colours and styles, and the
+// order of the ninth.
+void dlovly_initialise_ovly_dialog(DialogRecord *rec);
+// Dialog 44: the legend's place, style, columns and border.
+void dlleg_initialise_legend_dialog(DialogRecord *rec);
+// Dialog 43: the legend texts of the 216 datasets and the 9 overlays.
+void dllgtxt_initialise_legend_text_dialog(DialogRecord *rec);
+// Dialog 51: the thresholds and the styles of their bands.
+void dlthresh_initialise_thresh_dialog(DialogRecord *rec);
