@@ -54,3 +54,9 @@ done
 # docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_road_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/format.png"
+# The overlay, legend and thresholds dialogs (saved by fmtdialogs_bands_road_x
+# into docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_bands_road_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/overlays.png"
+echo "images: $root/docs/images/dialogs/legend.png"
+echo "images: $root/docs/images/dialogs/thresholds.png"

@@ -144,12 +144,30 @@ int main(int argc, char **argv)
         GoDatasetStyle &s = b->dataset[q];
         s = {q % 4, 1 - a->dataset[q].linestyle % 2, (q + 3) % 8, q % 3, 1 - a->dataset[q].asline};
     }
+    // Overlays, legend, legend texts and thresholds otherwise too.
+    for (int q = 0; q < GO_OVERLAYS; q++)
+        b->overlay[q] = GoOverlay{1 - a->overlay[q].overlayon, (q + 1) % 4, 1 - a->overlay[q].ovlstyle % 2, 1 + q};
+    b->lgenable = 1 - a->lgenable;
+    b->lggravity = (a->lggravity + 2) % 4;
+    b->lgcolumns = a->lgcolumns % 8 + 1;
+    for (int q = 0; q < GO_DATASETS; q++)
+        snprintf(b->lgdstext[q], sizeof b->lgdstext[q], "Series %d of the bench", q + 1);
+    b->usethresh = 1;
+    for (int k = 0; k < GO_THRESHOLDS; k++) {
+        b->threshold[k] = GoThreshold{k > 0, {}, k % 4, k % 3, k % 2, k};
+        snprintf(b->threshold[k].value, sizeof b->threshold[k].value, "%d", k * 100);
+    }
 
-    std::vector<Row> rows = {{"graph kind and series styles (35)", 35}};
+    std::vector<Row> rows = {{"graph kind and series styles (35)", 35}, {"overlays (34)", 34},
+                             {"legend texts (43)", 43}, {"legend (44)", 44}, {"thresholds (51)", 51}};
     for (Row &row : rows) {
         DialogRecord *rec = &dlmain_dialogs[row.id];
         switch (row.id) {
         case 35: dlgrph_initialise_grph_dialog(rec); break;
+        case 34: dlovly_initialise_ovly_dialog(rec); break;
+        case 43: dllgtxt_initialise_legend_text_dialog(rec); break;
+        case 44: dlleg_initialise_legend_dialog(rec); break;
+        case 51: dlthresh_initialise_thresh_dialog(rec); break;
         default: break;
         }
         std::vector<double> make, make_floor, refill, refill_floor;
@@ -181,6 +199,16 @@ int main(int argc, char **argv)
             // Each series row sets four pictures and a toggle, each kind
             // button its shadow.
             row.settings = GO_DATASETS * 4 + (GO_DATASETS - 1) + 22;
+            // An overlay row a toggle and two pictures, the ninth its scale
+            // too; a text a row; the legend's seven controls; a threshold
+            // row four pictures and (but row 0) a text, and the toggle.
+            switch (row.id) {
+            case 34: row.settings = GO_OVERLAYS * 3 + 1; break;
+            case 43: row.settings = GO_DATASETS + GO_OVERLAYS; break;
+            case 44: row.settings = 7; break;
+            case 51: row.settings = GO_THRESHOLDS * 4 + (GO_THRESHOLDS - 1) + 1; break;
+            default: break;
+            }
             Widget gshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);
             Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, gshell, nullptr);
             std::vector<Widget> gadgets;

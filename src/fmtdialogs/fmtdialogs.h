@@ -40,3 +40,12 @@ void dlgmisc_initialise_gmisc_dialog(DialogRecord *rec);
 // `maxTickPixel` resource: 0 or below gives 20, above 100 gives 100 (no
 // tick length beyond 100 is accepted).  Runs before the dialog is made.
 void init_max_tick_pixels(int value);
+// Dialog 34: the nine overlay lines, their colours and styles, and the
+// order of the ninth.
+void dlovly_initialise_ovly_dialog(DialogRecord *rec);
+// Dialog 44: the legend's place, style, columns and border.
+void dlleg_initialise_legend_dialog(DialogRecord *rec);
+// Dialog 43: the legend texts of the 216 datasets and the 9 overlays.
+void dllgtxt_initialise_legend_text_dialog(DialogRecord *rec);
+// Dialog 51: the thresholds and the styles of their bands.
+void dlthresh_initialise_thresh_dialog(DialogRecord *rec);

@@ -7,12 +7,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 int world_clip_mode = 1;
 
 double through(ScaleProc p, double v) { return p ? p(v) : v; }
+
+// Whether threshold k holds a value: set, and not blanks only.
+bool has_value(GoGraph *graph, int k)
+{
+    const char *text = static_cast<const char *>(goprop_go_property(graph, GP_THRESH_VAL, k, 0));
+    return text && text[strspn(text, " \t")] != '\0';
+}
 
 }  // namespace
 
@@ -143,7 +151,15 @@ int gomain_go_get_colourmap_for_axis(GoGraph *graph, GoAxisBlock *block, int dat
         th = GThresholdModes{};
         int n = 0;
         for (int k = 0; k < GTH_MAX; k++) {
-            const double *v = static_cast<const double *>(goprop_go_property(graph, GP_THRESH_VAL, k, 1));
+            const double *v = nullptr;
+            // Entry 0 is the base band: without a value of its own (the
+            // thresholds dialog gives it none) it reaches down to the
+            // lowest value, and nothing is evaluated or reported.
+            static const double lowest = std::numeric_limits<double>::lowest();
+            if (k == 0 && !has_value(graph, 0))
+                v = &lowest;
+            else
+                v = static_cast<const double *>(goprop_go_property(graph, GP_THRESH_VAL, k, 1));
             if (!v || (n > 0 && *v < th.values[n - 1]))
                 break;
             th.values[n] = *v;

@@ -471,7 +471,7 @@ const StartupDialog startup_dialogs[] = {
     {32, nullptr, MODES_0_AND_3},  // axis
     {33, nullptr, MODES_0_AND_3},  // title
     {35, dlgrph_initialise_grph_dialog, MODES_0_AND_3},  // graph format
-    {34, nullptr, MODES_0_AND_3},  // overlay
+    {34, dlovly_initialise_ovly_dialog, MODES_0_AND_3},  // overlay
     {36, dlfonts_initialise_fonts_dialog, MODES_0_AND_3},  // fonts
     {37, dllay_initialise_layout_dialog, MODES_0_AND_3},  // layout
     {38, dlgmisc_initialise_gmisc_dialog, MODES_0_AND_3},  // miscellaneous
@@ -479,14 +479,14 @@ const StartupDialog startup_dialogs[] = {
     {40, nullptr, MODES_0_AND_3},  // graph format file
     {41, nullptr, MODES_0_AND_3},  // printer
     {42, nullptr, MODES_0_AND_3},  // scale offset
-    {43, nullptr, MODES_0_AND_3},  // legend text
-    {44, nullptr, MODES_0_AND_3},  // legend
+    {43, dllgtxt_initialise_legend_text_dialog, MODES_0_AND_3},  // legend text
+    {44, dlleg_initialise_legend_dialog, MODES_0_AND_3},  // legend
     {45, nullptr, MODES_0_AND_3},  // graph options
     {46, nullptr, MODES_0_AND_3},  // colour bar
     {47, nullptr, MODES_0_AND_3},  // colour-map file
     {48, nullptr, MODES_0_AND_3},  // colour-map editor
     {49, nullptr, MODES_0_AND_3},  // hardcopy file
-    {51, nullptr, MODES_0_AND_3},  // thresholds
+    {51, dlthresh_initialise_thresh_dialog, MODES_0_AND_3},  // thresholds
     {52, nullptr, MODES_0_AND_3},  // annotation
     {53, nullptr, MODES_0_AND_3},  // text
     {56, nullptr, MODES_0_AND_3},  // arrow
