@@ -5,6 +5,8 @@
 // setval and getval.
 #pragma once
 
+#include "vxfilter.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -45,6 +47,45 @@ static_assert(offsetof(AnnotValue, mode) == sizeof(void *) + 4 && offsetof(Annot
 // The colour-map file dialog (47): the layout of the graph format file
 // dialog's value (own and shared directories, name, shared flag).
 using ColourMapFileValue = GraphFileValue;
+
+// The print settings dialog (41): how tables and graphs are printed, the
+// page and the commands the chosen conversion and e-mail run.
+struct PrinterValue {
+    int32_t tableformat;   // 0 plain text, 1 PostScript
+    int32_t tableoutput;   // 0 print command, 1 file, 2 file then mail
+    char tablefile[256];
+    int32_t graphformat;   // 1 PS, 2 EPS, 3 HP-GL, 4 PCL, 5 PNG, 6-24 conversions
+    int32_t graphoutput;
+    char graphfile[256];
+    int32_t imagescale;    // 1-9999
+    double pageheight, pagewidth;  // 1-100, portrait terms
+    int32_t orientation;   // 0 portrait, 1 landscape
+    double leftmargin, rightmargin, topmargin, bottommargin;  // -1 automatic, 0-100
+    int32_t pageborder, centretopage;
+    char conversion[FILTER_COMMAND_SIZE];
+    char mail[FILTER_COMMAND_SIZE];
+};
+static_assert(std::is_standard_layout_v<PrinterValue>);
+static_assert(offsetof(PrinterValue, tablefile) == 8 && offsetof(PrinterValue, graphformat) == 264);
+static_assert(offsetof(PrinterValue, graphfile) == 272 && offsetof(PrinterValue, imagescale) == 528);
+static_assert(offsetof(PrinterValue, pageheight) == 536 && offsetof(PrinterValue, orientation) == 552);
+static_assert(offsetof(PrinterValue, leftmargin) == 560 && offsetof(PrinterValue, pageborder) == 592);
+static_assert(offsetof(PrinterValue, conversion) == 600 && offsetof(PrinterValue, mail) == 1112);
+
+// The graph formats a hardcopy set may hold: the five built in, then one
+// per conversion of the filters file, at most 19 of them.
+inline constexpr int PRINT_BUILTIN_FORMATS = 5;
+inline constexpr int PRINT_MAX_FORMAT = 24;
+inline constexpr int PRINT_MAX_CONVERSIONS = PRINT_MAX_FORMAT - PRINT_BUILTIN_FORMATS;
+
+// The hardcopy file dialog (49): the hardcopy directory and the chosen
+// set's name.
+inline constexpr int HC_NAME_MAX = 14;
+struct HcFileValue {
+    char directory[256];
+    char name[HC_NAME_MAX + 1];
+};
+static_assert(offsetof(HcFileValue, name) == 256 && sizeof(HcFileValue) == 271);
 
 // The marker read-out dialog (50): for each of the two markers, one entry
 // per dataset of the first eight: whether it is set, and the label, the

@@ -14,6 +14,8 @@
 #include "dlvar.h"
 #include "dlxfer.h"
 #include "dlproc.h"
+#include "dlprinter.h"
+#include "dlsetio.h"
 #include "dltab.h"
 #include "dlmain.h"
 #include "dlmess.h"
@@ -476,16 +478,16 @@ const StartupDialog startup_dialogs[] = {
     {37, dllay_initialise_layout_dialog, MODES_0_AND_3},  // layout
     {38, dlgmisc_initialise_gmisc_dialog, MODES_0_AND_3},  // miscellaneous
     {39, nullptr, MODES_0_AND_3},  // multiple y
-    {40, nullptr, MODES_0_AND_3},  // graph format file
-    {41, nullptr, MODES_0_AND_3},  // printer
+    {40, dlgio_initialise_graphio_dialog, MODES_0_AND_3},  // graph format file
+    {41, initialise_printer_dialog, MODES_0_AND_3},  // printer
     {42, nullptr, MODES_0_AND_3},  // scale offset
     {43, dllgtxt_initialise_legend_text_dialog, MODES_0_AND_3},  // legend text
     {44, dlleg_initialise_legend_dialog, MODES_0_AND_3},  // legend
     {45, nullptr, MODES_0_AND_3},  // graph options
     {46, nullptr, MODES_0_AND_3},  // colour bar
-    {47, nullptr, MODES_0_AND_3},  // colour-map file
+    {47, dlcio_initialise_colourmapio_dialog, MODES_0_AND_3},  // colour-map file
     {48, nullptr, MODES_0_AND_3},  // colour-map editor
-    {49, nullptr, MODES_0_AND_3},  // hardcopy file
+    {49, dlhcio_initialise_hcio_dialog, MODES_0_AND_3},  // hardcopy file
     {51, dlthresh_initialise_thresh_dialog, MODES_0_AND_3},  // thresholds
     {52, nullptr, MODES_0_AND_3},  // annotation
     {53, nullptr, MODES_0_AND_3},  // text

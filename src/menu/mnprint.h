@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dlmain.h"
+#include "dlvalues.h"
 #include "dymain.h"
 #include "dyprint.h"
 #include "vxfilter.h"
@@ -13,29 +14,12 @@
 #include <cstdint>
 #include <string>
 
-struct PrinterValue {
-    int32_t tableformat;   // 0 plain text, 1 PostScript
-    int32_t tableoutput;   // 0 print command, 1 file, 2 file then mail
-    char tablefile[256];
-    int32_t graphformat;   // 1 PS, 2 EPS, 3 HP-GL, 4 PCL, 5 PNG, 6-24 conversions
-    int32_t graphoutput;
-    char graphfile[256];
-    int32_t imagescale;    // 1-9999
-    double pageheight, pagewidth;  // 1-100
-    int32_t orientation;   // 0 or 1
-    double leftmargin, rightmargin, topmargin, bottommargin;  // -1 automatic, 0-100
-    int32_t pageborder, centretopage;
-    char conversion[FILTER_COMMAND_SIZE];
-    char mail[FILTER_COMMAND_SIZE];
-};
-
 // Property types.
 inline constexpr int HC_STRING = 0, HC_INTEGER = 1, HC_REAL = 3;
 inline constexpr int HC_NPROPERTIES = 21;
 // The print commands among the properties: plain print, PostScript print,
 // graph print, graph plot, PCL.
 inline constexpr int HC_PLAINPRINT = 16, HC_PSPRINT = 17, HC_PSPLOT = 18, HC_HPGLPLOT = 19, HC_PCLPLOT = 20;
-inline constexpr int HC_NAME_MAX = 14;
 
 struct HardcopyInfo {
     char name[16];
@@ -70,10 +54,6 @@ const std::string &mnprint_default_hc();
 const std::string &mnprint_hcpath();
 
 // The hardcopy file dialog's value.
-struct HcFileValue {
-    char directory[256];
-    char name[HC_NAME_MAX + 1];
-};
 HcFileValue *mnprint_hc_value();
 
 // The dialog procedures (for dialog 49, and 41 for edit).

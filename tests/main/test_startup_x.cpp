@@ -391,8 +391,8 @@ TEST_F(Program, ProcedureOfTheCommandLineShowsItsRows)
 
 // Keys typed into the windows reach the menu items' accelerators: Quit
 // asks first (Return takes the box's default, Cancel), and Print's Load
-// settings in the display window (its dialog still to come, sensitive
-// with no graph) says it is not available, in an error box.
+// settings in the display window (sensitive with no graph) opens the
+// picker of stored print settings, which Escape cancels.
 TEST_F(Program, AcceleratorsFire)
 {
     auto child = vxtest::start({launcher(), "-displayname", "accel-test"});
@@ -405,9 +405,10 @@ TEST_F(Program, AcceleratorsFire)
         Window w;
         const char *keys;
         const char *title;
+        const char *dismiss;
     } cases[] = {
-        {query, "ctrl+e", "Confirm"},
-        {display, "ctrl+3", "Error"},
+        {query, "ctrl+e", "Confirm", "Return"},
+        {display, "ctrl+3", "Stored Print Settings", "Escape"},
     };
     for (const Case &c : cases) {
         std::string id = std::to_string(c.w);
@@ -424,9 +425,9 @@ TEST_F(Program, AcceleratorsFire)
         EXPECT_NE(box, 0u) << c.keys << child.err();
         if (!box)
             continue;
-        // Return presses the box's default button.
+        // Return presses the box's default button, Escape its Cancel.
         vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(box)});
-        vxtest::run({xdotool, "key", "Return"});
+        vxtest::run({xdotool, "key", c.dismiss});
         EXPECT_TRUE(vxtest::wait_for([&] { return !viewable(box); }, 20s)) << c.keys;
     }
     EXPECT_EQ(end(child), 0) << child.err();
@@ -479,41 +480,47 @@ TEST_F(Program, BoxesGoOverTheWindowThatAskedOnTop)
     ASSERT_TRUE(vxtest::wait_for([&] { return viewable(query) && viewable(display); }, 20s));
     vxtest::run({xdotool, "windowmove", "--sync", std::to_string(query), "480", "420"});
     ASSERT_TRUE(vxtest::wait_for([&] { return root_rect(dpy, query).x == 480; }, 20s));
-    const Window procedures = find_window(dpy, DefaultRootWindow(dpy), "Procedures");
     struct Case {
         Window typed_in;  // the window the keys go to
         const char *keys;
         const char *title;
         Window over;      // 0: the dialog the keys opened, by its title
         const char *dialog;
+        bool tab_first;   // the dialog's list has the focus and no entry
     } cases[] = {
-        {query, "ctrl+e", "Confirm", query, nullptr},
-        // Print's Load settings: not available yet, and wants no graph.
-        {display, "ctrl+3", "Error", display, nullptr},
+        {query, "ctrl+e", "Confirm", query, nullptr, false},
         // Load and run's OK with no name: the box over the dialog.
-        {query, "ctrl+l", "Error", 0, "Procedures"},
+        {query, "ctrl+l", "Error", 0, "Procedures", false},
+        // Print's Load settings (it wants no graph) with no stored set:
+        // OK with no name (Return in the name field, after the empty
+        // list), the box over the picker over the display window.
+        {display, "ctrl+3", "Error", 0, "Stored Print Settings", true},
     };
     for (const Case &c : cases) {
         Window typed = c.typed_in;
+        const Window dialog = c.dialog ? find_window(dpy, DefaultRootWindow(dpy), c.dialog) : 0;
         if (c.dialog) {
             // The dialog first, then its OK (Return) asks for the box.
-            for (int attempt = 0; attempt < 3 && !viewable(procedures); attempt++) {
+            for (int attempt = 0; attempt < 3 && !viewable(dialog); attempt++) {
                 vxtest::run({xdotool, "mousemove", "--window", std::to_string(typed), "5", "5"});
                 vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(typed)});
                 vxtest::run({xdotool, "key", "--clearmodifiers", c.keys});
-                vxtest::wait_for([&] { return viewable(procedures); }, 10s);
+                vxtest::wait_for([&] { return viewable(dialog); }, 10s);
             }
-            ASSERT_TRUE(viewable(procedures)) << child.err();
+            ASSERT_TRUE(viewable(dialog)) << child.err();
             // Opened by its accelerator, the dialog lies over its window too.
-            EXPECT_TRUE(root_rect(dpy, query).holds(root_rect(dpy, procedures)));
-            typed = procedures;
+            EXPECT_TRUE(root_rect(dpy, c.typed_in).holds(root_rect(dpy, dialog))) << c.dialog;
+            typed = dialog;
         }
-        const Window over = c.over ? c.over : procedures;
+        const Window over = c.over ? c.over : dialog;
         Window box = 0;
         for (int attempt = 0; attempt < 3 && !box; attempt++) {
             vxtest::run({xdotool, "mousemove", "--window", std::to_string(typed), "5", "5"});
             vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(typed)});
-            vxtest::run({xdotool, "key", "--clearmodifiers", c.dialog ? "Return" : c.keys});
+            if (c.tab_first)
+                vxtest::run({xdotool, "key", "--clearmodifiers", "Tab", "Return"});
+            else
+                vxtest::run({xdotool, "key", "--clearmodifiers", c.dialog ? "Return" : c.keys});
             vxtest::wait_for(
                 [&] { return (box = find_window(dpy, DefaultRootWindow(dpy), c.title, false, true)) != 0; }, 10s);
         }
@@ -526,6 +533,13 @@ TEST_F(Program, BoxesGoOverTheWindowThatAskedOnTop)
         vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(box)});
         vxtest::run({xdotool, "key", "Return"});
         EXPECT_TRUE(vxtest::wait_for([&] { return !viewable(box); }, 20s)) << c.keys;
+        // The dialog (modal) goes with Escape, its Cancel, before the next keys.
+        for (int attempt = 0; attempt < 3 && dialog && viewable(dialog); attempt++) {
+            vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(dialog)});
+            vxtest::run({xdotool, "key", "Escape"});
+            vxtest::wait_for([&] { return !viewable(dialog); }, 10s);
+        }
+        EXPECT_FALSE(dialog && viewable(dialog)) << c.dialog;
     }
     EXPECT_EQ(end(child), 0) << child.err();
 }

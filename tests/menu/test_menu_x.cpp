@@ -580,6 +580,18 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
                 d->popdown(d);
+            } else if ((mode == RUN_INTERACTIVE || mode == RUN_TSL_EDIT) &&
+                       (e.code == 44 || e.code == 47 || e.code == 49 || e.code == 110 || e.code == 113 ||
+                        e.code == 115 || e.code == 120 || e.code == 123 || e.code == 125 || e.code == 126)) {
+                // The pickers of stored formats, colour maps and print
+                // settings, and the print settings dialog: they open in
+                // the run modes that make the graph dialogs.
+                EXPECT_FALSE(box.seen) << e.path;
+                const int id = e.code < 50 ? 40 : e.code < 117 ? 47 : e.code == 126 ? 41 : 49;
+                DialogRecord *d = &dlmain_dialogs[id];
+                ASSERT_NE(d->widget, nullptr) << e.path;
+                EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
+                d->popdown(d);
             } else if (format_dialog_of(e.code) >= 0 && mnmisc_dialog_available(format_dialog_of(e.code))) {
                 // A Format command whose dialog exists: no "not available"
                 // box; whatever it shows goes again.
