@@ -30,3 +30,7 @@ Widget dlbox_box(int kind);
 
 // Dialog 35: the graph kind and the styles of the 216 data series.
 void dlgrph_initialise_grph_dialog(DialogRecord *rec);
+// Dialog 32: the scaling of the x, y, z and secondary y axes.
+void dlaxis_initialise_axis_dialog(DialogRecord *rec);
+// Dialog 33: the title lines and the axis titles of the selected graph.
+void dltitle_initialise_title_dialog(DialogRecord *rec);
