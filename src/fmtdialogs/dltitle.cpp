@@ -159,11 +159,13 @@ Widget text_field(Widget form, const char *name, int max_length)
     return t;
 }
 
+// A position scale beside a row's text field, its top level with the
+// field's: the rows go down the form one under the other.
 Widget position_scale(Widget form, const char *name, Widget beside)
 {
     Widget s = dlmain_create_scale(form, name, ID, M_POSITION, 0, 100, 50);
     XtVaSetValues(s, XmNscaleMultiple, 1, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, w_arg(beside),
-                  XmNleftOffset, 10, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, w_arg(beside),
+                  XmNleftOffset, 10, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, w_arg(beside),
                   nullptr);
     XtManageChild(s);
     XmAddTabGroup(s);
@@ -304,7 +306,7 @@ void make_axes(Widget form1, Widget frame1)
 
     Widget z_label = dl_label(form3, "ztitleL", ID, M_Z, dlmain_label_font);
     axis_row(form3, z_label, y_position.scale, z_title, "ztitleT", z_position, "zaxisS");
-    XtVaSetValues(z_position.scale, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 5, nullptr);
+    XtVaSetValues(z_position.scale, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10, nullptr);
     XtManageChild(form3);
 }
 

@@ -40,12 +40,14 @@ Widget entry(Widget pulldown, const FdAxisMenuSpec &spec, const std::string &tex
     return b;
 }
 
-// A sub-pulldown went away: the main pulldown's shell goes under, the
-// form takes the keyboard.
-void sub_unmapped(Widget sub, XtPointer client, XtPointer)
+// A sub-pulldown went away: the main pulldown's menu shell goes under
+// (the toolkit may leave it posted after a pick from a sub-pulldown) and
+// the form the menu hangs from takes the keyboard.
+void sub_unmapped(Widget, XtPointer client, XtPointer)
 {
-    auto *form = static_cast<Widget>(client);
-    Widget main_shell = XtParent(sub);
+    auto *pulldown = static_cast<Widget>(client);
+    Widget main_shell = XtParent(pulldown);
+    Widget form = XtParent(main_shell);
     if (main_shell && XtIsRealized(main_shell))
         XLowerWindow(XtDisplay(main_shell), XtWindow(main_shell));
     if (form && XtIsRealized(form))
@@ -63,9 +65,8 @@ FdAxisMenu fd_axis_menu(Widget parent, const FdAxisMenuSpec &spec)
     XtManageChildren(m.primary.data(), static_cast<Cardinal>(m.primary.size()));
     XtVaCreateManagedWidget("sepB", xmSeparatorGadgetClass, m.pulldown, nullptr);
     for (const FdAxisRange &r : fd_axis_cascades(spec.per_cascade)) {
-        // The sub-pulldowns share the main pulldown's menu shell.
         Widget sub = XmCreatePulldownMenu(m.pulldown, const_cast<char *>("pulldown2"), nullptr, 0);
-        XtAddCallback(sub, XmNunmapCallback, sub_unmapped, parent);
+        XtAddCallback(sub, XmNunmapCallback, sub_unmapped, m.pulldown);
         std::vector<Widget> entries;
         for (int n = r.first; n <= r.last; n++)
             entries.push_back(entry(sub, spec, vx_msgf(dlmain_catd, *spec.entry_label, n), n + spec.code_offset));
