@@ -7,6 +7,7 @@
 // long titles and bracketed texts kept whole, and the field lengths.
 
 #include "fdtestkit.h"
+#include "fdpick.h"
 #include "gokit.h"
 
 #include "dlaxis.h"
@@ -29,6 +30,8 @@
 namespace {
 
 using vxdl::app;
+using fdpick::pick;
+using fdpick::settle;
 
 DialogRecord *axes = nullptr;
 DialogRecord *titles = nullptr;
@@ -112,44 +115,6 @@ protected:
         rec->setval(rec, value);
         rec->popup(rec, 0, 0, 0, 4);
         ASSERT_TRUE(vxdl::wait_viewable(vxdl::find(rec->widget, "form1")));
-    }
-    // Whether the pulldown of an option menu is posted.
-    static bool posted(Widget option)
-    {
-        Widget pulldown = nullptr;
-        XtVaGetValues(option, XmNsubMenuId, &pulldown, nullptr);
-        XWindowAttributes a{};
-        return XGetWindowAttributes(app().display, XtWindow(XtParent(pulldown)), &a) && a.map_state == IsViewable;
-    }
-    // The toolkit leaves an option menu's pulldown posted (under the
-    // dialog, where the dialog lowers it) after a pick from one of its
-    // cascades' sub-pulldowns, and holds the pointer for it: the user's
-    // next click takes it down.
-    static void settle(Widget option)
-    {
-        vxdl::pump_idle();
-        if (posted(option)) {
-            vxdl::click(XmOptionButtonGadget(option));
-            ASSERT_TRUE(vxdl::pump_until([&] { return !posted(option); }));
-        }
-    }
-    // Picks an entry of an option menu's pulldown, through the cascade
-    // that holds it when there is one, with real clicks.
-    static void pick(Widget option, Widget cascade, Widget entry)
-    {
-        settle(option);
-        vxdl::click(XmOptionButtonGadget(option));
-        ASSERT_TRUE(vxdl::pump_until([&] { return posted(option); }));
-        if (cascade)
-            vxdl::click(cascade);
-        ASSERT_TRUE(vxdl::wait_viewable(entry)) << XtName(entry);
-        vxdl::click(entry);
-        ASSERT_TRUE(vxdl::pump_until([&] {
-            Widget history = nullptr;
-            XtVaGetValues(option, XmNmenuHistory, &history, nullptr);
-            return history == entry;
-        }));
-        vxdl::pump_idle();
     }
 };
 
