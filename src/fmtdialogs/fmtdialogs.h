@@ -49,3 +49,7 @@ void dlleg_initialise_legend_dialog(DialogRecord *rec);
 void dllgtxt_initialise_legend_text_dialog(DialogRecord *rec);
 // Dialog 51: the thresholds and the styles of their bands.
 void dlthresh_initialise_thresh_dialog(DialogRecord *rec);
+// Dialog 32: the scaling of the x, y, z and secondary y axes.
+void dlaxis_initialise_axis_dialog(DialogRecord *rec);
+// Dialog 33: the title lines and the axis titles of the selected graph.
+void dltitle_initialise_title_dialog(DialogRecord *rec);

@@ -470,8 +470,8 @@ const StartupDialog startup_dialogs[] = {
     {30, dltql_initialise_doz_dialog, MODE_0},  // DOZ
     {31, dlproc_initialise_procedure_dialog, MODE_0},  // procedure
     {5, dlltp_initialise_ltp_dialog, MODES_0_3},
-    {32, nullptr, MODES_0_AND_3},  // axis
-    {33, nullptr, MODES_0_AND_3},  // title
+    {32, dlaxis_initialise_axis_dialog, MODES_0_AND_3},  // axis
+    {33, dltitle_initialise_title_dialog, MODES_0_AND_3},  // title
     {35, dlgrph_initialise_grph_dialog, MODES_0_AND_3},  // graph format
     {34, dlovly_initialise_ovly_dialog, MODES_0_AND_3},  // overlay
     {36, dlfonts_initialise_fonts_dialog, MODES_0_AND_3},  // fonts

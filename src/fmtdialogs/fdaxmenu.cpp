@@ -1,0 +1,83 @@
+// The axis chooser of the axes and titles dialogs.
+
+#include "fdaxmenu.h"
+
+#include "dlkit.h"
+#include "dlmain.h"
+
+#include <Xm/CascadeBG.h>
+#include <Xm/PushBG.h>
+#include <Xm/RowColumn.h>
+#include <Xm/SeparatoG.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+std::vector<FdAxisRange> fd_axis_cascades(int per_cascade)
+{
+    std::vector<FdAxisRange> ranges;
+    if (per_cascade < 1)
+        return ranges;
+    for (int first = FD_FIRST_SECONDARY_AXIS; first <= FD_LAST_SECONDARY_AXIS; first += per_cascade)
+        ranges.push_back({first, std::min(first + per_cascade - 1, FD_LAST_SECONDARY_AXIS)});
+    return ranges;
+}
+
+namespace {
+
+XtPointer code_data(int code) { return reinterpret_cast<XtPointer>(static_cast<intptr_t>(code)); }
+
+Widget entry(Widget pulldown, const FdAxisMenuSpec &spec, const std::string &text, int code)
+{
+    DlXmString label(text);
+    Widget b = XtVaCreateWidget(spec.button_name, xmPushButtonGadgetClass, pulldown, XmNlabelString, label.arg(),
+                                nullptr);
+    if (spec.font)
+        XtVaSetValues(b, XmNfontList, spec.font, nullptr);
+    if (spec.callback)
+        XtAddCallback(b, XmNactivateCallback, spec.callback, code_data(code));
+    return b;
+}
+
+// A sub-pulldown went away: the main pulldown's menu shell goes under
+// (the toolkit may leave it posted after a pick from a sub-pulldown) and
+// the form the menu hangs from takes the keyboard.
+void sub_unmapped(Widget, XtPointer client, XtPointer)
+{
+    auto *pulldown = static_cast<Widget>(client);
+    Widget main_shell = XtParent(pulldown);
+    Widget form = XtParent(main_shell);
+    if (main_shell && XtIsRealized(main_shell))
+        XLowerWindow(XtDisplay(main_shell), XtWindow(main_shell));
+    if (form && XtIsRealized(form))
+        XSetInputFocus(XtDisplay(form), XtWindow(form), RevertToParent, CurrentTime);
+}
+
+}  // namespace
+
+FdAxisMenu fd_axis_menu(Widget parent, const FdAxisMenuSpec &spec)
+{
+    FdAxisMenu m;
+    m.pulldown = XmCreatePulldownMenu(parent, const_cast<char *>("pulldown"), nullptr, 0);
+    for (const FdAxisEntry &e : spec.primary)
+        m.primary.push_back(entry(m.pulldown, spec, dlmain_message(spec.id, e.message), e.code));
+    XtManageChildren(m.primary.data(), static_cast<Cardinal>(m.primary.size()));
+    XtVaCreateManagedWidget("sepB", xmSeparatorGadgetClass, m.pulldown, nullptr);
+    for (const FdAxisRange &r : fd_axis_cascades(spec.per_cascade)) {
+        Widget sub = XmCreatePulldownMenu(m.pulldown, const_cast<char *>("pulldown2"), nullptr, 0);
+        XtAddCallback(sub, XmNunmapCallback, sub_unmapped, m.pulldown);
+        std::vector<Widget> entries;
+        for (int n = r.first; n <= r.last; n++)
+            entries.push_back(entry(sub, spec, vx_msgf(dlmain_catd, *spec.entry_label, n), n + spec.code_offset));
+        XtManageChildren(entries.data(), static_cast<Cardinal>(entries.size()));
+        m.secondary.insert(m.secondary.end(), entries.begin(), entries.end());
+        DlXmString label(vx_msgf(dlmain_catd, *spec.cascade_label, r.first, r.last));
+        Widget cascade = XtVaCreateManagedWidget("axis sub menu", xmCascadeButtonGadgetClass, m.pulldown,
+                                                 XmNlabelString, label.arg(), XmNsubMenuId, sub, nullptr);
+        if (spec.font)
+            XtVaSetValues(cascade, XmNfontList, spec.font, nullptr);
+        m.cascades.push_back(cascade);
+    }
+    return m;
+}
