@@ -54,3 +54,7 @@ done
 # docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_road_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/format.png"
+# The print settings dialog over the display window (saved by
+# menu_setio_road_x).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^menu_setio_road_x$' --output-on-failure)
+echo "images: $root/docs/images/print-settings.png"
