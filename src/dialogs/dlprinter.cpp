@@ -205,14 +205,15 @@ void make_graphs(Widget form1, Widget above)
     Widget margins = dl_label(form, "marginL", ID, 9, dlmain_label_font);
     dl_attach_top(margins, height.text, 10);
     dl_attach_left(margins, nullptr, 4);
-    Widget prev = margins;
+    // The four fields in a row below their label, in its order.
+    Widget prev = nullptr;
     const std::pair<Widget *, const char *> fields[] = {
         {&s.top, "topT"}, {&s.left, "leftT"}, {&s.right, "rightT"}, {&s.bottom, "bottomT"}};
     for (auto [w, name] : fields) {
         *w = dlmain_create_text_field(form, name, 8, 8);
         XtManageChild(*w);
-        dl_align_top(*w, margins);
-        dl_attach_left(*w, prev, prev == margins ? 5 : 4);
+        dl_attach_top(*w, margins, 4);
+        dl_attach_left(*w, prev, prev ? 8 : 4);
         prev = *w;
     }
     s.border = dl_toggle(form, "borderT", ID, 21, dlmain_label_font);

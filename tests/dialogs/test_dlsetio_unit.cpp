@@ -125,23 +125,28 @@ TEST_F(Listing, Caps)
 }
 
 // Empty pieces of the search path, directories that are missing or cannot
-// be read add nothing and say nothing.
+// be read (a file where a directory should be, whoever runs the test; one
+// without rights, unless root runs it) add nothing and say nothing.
 TEST_F(Listing, EmptyPiecesMissingAndUnreadableDirectories)
 {
     touch("a", "A1");
     touch("locked", "SECRET");
     touch("own", "OWN1");
+    touch("a", "NOTADIR");
     chmod(dir("locked").c_str(), 0);
     const bool root_reads = access(dir("locked").c_str(), R_OK) == 0;  // root reads it anyway
-    const std::string missing = root + "/missing";
+    const std::string missing = root + "/missing", file = dir("a") + "/NOTADIR";
+    setenv("VX_FORMAT_PATH", ("::" + file + ":" + missing + ":" + dir("locked") + ":").c_str(), 1);
+    EXPECT_EQ(dlsetio_list(DLSETIO_GRAPH, file, &file).names.size(), root_reads ? 1u : 0u);
     setenv("VX_FORMAT_PATH", ("::" + dir("a") + "::" + missing + ":" + dir("locked") + ":").c_str(), 1);
     testing::internal::CaptureStderr();
     DlListing l = dlsetio_list(DLSETIO_GRAPH, dir("own"), &missing);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    if (!root_reads) {
-        EXPECT_EQ(l.names, (std::vector<std::string>{"A1", "OWN1"}));
-        EXPECT_EQ(l.first_shared, 2u);
-    }
+    std::multiset<std::string> want{"A1", "NOTADIR", "OWN1"};
+    if (root_reads)
+        want.insert("SECRET");
+    EXPECT_EQ(std::multiset<std::string>(l.names.begin(), l.names.end()), want);
+    EXPECT_EQ(l.first_shared, want.size());
     setenv("VX_FORMAT_PATH", "", 1);
     EXPECT_EQ(dlsetio_list(DLSETIO_GRAPH, missing, &missing).names.size(), 0u);
 }

@@ -569,17 +569,6 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
             } else if (e.code == 127 || e.code == 128 || e.code == 62) {
                 // The command prompts, answered with Cancel.
                 EXPECT_TRUE(box.prompted) << e.path;
-            } else if (e.code == 117 || e.code == 118 || e.code == 119 || e.code == 121 || e.code == 122 ||
-                       e.code == 124) {
-                // Printing, and the settings commands that need a set or a
-                // filters file first: whatever they say, they return.
-            } else if (e.code == 16 || e.code == 17) {
-                // View options and the table list: their dialogs open.
-                EXPECT_FALSE(box.seen) << e.path;
-                DialogRecord *d = &dlmain_dialogs[e.code + 11];
-                ASSERT_NE(d->widget, nullptr) << e.path;
-                EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
-                d->popdown(d);
             } else if ((mode == RUN_INTERACTIVE || mode == RUN_TSL_EDIT) &&
                        (e.code == 44 || e.code == 47 || e.code == 49 || e.code == 110 || e.code == 113 ||
                         e.code == 115 || e.code == 120 || e.code == 123 || e.code == 125 || e.code == 126)) {
@@ -589,6 +578,17 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 EXPECT_FALSE(box.seen) << e.path;
                 const int id = e.code < 50 ? 40 : e.code < 117 ? 47 : e.code == 126 ? 41 : 49;
                 DialogRecord *d = &dlmain_dialogs[id];
+                ASSERT_NE(d->widget, nullptr) << e.path;
+                EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
+                d->popdown(d);
+            } else if (e.code == 117 || e.code == 118 || e.code == 119 || e.code == 121 || e.code == 122 ||
+                       e.code == 124) {
+                // Printing, and the settings commands that need a set or a
+                // filters file first: whatever they say, they return.
+            } else if (e.code == 16 || e.code == 17) {
+                // View options and the table list: their dialogs open.
+                EXPECT_FALSE(box.seen) << e.path;
+                DialogRecord *d = &dlmain_dialogs[e.code + 11];
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
                 d->popdown(d);

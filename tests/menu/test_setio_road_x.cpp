@@ -227,6 +227,8 @@ TEST_F(Roads, EditedSettingsPrintTheGraphAsEps)
     EXPECT_EQ(std::string(v->graphfile), eps);
     EXPECT_EQ(v->topmargin, 0.5);
     EXPECT_EQ(v->leftmargin, 0.0);
+    EXPECT_EQ(v->pageborder, 1);
+    EXPECT_EQ(v->centretopage, 1);
 
     command(nullptr, 117);
     const std::string text = vxtest::read_file(eps);
