@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     data += 4;
     size -= 4;
     std::vector<unsigned char> shared(buffer_size);
-    memcpy(shared.data(), data, std::min(size, buffer_size));
+    if (buffer_size > 0)
+        memcpy(shared.data(), data, std::min(size, buffer_size));
     vxmsg m{};
     if (!pr_copy_record(m, shared.data(), shared.size()))
         return 0;
