@@ -114,7 +114,8 @@ int prgraph_gnew(PrConnection &, vxmsg &m)
     int pixels[4];
     if (!to_pixels(percent, pixels))
         return PR_BAD_GEOMETRY;
-    GoGraph *g = dygrph_dy_new_graph(0, pr.run_mode < RUN_TSL_PROCEDURE ? 1 : 0, 1, pixels);
+    // Placed where the client says: the user draws no rectangle.
+    GoGraph *g = dygrph_dy_new_graph(0, 0, 1, pixels);
     if (!g)
         return PR_DISPLAY_REFUSED;
     if (mndy_mn_output_mode() != 1)
