@@ -55,6 +55,8 @@
 #include "prgraph.h"
 #include "prmsgs.h"
 #include "prmgr.h"
+#include "prproto.h"
+#include "qyblob.h"
 #include "qycompat.h"
 #include "qychk.h"
 #include "vxcat.h"
@@ -113,11 +115,13 @@ static void forced_exit_signal(int)
 
 static void forced_exit_input(XtPointer, int *, XtInputId *) { on_forced_exit(); }
 
-// The steps every exit takes.  The display-server protocol and the
-// temporary blob file join these as they arrive.
+// The steps every exit takes: the interpreter ended, the display-server
+// clients told, the temporary blob file removed.
 static void exit_steps()
 {
     qymgr_qy_term();
+    prproto_pr_protocol_term();
+    qyblob_qy_delete_blobfile();
     fflush(stdout);
 }
 
@@ -199,7 +203,13 @@ static int execute_procedure(const std::string &name)
 static void connect_procedures(Widget query_shell, Widget display_shell)
 {
     obdb_set_record_hook(prmgr_pr_record_hook);
-    dy_hooks.data_handled = prexec_pr_notify_data_handled;
+    // The new data was shown: the replay and a display-server request
+    // waiting for it both hear of it.
+    dy_hooks.data_handled = [] {
+        prexec_pr_notify_data_handled();
+        prproto_pr_notify_data_handled();
+    };
+    mn_hooks.exit = exit_steps;
     const QyWorkspaceHooks *mode = mnmisc_mode_holder();
     prexec_hooks.get_mode = mode->get_mode;
     prexec_hooks.set_mode = mode->set_mode;
@@ -756,6 +766,11 @@ static void connect_graph_view()
     mnp_graph.graph_view = [] { return mndy_mn_output_mode() == 1 ? 1 : 0; };
     mnp_graph.focussed_graph = [] { return static_cast<void *>(dygrph_dy_focussed_graph()); };
     mnp_graph.clear_graph = dygrph_dy_clear_graph;
+    // A replay without graph editing lowers run mode 3 to 4 for its run.
+    mnp_graph.run_mode_changed = [](int mode) {
+        prexec_hooks.run_mode = mode;
+        prproto_pr_set_run_mode(mode);
+    };
     mnp_graph.needs_refresh = [] {
         return dygraph_dy_have_graph_with_non_opaque_legend() || dygrph_dy_freshen_up() ? 1 : 0;
     };
@@ -795,12 +810,15 @@ void startup_build_user_interface(Boolean iconic)
     mncmap_set_start_dirs(&adata);
     if (adata.runMode == RUN_INTERACTIVE && !adata.displayId)
         adata.displayId = XtNewString("_NORM_0");
+    prproto_pr_protocol_init(&adata, displevel);
     dytab_dy_enable_table_mode(1);
     // Without the query window the display shows graphs from the start.
     if (adata.runMode != RUN_INTERACTIVE)
         mndview_mn_as_graph(nullptr);
 
     start_help();
+    qyblob_qy_set_catalogue(adata.catd);
+    qyblob_qy_read_blob_classes();
 }
 
 // The database of the command line: with its password, the first line of

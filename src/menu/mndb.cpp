@@ -404,7 +404,10 @@ void mndb_mn_quit(Widget)
 {
     if (!dlmess_dialog_confirm(nullptr, mnbld_mn_nlsfd, MN_CONFIRM_QUIT, -1, -1, 1))
         return;
-    qymgr_qy_term();
+    if (mn_hooks.exit)
+        mn_hooks.exit();
+    else
+        qymgr_qy_term();
     std::exit(0);
 }
 

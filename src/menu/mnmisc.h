@@ -40,6 +40,10 @@ struct MnHooks {
     int (*print_graph)(int interactive);
     int (*print_table)(int interactive);
     void (*print_sensitivity)();
+    // The steps every exit of the program takes (the interpreter ended,
+    // the display-server clients told, the blob file removed); null: only
+    // the interpreter is ended.
+    void (*exit)();
 };
 extern MnHooks mn_hooks;
 

@@ -1,0 +1,96 @@
+// The installed program started as a display server on the test X
+// server, under an instance name of its own, and the hand-made data a
+// client puts into its buffer.
+#pragma once
+
+#include <gtest/gtest.h>  // before the X headers, which define None
+
+#include "vxclient.h"
+#include "vxtest.h"
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dskit {
+
+using namespace std::chrono_literals;
+
+inline std::string launcher() { return vxtest::install_dir() + "/bin/vostrelane"; }
+
+// Request types and body offsets, as the protocol gives them.
+enum : int16_t {
+    PROCEDURE = 1, DTERM = 20, DOP = 21, DSTATUS = 22, DSETHC = 23, DGETHC = 24, DLOADCMAP = 25, DLOADHC = 26,
+    TQLSTATUS = 40, GNEW = 50, GPOS = 51, GLOAD = 52, GSETPROP = 53, GGETPROP = 54, GDRAW = 55, GSTAT = 56,
+    GSAVE = 57, GCURSOR = 58, GDATA = 59, GNAMEVAL = 60, DRESIZE = 61,
+};
+
+struct Server {
+    std::string instance;
+    // Made in place: a Child ends its program when it is destroyed.
+    std::unique_ptr<vxtest::Child> process;
+    vxtest::Child &child() { return *process; }
+    bool running() const { return process && process->pid > 0 && kill(process->pid, 0) == 0; }
+};
+
+// Starts the program with `args` and waits until its window is published.
+inline std::unique_ptr<Server> start(const std::vector<std::string> &args, const std::string &tag,
+                                     vxtest::Options o = {})
+{
+    auto s = std::make_unique<Server>();
+    s->instance = "T" + tag + std::to_string(getpid());
+    std::vector<std::string> argv{launcher()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back("-displayid");
+    argv.push_back(s->instance);
+    o.timeout = std::chrono::milliseconds(600000);
+    s->process.reset(new vxtest::Child(vxtest::start(argv, o)));
+    Display *dpy = XOpenDisplay(nullptr);
+    bool up = dpy && vxtest::wait_for([&] { return vxclient::server_window(dpy, s->instance) != 0; }, 120s);
+    if (dpy)
+        XCloseDisplay(dpy);
+    EXPECT_TRUE(up) << s->child().err();
+    return s;
+}
+
+// Ends a server with SIGTERM and waits for it.
+inline vxtest::Result stop(Server &s)
+{
+    vxtest::Result r;
+    if (s.process && s.process->pid > 0) {
+        kill(s.process->pid, SIGTERM);
+        s.process->wait(120s, r);
+    }
+    return r;
+}
+
+// A Full result buffer of two REAL columns X and Y made by hand: the
+// descriptor table (64 bytes a column: type, width, precision, count,
+// name at 12) with its terminator (type -1, the row alignment as its
+// precision), then each row: a presence byte, padding to 8, the value.
+inline std::vector<unsigned char> full_buffer(const std::vector<std::pair<double, double>> &rows)
+{
+    std::vector<unsigned char> b(64 * 3, 0);
+    auto desc = [&](size_t at, int16_t type, int16_t width, int16_t precision, const char *name) {
+        memcpy(&b[at], &type, 2);
+        memcpy(&b[at + 2], &width, 2);
+        memcpy(&b[at + 4], &precision, 2);
+        if (name)
+            memcpy(&b[at + 12], name, strlen(name));
+    };
+    desc(0, 3, 10, 2, "X");
+    desc(64, 3, 10, 2, "Y");
+    desc(128, -1, 0, 8, nullptr);
+    for (const auto &r : rows) {
+        unsigned char row[32] = {};
+        row[0] = 1;
+        memcpy(row + 8, &r.first, 8);
+        row[16] = 1;
+        memcpy(row + 24, &r.second, 8);
+        b.insert(b.end(), row, row + 32);
+    }
+    return b;
+}
+
+}  // namespace dskit

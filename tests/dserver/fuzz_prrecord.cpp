@@ -1,0 +1,62 @@
+// Fuzz target: a client's shared buffer as the server reads it.  The first
+// bytes give the buffer's size and a graph count; the rest is the record.
+// Every read stays inside the record and every write inside the buffer.
+
+#include "prrecord.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 4)
+        return 0;
+    const size_t buffer_size = (size_t(data[0]) << 8 | data[1]) % 8192;
+    const int count = static_cast<int8_t>(data[2]) * 4;
+    data += 4;
+    size -= 4;
+    std::vector<unsigned char> shared(buffer_size);
+    if (buffer_size > 0)
+        memcpy(shared.data(), data, std::min(size, buffer_size));
+    vxmsg m{};
+    if (!pr_copy_record(m, shared.data(), shared.size()))
+        return 0;
+    std::string text;
+    const size_t fields[][2] = {
+        {prbody::PROC_FILE, prbody::PROC_FILE_SIZE},         {prbody::PROC_CSV, prbody::PROC_CSV_SIZE},
+        {prbody::HC_VALUE, prbody::HC_VALUE_SIZE},           {prbody::FILE_NAME, prbody::FILE_NAME_SIZE},
+        {prbody::GLOAD_NAME, prbody::GLOAD_NAME_SIZE},       {prbody::PROP_VALUE, prbody::PROP_VALUE_SIZE},
+        {prbody::GDRAW_TEXT, prbody::GDRAW_TEXT_SIZE},       {prbody::GSAVE_NAME, prbody::GSAVE_NAME_SIZE},
+        {prbody::GNAMEVAL_NAME, prbody::GNAMEVAL_NAME_SIZE}, {prbody::GNAMEVAL_VALUE, prbody::GNAMEVAL_VALUE_SIZE},
+    };
+    for (const auto &f : fields)
+        if (pr_get_text(m, f[0], f[1], text) && text.size() >= f[1])
+            abort();
+    int32_t rect[4];
+    for (int i = 0; i < 4; i++)
+        rect[i] = pr_get_int(m, prbody::RECT + 4 * size_t(i));
+    int px[4];
+    if (pr_geometry_valid(rect[0], rect[1], rect[2], rect[3]) &&
+        pr_percent_to_pixels(rect, 1 + pr_get_int(m, 40) % 5000, 1 + pr_get_int(m, 44) % 5000, px) &&
+        (px[2] < 1 || px[3] < 1 || px[2] > 32767 || px[3] > 32767))
+        abort();
+    int32_t want[4];
+    for (int i = 0; i < 4; i++)
+        want[i] = pr_get_int(m, prbody::DRESIZE_RECT + 4 * size_t(i));
+    (void)pr_resize_geometry({pr_get_int(m, 48), pr_get_int(m, 52), 300, 200}, want, 1024, 768);
+    std::vector<uint64_t> ids(count > 0 ? size_t(count) : 0, 7);
+    std::vector<unsigned char> out(buffer_size + 1, 0xa5);
+    pr_write_state(out.data(), buffer_size, count, 1, 2, 1, ids.data());
+    if (out[buffer_size] != 0xa5)
+        abort();
+    std::vector<int> cids;
+    for (size_t i = 0; i < std::min<size_t>(size, 300); i++)
+        cids.push_back(data[i]);
+    int cid = pr_next_client_id(cids);
+    if (cid < 0 || cid > 255)
+        abort();
+    return 0;
+}
