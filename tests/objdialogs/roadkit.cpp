@@ -143,6 +143,24 @@ void poll_prompt_box(XtPointer client, XtIntervalId *)
     a->timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_prompt_box, a);
 }
 
+// The question box (dialog 2) answered with Yes or No from inside its
+// own loop; its text kept.
+struct QuestionAnswers {
+    bool yes = true;
+    std::vector<std::string> texts;
+    XtIntervalId timer = 0;
+};
+void poll_question_box(XtPointer client, XtIntervalId *)
+{
+    auto *a = static_cast<QuestionAnswers *>(client);
+    Widget box = dlmain_dialogs[2].widget;
+    if (box && XtIsManaged(box) && XtIsRealized(box)) {
+        a->texts.push_back(vxdl::message(box));
+        vxdl::press(XmMessageBoxGetChild(box, a->yes ? XmDIALOG_OK_BUTTON : XmDIALOG_CANCEL_BUTTON));
+    }
+    a->timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_question_box, a);
+}
+
 // The watch over the message boxes while the program runs: a box (error,
 // warning, question, prompt, the text error box) that nothing answers
 // would wait in its own loop for ever.  One left showing past the bound
@@ -282,16 +300,10 @@ void start_program(const char *prefix)
                                   0, XmNwidth, 760, XmNheight, 560, nullptr);
     startup_build_user_interface(False);
     XtRealizeWidget(toplevel);
-    XtVaSetValues(displevel, XmNx, 0, XmNy, 0, XmNwidth, 620, XmNheight, 420, nullptr);
     ASSERT_TRUE(vxdl::wait_viewable(wsmain_ws_canvas()));
-    ASSERT_TRUE(vxdl::wait_viewable(dymain_dy_canvas()));
-    // The table view's bindings (the selection drag) as the application
-    // defaults give them: the test process reads no resource files.
-    const char *src = getenv("VX_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    ASSERT_TRUE(vxtest::override_translations(dymain_dy_canvas(), std::string(src) + "/data/app-defaults/Vostrelane",
-                                              "vostrelane.displayShell.displayWindow.display.translations",
-                                              "Vostrelane.TopLevelShell.XmMainWindow.XmDrawingArea.Translations"));
+    prepare_table_view();
+    if (testing::Test::HasFatalFailure())
+        return;
     qymgr_qy_use_x(a.context, toplevel);
     qymgr_qy_init(&adata, 0, 0, 0, nullptr, 0, 1);
     ASSERT_GE(qymgr_qy_connection(), 0);
@@ -311,6 +323,19 @@ void start_program(const char *prefix)
     vxdl::pump_idle();
     watch = Watch{};
     watch.timer = XtAppAddTimeOut(vxdl::app().context, 100, watch_boxes, nullptr);
+}
+
+void prepare_table_view()
+{
+    XtVaSetValues(displevel, XmNx, 0, XmNy, 0, XmNwidth, 620, XmNheight, 420, nullptr);
+    ASSERT_TRUE(vxdl::wait_viewable(dymain_dy_canvas()));
+    // The table view's bindings (the selection drag) as the application
+    // defaults give them: the test process reads no resource files.
+    const char *src = getenv("VX_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    ASSERT_TRUE(vxtest::override_translations(dymain_dy_canvas(), std::string(src) + "/data/app-defaults/Vostrelane",
+                                              "vostrelane.displayShell.displayWindow.display.translations",
+                                              "Vostrelane.TopLevelShell.XmMainWindow.XmDrawingArea.Translations"));
 }
 
 void stop_program()
@@ -429,6 +454,17 @@ std::vector<std::string> answered_prompts(const std::function<void()> &action, c
     vxdl::pump_idle();
     XtRemoveTimeOut(a.timer);
     return a.questions;
+}
+
+std::vector<std::string> answered_questions(const std::function<void()> &action, bool yes)
+{
+    QuestionAnswers a;
+    a.yes = yes;
+    a.timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_question_box, &a);
+    action();
+    vxdl::pump_idle();
+    XtRemoveTimeOut(a.timer);
+    return a.texts;
 }
 
 std::vector<std::string> refused_ok(int id)
