@@ -325,6 +325,31 @@ void start_program(const char *prefix)
     watch.timer = XtAppAddTimeOut(vxdl::app().context, 100, watch_boxes, nullptr);
 }
 
+void restart_as(const char *user, const char *password)
+{
+    wsdict_ws_clear_dictionary_objects();
+    wsdict_db_open = 0;
+    qymgr_qy_query("CLOSE", QY_WAIT, QY_ASIS, QY_IGNORE);
+    qymgr_qy_term();
+    adata.user_name = const_cast<char *>(user);
+    qymgr_qy_init(&adata, 0, 0, 0, nullptr, 0, 1);
+    ASSERT_GE(qymgr_qy_connection(), 0);
+    if (password) {
+        qymgr_qy_query((std::string("SET %PASS '") + password + "'").c_str(), QY_WAIT, QY_ASIS, QY_REPORT);
+        ASSERT_TRUE(qymgr_qy_ok());
+    }
+    qymgr_qy_query(("OPEN " + copy_name).c_str(), QY_WAIT, QY_ASIS, QY_REPORT);
+    ASSERT_TRUE(qymgr_qy_ok());
+    wsdict_db_open = 1;
+    ASSERT_EQ(wsdict_ws_read_dictionary(copy_name.c_str()), 1);
+    wsobj_ws_set_table_list_file((copy_location + "/" + copy_name + "." + user).c_str());
+    wsobj_ws_read_table_list(0);
+    wsobj_ws_show_database();
+    wsmain_ws_set_db_name(copy_name.c_str());
+    XRaiseWindow(dpy(), XtWindow(toplevel));
+    vxdl::pump_idle();
+}
+
 void prepare_table_view()
 {
     XtVaSetValues(displevel, XmNx, 0, XmNy, 0, XmNwidth, 620, XmNheight, 420, nullptr);

@@ -31,6 +31,10 @@ void start_program(const char *prefix);
 // application defaults, so that the rows it shows can be read back.  The
 // C locale must have been set before the windows were built.
 void prepare_table_view();
+// The program ended and started again as `user` (with `password`, or the
+// built-in one), the copy opened shared and shown as that user sees it.
+// stop_program needs the owner BRASK again.
+void restart_as(const char *user, const char *password);
 // Closes and drops the copy and ends the interpreter.
 void stop_program();
 // The copy's name.

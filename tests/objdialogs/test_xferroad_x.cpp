@@ -393,6 +393,19 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
     EXPECT_EQ(listed[0], "SALES 1");
     EXPECT_NE(std::find(listed.begin(), listed.end(), "DEPT 0"), listed.end());
 
+    // ---- GUEST may read STAFF but not load into it.
+    restart_as("GUEST", "GUEST");
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const auto guest_sees = wstest::read_full("DISPLAY * FROM STAFF");
+    open_transfer("STAFF");
+    request(false, false, file);
+    EXPECT_EQ(answered_errors(start), std::vector<std::string>{object_message(25)});
+    close_transfer();
+    EXPECT_EQ(wstest::read_full("DISPLAY * FROM STAFF"), guest_sees);
+    restart_as("BRASK", nullptr);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    EXPECT_EQ(displayed("DISPLAY * FROM STAFF"), staff);
+
     fs::remove_all(dir);
     stop_program();
 }
