@@ -83,6 +83,13 @@ bool known(const std::string &table, const std::string &name)
     for (const QueryObject *v = wsdict_dictionary->variables; v; v = v->next)
         if (v->kind_data && upper(static_cast<const ObVariableData *>(v->kind_data)->name) == name)
             return true;
+    // The result names (AS) of the canvas's expressions and statistics.
+    for (const QueryObject *e = wsdict_dictionary->expressions; e; e = e->next)
+        if (e->kind_data && upper(static_cast<const ObExpressionData *>(e->kind_data)->name) == name)
+            return true;
+    for (const QueryObject *st = wsdict_dictionary->statistics; st; st = st->next)
+        if (st->kind_data && upper(static_cast<const ObStatisticData *>(st->kind_data)->name) == name)
+            return true;
     return false;
 }
 

@@ -62,8 +62,8 @@ void obcheck_assign_from_references(QueryObject *object, const char *name, size_
 // calls, numbers, blob names, the words AND, OR, NOT, TRUE, FALSE, NULL,
 // ASC, DESC and NATIVE, and the interpreter's own names (beginning "%")
 // are passed over.  A name is known as a column (or its item's alias) of
-// any relation of the dictionary (T.C: of relation T) or as a variable on
-// the canvas.
+// any relation of the dictionary (T.C: of relation T), as a variable on
+// the canvas, or as the result name of an expression or statistic there.
 std::string obcheck_unknown_name(const char *text);
 
 // The drawing context is ready (a canvas window exists).
