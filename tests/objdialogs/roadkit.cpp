@@ -107,16 +107,18 @@ void root_of_object(QueryObject *o, int &rx, int &ry, bool lower_right)
     wsmain_ws_canvas_to_root(cx, cy, &rx, &ry);
 }
 
-// The error boxes (dialog 0, on the query shell) answered from inside
-// their own loops as they show; their texts are kept in order.
+// The error boxes (dialog 0, on the query shell; or the warning boxes,
+// dialog 1) answered from inside their own loops as they show; their texts
+// are kept in order.
 struct ErrorAnswers {
+    size_t dialog = 0;
     std::vector<std::string> texts;
     XtIntervalId timer = 0;
 };
 void poll_error_box(XtPointer client, XtIntervalId *)
 {
     auto *a = static_cast<ErrorAnswers *>(client);
-    Widget box = dlmain_dialogs[0].widget;
+    Widget box = dlmain_dialogs[a->dialog].widget;
     if (box && XtIsManaged(box) && XtIsRealized(box)) {
         a->texts.push_back(vxdl::message(box));
         vxdl::press_box(box, XmDIALOG_OK_BUTTON);
@@ -463,6 +465,17 @@ void click_box(int id, unsigned char which) { vxdl::click(dl_box_button(editor(i
 std::vector<std::string> answered_errors(const std::function<void()> &action)
 {
     ErrorAnswers a;
+    a.timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_error_box, &a);
+    action();
+    vxdl::pump_idle();
+    XtRemoveTimeOut(a.timer);
+    return a.texts;
+}
+
+std::vector<std::string> answered_warnings(const std::function<void()> &action)
+{
+    ErrorAnswers a;
+    a.dialog = 1;
     a.timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_error_box, &a);
     action();
     vxdl::pump_idle();

@@ -63,6 +63,8 @@ void click_box(int id, unsigned char which);
 // Runs `action`, during which error boxes (dialog 0) show and wait in
 // their own loops, answers each with OK and returns their texts in order.
 std::vector<std::string> answered_errors(const std::function<void()> &action);
+// The same for warning boxes (dialog 1).
+std::vector<std::string> answered_warnings(const std::function<void()> &action);
 // Runs `action`, during which prompt boxes (dialog 3) show and wait in
 // their own loops; answers each with `reply` and OK and returns their
 // questions in order.

@@ -103,7 +103,7 @@ void open_transfer(const char *table)
     drop_tool("transferTool", t);
     ASSERT_TRUE(vxdl::pump_until([] { return shown(XFER); }));
     move_aside(XFER);
-    EXPECT_EQ(vxdl::label(named(XFER, "tofromL")), with_arg(dl_text(24, 4), table));
+    EXPECT_EQ(vxdl::label(named(XFER, "tofromL")), with_arg(dl_text(22, 4), table));
 }
 void close_transfer()
 {
@@ -198,7 +198,7 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
         return;
     const std::string dir = vxtest::temp_dir("xferroad");
     const std::string file = dir + "/staff.txt";
-    const std::string status_format = dl_text(24, 21);
+    const std::string status_format = dl_text(22, 21);
 
     // ---- STAFF unloaded with the offered settings and the name row.
     open_transfer("STAFF");
@@ -216,7 +216,7 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
     close_transfer();
 
     // ---- loaded back into an empty STAFF2 of STAFF's items and key.
-    typed_statement("CREATE STAFF2 AS EMPNO PRIMARY,ENAME,DEPTNO,JOB,SALARY NULL,HIRED,AGE,GRADE,FULLTIME");
+    typed_statement("CREATE STAFF2[500] AS EMPNO PRIMARY,ENAME,DEPTNO,JOB,SALARY NULL,HIRED,AGE,GRADE,FULLTIME");
     mnqview_mn_reread_dictionary(nullptr);
     vxdl::pump_idle();
     ASSERT_NE(table_object("STAFF2"), nullptr);
@@ -236,7 +236,11 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
     EXPECT_EQ(displayed("DISPLAY * FROM STAFF2"), staff);
 
     // ---- the same unload onto the file, which now exists: asked first.
-    const std::string question = with_arg(object_message(5, 63), file);
+    // (The box's text read back has no line break.)
+    std::string question = with_arg(object_message(5, 63), file);
+    question.erase(std::remove(question.begin(), question.end(), '\n'), question.end());
+    // The rows the condition keeps, typed while no dialog is open.
+    const int tenth_count = displayed("DISPLAY * FROM STAFF WHERE DEPTNO=10").count;
     write_file(file, "changed\n");
     open_transfer("STAFF");
     request(true, false, file);
@@ -267,17 +271,22 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
         if (field(lines[i], 2) == "10")
             tenth.push_back(lines[i]);
     EXPECT_EQ(lines_of(slurp(file)), tenth);
-    EXPECT_EQ(static_cast<int>(tenth.size()) - 1, displayed("DISPLAY * FROM STAFF WHERE DEPTNO=10").count);
+    EXPECT_EQ(static_cast<int>(tenth.size()) - 1, tenth_count);
     EXPECT_EQ(status(), counts(status_format, static_cast<int>(tenth.size()) - 1, 0));
 
     // ---- bad input: an invalid WHERE (the file as it was), an empty path
     // ("FILE" back, nothing run), a directory (nothing written).
     const std::string kept = slurp(file);
     vxdl::retype(named(XFER, "where_condT"), "DEPTNO=");
-    EXPECT_EQ(answered_errors(start), std::vector<std::string>{object_message(20)});
+    {
+        // (The interpreter's own report of the check comes first.)
+        const std::vector<std::string> said = answered_errors(start);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), object_message(20));
+    }
     EXPECT_EQ(slurp(file), kept);
     set_toggle("use_whereT", false);
-    vxdl::retype(named(XFER, "filepipeT"), "");
+    dl_set_text(named(XFER, "filepipeT"), "");
     vxdl::click(named(XFER, "startBut"));
     ASSERT_TRUE(vxdl::pump_until([] { return dlmain_text_error_pending() != 0; }));
     EXPECT_EQ(vxdl::message(dlmain_text_error_box()), dl_text(-1, 7));
@@ -304,13 +313,19 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
     set_toggle("overwriteT", true);
     start();
     EXPECT_EQ(status(), counts(status_format, 120, 0));
+    close_transfer();
     EXPECT_EQ(displayed("DISPLAY * FROM STAFF2"), staff);
 
     // ---- a file whose last row is cut: the rows before it are counted.
     const std::string cut = dir + "/cut.txt";
     write_file(cut, lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3].substr(0, lines[3].find(',')));
+    open_transfer("STAFF2");
     request(false, false, cut);
-    EXPECT_EQ(answered_errors(start), std::vector<std::string>{counts(object_message(29), 2, 0)});
+    // (The cut row, with nulls where STAFF2 takes none, is rejected.)
+    std::vector<std::string> warned;
+    EXPECT_EQ(answered_errors([&] { warned = answered_warnings(start); }),
+              std::vector<std::string>{counts(object_message(29), 2, 0)});
+    EXPECT_EQ(warned, std::vector<std::string>{counts(object_message(31), 1, 0)});
     close_transfer();
 
     // ---- Stop pressed while a long unload runs: the press waits in the
@@ -320,7 +335,7 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
     {
         int bx = 0, by = 0, sx = 0, sy = 0;
         vxdl::root_centre(named(XFER, "startBut"), bx, by);
-        vxdl::root_centre(ob_stop_widget, sx, sy);
+        vxdl::root_centre(wsmain_ws_run_button(), sx, sy);  // Stop while a transfer runs
         for (auto [x, y] : {std::pair{bx, by}, std::pair{sx, sy}}) {
             XTestFakeMotionEvent(dpy(), DefaultScreen(dpy()), x, y, 0);
             XTestFakeButtonEvent(dpy(), 1, True, 0);
@@ -331,7 +346,7 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
     ASSERT_TRUE(vxdl::pump_until([] { return !status().empty(); }));
     ASSERT_TRUE(vxdl::pump_until([] { return XtIsSensitive(named(XFER, "startBut")) == True; }));
     int written = -1, rejected = -1;
-    EXPECT_EQ(sscanf(status().c_str(), dl_text(24, 22).c_str(), &written, &rejected), 2) << status();
+    EXPECT_EQ(sscanf(status().c_str(), dl_text(22, 22).c_str(), &written, &rejected), 2) << status();
     EXPECT_GE(written, 0);
     EXPECT_LT(static_cast<size_t>(written), wstest::read_full("DISPLAY * FROM SALES").size());
     close_transfer();
