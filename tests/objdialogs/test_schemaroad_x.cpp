@@ -387,8 +387,20 @@ bool other_can_use(const char *name)
 
 // ---- the canvas's queries ------------------------------------------------------------------------
 
+// The rows of the last dataset the table view shows (one follows the one
+// before it, after two blank lines), without the blank lines below it
+// (as many as the view has room for).
+std::string last_block(std::string rows)
+{
+    while (rows.size() > 1 && rows.back() == '\n' && rows[rows.size() - 2] == '\n')
+        rows.pop_back();
+    const size_t at = rows.rfind("\n\n\n");
+    return at == std::string::npos ? rows : rows.substr(at + 2);
+}
+
 // Every column of a table on the canvas selected and Run: the rows the
-// table view shows (their count in *count); the columns deselected again.
+// table view shows of it (their count in *count); the columns deselected
+// again.
 std::string run_table(const char *name, int *count)
 {
     DictRelation *r = wsdict_find_relation(name);
@@ -405,7 +417,7 @@ std::string run_table(const char *name, int *count)
         click_object(o);
     EXPECT_TRUE(vxdl::pump_until([&] { return all(1); })) << name;
     vxdl::pump_idle();
-    const std::string rows = road::run_canvas(count);
+    const std::string rows = last_block(road::run_canvas(count));
     for (QueryObject *o : columns)
         click_object(o);
     EXPECT_TRUE(vxdl::pump_until([&] { return all(0); })) << name;
@@ -419,7 +431,7 @@ std::string run_as_typed(const char *name)
 {
     int ran = 0, typed = 0;
     const std::string rows = run_table(name, &ran);
-    EXPECT_EQ(road::typed_rows(std::string("DISPLAY * FROM ") + name, &typed), rows) << name;
+    EXPECT_EQ(last_block(road::typed_rows(std::string("DISPLAY * FROM ") + name, &typed)), rows) << name;
     EXPECT_EQ(ran, typed) << name;
     return rows;
 }
@@ -614,7 +626,7 @@ void user_road()
     const Rows wanted = wstest::read_full("DISPLAY * FROM STAFF WHERE DEPTNO=20");
     ASSERT_FALSE(wanted.empty());
     int typed_count = 0;
-    const std::string typed = road::typed_rows("DISPLAY * FROM STAFF WHERE DEPTNO=20", &typed_count);
+    const std::string typed = last_block(road::typed_rows("DISPLAY * FROM STAFF WHERE DEPTNO=20", &typed_count));
 
     // Bad input in the privilege editor changes nothing.
     const std::string before = system_rows();
