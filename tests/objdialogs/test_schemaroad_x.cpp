@@ -625,8 +625,6 @@ void user_road()
               (Rows{{"1"}}));
     const Rows wanted = wstest::read_full("DISPLAY * FROM STAFF WHERE DEPTNO=20");
     ASSERT_FALSE(wanted.empty());
-    int typed_count = 0;
-    const std::string typed = last_block(road::typed_rows("DISPLAY * FROM STAFF WHERE DEPTNO=20", &typed_count));
 
     // Bad input in the privilege editor changes nothing.
     const std::string before = system_rows();
@@ -661,7 +659,9 @@ void user_road()
     EXPECT_EQ(system_rows(), before);
 
     // BRASK's program ends; started as TESTER with TPW, STAFF's columns and
-    // Run show the rows of department 20 only.
+    // Run show the rows of department 20 only, as BRASK typed them.
+    int typed_count = 0;
+    const std::string typed = last_block(road::typed_rows("DISPLAY * FROM STAFF WHERE DEPTNO=20", &typed_count));
     close_copy();
     qymgr_qy_term();
     connect("TESTER", "TPW", false);
