@@ -43,6 +43,10 @@ echo "images: $root/docs/images/statistic-editor.png"
 echo "images: $root/docs/images/graph-format.png"
 echo "images: $root/docs/images/printed.png"
 echo "images: $root/docs/images/zoomed.png"
+# The transfer dialog with its status line after an unload (saved by
+# objdialogs_xferroad_x).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^objdialogs_xferroad_x$' --output-on-failure)
+echo "images: $root/docs/images/transfer.png"
 # Both data-point markers on a year's revenue (saved by display_marks_x).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^display_marks_x$' --output-on-failure)
 echo "images: $root/docs/images/markers.png"

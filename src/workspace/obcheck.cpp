@@ -6,6 +6,7 @@
 #include "wsdict.h"
 #include "wsmgr.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -40,6 +41,116 @@ void obcheck_assign_from_references(QueryObject *object, const char *name, size_
     if (replace)
         wsdict_ws_unassign_object(object);
     wsdict_ws_assign_object(variable, object);
+}
+
+namespace {
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool is_word(const std::string &name)
+{
+    static const char *const words[] = {"AND", "OR", "NOT", "TRUE", "FALSE", "NULL", "ASC", "DESC", "NATIVE"};
+    for (const char *w : words)
+        if (name == w)
+            return true;
+    return false;
+}
+
+bool column_of(const DictRelation *r, const std::string &name)
+{
+    for (const DictColumn *c = r->columns; c; c = c->next)
+        if (upper(c->name) == name || (c->item && c->item->alias[0] && upper(c->item->alias) == name))
+            return true;
+    return false;
+}
+
+bool known(const std::string &table, const std::string &name)
+{
+    if (!table.empty()) {
+        for (const DictRelation *r = wsdict_dictionary->relations; r; r = r->next)
+            if (upper(r->name) == table)
+                return column_of(r, name);
+        return false;
+    }
+    for (const DictRelation *r = wsdict_dictionary->relations; r; r = r->next)
+        if (column_of(r, name))
+            return true;
+    for (const QueryObject *v = wsdict_dictionary->variables; v; v = v->next)
+        if (v->kind_data && upper(static_cast<const ObVariableData *>(v->kind_data)->name) == name)
+            return true;
+    // The result names (AS) of the canvas's expressions and statistics.
+    for (const QueryObject *e = wsdict_dictionary->expressions; e; e = e->next)
+        if (e->kind_data && upper(static_cast<const ObExpressionData *>(e->kind_data)->name) == name)
+            return true;
+    for (const QueryObject *st = wsdict_dictionary->statistics; st; st = st->next)
+        if (st->kind_data && upper(static_cast<const ObStatisticData *>(st->kind_data)->name) == name)
+            return true;
+    return false;
+}
+
+bool name_start(char c) { return isalpha(static_cast<unsigned char>(c)) || c == '%'; }
+bool name_char(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '#' || c == '%' || c == '_'; }
+
+}  // namespace
+
+std::string obcheck_unknown_name(const char *text)
+{
+    if (!text || !wsdict_db_open || !wsdict_dictionary)
+        return "";
+    const std::string t = text;
+    size_t i = 0;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '\'' || c == '"') {
+            // A text: a doubled quote stands for one.
+            for (i++; i < t.size(); i++)
+                if (t[i] == c) {
+                    if (i + 1 < t.size() && t[i + 1] == c)
+                        i++;
+                    else
+                        break;
+                }
+            i++;
+            continue;
+        }
+        if (isdigit(static_cast<unsigned char>(c)) || c == '$' || c == '.') {
+            // A number (with its exponent) or a blob name.
+            for (i++; i < t.size() && (name_char(t[i]) || t[i] == '.'); i++) {
+            }
+            continue;
+        }
+        if (!name_start(c)) {
+            i++;
+            continue;
+        }
+        size_t end = i;
+        while (end < t.size() && name_char(t[end]))
+            end++;
+        std::string first = upper(t.substr(i, end - i)), second;
+        if (end + 1 < t.size() && t[end] == '.' && name_start(t[end + 1])) {
+            size_t e2 = end + 1;
+            while (e2 < t.size() && name_char(t[e2]))
+                e2++;
+            second = upper(t.substr(end + 1, e2 - end - 1));
+            end = e2;
+        }
+        i = end;
+        size_t next = end;
+        while (next < t.size() && isspace(static_cast<unsigned char>(t[next])))
+            next++;
+        if (next < t.size() && t[next] == '(')
+            continue;  // a call
+        if (second.empty() ? (first[0] == '%' || is_word(first) || known("", first))
+                           : (second[0] == '%' || known(first, second)))
+            continue;
+        return second.empty() ? first : first + "." + second;
+    }
+    return "";
 }
 
 bool obcheck_can_draw() { return obmain_gri.display && obmain_gri.window && obmain_gri.gc; }

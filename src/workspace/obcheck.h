@@ -56,6 +56,16 @@ void obcheck_warning(const VxMsg<A...> &m, std::type_identity_t<A>... args)
 // assignments stay.
 void obcheck_assign_from_references(QueryObject *object, const char *name, size_t name_size, bool replace);
 
+// The first name of a sort, group or join text that nothing of the open
+// database answers to, upper-cased; empty when every name is known (and
+// always with no database open).  Names are looked for outside quotes;
+// calls, numbers, blob names, the words AND, OR, NOT, TRUE, FALSE, NULL,
+// ASC, DESC and NATIVE, and the interpreter's own names (beginning "%")
+// are passed over.  A name is known as a column (or its item's alias) of
+// any relation of the dictionary (T.C: of relation T), as a variable on
+// the canvas, or as the result name of an expression or statistic there.
+std::string obcheck_unknown_name(const char *text);
+
 // The drawing context is ready (a canvas window exists).
 bool obcheck_can_draw();
 

@@ -62,7 +62,9 @@ void group_validate(void *kind_data, int check, int *result)
         return;
     char text[sizeof data->text];
     safe_strcpy(text, data->text, sizeof text - 1);
-    if (!obcheck_checks().group(text)) {
+    // The check reads the text against a system table: a name of no
+    // column of the database passes it and is refused here.
+    if (!obcheck_checks().group(text) || !obcheck_unknown_name(text).empty()) {
         *result = 0;
         obcheck_error(OB_BAD_GROUP);
     }
@@ -260,7 +262,9 @@ void join_validate(void *kind_data, int check, int *result)
         return;
     char text[sizeof data->text];
     safe_strcpy(text, data->text, sizeof text - 1);
-    if (!obcheck_checks().join(text)) {
+    // The check reads the text against a system table: a name of no
+    // column of the database passes it and is refused here.
+    if (!obcheck_checks().join(text) || !obcheck_unknown_name(text).empty()) {
         *result = 0;
         obcheck_error(OB_BAD_JOIN);
     }

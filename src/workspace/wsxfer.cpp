@@ -519,10 +519,14 @@ int perform_unload(const ObTransferData *request)
     enable_stop(1);
     qymgr_qy_query(statement.c_str(), QY_BGROUND, QY_FULL, QY_REPORT);
     enable_stop(0);
+    // Stop pressed before the first buffer came ends the query with no
+    // buffer delivered: a stopped unload, not an empty one.
+    if (!qymgr_qy_ok() && qymgr_qy_stopped())
+        transfer_stopped = 1;
     // A DISPLAY without rows delivers no buffer: the file still gets its
     // name row, and a pipe its end of input.
     if (!output_closed) {
-        if (!handler_called && !writer.failed) {
+        if (!handler_called && !writer.failed && !transfer_stopped) {
             if (transfer.name_row)
                 unload_colnames(writer, colnames_head);
             if (xfer_flush(writer) != 0)

@@ -107,16 +107,18 @@ void root_of_object(QueryObject *o, int &rx, int &ry, bool lower_right)
     wsmain_ws_canvas_to_root(cx, cy, &rx, &ry);
 }
 
-// The error boxes (dialog 0, on the query shell) answered from inside
-// their own loops as they show; their texts are kept in order.
+// The error boxes (dialog 0, on the query shell; or the warning boxes,
+// dialog 1) answered from inside their own loops as they show; their texts
+// are kept in order.
 struct ErrorAnswers {
+    size_t dialog = 0;
     std::vector<std::string> texts;
     XtIntervalId timer = 0;
 };
 void poll_error_box(XtPointer client, XtIntervalId *)
 {
     auto *a = static_cast<ErrorAnswers *>(client);
-    Widget box = dlmain_dialogs[0].widget;
+    Widget box = dlmain_dialogs[a->dialog].widget;
     if (box && XtIsManaged(box) && XtIsRealized(box)) {
         a->texts.push_back(vxdl::message(box));
         vxdl::press_box(box, XmDIALOG_OK_BUTTON);
@@ -141,6 +143,24 @@ void poll_prompt_box(XtPointer client, XtIntervalId *)
         vxdl::press_box(box, XmDIALOG_OK_BUTTON);
     }
     a->timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_prompt_box, a);
+}
+
+// The question box (dialog 2) answered with Yes or No from inside its
+// own loop; its text kept.
+struct QuestionAnswers {
+    bool yes = true;
+    std::vector<std::string> texts;
+    XtIntervalId timer = 0;
+};
+void poll_question_box(XtPointer client, XtIntervalId *)
+{
+    auto *a = static_cast<QuestionAnswers *>(client);
+    Widget box = dlmain_dialogs[2].widget;
+    if (box && XtIsManaged(box) && XtIsRealized(box)) {
+        a->texts.push_back(vxdl::message(box));
+        vxdl::press(XmMessageBoxGetChild(box, a->yes ? XmDIALOG_OK_BUTTON : XmDIALOG_CANCEL_BUTTON));
+    }
+    a->timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_question_box, a);
 }
 
 // The watch over the message boxes while the program runs: a box (error,
@@ -282,16 +302,10 @@ void start_program(const char *prefix)
                                   0, XmNwidth, 760, XmNheight, 560, nullptr);
     startup_build_user_interface(False);
     XtRealizeWidget(toplevel);
-    XtVaSetValues(displevel, XmNx, 0, XmNy, 0, XmNwidth, 620, XmNheight, 420, nullptr);
     ASSERT_TRUE(vxdl::wait_viewable(wsmain_ws_canvas()));
-    ASSERT_TRUE(vxdl::wait_viewable(dymain_dy_canvas()));
-    // The table view's bindings (the selection drag) as the application
-    // defaults give them: the test process reads no resource files.
-    const char *src = getenv("VX_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    ASSERT_TRUE(vxtest::override_translations(dymain_dy_canvas(), std::string(src) + "/data/app-defaults/Vostrelane",
-                                              "vostrelane.displayShell.displayWindow.display.translations",
-                                              "Vostrelane.TopLevelShell.XmMainWindow.XmDrawingArea.Translations"));
+    prepare_table_view();
+    if (testing::Test::HasFatalFailure())
+        return;
     qymgr_qy_use_x(a.context, toplevel);
     qymgr_qy_init(&adata, 0, 0, 0, nullptr, 0, 1);
     ASSERT_GE(qymgr_qy_connection(), 0);
@@ -311,6 +325,44 @@ void start_program(const char *prefix)
     vxdl::pump_idle();
     watch = Watch{};
     watch.timer = XtAppAddTimeOut(vxdl::app().context, 100, watch_boxes, nullptr);
+}
+
+void restart_as(const char *user, const char *password)
+{
+    wsdict_ws_clear_dictionary_objects();
+    wsdict_db_open = 0;
+    qymgr_qy_query("CLOSE", QY_WAIT, QY_ASIS, QY_IGNORE);
+    qymgr_qy_term();
+    adata.user_name = const_cast<char *>(user);
+    qymgr_qy_init(&adata, 0, 0, 0, nullptr, 0, 1);
+    ASSERT_GE(qymgr_qy_connection(), 0);
+    if (password) {
+        qymgr_qy_query((std::string("SET %PASS '") + password + "'").c_str(), QY_WAIT, QY_ASIS, QY_REPORT);
+        ASSERT_TRUE(qymgr_qy_ok());
+    }
+    qymgr_qy_query(("OPEN " + copy_name).c_str(), QY_WAIT, QY_ASIS, QY_REPORT);
+    ASSERT_TRUE(qymgr_qy_ok());
+    wsdict_db_open = 1;
+    ASSERT_EQ(wsdict_ws_read_dictionary(copy_name.c_str()), 1);
+    wsobj_ws_set_table_list_file((copy_location + "/" + copy_name + "." + user).c_str());
+    wsobj_ws_read_table_list(0);
+    wsobj_ws_show_database();
+    wsmain_ws_set_db_name(copy_name.c_str());
+    XRaiseWindow(dpy(), XtWindow(toplevel));
+    vxdl::pump_idle();
+}
+
+void prepare_table_view()
+{
+    XtVaSetValues(displevel, XmNx, 0, XmNy, 0, XmNwidth, 620, XmNheight, 420, nullptr);
+    ASSERT_TRUE(vxdl::wait_viewable(dymain_dy_canvas()));
+    // The table view's bindings (the selection drag) as the application
+    // defaults give them: the test process reads no resource files.
+    const char *src = getenv("VX_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    ASSERT_TRUE(vxtest::override_translations(dymain_dy_canvas(), std::string(src) + "/data/app-defaults/Vostrelane",
+                                              "vostrelane.displayShell.displayWindow.display.translations",
+                                              "Vostrelane.TopLevelShell.XmMainWindow.XmDrawingArea.Translations"));
 }
 
 void stop_program()
@@ -420,6 +472,17 @@ std::vector<std::string> answered_errors(const std::function<void()> &action)
     return a.texts;
 }
 
+std::vector<std::string> answered_warnings(const std::function<void()> &action)
+{
+    ErrorAnswers a;
+    a.dialog = 1;
+    a.timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_error_box, &a);
+    action();
+    vxdl::pump_idle();
+    XtRemoveTimeOut(a.timer);
+    return a.texts;
+}
+
 std::vector<std::string> answered_prompts(const std::function<void()> &action, const std::string &reply)
 {
     PromptAnswers a;
@@ -429,6 +492,17 @@ std::vector<std::string> answered_prompts(const std::function<void()> &action, c
     vxdl::pump_idle();
     XtRemoveTimeOut(a.timer);
     return a.questions;
+}
+
+std::vector<std::string> answered_questions(const std::function<void()> &action, bool yes)
+{
+    QuestionAnswers a;
+    a.yes = yes;
+    a.timer = XtAppAddTimeOut(vxdl::app().context, 10, poll_question_box, &a);
+    action();
+    vxdl::pump_idle();
+    XtRemoveTimeOut(a.timer);
+    return a.texts;
 }
 
 std::vector<std::string> refused_ok(int id)

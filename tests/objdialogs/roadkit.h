@@ -26,6 +26,15 @@ namespace road {
 // a message box that nothing answers for a long while (it would wait in
 // its own loop for ever) is a failure that names it, and is cancelled.
 void start_program(const char *prefix);
+// For a program started otherwise: the table view of the display window
+// (built, not yet showing) placed and given the selection drag of the
+// application defaults, so that the rows it shows can be read back.  The
+// C locale must have been set before the windows were built.
+void prepare_table_view();
+// The program ended and started again as `user` (with `password`, or the
+// built-in one), the copy opened shared and shown as that user sees it.
+// stop_program needs the owner BRASK again.
+void restart_as(const char *user, const char *password);
 // Closes and drops the copy and ends the interpreter.
 void stop_program();
 // The copy's name.
@@ -54,10 +63,16 @@ void click_box(int id, unsigned char which);
 // Runs `action`, during which error boxes (dialog 0) show and wait in
 // their own loops, answers each with OK and returns their texts in order.
 std::vector<std::string> answered_errors(const std::function<void()> &action);
+// The same for warning boxes (dialog 1).
+std::vector<std::string> answered_warnings(const std::function<void()> &action);
 // Runs `action`, during which prompt boxes (dialog 3) show and wait in
 // their own loops; answers each with `reply` and OK and returns their
 // questions in order.
 std::vector<std::string> answered_prompts(const std::function<void()> &action, const std::string &reply);
+// Runs `action`, during which question boxes (dialog 2) show and wait in
+// their own loops; answers each with Yes (OK) or No (Cancel) and returns
+// their texts in order.
+std::vector<std::string> answered_questions(const std::function<void()> &action, bool yes);
 // OK clicked on dialog `id`: the texts of the error boxes it brought.
 std::vector<std::string> refused_ok(int id);
 // A text of set `set` of the object layer's catalogue.

@@ -2,19 +2,21 @@
 // query window as start-up builds it, on a copy of the demo database
 // opened exclusively by its owner BRASK (a DBA), with the installed
 // interpreter.  The tools are dragged onto the canvas, columns clicked,
-// names and passwords typed through XTest; the system tables' rows show
-// what reached the database, and a second start as the new user shows the
-// rows its restricted privilege lets it read.  Bad input leaves the system
+// names and passwords typed through XTest; the system tables, shown on the
+// canvas, give through Run what reached the database (compared with the
+// same tables typed in the DOZ dialog), and a second start as the new user
+// runs the rows its restricted privilege lets it read.  Bad input leaves the system
 // tables as they were.  The privilege editor on STAFF is saved as a
 // picture (into $VX_IMAGE_DIR when set, for scripts/images.sh).
 
-#include "dltestkit.h"  // first: gtest before the X headers
+#include "roadkit.h"  // first: gtest before the X headers
 #include "wstest.h"
 #include "qytest.h"
 
 #include "dlkit.h"
 #include "dlmain.h"
 #include "dypicture.h"
+#include "mndb.h"
 #include "mnmisc.h"
 #include "obdict.h"
 #include "obmain.h"
@@ -35,6 +37,7 @@
 #include <Xm/MessageB.h>
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
+#include <Xm/ToggleBG.h>
 
 #include <unistd.h>
 
@@ -124,6 +127,9 @@ void start_program(bool exclusive)
     startup_build_user_interface(False);
     XtRealizeWidget(toplevel);
     ASSERT_TRUE(vxdl::wait_viewable(wsmain_ws_canvas()));
+    road::prepare_table_view();
+    if (testing::Test::HasFatalFailure())
+        return;
     qymgr_qy_use_x(a.context, toplevel);
     copy_name.clear();
     connect("BRASK", nullptr, false);
@@ -133,6 +139,18 @@ void start_program(bool exclusive)
     if (testing::Test::HasFatalFailure())
         return;
     open_copy(exclusive);
+}
+
+// The workspace's picture of the open copy as `user` sees it.
+void show_copy(const char *user)
+{
+    ASSERT_EQ(wsdict_ws_read_dictionary(copy_name.c_str()), 1);
+    wsobj_ws_set_table_list_file((copy_location + "/" + copy_name + "." + user).c_str());
+    wsobj_ws_read_table_list(0);
+    wsobj_ws_show_database();
+    wsmain_ws_set_db_name(copy_name.c_str());
+    XRaiseWindow(dpy(), XtWindow(toplevel));
+    vxdl::pump_idle();
 }
 
 // The workspace's half of opening the copy, shared or exclusively.
@@ -367,6 +385,73 @@ bool other_can_use(const char *name)
     return ok;
 }
 
+// ---- the canvas's queries ------------------------------------------------------------------------
+
+// The rows of the last dataset the table view shows (one follows the one
+// before it, after two blank lines), without the blank lines below it
+// (as many as the view has room for).
+std::string last_block(std::string rows)
+{
+    while (rows.size() > 1 && rows.back() == '\n' && rows[rows.size() - 2] == '\n')
+        rows.pop_back();
+    const size_t at = rows.rfind("\n\n\n");
+    return at == std::string::npos ? rows : rows.substr(at + 2);
+}
+
+// Every column of a table on the canvas selected and Run: the rows the
+// table view shows of it (their count in *count); the columns deselected
+// again.
+std::string run_table(const char *name, int *count)
+{
+    DictRelation *r = wsdict_find_relation(name);
+    EXPECT_NE(r, nullptr) << name;
+    std::vector<QueryObject *> columns;
+    for (DictColumn *c = r ? r->columns : nullptr; c; c = c->next)
+        if (c->object)
+            columns.push_back(c->object);
+    EXPECT_FALSE(columns.empty()) << name;
+    auto all = [&](int selected) {
+        return std::all_of(columns.begin(), columns.end(), [&](QueryObject *o) { return (o->selected != 0) == (selected != 0); });
+    };
+    for (QueryObject *o : columns)
+        click_object(o);
+    EXPECT_TRUE(vxdl::pump_until([&] { return all(1); })) << name;
+    vxdl::pump_idle();
+    const std::string rows = last_block(road::run_canvas(count));
+    for (QueryObject *o : columns)
+        click_object(o);
+    EXPECT_TRUE(vxdl::pump_until([&] { return all(0); })) << name;
+    vxdl::pump_idle();
+    return rows;
+}
+
+// Run over a table's columns gives the rows of DISPLAY * typed in the DOZ
+// dialog; returns them.
+std::string run_as_typed(const char *name)
+{
+    int ran = 0, typed = 0;
+    const std::string rows = run_table(name, &ran);
+    EXPECT_EQ(last_block(road::typed_rows(std::string("DISPLAY * FROM ") + name, &typed)), rows) << name;
+    EXPECT_EQ(ran, typed) << name;
+    return rows;
+}
+
+// View > Options: the system tables shown on the canvas or not.
+void show_system_tables(bool show)
+{
+    mnqview_mn_set_options(toplevel);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(27); }));
+    Widget toggle = named(27, "vopt3T");
+    ASSERT_NE(toggle, nullptr);
+    if ((XmToggleButtonGadgetGetState(toggle) == True) != show)
+        vxdl::click(toggle);
+    ASSERT_TRUE(vxdl::pump_until([&] { return (XmToggleButtonGadgetGetState(toggle) == True) == show; }));
+    click_button(27, XmDIALOG_OK_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(27); }));
+    vxdl::pump_idle();
+    EXPECT_EQ(table("%INDEXES") != nullptr, show);
+}
+
 // ---- the picture ---------------------------------------------------------------------------------
 
 void save_picture(int id)
@@ -448,6 +533,12 @@ void index_road()
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM %INDEXES").size(), indexes_before.size() + 1);
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM %KEYS WHERE %RNAME='SALES'").size(), 2u);
     EXPECT_TRUE(other_can_use("SALES"));
+    // The system tables on the canvas: their columns and Run show the new
+    // index and its two keys.
+    show_system_tables(true);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    EXPECT_NE(run_as_typed("%INDEXES").find("SALES"), std::string::npos);
+    EXPECT_NE(run_as_typed("%KEYS").find("SALES"), std::string::npos);
 
     // Its line picked and Delete answered yes.
     drop_tool("indexTool", table("SALES"));
@@ -463,6 +554,14 @@ void index_road()
     EXPECT_TRUE(vxdl::pump_until([] { return items(17).empty(); }));
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM %INDEXES WHERE %RNAME='SALES'"), Rows{});
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM %KEYS WHERE %RNAME='SALES'"), Rows{});
+    if (shown(17))
+        click_button(17, XmDIALOG_CANCEL_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(17); }));
+    EXPECT_EQ(run_as_typed("%INDEXES").find("SALES"), std::string::npos);
+    EXPECT_EQ(run_as_typed("%KEYS").find("SALES"), std::string::npos);
+    show_system_tables(false);
+    drop_tool("indexTool", table("SALES"));
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(17); }));
 
     // Bad keys change nothing: none at all, and a column the table lacks.
     const std::string before = system_rows();
@@ -545,27 +644,40 @@ void user_road()
     }
     click_button(19, XmDIALOG_CANCEL_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(19); }));
-    // A user name that is no name.
+    // User names that are no names.
     drop_on_canvas("userTool");
     ASSERT_TRUE(vxdl::pump_until([] { return shown(18); }));
-    vxdl::retype(named(18, "userT"), "a-b");
-    EXPECT_EQ(answered([] { click_button(18, XmDIALOG_OK_BUTTON); }),
-              std::vector<std::string>{vx_msg_vformat(dl_text(-1, 12).c_str(), "A-B")});
-    EXPECT_FALSE(shown(26));
+    for (const char *bad : {"a-b", "1x"}) {
+        vxdl::retype(named(18, "userT"), bad);
+        EXPECT_EQ(answered([] { click_button(18, XmDIALOG_OK_BUTTON); }),
+                  std::vector<std::string>{vx_msg_vformat(dl_text(-1, 12).c_str(), dl_upper(bad).c_str())});
+        EXPECT_FALSE(shown(26));
+        EXPECT_TRUE(shown(18));
+    }
     click_button(18, XmDIALOG_CANCEL_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(18); }));
     EXPECT_EQ(system_rows(), before);
 
-    // BRASK's program ends; started as TESTER with TPW it reads STAFF's
-    // rows of department 20 only.
-    qymgr_qy_query("CLOSE", QY_WAIT, QY_ASIS, QY_IGNORE);
+    // BRASK's program ends; started as TESTER with TPW, STAFF's columns and
+    // Run show the rows of department 20 only, as BRASK typed them.
+    int typed_count = 0;
+    const std::string typed = last_block(road::typed_rows("DISPLAY * FROM STAFF WHERE DEPTNO=20", &typed_count));
+    close_copy();
     qymgr_qy_term();
     connect("TESTER", "TPW", false);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
+    show_copy("TESTER");
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ASSERT_NE(table("STAFF"), nullptr);
+    int ran_count = 0;
+    EXPECT_EQ(run_table("STAFF", &ran_count), typed);
+    EXPECT_EQ(ran_count, typed_count);
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM STAFF"), wanted);
-    qymgr_qy_query("CLOSE", QY_WAIT, QY_ASIS, QY_IGNORE);
+    close_copy();
     qymgr_qy_term();
     connect("BRASK", nullptr, true);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    show_copy("BRASK");
     ASSERT_FALSE(testing::Test::HasFatalFailure());
 
     // Default on TESTER's line takes the entry away.

@@ -180,9 +180,11 @@ TEST(StatisticRoad, EditorsMakeTheObjectsOfTheTypedStatements)
     drop_tool("groupTool", deptno, true);
     wait_shown(GROUP);
     EXPECT_EQ(text(GROUP, "groupT"), "DEPTNO");
-    // Texts that do not read are refused (the check reads them against a
-    // system table: a column unknown there is left for the run).
+    // Texts that do not read are refused, and so is a column the database
+    // does not have.
     vxdl::type(named(GROUP, "groupT"), " +");
+    refused_with(GROUP, 22);
+    vxdl::retype(named(GROUP, "groupT"), "DEPTNUM");
     refused_with(GROUP, 22);
     vxdl::retype(named(GROUP, "groupT"), "DEPTNO");
     ok_closes(GROUP);
@@ -227,6 +229,8 @@ TEST(StatisticRoad, EditorsMakeTheObjectsOfTheTypedStatements)
     EXPECT_EQ(text(SORT, "sortT"), "ENAME");
     vxdl::type(named(SORT, "sortT"), ",,");
     refused_with(SORT, 23);
+    vxdl::retype(named(SORT, "sortT"), "ENAME, SALARI");
+    refused_with(SORT, 23);
     vxdl::retype(named(SORT, "sortT"), "ENAME");
     vxdl::click(named(SORT, "descBut"));
     ASSERT_TRUE(vxdl::pump_until([] { return text(SORT, "sortT") == "ENAME DESC"; }));
@@ -249,6 +253,8 @@ TEST(StatisticRoad, EditorsMakeTheObjectsOfTheTypedStatements)
     wait_shown(JOIN);
     EXPECT_EQ(text(JOIN, "joinT"), "STAFF.DEPTNO");
     vxdl::type(named(JOIN, "joinT"), "=");
+    refused_with(JOIN, 24);
+    vxdl::type(named(JOIN, "joinT"), "DEPT.DEPTNUM");
     refused_with(JOIN, 24);
     vxdl::retype(named(JOIN, "joinT"), "STAFF.DEPTNO");
     click_object(dept_deptno);

@@ -386,7 +386,7 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     }
 
     // ---- rows into NEWT, read back through the canvas.
-    wstest::read_full("SELECT EMPNO AS K, ENAME AS NOTE, DEPTNO FROM STAFF TO NEWT");
+    typed_statement("SELECT EMPNO AS K, ENAME AS NOTE, DEPTNO FROM STAFF TO NEWT");
     int typed_count = 0;
     const std::string typed = typed_rows("DISPLAY K, NOTE, DEPTNO FROM NEWT", &typed_count);
     EXPECT_GT(typed_count, 0);
@@ -425,8 +425,9 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     EXPECT_EQ(static_cast<ObTableData *>(newt->kind_data)->columns, 4);
 
     // NOTE renamed REMARK, BONUS made Real 12,2: the data stays.
-    const auto kept = wstest::read_full("DISPLAY K, NOTE, DEPTNO FROM NEWT");
-    ASSERT_FALSE(kept.empty());
+    int kept_count = 0;
+    const std::string kept = typed_rows("DISPLAY K, NOTE AS REMARK, DEPTNO FROM NEWT", &kept_count);
+    ASSERT_GT(kept_count, 0);
     double_click_object(column("NEWT", "NOTE"));
     ASSERT_TRUE(vxdl::pump_until([] { return shown(15); }));
     onto_screen(15);
@@ -441,7 +442,9 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     confirmed([] { click_box(15, XmDIALOG_OK_BUTTON); });
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(15); }));
     EXPECT_EQ(obdict_ob_find_column("NEWT", "BONUS")->item->length, 12);
-    EXPECT_EQ(wstest::read_full("DISPLAY K, REMARK, DEPTNO FROM NEWT"), kept);
+    int renamed_count = 0;
+    EXPECT_EQ(typed_rows("DISPLAY K, REMARK, DEPTNO FROM NEWT", &renamed_count), kept);
+    EXPECT_EQ(renamed_count, kept_count);
 
     // A type change of DEPTNO, an item STAFF shares: refused.
     {

@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -613,6 +614,56 @@ TEST_F(Joins, TheOuterBoxCoversBothTablesAndFollowsAMove)
     obmain_object_class[OB_JOIN].move(j, &to);
     check_box();
     EXPECT_FALSE(covers(j->outer, 701, 601));
+}
+
+// The syntax checks read sort, group and join texts against a system
+// table, where every column is unknown: the names are looked for in the
+// dictionary instead, once a database is open.
+TEST_F(Joins, ANameOfNoColumnOrVariableIsRefused)
+{
+    variable("LIMIT");
+    wsdict_db_open = 1;
+    struct Case {
+        const char *text;
+        const char *unknown;
+    };
+    const Case cases[] = {
+        {"A1", ""},
+        {"a1, A2 DESC, B1 NATIVE", ""},
+        {"A.A1 = B.B1 AND NOT C.C1 = LIMIT OR X1 = NULL", ""},
+        {"LEN(A1) + 1.5E3 = 'Q1''S' AND \"Z\" = $7 AND %DPRIV = A3", ""},
+        {"A.A1=%USERS.%UNAME", ""},
+        {"A1, Q1", "Q1"},
+        {"A.B1 = B.B1", "A.B1"},
+        {"Z.A1 = A1", "Z.A1"},
+        {"A1 ASCENDING", "ASCENDING"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(obcheck_unknown_name(c.text), c.unknown) << c.text;
+    // With no database open nothing is known to be missing.
+    wsdict_db_open = 0;
+    EXPECT_EQ(obcheck_unknown_name("Q1"), "");
+
+    // Each kind refuses with its own box, after its syntax check passed.
+    wsdict_db_open = 1;
+    obcheck_set_checks(&recording_checks);
+    const std::pair<int, const char *> kinds[] = {
+        {OB_SORT, "error 62,23 "}, {OB_GROUP, "error 62,22 "}, {OB_JOIN, "error 62,24 "}};
+    for (const auto &[kind, box] : kinds) {
+        SCOPED_TRACE(kind);
+        seen.clear();
+        const ObClass &k = obmain_object_class[kind];
+        void *value = nullptr;
+        k.newval(&value, nullptr);
+        for (const char *text : {"A1", "Q1"}) {
+            safe_strcpy(static_cast<char *>(value) + sizeof(int), text, 10);
+            int result = -1;
+            k.validate(value, 1, &result);
+            EXPECT_EQ(result, text[0] == 'A') << text;
+        }
+        EXPECT_EQ(boxes(), box);
+    }
+    wsdict_db_open = 0;
 }
 
 TEST_F(Joins, AJoinLeavesWithATableBoxThatLeavesTheCanvas)
