@@ -385,8 +385,10 @@ int gcolmap_GColourByValue(GCanvasRecord *canvas, double value, int fill, int te
     int band = band_of(t, value);
     long index;
     if (t.colours[band] == -1) {
-        double lower = t.values[band], upper = band + 1 < t.count ? t.values[band + 1] : r.upper;
-        // Every colour of the map lies inside the band.
+        // Every colour of the map lies inside the band; the first band
+        // starts at the data's minimum, whatever its threshold holds.
+        double lower = band == 0 ? r.datamin : t.values[band];
+        double upper = band + 1 < t.count ? t.values[band + 1] : r.upper;
         index = spread_index(value, lower, upper, m.levels, m.levels);
         set_in_use(canvas, 0);
     } else {

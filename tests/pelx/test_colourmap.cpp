@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 
 using namespace pelxtest;
@@ -214,6 +215,15 @@ TEST_F(ByValue, ThresholdBands)
     colour_of(25, 1);
     EXPECT_EQ(cv->fill.style, 1);
     EXPECT_EQ(cv->line.colour, 7);
+
+    // A first band in the map's colours starts at the data's minimum, also
+    // when its threshold is unvalued (the lowest number).
+    by_value(0, 30, 4, 2);
+    thresholds({std::numeric_limits<double>::lowest(), 20}, {-1, 7});
+    EXPECT_EQ(colour_of(1), 0);
+    EXPECT_EQ(colour_of(8), 1);
+    EXPECT_EQ(colour_of(19), 3);
+    EXPECT_EQ(colour_of(25), 7);
 
     // No thresholds: every value in band 0.
     thresholds({}, {});
