@@ -66,11 +66,12 @@ void wait_for_display()
     qymgr_qy_wait_for_data_handled(&pr.data_handled);
 }
 
-// Rows shown and the graph keeping them (requests 55 and 59).
+// Rows shown and the graph keeping them (requests 55 and 59).  A query
+// that delivered nothing leaves the current dataset as it was: no data.
 int after_data(int keep)
 {
     const int current = dsmgr_ds_current();
-    if (dsmgr_ds_rows(current) <= 0)
+    if (!qymgr_qy_returned_data() || qymgr_qy_rows() <= 0 || dsmgr_ds_rows(current) <= 0)
         return PR_NO_DATA;
     if (!keep)
         return PR_OK;

@@ -1,0 +1,218 @@
+// Requests that run queries: a client with an interpreter connection of
+// its own (started through the client library) has the server draw a
+// query of the demo database, run a procedure with its CSV output, report
+// the last query's codes; a second client's request that arrives while a
+// drawing request waits for its data is served after it.  In run mode 0
+// the query window borrows the client's interpreter for each request and
+// has its own again afterwards.
+
+#include "dserverkit.h"
+
+#include "qytest.h"
+#include "vxtest_demo.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using vxclient::Client;
+
+namespace {
+
+const char demo_query[] = "DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE";
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class DozClient : public qytest::Interpreter {
+protected:
+    int cid = -1;
+    std::unique_ptr<Client> client;
+
+    void SetUp() override
+    {
+        qytest::Interpreter::SetUp();
+        ASSERT_NO_FATAL_FAILURE(vxtest::ensure_demo());
+        ASSERT_EQ(doz_init(&cid, "", "BRASK", DOZ_START_WORD), 0) << qytest::errors();
+        ASSERT_NE(doz_create_buffer(cid, 200000), nullptr);
+        ASSERT_EQ(doz_set_buffer_rows(cid, DOZ_DEFAULT_ROWS), 0);
+        ASSERT_EQ(doz_querym(cid, "OPEN DEMO", DOZ_M_WAIT), 0);
+        ASSERT_EQ(doz_error(cid), 0);
+        pid_t pid = 0;
+        int msqid = -1, shmid = -1;
+        ASSERT_EQ(doz_get_server_details(cid, &pid, &msqid, &shmid), 0);
+        client = std::make_unique<Client>(pid, msqid, shmid, doz_get_qbuffer(cid),
+                                          static_cast<size_t>(doz_get_qbuffersize(cid)));
+        ASSERT_TRUE(client->ready());
+    }
+    void TearDown() override
+    {
+        client.reset();
+        qytest::Interpreter::TearDown();
+    }
+    uint64_t new_graph(Client &c)
+    {
+        c.clear();
+        c.type(dskit::GNEW);
+        c.put32(8, 5);
+        c.put32(12, 5);
+        c.put32(16, 90);
+        c.put32(20, 90);
+        EXPECT_EQ(c.request(), 0);
+        return c.get64(0);
+    }
+    void draw(Client &c, uint64_t graph, const std::string &text, int keep)
+    {
+        c.clear();
+        c.type(dskit::GDRAW);
+        c.put64(0, graph);
+        c.putstr(8, text);
+        c.put32(2012, keep);
+    }
+};
+
+TEST_F(DozClient, DrawsQueriesAndRunsProceduresInRunMode3)
+{
+    const std::string dir = vxtest::temp_dir("dserver-doz");
+    // The procedure the request names, found along VX_PROC_PATH.
+    fs::create_directories(dir + "/procs");
+    std::ofstream(dir + "/procs/DEPTS") << "table\nstartgraph\nendgraph\nstartquery\n\tdata\n"
+                                            "\tquery DISPLAY DEPTNO, DNAME FROM DEPT\nendquery\n";
+    vxtest::Options o;
+    o.set_env["VX_PROC_PATH"] = dir + "/procs";
+    auto server = dskit::start({"-tsledit", "-displayname", "dserver-doz"}, "doz", o);
+    ASSERT_TRUE(server->running());
+    Client &c = *client;
+    ASSERT_EQ(c.connect(server->instance), 0);
+    const uint64_t graph = new_graph(c);
+    ASSERT_NE(graph, 0u);
+
+    // The demo query drawn and kept.
+    draw(c, graph, demo_query, 1);
+    ASSERT_EQ(c.request(), 0) << server->child().err();
+    EXPECT_EQ(c.keeps(), 1);
+    EXPECT_EQ(c.focussed(), graph);
+
+    // A second client's request sent while a drawing request runs is
+    // answered after it, and both succeed.
+    Client other;
+    ASSERT_EQ(other.connect(server->instance), 0);
+    const uint64_t second = new_graph(c);
+    draw(c, second, demo_query, 0);
+    c.notify();
+    other.clear();
+    other.type(dskit::DSTATUS);
+    other.notify();
+    int id = -1, status = -1;
+    ASSERT_TRUE(c.wait_ack(&id, &status));
+    EXPECT_EQ(id, c.cid);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(other.wait_ack(&id, &status));
+    EXPECT_EQ(id, other.cid);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(other.get32(0), 3);  // dstatus's run mode
+
+    // Not the focussed graph; a query that fails and its codes; no rows.
+    draw(c, graph, demo_query, 0);
+    EXPECT_EQ(c.request(), 24);
+    draw(c, second, "DISPLAY NOSUCH FROM SALES", 0);
+    EXPECT_EQ(c.request(), 17);
+    c.clear();
+    c.type(dskit::TQLSTATUS);
+    EXPECT_EQ(c.request(), 0);
+    EXPECT_NE(c.get32(0) | c.get32(4) | c.get32(8), 0) << c.get32(0) << " " << c.get32(4) << " " << c.get32(8);
+    draw(c, second, "DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=9999", 0);
+    EXPECT_EQ(c.request(), 21);
+    // An unterminated statement is refused before it reaches anything.
+    draw(c, second, "", 0);
+    memset(c.shm + 8 + 8, 'D', 2004);
+    EXPECT_EQ(c.request(), 10);
+
+    // A procedure with its comma-separated output; one that is not there.
+    const std::string csv = dir + "/depts.csv";
+    c.clear();
+    c.type(dskit::PROCEDURE);
+    c.putstr(0, "DEPTS");
+    c.putstr(15, csv);
+    c.put32(272, 1);
+    EXPECT_EQ(c.request(), 0) << server->child().err();
+    const std::string text = slurp(csv);
+    EXPECT_NE(text.find("10"), std::string::npos) << text;
+    EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    c.clear();
+    c.type(dskit::PROCEDURE);
+    c.putstr(0, "NOSUCH");
+    EXPECT_EQ(c.request(), 13);
+    ASSERT_TRUE(server->running());
+
+    // The client's own interpreter is its own again.
+    EXPECT_EQ(doz_querym(cid, "PRINT 1", DOZ_M_WAIT), 0);
+    EXPECT_EQ(doz_error(cid), 0);
+    dskit::stop(*server);
+}
+
+// The interpreter the program itself started, or -1.
+int own_interpreter(int parent)
+{
+    int found = -1;
+    for (const fs::directory_entry &e : fs::directory_iterator("/proc")) {
+        const int pid = atoi(e.path().filename().c_str());
+        if (pid <= 0)
+            continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || line.find("(tqlserver)") == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        int ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state != "Z")
+            found = pid;
+    }
+    return found;
+}
+
+TEST_F(DozClient, RunMode0BorrowsTheClientsInterpreterPerRequest)
+{
+    vxtest::Options o;
+    o.set_env["QYUSER"] = "BRASK";
+    auto server = dskit::start({"-displayname", "dserver-mode0"}, "mode0", o);
+    ASSERT_TRUE(server->running());
+    const int own = own_interpreter(server->child().pid);
+    ASSERT_GT(own, 0);
+    Client &c = *client;
+    ASSERT_EQ(c.connect(server->instance), 0);
+    const uint64_t graph = new_graph(c);
+    draw(c, graph, demo_query, 0);
+    EXPECT_EQ(c.request(), 0) << server->child().err();
+    // A client with only a segment has no interpreter to lend.
+    Client bare;
+    ASSERT_EQ(bare.connect(server->instance), 0);
+    bare.clear();
+    bare.type(dskit::DOP);
+    EXPECT_EQ(bare.request(), 10);
+    // dterm in run mode 0 is answered and the program stays.
+    c.clear();
+    c.type(dskit::DTERM);
+    EXPECT_EQ(c.request(), 0);
+    ASSERT_TRUE(server->running());
+    EXPECT_EQ(own_interpreter(server->child().pid), own);
+    // The program ends its own interpreter, and only that, at its end.
+    vxtest::Result r = dskit::stop(*server);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(vxtest::wait_for([&] { return kill(own, 0) != 0; }, 60s));
+    EXPECT_EQ(doz_querym(cid, "PRINT 1", DOZ_M_WAIT), 0);
+    EXPECT_EQ(doz_error(cid), 0);
+}
+
+}  // namespace

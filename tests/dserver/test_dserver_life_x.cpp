@@ -1,0 +1,123 @@
+// The server's lifecycle and its connections: client ids, a client that
+// leaves, one whose window is gone, one whose segment is gone, the end by
+// SIGTERM (every client told 18, the window property withdrawn, the blob
+// file removed) and by the last client's dterm (acknowledged, then exit 0).
+
+#include "dserverkit.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using vxclient::Client;
+
+namespace {
+
+// A client directory of the installed tree with a blob classes file, so
+// that the program fixes its blob file's name.
+std::string client_dir_with_blobclass()
+{
+    const std::string dir = vxtest::temp_dir("dserver-client");
+    for (const fs::directory_entry &e : fs::directory_iterator(vxtest::install_dir()))
+        if (e.path().filename() != "etc")
+            fs::create_directory_symlink(e.path(), dir + "/" + e.path().filename().string());
+    fs::create_directories(dir + "/etc");
+    for (const fs::directory_entry &e : fs::directory_iterator(vxtest::install_dir() + "/etc"))
+        fs::create_symlink(e.path(), dir + "/etc/" + e.path().filename().string());
+    std::ofstream(dir + "/etc/blobclass") << "* * cat\n";
+    return dir;
+}
+
+std::string blob_file_of(int pid) { return "/tmp/vxblob" + std::to_string(pid); }
+
+TEST(DisplayServerLife, ConnectionsComeAndGoAndSigtermTellsEveryClient)
+{
+    vxtest::Options o;
+    o.set_env["DOZ_CLIENT_DIR"] = client_dir_with_blobclass();
+    auto server = dskit::start({"-tsl", "-nomap"}, "life", o);
+    ASSERT_TRUE(server->running());
+    Client a, b;
+    ASSERT_EQ(a.connect(server->instance), 0);
+    ASSERT_EQ(b.connect(server->instance), 0);
+    EXPECT_EQ(a.cid, 1);
+    EXPECT_EQ(b.cid, 2);
+    // Client 1 leaves while 2 stays: acknowledged 0, the server goes on;
+    // the next client gets 3.
+    a.clear();
+    a.type(dskit::DTERM);
+    EXPECT_EQ(a.request(), 0);
+    Client c;
+    ASSERT_EQ(c.connect(server->instance), 0);
+    EXPECT_EQ(c.cid, 3);
+    // A request under the id that left is not answered.
+    b.clear();
+    b.type(dskit::DOP);
+    a.notify();
+    EXPECT_EQ(b.request(), 0);
+    EXPECT_FALSE(a.ack_waiting());
+
+    // A client whose window is gone: its acknowledgement cannot be sent,
+    // and the connection is dropped instead of the server ending.
+    {
+        Client gone;
+        ASSERT_EQ(gone.connect(server->instance), 0);
+        XDestroyWindow(gone.dpy, gone.window);
+        XSync(gone.dpy, False);
+        gone.clear();
+        gone.type(dskit::DOP);
+        gone.notify();
+        XSync(gone.dpy, False);
+        gone.window = XCreateSimpleWindow(gone.dpy, DefaultRootWindow(gone.dpy), 0, 0, 1, 1, 0, 0, 0);
+    }
+    EXPECT_EQ(b.request(), 0);
+    // A client whose segment was removed gets 10.
+    {
+        Client lost;
+        ASSERT_EQ(lost.connect(server->instance), 0);
+        shmdt(lost.shm);
+        shmctl(lost.shmid, IPC_RMID, nullptr);
+        lost.shm = nullptr;
+        lost.own_segment = false;
+        EXPECT_EQ(lost.request(), 10);
+    }
+    EXPECT_EQ(b.request(), 0);
+    ASSERT_TRUE(server->running());
+    EXPECT_NE(server->child().err().find("has no window any more"), std::string::npos) << server->child().err();
+
+    // SIGTERM: every client hears 18, the property goes, the blob file too.
+    const std::string blob = blob_file_of(server->child().pid);
+    std::ofstream(blob) << "left over";
+    vxtest::Result r = dskit::stop(*server);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (Client *k : {&b, &c}) {
+        int id = -1, status = -1;
+        ASSERT_TRUE(k->wait_ack(&id, &status));
+        EXPECT_EQ(id, k->cid);
+        EXPECT_EQ(status, 18);
+    }
+    EXPECT_EQ(vxclient::server_window(b.dpy, server->instance), 0u);
+    EXPECT_FALSE(fs::exists(blob));
+}
+
+TEST(DisplayServerLife, TheLastDtermIsAcknowledgedThenTheServerEnds)
+{
+    vxtest::Options o;
+    o.set_env["DOZ_CLIENT_DIR"] = client_dir_with_blobclass();
+    auto server = dskit::start({"-tslnomenu"}, "last", o);
+    ASSERT_TRUE(server->running());
+    const std::string blob = blob_file_of(server->child().pid);
+    std::ofstream(blob) << "left over";
+    Client a;
+    ASSERT_EQ(a.connect(server->instance), 0);
+    a.clear();
+    a.type(dskit::DTERM);
+    EXPECT_EQ(a.request(), 0);
+    vxtest::Result r;
+    ASSERT_TRUE(server->child().wait(120s, r));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(vxclient::server_window(a.dpy, server->instance), 0u);
+    EXPECT_FALSE(fs::exists(blob));
+}
+
+}  // namespace
