@@ -54,3 +54,9 @@ done
 # docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_road_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/format.png"
+# The fonts, miscellaneous and layout dialogs (saved by
+# fmtdialogs_fontlayroad_x into docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_fontlayroad_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/fonts.png"
+echo "images: $root/docs/images/dialogs/misc.png"
+echo "images: $root/docs/images/dialogs/layout.png"
