@@ -168,9 +168,6 @@ std::array<int, 2> extent(const Picture &p, int x, long c)
 // The device row of the plot's lower edge by the graph's own transform.
 int lower_edge(GoGraph *g) { return pixel(g, g->xblock.scale.min, g->yblock.scale.min)[1]; }
 
-// The mean place in the canvas's colour map of the plot's pixels that show
-// a colour of the map: a lit surface's vertices take the place the light
-// they get gives (less light, a lower place).
 double mean_map_place(const Picture &p, const Frame &fr, GoGraph *g)
 {
     long n = 0, pixels[256] = {}, thresholds[GTH_MAX] = {}, bands[256] = {};
@@ -332,7 +329,8 @@ TEST_F(FontLayRoad, ALineGraphsTitleLabelsAxesAndLowerMarginChangedSavedAndLoade
     p = shot();
     const int edge_after = lower_edge(g);
     const std::array<int, 2> axis_after = extent(p, fr.left, colour2);
-    EXPECT_GT(edge_before - edge_after, 40) << "the lower edge moves up";
+    // Margins in lengths count window pixels.
+    EXPECT_NEAR(edge_before - edge_after, 100 - 40, 1) << "the lower edge moves up by the margin's growth";
     EXPECT_NEAR(axis_after[1], edge_after, 2);
     EXPECT_NEAR(axis_after[0], axis_before[0], 1) << "the top stays";
     EXPECT_TRUE(errors.texts.empty()) << errors.texts.front();
