@@ -68,3 +68,9 @@ echo "images: $root/docs/images/dialogs/thresholds.png"
 # menu_setio_road_x).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^menu_setio_road_x$' --output-on-failure)
 echo "images: $root/docs/images/print-settings.png"
+# The fonts, miscellaneous and layout dialogs (saved by
+# fmtdialogs_fontlayroad_x into docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_fontlayroad_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/fonts.png"
+echo "images: $root/docs/images/dialogs/misc.png"
+echo "images: $root/docs/images/dialogs/layout.png"

@@ -9,6 +9,7 @@
 // configuration and catalogues.
 // Usage: bench_fmtdialogs [--repeat R] [--out FILE]
 
+#include "dlkit.h"
 #include "fmtdialogs.h"
 #include "gomain.h"
 #include "gopix.h"
@@ -158,8 +159,23 @@ int main(int argc, char **argv)
         snprintf(b->threshold[k].value, sizeof b->threshold[k].value, "%d", k * 100);
     }
 
+    // The fonts, layout and miscellaneous dialogs see other sizes, units,
+    // margins, angles and borders in the other format.
+    b->titlecolour = 2;
+    b->labelsize = 0.4;
+    b->margin_units = 1;
+    b->leftmargin = b->rightmargin = b->topmargin = b->bottommargin = 20;
+    b->yrotation = 120;
+    b->canvasborder = 1;
+    b->drawaxes[0] = 0;
+
     std::vector<Row> rows = {{"graph kind and series styles (35)", 35}, {"overlays (34)", 34},
                              {"legend texts (43)", 43}, {"legend (44)", 44}, {"thresholds (51)", 51}};
+    // Each control of these three is one setting a refill.
+    rows.push_back({"fonts (36)", 36});
+    rows.push_back({"layout (37)", 37});
+    rows.push_back({"miscellaneous (38)", 38});
+    init_max_tick_pixels(20);
     for (Row &row : rows) {
         DialogRecord *rec = &dlmain_dialogs[row.id];
         switch (row.id) {
@@ -168,6 +184,9 @@ int main(int argc, char **argv)
         case 43: dllgtxt_initialise_legend_text_dialog(rec); break;
         case 44: dlleg_initialise_legend_dialog(rec); break;
         case 51: dlthresh_initialise_thresh_dialog(rec); break;
+        case 36: dlfonts_initialise_fonts_dialog(rec); break;
+        case 37: dllay_initialise_layout_dialog(rec); break;
+        case 38: dlgmisc_initialise_gmisc_dialog(rec); break;
         default: break;
         }
         std::vector<double> make, make_floor, refill, refill_floor;
@@ -207,6 +226,9 @@ int main(int argc, char **argv)
             case 43: row.settings = GO_DATASETS + GO_OVERLAYS; break;
             case 44: row.settings = 7; break;
             case 51: row.settings = GO_THRESHOLDS * 4 + (GO_THRESHOLDS - 1) + 1; break;
+            case 36: row.settings = 12; break;
+            case 37: row.settings = 11; break;
+            case 38: row.settings = 13; break;
             default: break;
             }
             Widget gshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);
@@ -235,6 +257,32 @@ int main(int argc, char **argv)
         row.refill_floor = median(refill_floor);
     }
 
+    // What every dialog pays before its work area: the prompt dialog of
+    // button set 2 with its shell, made and finished, beside as many
+    // plain gadgets (the small dialogs' ratios are mostly this).
+    std::vector<double> bare, bare_floor;
+    long bare_widgets = 0;
+    static DialogRecord scratch{};
+    for (int r = 0; r < repeat; r++) {
+        bare.push_back(measure(dpy, [&] {
+            scratch.widget = make_prompt_dialog(shell, "bare", 36, 2, DL_MODELESS);
+            finish_dialog(&scratch, 2, 0, DL_NO_FORM);
+        }));
+        bare_widgets = count_below(XtParent(scratch.widget));
+        XtDestroyWidget(XtParent(scratch.widget));
+        settle(app, dpy);
+        Widget fshell = nullptr;
+        bare_floor.push_back(measure(dpy, [&] {
+            fshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);
+            Widget form = XtVaCreateWidget("form", xmFormWidgetClass, fshell, nullptr);
+            for (long i = 0; i < bare_widgets; i++)
+                XtCreateWidget("b", xmPushButtonGadgetClass, form, nullptr, 0);
+            XtManageChild(form);
+        }));
+        XtDestroyWidget(fshell);
+        settle(app, dpy);
+    }
+
     FILE *f = out.empty() ? stdout : fopen(out.c_str(), "w");
     if (!f)
         f = stdout;
@@ -246,6 +294,9 @@ int main(int argc, char **argv)
         fprintf(f, "  refill:  %8.4f s   floor (label pixmaps set)          %8.4f s   ratio %5.2f\n", row.refill,
                 row.refill_floor, row.refill / row.refill_floor);
     }
+    fprintf(f, "bare dialog box (button set 2, no work area): %ld widgets and gadgets\n", bare_widgets);
+    fprintf(f, "  make:    %8.4f s   floor (plain gadgets on one form) %8.4f s   ratio %5.2f\n", median(bare),
+            median(bare_floor), median(bare) / median(bare_floor));
     if (f != stdout) {
         fclose(f);
         printf("bench_fmtdialogs: figures in %s\n", out.c_str());
