@@ -9,6 +9,7 @@
 // configuration and catalogues.
 // Usage: bench_fmtdialogs [--repeat R] [--out FILE]
 
+#include "dlkit.h"
 #include "fmtdialogs.h"
 #include "gomain.h"
 #include "gopix.h"
@@ -75,6 +76,18 @@ void settle(XtAppContext app, Display *dpy)
     while (XtAppPending(app))
         XtAppProcessEvent(app, XtIMAll);
 }
+
+// The reference of the small dialogs: a format dialog with nothing in it
+// (its prompt dialog, shell, buttons and empty form), the fixed cost each
+// pays before its first control.
+constexpr int EMPTY = -1;
+int empty_create(DialogRecord *rec, Widget parent)
+{
+    rec->widget = make_prompt_dialog(parent, "empty", 44, 2, DL_MODELESS);
+    finish_dialog(rec, 2, 515);
+    return 1;
+}
+int empty_value(DialogRecord *, void *) { return 1; }
 
 struct Row {
     const char *name;
@@ -159,10 +172,13 @@ int main(int argc, char **argv)
     }
 
     std::vector<Row> rows = {{"graph kind and series styles (35)", 35}, {"overlays (34)", 34},
-                             {"legend texts (43)", 43}, {"legend (44)", 44}, {"thresholds (51)", 51}};
+                             {"legend texts (43)", 43}, {"legend (44)", 44}, {"thresholds (51)", 51},
+                             {"an empty format dialog (reference)", EMPTY}};
     for (Row &row : rows) {
-        DialogRecord *rec = &dlmain_dialogs[row.id];
+        static DialogRecord empty{};
+        DialogRecord *rec = row.id == EMPTY ? &empty : &dlmain_dialogs[row.id];
         switch (row.id) {
+        case EMPTY: dlmain_std_record(rec, 44, empty_create, empty_value, empty_value); break;
         case 35: dlgrph_initialise_grph_dialog(rec); break;
         case 34: dlovly_initialise_ovly_dialog(rec); break;
         case 43: dllgtxt_initialise_legend_text_dialog(rec); break;
@@ -207,6 +223,7 @@ int main(int argc, char **argv)
             case 43: row.settings = GO_DATASETS + GO_OVERLAYS; break;
             case 44: row.settings = 7; break;
             case 51: row.settings = GO_THRESHOLDS * 4 + (GO_THRESHOLDS - 1) + 1; break;
+            case EMPTY: row.settings = 1; break;
             default: break;
             }
             Widget gshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);
