@@ -33,7 +33,8 @@ Widget overlay_fields[DLLGTXT_OVERLAYS] = {};
 Widget overlay_labels[DLLGTXT_OVERLAYS] = {};
 
 // A row's label (not yet managed): the first row at the form's top left,
-// each later one below the row above with its right edge on that label's.
+// each later one below the row above with its right edge on that label's;
+// its field on its right, level with it.
 Widget row_label(Widget form, const char *name, const std::string &text, Widget above)
 {
     DlXmString s(text);
@@ -80,6 +81,10 @@ void make_rows(Widget form, Widget *labels, Widget *fields, int n, const char *f
     for (int q = 0; q < n; q++) {
         labels[q] = row_label(form, q == 0 ? first_name : name, text(q), q == 0 ? nullptr : labels[q - 1]);
         fields[q] = row_field(form, field_name, labels[q]);
+        // The label as tall as its field: the next row starts below both.
+        XtWidgetGeometry wanted{};
+        XtQueryGeometry(fields[q], nullptr, &wanted);
+        XtVaSetValues(labels[q], XmNrecomputeSize, False, XmNheight, wanted.height, nullptr);
     }
     widen_first(labels, n);
     XtManageChildren(fields, static_cast<Cardinal>(n));

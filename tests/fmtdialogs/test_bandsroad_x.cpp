@@ -7,8 +7,8 @@
 // coloured band by band.  The format saved, reset and loaded brings all
 // back; an unreadable threshold and an impossible polynomial are reported
 // and drawing goes on.  It saves the pictures of the three dialogs
-// (docs/images/dialogs/overlays.png, legend.png and thresholds.png, into
-// $VX_IMAGE_DIR when set).
+// (docs/images/dialogs/overlays.png, legend.png, legend-text.png and
+// thresholds.png, into $VX_IMAGE_DIR when set).
 
 #include "dygraphkit.h"  // first: gtest before the X headers
 
@@ -295,6 +295,7 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     const Picture before = shot();
     open_by_key(XK_S, LEGEND_TEXT);
     vxdl::retype(dllgtxt_dataset_field(0), "Revenue");
+    save_picture(scratch, "legend-text.png", {dialog(LEGEND_TEXT)->widget});
     vxdl::press_box(dialog(LEGEND_TEXT)->widget, XmDIALOG_OK_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(dialog(LEGEND_TEXT)->widget); }));
     EXPECT_STREQ(g->format->lgdstext[0], "Revenue");

@@ -309,6 +309,18 @@ TEST_F(BandDialogs, LegendTextsAreStoredTrimmedAndTheLastRowEditsTheLastDataset)
     EXPECT_EQ(vxdl::label(vxdl::nth(overlays, "ollab1L", 0)), "Minimum");
     EXPECT_EQ(vxdl::label(vxdl::nth(overlays, "ollabnL", 7)), "Polynomial");
     EXPECT_EQ(vxdl::nth(overlays, "oltextT", 8), dllgtxt_overlay_field(8));
+    // The rows never overlap: each field below the one above.
+    auto below_previous = [](Widget (*field)(int), int n) {
+        for (int q = 1; q < n; q++) {
+            Position y0 = 0, y1 = 0;
+            Dimension h0 = 0;
+            XtVaGetValues(field(q - 1), XmNy, &y0, XmNheight, &h0, nullptr);
+            XtVaGetValues(field(q), XmNy, &y1, nullptr);
+            EXPECT_GE(y1, y0 + h0) << "row " << q;
+        }
+    };
+    below_previous(dllgtxt_dataset_field, 4);
+    below_previous(dllgtxt_overlay_field, DLLGTXT_OVERLAYS);
 
     vxdl::retype(dllgtxt_dataset_field(0), "  Net  revenue ");
     vxdl::retype(dllgtxt_dataset_field(2), "x");
