@@ -341,6 +341,38 @@ TEST_F(BandDialogs, LegendTextsAreStoredTrimmedAndTheLastRowEditsTheLastDataset)
     EXPECT_EQ(std::string(f->lgdstext[3]), sixty) << "a text of the field's full length fits";
 }
 
+// A keyboard user reaches every row: Tab into a hidden row scrolls it into
+// view.
+TEST_F(BandDialogs, TabWalksTheLegendTextRowsIntoView)
+{
+    auto f = default_format();
+    open(LEGEND_TEXT, f.get());
+    Widget rows = dl_widget_at(dialog(LEGEND_TEXT)->widget, "form1/frame1/graphFormSW");
+    XmScrollVisible(rows, dllgtxt_dataset_field(0), 0, 0);
+    vxdl::pump_idle();
+    vxdl::retype(dllgtxt_dataset_field(0), "a");
+    for (int q = 1; q <= 12; q++) {
+        vxdl::key(dllgtxt_dataset_field(q - 1), "Tab");
+        ASSERT_TRUE(vxdl::pump_until([q] { return XmGetFocusWidget(dllgtxt_dataset_field(0)) == dllgtxt_dataset_field(q); }))
+            << "row " << q;
+    }
+    // The row reached is shown: its field lies inside the window's view.
+    Widget clip = XtParent(dllgtxt_dataset_field(12));
+    while (clip && XtParent(clip) != rows)
+        clip = XtParent(clip);
+    ASSERT_NE(clip, nullptr);
+    int fx = 0, fy = 0, cx = 0, cy = 0;
+    dl_root_origin(dllgtxt_dataset_field(12), fx, fy);
+    dl_root_origin(clip, cx, cy);
+    Dimension ch = 0, fh = 0;
+    XtVaGetValues(clip, XmNheight, &ch, nullptr);
+    XtVaGetValues(dllgtxt_dataset_field(12), XmNheight, &fh, nullptr);
+    EXPECT_GE(fy, cy);
+    EXPECT_LE(fy + fh, cy + ch);
+    vxdl::type(dllgtxt_dataset_field(12), "m");
+    EXPECT_EQ(vxdl::text(dllgtxt_dataset_field(12)), "m");
+}
+
 // ---- thresholds ---------------------------------------------------------------------------
 
 TEST_F(BandDialogs, ThresholdRowsArePackedByApplyAndShownPackedNextTime)
