@@ -85,7 +85,8 @@ long colour_of(int index)
 Widget swatch(int index)
 {
     Widget box = dlbox_box(FD_STYLE_COLOUR);
-    return index % 4 == 0 ? vxdl::nth(box, "style1B", index / 4) : vxdl::nth(box, "styleB", index / 4 * 3 + index % 4 - 1);
+    return index % 4 == 0 ? vxdl::nth(box, "style1B", index / 4)
+                          : vxdl::nth(box, "styleB", index / 4 * 3 + index % 4 - 1);
 }
 
 // Picks a colour for a colour button through the colour box.

@@ -353,8 +353,8 @@ TEST_F(BandDialogs, TabWalksTheLegendTextRowsIntoView)
     vxdl::retype(dllgtxt_dataset_field(0), "a");
     for (int q = 1; q <= 12; q++) {
         vxdl::key(dllgtxt_dataset_field(q - 1), "Tab");
-        ASSERT_TRUE(vxdl::pump_until([q] { return XmGetFocusWidget(dllgtxt_dataset_field(0)) == dllgtxt_dataset_field(q); }))
-            << "row " << q;
+        Widget field = dllgtxt_dataset_field(q);
+        ASSERT_TRUE(vxdl::pump_until([field] { return XmGetFocusWidget(field) == field; })) << "row " << q;
     }
     // The row reached is shown: its field lies inside the window's view.
     Widget clip = XtParent(dllgtxt_dataset_field(12));
