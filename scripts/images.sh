@@ -63,6 +63,7 @@ echo "images: $root/docs/images/dialogs/format.png"
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_bands_road_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/overlays.png"
 echo "images: $root/docs/images/dialogs/legend.png"
+echo "images: $root/docs/images/dialogs/legend-text.png"
 echo "images: $root/docs/images/dialogs/thresholds.png"
 # The print settings dialog over the display window (saved by
 # menu_setio_road_x).

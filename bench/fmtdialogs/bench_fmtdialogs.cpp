@@ -77,6 +77,18 @@ void settle(XtAppContext app, Display *dpy)
         XtAppProcessEvent(app, XtIMAll);
 }
 
+// The reference of the small dialogs: a format dialog with nothing in it
+// (its prompt dialog, shell, buttons and empty form), the fixed cost each
+// pays before its first control.
+constexpr int EMPTY = -1;
+int empty_create(DialogRecord *rec, Widget parent)
+{
+    rec->widget = make_prompt_dialog(parent, "empty", 44, 2, DL_MODELESS);
+    finish_dialog(rec, 2, 515);
+    return 1;
+}
+int empty_value(DialogRecord *, void *) { return 1; }
+
 struct Row {
     const char *name;
     int id;
@@ -170,15 +182,18 @@ int main(int argc, char **argv)
     b->drawaxes[0] = 0;
 
     std::vector<Row> rows = {{"graph kind and series styles (35)", 35}, {"overlays (34)", 34},
-                             {"legend texts (43)", 43}, {"legend (44)", 44}, {"thresholds (51)", 51}};
+                             {"legend texts (43)", 43}, {"legend (44)", 44}, {"thresholds (51)", 51},
+                             {"an empty format dialog (reference)", EMPTY}};
     // Each control of these three is one setting a refill.
     rows.push_back({"fonts (36)", 36});
     rows.push_back({"layout (37)", 37});
     rows.push_back({"miscellaneous (38)", 38});
     init_max_tick_pixels(20);
     for (Row &row : rows) {
-        DialogRecord *rec = &dlmain_dialogs[row.id];
+        static DialogRecord empty{};
+        DialogRecord *rec = row.id == EMPTY ? &empty : &dlmain_dialogs[row.id];
         switch (row.id) {
+        case EMPTY: dlmain_std_record(rec, 44, empty_create, empty_value, empty_value); break;
         case 35: dlgrph_initialise_grph_dialog(rec); break;
         case 34: dlovly_initialise_ovly_dialog(rec); break;
         case 43: dllgtxt_initialise_legend_text_dialog(rec); break;
@@ -229,6 +244,7 @@ int main(int argc, char **argv)
             case 36: row.settings = 12; break;
             case 37: row.settings = 11; break;
             case 38: row.settings = 13; break;
+            case EMPTY: row.settings = 1; break;
             default: break;
             }
             Widget gshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);

@@ -15,6 +15,7 @@
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/LabelG.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/TextF.h>
 
 #include <algorithm>
@@ -33,7 +34,8 @@ Widget overlay_fields[DLLGTXT_OVERLAYS] = {};
 Widget overlay_labels[DLLGTXT_OVERLAYS] = {};
 
 // A row's label (not yet managed): the first row at the form's top left,
-// each later one below the row above with its right edge on that label's.
+// each later one below the row above with its right edge on that label's;
+// its field on its right, level with it.
 Widget row_label(Widget form, const char *name, const std::string &text, Widget above)
 {
     DlXmString s(text);
@@ -80,10 +82,23 @@ void make_rows(Widget form, Widget *labels, Widget *fields, int n, const char *f
     for (int q = 0; q < n; q++) {
         labels[q] = row_label(form, q == 0 ? first_name : name, text(q), q == 0 ? nullptr : labels[q - 1]);
         fields[q] = row_field(form, field_name, labels[q]);
+        // The label as tall as its field: the next row starts below both.
+        XtWidgetGeometry wanted{};
+        XtQueryGeometry(fields[q], nullptr, &wanted);
+        XtVaSetValues(labels[q], XmNrecomputeSize, False, XmNheight, wanted.height, nullptr);
     }
     widen_first(labels, n);
     XtManageChildren(fields, static_cast<Cardinal>(n));
     XtManageChildren(labels, static_cast<Cardinal>(n));
+}
+
+// Tab into a row the window hides scrolls it into view (without this the
+// toolkit skips hidden rows).
+void show_obscured(Widget window, XtPointer, XtPointer call)
+{
+    auto *cb = static_cast<XmTraverseObscuredCallbackStruct *>(call);
+    if (cb && cb->traversal_destination)
+        XmScrollVisible(window, cb->traversal_destination, 0, 10);
 }
 
 std::string dataset_text(int q) { return vx_msgf(dlmain_catd, LGTXT_SERIES_LABEL, q + 1); }
@@ -103,6 +118,7 @@ int create(DialogRecord *rec, Widget parent)
     const FdScrolled s = fd_scrolled_rows(form1, "frame1", "form2", 350, 300, {args[0], args[1], args[2]});
     make_rows(s.form, dataset_labels, dataset_fields, DLLGTXT_DATASETS, "dslab1L", "dslabnL", "dstextT",
               dataset_text);
+    XtAddCallback(s.window, XmNtraverseObscuredCallback, show_obscured, nullptr);
     fd_manage_scrolled(s);
 
     Widget overlays = dl_label(form1, "forOlL", ID, LGTXT_OVERLAY_SECTION.number, dlmain_title_font);

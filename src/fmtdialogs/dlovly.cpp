@@ -57,11 +57,13 @@ void create_overlay_widgets(Widget form, int r)
         dl_attach_top(row.toggle, rows[r - 1].toggle);
     if (r == 0)
         row.colour = fd_style_button(form, "colour1B", FD_STYLE_COLOUR,
-                                     {arg(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET), arg(XmNtopWidget, w_arg(row.toggle)),
-                                      arg(XmNleftAttachment, XmATTACH_WIDGET), arg(XmNleftWidget, w_arg(row.toggle))});
+                                     {arg(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET),
+                                      arg(XmNtopWidget, w_arg(row.toggle)), arg(XmNleftAttachment, XmATTACH_WIDGET),
+                                      arg(XmNleftWidget, w_arg(row.toggle))});
     else
         row.colour = fd_style_button(form, "colourB", FD_STYLE_COLOUR,
-                                     {arg(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET), arg(XmNtopWidget, w_arg(row.toggle)),
+                                     {arg(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET),
+                                      arg(XmNtopWidget, w_arg(row.toggle)),
                                       arg(XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET),
                                       arg(XmNleftWidget, w_arg(rows[r - 1].colour))});
     row.style = fd_style_button(form, "styleB", FD_STYLE_LINE,
@@ -81,11 +83,13 @@ void create_wide_overlay_widgets(Widget form)
     dl_attach_top(wide.toggle);
     dl_attach_left(wide.toggle);
     wide.colour = fd_style_button(form, "colour1B", FD_STYLE_COLOUR,
-                                  {arg(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET), arg(XmNtopWidget, w_arg(wide.toggle)),
-                                   arg(XmNleftAttachment, XmATTACH_WIDGET), arg(XmNleftWidget, w_arg(wide.toggle))});
+                                  {arg(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET),
+                                   arg(XmNtopWidget, w_arg(wide.toggle)), arg(XmNleftAttachment, XmATTACH_WIDGET),
+                                   arg(XmNleftWidget, w_arg(wide.toggle))});
     wide.style = fd_style_button(form, "styleB", FD_STYLE_LINE,
-                                 {arg(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET), arg(XmNtopWidget, w_arg(wide.colour)),
-                                  arg(XmNleftAttachment, XmATTACH_WIDGET), arg(XmNleftWidget, w_arg(wide.colour))});
+                                 {arg(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET),
+                                  arg(XmNtopWidget, w_arg(wide.colour)), arg(XmNleftAttachment, XmATTACH_WIDGET),
+                                  arg(XmNleftWidget, w_arg(wide.colour))});
     wide.scale = dlmain_create_scale(form, "olaySc", ID, OVLY_ORDER_TITLE.number, 1, 9, 1);
     XtVaSetValues(wide.scale, XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET, XmNleftWidget, wide.toggle,
                   XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, wide.toggle, XmNrightAttachment,

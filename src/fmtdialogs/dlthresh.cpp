@@ -116,7 +116,8 @@ void make_styles(Widget form, int r)
                                      {arg(XmNtopAttachment, XmATTACH_FORM), arg(XmNleftAttachment, XmATTACH_FORM)});
     else
         row.colour = fd_style_button(form, "colourB", FD_STYLE_COLOUR,
-                                     {arg(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET), arg(XmNtopWidget, w_arg(row.text)),
+                                     {arg(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET),
+                                      arg(XmNtopWidget, w_arg(row.text)),
                                       arg(XmNrightAttachment, XmATTACH_OPPOSITE_WIDGET),
                                       arg(XmNrightWidget, w_arg(rows[r - 1].colour))});
     auto beside = [&](const char *name, FdStyle kind, Widget previous) {

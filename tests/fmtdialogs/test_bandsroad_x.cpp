@@ -7,8 +7,8 @@
 // coloured band by band.  The format saved, reset and loaded brings all
 // back; an unreadable threshold and an impossible polynomial are reported
 // and drawing goes on.  It saves the pictures of the three dialogs
-// (docs/images/dialogs/overlays.png, legend.png and thresholds.png, into
-// $VX_IMAGE_DIR when set).
+// (docs/images/dialogs/overlays.png, legend.png, legend-text.png and
+// thresholds.png, into $VX_IMAGE_DIR when set).
 
 #include "dygraphkit.h"  // first: gtest before the X headers
 
@@ -85,7 +85,8 @@ long colour_of(int index)
 Widget swatch(int index)
 {
     Widget box = dlbox_box(FD_STYLE_COLOUR);
-    return index % 4 == 0 ? vxdl::nth(box, "style1B", index / 4) : vxdl::nth(box, "styleB", index / 4 * 3 + index % 4 - 1);
+    return index % 4 == 0 ? vxdl::nth(box, "style1B", index / 4)
+                          : vxdl::nth(box, "styleB", index / 4 * 3 + index % 4 - 1);
 }
 
 // Picks a colour for a colour button through the colour box.
@@ -295,6 +296,7 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     const Picture before = shot();
     open_by_key(XK_S, LEGEND_TEXT);
     vxdl::retype(dllgtxt_dataset_field(0), "Revenue");
+    save_picture(scratch, "legend-text.png", {dialog(LEGEND_TEXT)->widget});
     vxdl::press_box(dialog(LEGEND_TEXT)->widget, XmDIALOG_OK_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(dialog(LEGEND_TEXT)->widget); }));
     EXPECT_STREQ(g->format->lgdstext[0], "Revenue");

@@ -309,6 +309,18 @@ TEST_F(BandDialogs, LegendTextsAreStoredTrimmedAndTheLastRowEditsTheLastDataset)
     EXPECT_EQ(vxdl::label(vxdl::nth(overlays, "ollab1L", 0)), "Minimum");
     EXPECT_EQ(vxdl::label(vxdl::nth(overlays, "ollabnL", 7)), "Polynomial");
     EXPECT_EQ(vxdl::nth(overlays, "oltextT", 8), dllgtxt_overlay_field(8));
+    // The rows never overlap: each field below the one above.
+    auto below_previous = [](Widget (*field)(int), int n) {
+        for (int q = 1; q < n; q++) {
+            Position y0 = 0, y1 = 0;
+            Dimension h0 = 0;
+            XtVaGetValues(field(q - 1), XmNy, &y0, XmNheight, &h0, nullptr);
+            XtVaGetValues(field(q), XmNy, &y1, nullptr);
+            EXPECT_GE(y1, y0 + h0) << "row " << q;
+        }
+    };
+    below_previous(dllgtxt_dataset_field, 4);
+    below_previous(dllgtxt_overlay_field, DLLGTXT_OVERLAYS);
 
     vxdl::retype(dllgtxt_dataset_field(0), "  Net  revenue ");
     vxdl::retype(dllgtxt_dataset_field(2), "x");
@@ -327,6 +339,38 @@ TEST_F(BandDialogs, LegendTextsAreStoredTrimmedAndTheLastRowEditsTheLastDataset)
     EXPECT_STREQ(f->lgdstext[2], "") << "an empty field stores an empty text";
     EXPECT_STREQ(f->lgdstext[1], "kept as it is");
     EXPECT_EQ(std::string(f->lgdstext[3]), sixty) << "a text of the field's full length fits";
+}
+
+// A keyboard user reaches every row: Tab into a hidden row scrolls it into
+// view.
+TEST_F(BandDialogs, TabWalksTheLegendTextRowsIntoView)
+{
+    auto f = default_format();
+    open(LEGEND_TEXT, f.get());
+    Widget rows = dl_widget_at(dialog(LEGEND_TEXT)->widget, "form1/frame1/graphFormSW");
+    XmScrollVisible(rows, dllgtxt_dataset_field(0), 0, 0);
+    vxdl::pump_idle();
+    vxdl::retype(dllgtxt_dataset_field(0), "a");
+    for (int q = 1; q <= 12; q++) {
+        vxdl::key(dllgtxt_dataset_field(q - 1), "Tab");
+        Widget field = dllgtxt_dataset_field(q);
+        ASSERT_TRUE(vxdl::pump_until([field] { return XmGetFocusWidget(field) == field; })) << "row " << q;
+    }
+    // The row reached is shown: its field lies inside the window's view.
+    Widget clip = XtParent(dllgtxt_dataset_field(12));
+    while (clip && XtParent(clip) != rows)
+        clip = XtParent(clip);
+    ASSERT_NE(clip, nullptr);
+    int fx = 0, fy = 0, cx = 0, cy = 0;
+    dl_root_origin(dllgtxt_dataset_field(12), fx, fy);
+    dl_root_origin(clip, cx, cy);
+    Dimension ch = 0, fh = 0;
+    XtVaGetValues(clip, XmNheight, &ch, nullptr);
+    XtVaGetValues(dllgtxt_dataset_field(12), XmNheight, &fh, nullptr);
+    EXPECT_GE(fy, cy);
+    EXPECT_LE(fy + fh, cy + ch);
+    vxdl::type(dllgtxt_dataset_field(12), "m");
+    EXPECT_EQ(vxdl::text(dllgtxt_dataset_field(12)), "m");
 }
 
 // ---- thresholds ---------------------------------------------------------------------------
