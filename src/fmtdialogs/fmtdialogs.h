@@ -30,3 +30,5 @@ Widget dlbox_box(int kind);
 
 // Dialog 35: the graph kind and the styles of the 216 data series.
 void dlgrph_initialise_grph_dialog(DialogRecord *rec);
+// Dialog 45: the options of the selected graph's kind.
+void dlgopt_initialise_gopt_dialog(DialogRecord *rec);
