@@ -54,3 +54,6 @@ done
 # docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_road_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/format.png"
+# The graph options dialog (saved by fmtdialogs_options_road_x).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_options_road_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/options.png"

@@ -9,6 +9,7 @@
 // configuration and catalogues.
 // Usage: bench_fmtdialogs [--repeat R] [--out FILE]
 
+#include "dlgopt.h"
 #include "fmtdialogs.h"
 #include "gomain.h"
 #include "gopix.h"
@@ -34,6 +35,10 @@
 #include <vector>
 
 namespace {
+
+// The options dialog's settings a refill makes: its 63 option widgets,
+// the box-width field and the kind menu.
+constexpr long DLGOPT_BENCH_SETTINGS = 65;
 
 using Clock = std::chrono::steady_clock;
 
@@ -146,10 +151,12 @@ int main(int argc, char **argv)
     }
 
     std::vector<Row> rows = {{"graph kind and series styles (35)", 35}};
+    rows.push_back({"graph options (45)", 45});
     for (Row &row : rows) {
         DialogRecord *rec = &dlmain_dialogs[row.id];
         switch (row.id) {
         case 35: dlgrph_initialise_grph_dialog(rec); break;
+        case 45: dlgopt_initialise_gopt_dialog(rec); break;
         default: break;
         }
         std::vector<double> make, make_floor, refill, refill_floor;
@@ -181,6 +188,10 @@ int main(int argc, char **argv)
             // Each series row sets four pictures and a toggle, each kind
             // button its shadow.
             row.settings = GO_DATASETS * 4 + (GO_DATASETS - 1) + 22;
+            // The options: every option widget set, the kind menu's entry
+            // and the kind's groups restacked (line and scatter in turn).
+            if (row.id == 45)
+                row.settings = DLGOPT_BENCH_SETTINGS;
             Widget gshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);
             Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, gshell, nullptr);
             std::vector<Widget> gadgets;
