@@ -63,12 +63,7 @@ TEST(OptionsStack, TheShadedSurfaceMaskTopToBottom)
 TEST(OptionsStack, EveryKindShowsItsGroupsInTheTablesOrder)
 {
     // The kinds' own masks, from their class records.
-    GoClass *(*const init[GK_KINDS])() = {
-        go_initialise_go_0,  go_initialise_go_1,  go_initialise_go_2,  go_initialise_go_3,  go_initialise_go_4,
-        go_initialise_go_5,  go_initialise_go_6,  go_initialise_go_7,  go_initialise_go_8,  go_initialise_go_9,
-        go_initialise_go_10, go_initialise_go_11, go_initialise_go_12, go_initialise_go_13, go_initialise_go_14,
-        go_initialise_go_15, go_initialise_go_16, go_initialise_go_17, go_initialise_go_18, go_initialise_go_19,
-        go_initialise_go_20, go_initialise_go_21};
+    gomain_go_initialise_objects(nullptr);
     const Stack gaps = {"mdata_gaP", "aend_gaP"};
     auto with_gaps = [&](Stack rest) {
         rest.insert(rest.begin(), gaps.begin(), gaps.end());
@@ -99,7 +94,7 @@ TEST(OptionsStack, EveryKindShowsItsGroupsInTheTablesOrder)
         {"aend_gaP", "pie_threshold"},                                                     // pie
     };
     for (int k = 0; k < GK_KINDS; k++) {
-        GoClass *c = init[k]();
+        GoClass *c = gomain_graph_class[k];
         ASSERT_NE(c, nullptr);
         ASSERT_EQ(c->kind, k);
         EXPECT_EQ(written(static_cast<uint32_t>(c->options_mask)), expected[k]) << "kind " << k;
@@ -161,16 +156,18 @@ TEST(OptionsTable, RowsFitTheirPropertiesAndTheCatalogue)
     int options = 0;
     for (const DlgoptGroup &g : dlgopt_groups())
         for (const DlgoptWidget &w : g.widgets) {
-            if (w.message)
+            if (w.message) {
                 EXPECT_TRUE(has(w.message)) << w.name << " message " << w.message;
+            }
             if (!w.property) {
                 EXPECT_EQ(w.kind, DLGOPT_LABEL) << w.name;
                 continue;
             }
             int p = -1, type = -1;
             ASSERT_TRUE(goprop_go_lookup_property(w.property, &p, nullptr, nullptr, &type)) << w.property;
-            if (w.value != DLGOPT_PIEBIT)
+            if (w.value != DLGOPT_PIEBIT) {
                 EXPECT_TRUE(properties.insert(w.property).second) << w.property << " written twice";
+            }
             switch (w.kind) {
             case DLGOPT_OPTION:
                 options++;

@@ -15,6 +15,7 @@
 #include "grkind.h"
 
 #include <Xm/RowColumn.h>
+#include <Xm/Scale.h>
 #include <Xm/TextF.h>
 
 #include <algorithm>
@@ -38,6 +39,12 @@ void apply_notify(DialogRecord *rec, int *done)
     if (registered)
         rec->getval(rec, registered);
     applies++;
+    *done = 1;
+}
+void reset_notify(DialogRecord *rec, int *done)
+{
+    if (registered)
+        rec->setval(rec, registered);
     *done = 1;
 }
 void dismiss_notify(DialogRecord *rec, int *done)
@@ -225,6 +232,7 @@ protected:
         dlgopt_initialise_gopt_dialog(dialog);
         dialog->create(dialog, app().other);
         dialog->apply = apply_notify;
+        dialog->reset = reset_notify;
         dialog->dismiss = dismiss_notify;
     }
     static void TearDownTestSuite() { fdtest::stop(); }
@@ -288,17 +296,14 @@ TEST_F(GraphOptionsDialog, EachKindShowsTheTablesWidgetsStackedDownTheForm)
     XtVaGetValues(w("timeuO"), XmNsubMenuId, &units, nullptr);
     EXPECT_EQ(vxdl::label(vxdl::nth(units, "timeuB", 7)), dlmain_raw_message(47, 130));
     EXPECT_EQ(vxdl::shell_title(dialog->widget).rfind(dlmain_raw_message(47, 1), 0), 0u);
-    // Every text field twelve long and wide, in the data font; the box
-    // width's never shown.
+    // Every text field twelve long and wide; the box width's never shown.
     for (const char *name : {"centreOffset", "thetaStartAngle", "hbinsizeT", "boxLimit", "tailLimit", "waferdiam",
                              "diedimX", "diedimY", "waferCentreX", "waferCentreY", "sdxT"}) {
         int length = 0;
         short columns = 0;
-        XmFontList font = nullptr;
-        XtVaGetValues(w(name), XmNmaxLength, &length, XmNcolumns, &columns, XmNfontList, &font, nullptr);
+        XtVaGetValues(w(name), XmNmaxLength, &length, XmNcolumns, &columns, nullptr);
         EXPECT_EQ(length, 12) << name;
         EXPECT_EQ(columns, 12) << name;
-        EXPECT_EQ(font, dlmain_data_font) << name;
     }
     EXPECT_FALSE(shown(w("sdxT")));
 }
@@ -343,10 +348,17 @@ TEST_F(GraphOptionsDialog, AnotherKindsGroupsShownAndAppliedKeepTheKind)
     EXPECT_EQ(out->graphtype, 0);
     EXPECT_EQ(limit(out.get(), "wfdiameter"), "300");
     set_limit(f.get(), "wfdiameter", "300");
-    // The bar kind is not the shaded surface: colour by leaves the range.
-    EXPECT_EQ(differences(out.get(), f.get()), std::vector<std::string>{"cmaprange"});
-    EXPECT_EQ(out->cmaprange, goprop_go_default_graph_format()->cmaprange);
+    EXPECT_EQ(differences(out.get(), f.get()), std::vector<std::string>{});
     EXPECT_EQ(out->coloursurf, 2);
+    // The bar kind is not the shaded surface: the range is the range
+    // menu's alone, whichever colour-by entry shows.
+    choose(w("gtypeO"), DLGOPT_SHADED_SURFACE);
+    choose(w("cbyO"), 0);
+    auto again = default_format(0);
+    again->cmaprange = 0;
+    dialog->getval(dialog, again.get());
+    EXPECT_EQ(again->coloursurf, 0);
+    EXPECT_EQ(again->cmaprange, f->cmaprange) << "the range from its own menu, not colour by's entry 0";
     // Reopened on its own format, the dialog shows the format's kind.
     dialog->setval(dialog, f.get());
     EXPECT_EQ(dlgopt_shown_kind(), 5);

@@ -23,6 +23,7 @@
 #include "vxtest.h"
 
 #include <X11/keysym.h>
+#include <Xm/Scale.h>
 
 #include <cmath>
 #include <filesystem>
