@@ -235,6 +235,10 @@ TEST_F(OptionsRoad, BarsHalvedAndLabelledThenSavedAndLoaded)
     EXPECT_EQ(*static_cast<const double *>(goprop_go_property(g, GP_BARWIDTH, 0, 0)), 0.4);
     EXPECT_EQ(iprop(g, GP_LABELBARS), 1);
     EXPECT_EQ(g->kind, 5);
+    // Closed, so that nothing covers the graph.
+    vxdl::press_box(options()->widget, XmDIALOG_CANCEL_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(options()->widget); }));
+    EXPECT_EQ(*static_cast<const double *>(goprop_go_property(g, GP_BARWIDTH, 0, 0)), 0.4) << "Cancel after Apply";
 
     // Every bar half as wide about the same middle, its value above it.
     const Picture after = shot();
@@ -252,8 +256,6 @@ TEST_F(OptionsRoad, BarsHalvedAndLabelledThenSavedAndLoaded)
         ink_after += ink;
     }
     EXPECT_GT(ink_after, ink_before);
-    vxdl::press_box(options()->widget, XmDIALOG_CANCEL_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(options()->widget); }));
 
     // Saved, reset, loaded: the bar width comes back, and the dialog with it.
     const std::string saved = (scratch / "BARS40").string();
