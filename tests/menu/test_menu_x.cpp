@@ -577,6 +577,10 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 if (XtIsManaged(d->widget))
                     d->popdown(d);
+            } else if (e.code == 59) {
+                // Options: its dialog exists; with no graph it shows nothing.
+                EXPECT_FALSE(box.seen) << e.path;
+                EXPECT_FALSE(XtIsManaged(dlmain_dialogs[45].widget)) << e.path;
             } else if (e.code == 41) {
                 // New view asks first; No leaves everything.
                 EXPECT_TRUE(box.asked) << e.path;
