@@ -17,6 +17,7 @@
 #include <Xm/LabelG.h>
 #include <Xm/PushBG.h>
 #include <Xm/RowColumn.h>
+#include <Xm/Scale.h>
 #include <Xm/ToggleBG.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ constexpr int ID = 45;
 constexpr int HELP_DIALOG = 517;
 constexpr int SET = ID + 2;
 constexpr int FIELD_LENGTH = 12;
+constexpr Dimension SCALE_WIDTH = 180;
 
 struct Made {
     const DlgoptWidget *spec;
@@ -155,7 +157,11 @@ Widget make_one(Widget form, const DlgoptWidget &w)
             XtVaSetValues(t, XmNfontList, dlmain_label_font, nullptr);
         return t;
     }
-    case DLGOPT_SCALE: return dlmain_create_scale(form, w.name, ID, w.message, w.detail, w.maximum, w.detail);
+    case DLGOPT_SCALE: {
+        Widget s = dlmain_create_scale(form, w.name, ID, w.message, w.detail, w.maximum, w.detail);
+        XtVaSetValues(s, XmNscaleWidth, SCALE_WIDTH, nullptr);
+        return s;
+    }
     case DLGOPT_OPTION:
         return option_menu(form, w.name, w.pulldown, w.button, SET, w.message, entry_texts(w), {}, nullptr);
     case DLGOPT_TEXT: return dlmain_create_text_field(form, w.name, FIELD_LENGTH, FIELD_LENGTH);
