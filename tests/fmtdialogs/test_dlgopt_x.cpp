@@ -390,6 +390,33 @@ TEST_F(GraphOptionsDialog, ColourByEntriesFollowTheFormatsKind)
     }
 }
 
+TEST_F(GraphOptionsDialog, PieLabelBitsThroughTheirToggles)
+{
+    auto f = default_format(21);
+    open(f.get());
+    for (int label = 0; label <= 7; label++) {
+        f->pie_label = label;
+        dialog->setval(dialog, f.get());
+        EXPECT_EQ(dlmain_get_toggle(w("pie_label_nam")), (label & 4) ? 1 : 0) << label;
+        EXPECT_EQ(dlmain_get_toggle(w("pie_label_valueL")), (label & 2) ? 1 : 0) << label;
+        EXPECT_EQ(dlmain_get_toggle(w("pie_label_percL")), (label & 1) ? 1 : 0) << label;
+        auto out = default_format(21);
+        out->pie_label = 7 - label;
+        dialog->getval(dialog, out.get());
+        EXPECT_EQ(out->pie_label, label);
+    }
+    // The user's toggles: name and percentage.
+    f->pie_label = 0;
+    dialog->setval(dialog, f.get());
+    for (const char *name : {"pie_label_nam", "pie_label_percL"}) {
+        ASSERT_TRUE(vxdl::wait_viewable(w(name)));
+        vxdl::click(w(name));
+        ASSERT_TRUE(vxdl::pump_until([name] { return dlmain_get_toggle(w(name)) == 1; })) << name;
+    }
+    apply();
+    EXPECT_EQ(f->pie_label, 5);
+}
+
 TEST_F(GraphOptionsDialog, ValidatedFieldsByTyping)
 {
     struct Case {
