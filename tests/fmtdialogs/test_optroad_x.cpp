@@ -126,10 +126,13 @@ std::set<std::string> managed_options()
 
 // Each bar as the world puts it (left and right edge in pixels, the
 // middle of its height) and as the window shows it (the outermost pixels
-// of the series colour along that middle, near the edges).
+// of the series colour along that middle, near the edges).  Budgets close
+// together give bars that overlap: only a bar clear of the others shows
+// its own edges and label.
 struct Bar {
     int left, right, y, top;
     int seen_left = -1, seen_right = -1;
+    bool alone = true;
 };
 std::vector<Bar> bars_of(GoGraph *g, const Picture &p)
 {
@@ -150,6 +153,10 @@ std::vector<Bar> bars_of(GoGraph *g, const Picture &p)
             }
         out.push_back(bar);
     }
+    for (Bar &a : out)
+        for (const Bar &b : out)
+            if (&a != &b && b.right >= a.left - 20 && b.left <= a.right + 20)
+                a.alone = false;
     return out;
 }
 
@@ -206,12 +213,16 @@ TEST_F(OptionsRoad, BarsHalvedAndLabelledThenSavedAndLoaded)
     Picture before = shot();
     const std::vector<Bar> wide = bars_of(g, before);
     ASSERT_GE(wide.size(), 4u);
-    int ink_before = 0;
+    int ink_before = 0, alone = 0;
     for (const Bar &b : wide) {
+        if (!b.alone)
+            continue;
+        alone++;
         EXPECT_NEAR(b.seen_left, b.left, 2) << "bar at " << b.left;
         EXPECT_NEAR(b.seen_right, b.right, 2) << "bar at " << b.left;
         ink_before += ink_above(before, b, colours.background);
     }
+    EXPECT_GE(alone, 2) << "bars clear of the others to probe";
 
     // Shift-P: the options of the bar graph.
     shift_key(XK_P);
@@ -249,6 +260,8 @@ TEST_F(OptionsRoad, BarsHalvedAndLabelledThenSavedAndLoaded)
         const Bar &a = wide[i], &b = narrow[i];
         EXPECT_NEAR(b.right - b.left, (a.right - a.left) / 2.0, 1.0) << "bar " << i;
         EXPECT_NEAR(b.left + b.right, a.left + a.right, 2) << "bar " << i << " keeps its middle";
+        if (!a.alone)
+            continue;
         EXPECT_NEAR(b.seen_left, b.left, 2) << "bar " << i;
         EXPECT_NEAR(b.seen_right, b.right, 2) << "bar " << i;
         const int ink = ink_above(after, b, colours.background);
