@@ -75,3 +75,6 @@ echo "images: $root/docs/images/print-settings.png"
 echo "images: $root/docs/images/dialogs/fonts.png"
 echo "images: $root/docs/images/dialogs/misc.png"
 echo "images: $root/docs/images/dialogs/layout.png"
+# The graph options dialog (saved by fmtdialogs_options_road_x).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_options_road_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/options.png"

@@ -10,6 +10,7 @@
 // Usage: bench_fmtdialogs [--repeat R] [--out FILE]
 
 #include "dlkit.h"
+#include "dlgopt.h"
 #include "fmtdialogs.h"
 #include "gomain.h"
 #include "gopix.h"
@@ -35,6 +36,10 @@
 #include <vector>
 
 namespace {
+
+// The options dialog's settings a refill makes: its 63 option widgets,
+// the box-width field and the kind menu.
+constexpr long DLGOPT_BENCH_SETTINGS = 65;
 
 using Clock = std::chrono::steady_clock;
 
@@ -189,6 +194,7 @@ int main(int argc, char **argv)
     rows.push_back({"layout (37)", 37});
     rows.push_back({"miscellaneous (38)", 38});
     init_max_tick_pixels(20);
+    rows.push_back({"graph options (45)", 45});
     for (Row &row : rows) {
         static DialogRecord empty{};
         DialogRecord *rec = row.id == EMPTY ? &empty : &dlmain_dialogs[row.id];
@@ -202,6 +208,7 @@ int main(int argc, char **argv)
         case 36: dlfonts_initialise_fonts_dialog(rec); break;
         case 37: dllay_initialise_layout_dialog(rec); break;
         case 38: dlgmisc_initialise_gmisc_dialog(rec); break;
+        case 45: dlgopt_initialise_gopt_dialog(rec); break;
         default: break;
         }
         std::vector<double> make, make_floor, refill, refill_floor;
@@ -245,6 +252,7 @@ int main(int argc, char **argv)
             case 37: row.settings = 11; break;
             case 38: row.settings = 13; break;
             case EMPTY: row.settings = 1; break;
+            case 45: row.settings = DLGOPT_BENCH_SETTINGS; break;
             default: break;
             }
             Widget gshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);

@@ -53,3 +53,5 @@ void dlthresh_initialise_thresh_dialog(DialogRecord *rec);
 void dlaxis_initialise_axis_dialog(DialogRecord *rec);
 // Dialog 33: the title lines and the axis titles of the selected graph.
 void dltitle_initialise_title_dialog(DialogRecord *rec);
+// Dialog 45: the options of the selected graph's kind.
+void dlgopt_initialise_gopt_dialog(DialogRecord *rec);

@@ -493,7 +493,7 @@ const StartupDialog startup_dialogs[] = {
     {42, nullptr, MODES_0_AND_3},  // scale offset
     {43, dllgtxt_initialise_legend_text_dialog, MODES_0_AND_3},  // legend text
     {44, dlleg_initialise_legend_dialog, MODES_0_AND_3},  // legend
-    {45, nullptr, MODES_0_AND_3},  // graph options
+    {45, dlgopt_initialise_gopt_dialog, MODES_0_AND_3},  // graph options
     {46, nullptr, MODES_0_AND_3},  // colour bar
     {47, dlcio_initialise_colourmapio_dialog, MODES_0_AND_3},  // colour-map file
     {48, nullptr, MODES_0_AND_3},  // colour-map editor
