@@ -30,3 +30,8 @@ Widget dlbox_box(int kind);
 
 // Dialog 35: the graph kind and the styles of the 216 data series.
 void dlgrph_initialise_grph_dialog(DialogRecord *rec);
+// Dialogs 52, 53 and 54: an annotation text's body, its style and its
+// place (dlannot.h holds the hooks the annotation dialog reaches the menus by).
+void dlannot_initialise_annot_dialog(DialogRecord *rec);
+void dltext_initialise_text_dialog(DialogRecord *rec);
+void dlposn_initialise_position_dialog(DialogRecord *rec);
