@@ -113,7 +113,11 @@ void edit_text(int id)
 
 void open_sub(int id)
 {
-    vxdl::click(dlannot_button(id));
+    // A sub-dialog opens at its button's corner, over the buttons below.
+    if (up(STYLE) || up(POSITION))
+        vxdl::press(dlannot_button(id));
+    else
+        vxdl::click(dlannot_button(id));
     ASSERT_TRUE(vxdl::pump_until([id] { return up(id); })) << id;
     ASSERT_TRUE(vxdl::wait_viewable(dialog(id)->widget));
 }
@@ -299,14 +303,21 @@ TEST_F(Annotation, StyleOkWritesAtOnceAndCancelTakesTheSubDialogsDown)
     vxdl::click(colour);
     Widget box = dlbox_box(FD_STYLE_COLOUR);
     ASSERT_TRUE(vxdl::pump_until([&] { return box && XtIsManaged(box); }));
-    Widget colour4 = vxdl::nth(box, "styleB", 4);
-    ASSERT_TRUE(vxdl::wait_viewable(colour4));
-    vxdl::click(colour4);
-    ASSERT_TRUE(vxdl::pump_until([&] { return fd_style_get(colour) == 4; }));
+    // Colour 3: the box's rows of four begin with "style1B".
+    Widget colour3 = vxdl::nth(box, "styleB", 2);
+    ASSERT_TRUE(vxdl::wait_viewable(colour3));
+    vxdl::click(colour3);
+    ASSERT_TRUE(vxdl::pump_until([&] { return fd_style_get(colour) == 3; }));
+    // A new text's colour follows the graph: the toggle off for colour 3.
+    Widget colg = named(STYLE, "mainform/frame1/f1_form/colgT");
+    EXPECT_TRUE(toggle_of(colg));
+    vxdl::click(colg);
+    ASSERT_TRUE(vxdl::pump_until([&] { return !toggle_of(colg); }));
+    EXPECT_NE(iprop(GP_FGCOL, a), 3);
     ok(STYLE);
-    EXPECT_EQ(iprop(GP_FGCOL, a), 4) << "written at the style dialog's OK";
+    EXPECT_EQ(iprop(GP_FGCOL, a), 3) << "written at the style dialog's OK";
     cancel(ANNOT);
-    EXPECT_EQ(iprop(GP_FGCOL, a), 4) << "and the annotation dialog's Cancel keeps it";
+    EXPECT_EQ(iprop(GP_FGCOL, a), 3) << "and the annotation dialog's Cancel keeps it";
 
     // The arrows dialog is still to come: its button says so.
     edit_text(a);
