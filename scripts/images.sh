@@ -54,3 +54,7 @@ done
 # docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_road_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/format.png"
+# The annotation dialog with its text style dialog (saved by
+# fmtdialogs_annot_x into docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_annot_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/annotation.png"

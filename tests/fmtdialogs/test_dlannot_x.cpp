@@ -25,6 +25,7 @@
 #include <Xm/TextF.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -156,6 +157,50 @@ int scale_of(Widget s)
 }
 bool toggle_of(Widget t) { return dlmain_get_toggle(t) != 0; }
 bool sensitive(Widget w) { return XtIsSensitive(w); }
+
+
+// The root rectangle of a widget's shell.
+struct Box {
+    int x, y, width, height;
+};
+Box root_box(Widget w)
+{
+    Widget shell = w;
+    while (!XtIsShell(shell))
+        shell = XtParent(shell);
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(dpy(), XtWindow(shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
+    Dimension width = 0, height = 0;
+    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
+    return {x, y, width, height};
+}
+
+// The screen's pixels over the shells of some widgets.
+void save_picture(const fs::path &file, std::initializer_list<Widget> widgets)
+{
+    vxdl::pump_idle();
+    int left = 1 << 20, top = 1 << 20, right = 0, bottom = 0;
+    for (Widget w : widgets) {
+        const Box b = root_box(w);
+        left = std::min(left, b.x);
+        top = std::min(top, b.y);
+        right = std::max(right, b.x + b.width);
+        bottom = std::max(bottom, b.y + b.height);
+    }
+    const Picture all = dypic::grab(dpy(), DefaultRootWindow(dpy()));
+    Picture p;
+    p.width = right - left;
+    p.height = bottom - top;
+    for (int j = 0; j < p.height; j++)
+        for (int i = 0; i < p.width; i++) {
+            const long c = all.at(left + i, top + j);
+            for (int sh : {16, 8, 0})
+                p.rgb.push_back(static_cast<unsigned char>(c < 0 ? 0 : (c >> sh) & 255));
+        }
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(dypic::save_png(p, file.string())) << file;
+}
 
 class Annotation : public ::testing::Test {
 protected:
@@ -289,6 +334,24 @@ TEST_F(Annotation, BodyStoredWithoutItsSpacesAndPlacedAsItsPositionSays)
     ASSERT_EQ(placements.size(), 1u);
     EXPECT_EQ(placements[0], 1);
     EXPECT_EQ(body(id), "Peak\nagain");
+
+    // The picture of the documentation: the dialog on this text, its style
+    // dialog beside it, over the graph.
+    edit_text(id);
+    vxdl::set_text(dlannot_text_widget(), "Peak\nof the year");
+    open_sub(STYLE);
+    {
+        const Box d = root_box(dialog(ANNOT)->widget), g = root_box(canvas());
+        Widget shell = XtParent(dialog(STYLE)->widget);
+        XtVaSetValues(shell, XmNx, d.x + d.width + 8, XmNy, std::max(g.y, d.y - 60), nullptr);
+        ASSERT_TRUE(vxdl::pump_until([&] { return root_box(dialog(STYLE)->widget).x == d.x + d.width + 8; }));
+        const char *dir = getenv("VX_IMAGE_DIR");
+        const fs::path out = (dir ? fs::path(dir) / "dialogs" : scratch) / "annotation.png";
+        save_picture(out, {canvas(), dialog(ANNOT)->widget, dialog(STYLE)->widget});
+        EXPECT_TRUE(fs::file_size(out) > 1000);
+    }
+    cancel(ANNOT);
+    EXPECT_FALSE(up(STYLE));
 }
 
 TEST_F(Annotation, StyleOkWritesAtOnceAndCancelTakesTheSubDialogsDown)
