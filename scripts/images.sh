@@ -78,3 +78,7 @@ echo "images: $root/docs/images/dialogs/layout.png"
 # The graph options dialog (saved by fmtdialogs_options_road_x).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_options_road_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/options.png"
+# The annotation dialog with its text style dialog (saved by
+# fmtdialogs_annot_x into docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_annot_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/annotation.png"

@@ -55,3 +55,8 @@ void dlaxis_initialise_axis_dialog(DialogRecord *rec);
 void dltitle_initialise_title_dialog(DialogRecord *rec);
 // Dialog 45: the options of the selected graph's kind.
 void dlgopt_initialise_gopt_dialog(DialogRecord *rec);
+// Dialogs 52, 53 and 54: an annotation text's body, its style and its
+// place (dlannot.h holds the hooks the annotation dialog reaches the menus by).
+void dlannot_initialise_annot_dialog(DialogRecord *rec);
+void dltext_initialise_text_dialog(DialogRecord *rec);
+void dlposn_initialise_position_dialog(DialogRecord *rec);

@@ -20,6 +20,7 @@
 #include "dlmain.h"
 #include "dlmess.h"
 #include "dsmgr.h"
+#include "dlannot.h"
 #include "fmtdialogs.h"
 #include "dygrph.h"
 #include "dymain.h"
@@ -499,10 +500,10 @@ const StartupDialog startup_dialogs[] = {
     {48, nullptr, MODES_0_AND_3},  // colour-map editor
     {49, dlhcio_initialise_hcio_dialog, MODES_0_AND_3},  // hardcopy file
     {51, dlthresh_initialise_thresh_dialog, MODES_0_AND_3},  // thresholds
-    {52, nullptr, MODES_0_AND_3},  // annotation
-    {53, nullptr, MODES_0_AND_3},  // text
+    {52, dlannot_initialise_annot_dialog, MODES_0_AND_3},  // annotation
+    {53, dltext_initialise_text_dialog, MODES_0_AND_3},    // text
     {56, nullptr, MODES_0_AND_3},  // arrow
-    {54, nullptr, MODES_0_AND_3},  // position
+    {54, dlposn_initialise_position_dialog, MODES_0_AND_3},  // position
     {50, nullptr, MODES_0_3},      // marker values
     {55, nullptr, MODES_0_3},      // zoom
 };
@@ -735,6 +736,11 @@ static void connect_graph_view()
     };
     // A double click on a graph opens its format dialog.
     dygrph_hooks.setup_format = [](Widget) { mnform_mn_setup_format(form_setup_graph_b); };
+    // The Annotate items run the annotation dialog's apply, which places
+    // its text and refreshes the formats through the Format pane.
+    mnform_annot_apply = dlannot_apply_annot_dialog;
+    dlannot_hooks.apply_text = mnform_mn_apply_text;
+    dlannot_hooks.global_setup_format = mn_global_setup_format;
     dygrph_hooks.dview_sensitivity = mndy_mn_set_dview_sensitivity;
     dygrph_hooks.data_order = mnform_mn_data_order;
     dygrph_hooks.set_data_order = mnform_mn_set_data_order;
