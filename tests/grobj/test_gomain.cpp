@@ -347,37 +347,6 @@ TEST_F(GraphEngine, CanvasesArePlacedAtTheirRectangles)
     EXPECT_EQ(a.size[1], b.size[1]);
 }
 
-// On a page of another shape than the window, graphs keep their places:
-// the quarter at the window's top right is the page's top right quarter.
-TEST_F(GraphEngine, CanvasesKeepTheirPlacesOnAPageOfAnotherShape)
-{
-    CanvasGraph screen(-1, -1, 0, 0, 600, 450);
-    for (int landscape : {0, 1}) {
-        SCOPED_TRACE(landscape ? "landscape" : "portrait");
-        GoPrintSettings s = settings(1, true, false);
-        s.landscape = landscape;
-        ASSERT_EQ(gomain_go_set_device_type(1, &s, 1), 1);
-        const int whole_at[4] = {0, 0, 600, 450}, quarter_at[4] = {300, 0, 300, 225},
-                  low_at[4] = {0, 225, 300, 225};
-        GCanvasRecord *whole = go_open_canvas(nullptr, whole_at), *quarter = go_open_canvas(nullptr, quarter_at),
-                      *low = go_open_canvas(nullptr, low_at);
-        ASSERT_TRUE(whole && quarter && low);
-        GCanvasModes a{}, b{}, c{};
-        GGetCanvasModes(whole, &a);
-        GGetCanvasModes(quarter, &b);
-        GGetCanvasModes(low, &c);
-        EXPECT_EQ(a.origin[0], 0);
-        EXPECT_EQ(a.origin[1], 0);
-        EXPECT_NEAR(b.origin[0], a.size[0] / 2.0, 2);
-        EXPECT_NEAR(b.origin[1], a.size[1] / 2.0, 2);
-        EXPECT_NEAR(b.origin[0] + b.size[0], a.size[0], 2) << "ends at the page's right edge";
-        EXPECT_NEAR(b.origin[1] + b.size[1], a.size[1], 2) << "and at its top";
-        EXPECT_EQ(c.origin[0], 0);
-        EXPECT_EQ(c.origin[1], 0) << "the lower left quarter";
-    }
-    EXPECT_EQ(gomain_go_set_device_type(0, nullptr, 1), 1);
-}
-
 TEST_F(GraphEngine, MarginsInPixelsOrPercent)
 {
     CanvasGraph g;

@@ -651,6 +651,10 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 for (int k = 0; k < 6; k++) {
                     EXPECT_EQ(XmToggleButtonGetState(orders[k]), k == e.code - 67) << e.path << " toggle " << k;
                 }
+            } else if ((e.code == 73 || e.code == 74) && mnmisc_dialog_available(52)) {
+                // Add text and Edit text: their dialog exists; with no
+                // graph they do nothing.
+                EXPECT_FALSE(box.seen) << e.path;
             } else {
                 EXPECT_TRUE(box.seen) << e.path;
                 EXPECT_EQ(box.text, vxdl::label(w) + " is not available yet") << e.path;
