@@ -220,6 +220,19 @@ TEST(DisplayServer, SharedSegmentClientInRunMode2)
     EXPECT_EQ(c.request(), 0);
     EXPECT_FALSE(second.ack_waiting());
     EXPECT_TRUE(server->running());
+    // The complaints reach the error file as the server meets the
+    // messages, which may be after the answer to a later request.
+    const char *const complaints[] = {"Error! TSL message with unknown CID!\n", "Error! Message type unknown\n",
+                                      "not in format 32", "not in format 8"};
+    vxtest::wait_for(
+        [&] {
+            const std::string e = server->child().err();
+            for (const char *c : complaints)
+                if (e.find(c) == std::string::npos)
+                    return false;
+            return true;
+        },
+        std::chrono::seconds(60));
     const std::string err = server->child().err();
     EXPECT_NE(err.find("Error! TSL message with unknown CID!\n"), std::string::npos) << err;
     EXPECT_NE(err.find("Error! Message type unknown\n"), std::string::npos) << err;
