@@ -18,6 +18,7 @@
 #include <Xm/PushBG.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Scale.h>
+#include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 
 #include <algorithm>
@@ -77,17 +78,16 @@ uint32_t options_mask(int kind)
 // `values[i]` (its position unless given) in its user data.
 Widget option_menu(Widget parent, const char *name, const char *pulldown_name, const char *button, int label_set,
                    int label_number, const std::vector<std::string> &entries, const std::vector<int> &values,
-                   XtCallbackProc cb)
+                   XtCallbackProc cb, std::vector<Arg> args = {})
 {
     Widget pulldown = XmCreatePulldownMenu(parent, const_cast<char *>(pulldown_name), nullptr, 0);
     std::vector<Widget> buttons;
     for (size_t i = 0; i < entries.size(); i++) {
         DlXmString s(entries[i]);
         const long value = i < values.size() ? values[i] : static_cast<long>(i);
-        Widget b = XtVaCreateWidget(button, xmPushButtonGadgetClass, pulldown, XmNlabelString, s.arg(), XmNuserData,
-                                    reinterpret_cast<XtPointer>(value), nullptr);
-        if (dlmain_label_font)
-            XtVaSetValues(b, XmNfontList, dlmain_label_font, nullptr);
+        Arg bargs[] = {arg(XmNlabelString, s.arg()), arg(XmNuserData, value),
+                       arg(XmNfontList, reinterpret_cast<XtArgVal>(dlmain_label_font))};
+        Widget b = XtCreateWidget(button, xmPushButtonGadgetClass, pulldown, bargs, dlmain_label_font ? 3 : 2);
         if (cb)
             XtAddCallback(b, XmNactivateCallback, cb, reinterpret_cast<XtPointer>(value));
         buttons.push_back(b);
@@ -95,8 +95,9 @@ Widget option_menu(Widget parent, const char *name, const char *pulldown_name, c
     if (!buttons.empty())
         XtManageChildren(buttons.data(), static_cast<Cardinal>(buttons.size()));
     DlXmString label(std::string(dlmain_raw_message(label_set, label_number)));
-    Arg args[] = {arg(XmNsubMenuId, w_arg(pulldown)), arg(XmNlabelString, label.arg())};
-    Widget om = XmCreateOptionMenu(parent, const_cast<char *>(name), args, XtNumber(args));
+    args.push_back(arg(XmNsubMenuId, w_arg(pulldown)));
+    args.push_back(arg(XmNlabelString, label.arg()));
+    Widget om = XmCreateOptionMenu(parent, const_cast<char *>(name), args.data(), static_cast<Cardinal>(args.size()));
     if (dlmain_label_font)
         XtVaSetValues(XmOptionLabelGadget(om), XmNfontList, dlmain_label_font, nullptr);
     return om;
@@ -140,33 +141,44 @@ std::vector<std::string> entry_texts(const DlgoptWidget &w)
     return texts;
 }
 
-Widget make_one(Widget form, const DlgoptWidget &w)
+// A widget of the table, made with its attachments `args` at once.
+Widget make_one(Widget form, const DlgoptWidget &w, std::vector<Arg> args)
 {
+    auto add = [&](String name, XtArgVal value) { args.push_back(arg(name, value)); };
+    const auto count = [&] { return static_cast<Cardinal>(args.size()); };
+    if ((w.kind == DLGOPT_LABEL || w.kind == DLGOPT_TOGGLE || w.kind == DLGOPT_SCALE) && dlmain_label_font)
+        add(XmNfontList, reinterpret_cast<XtArgVal>(dlmain_label_font));
     switch (w.kind) {
-    case DLGOPT_LABEL: {
-        DlXmString s(ID, w.message);
-        Widget l = XtVaCreateWidget(w.name, xmLabelGadgetClass, form, XmNlabelString, s.arg(), nullptr);
-        if (dlmain_label_font)
-            XtVaSetValues(l, XmNfontList, dlmain_label_font, nullptr);
-        return l;
-    }
+    case DLGOPT_LABEL:
     case DLGOPT_TOGGLE: {
         DlXmString s(ID, w.message);
-        Widget t = XtVaCreateWidget(w.name, xmToggleButtonGadgetClass, form, XmNlabelString, s.arg(), nullptr);
-        if (dlmain_label_font)
-            XtVaSetValues(t, XmNfontList, dlmain_label_font, nullptr);
-        return t;
+        add(XmNlabelString, s.arg());
+        return XtCreateWidget(w.name, w.kind == DLGOPT_LABEL ? xmLabelGadgetClass : xmToggleButtonGadgetClass, form,
+                              args.data(), count());
     }
     case DLGOPT_SCALE: {
-        Widget s = dlmain_create_scale(form, w.name, ID, w.message, w.detail, w.maximum, w.detail);
-        XtVaSetValues(s, XmNscaleWidth, SCALE_WIDTH, nullptr);
-        return s;
+        DlXmString s(ID, w.message);
+        add(XmNorientation, XmHORIZONTAL);
+        add(XmNshowValue, True);
+        add(XmNprocessingDirection, XmMAX_ON_RIGHT);
+        add(XmNminimum, w.detail);
+        add(XmNmaximum, w.maximum);
+        add(XmNvalue, w.detail);
+        add(XmNtitleString, s.arg());
+        add(XmNscaleWidth, SCALE_WIDTH);
+        return XmCreateScale(form, const_cast<char *>(w.name), args.data(), count());
     }
     case DLGOPT_OPTION:
-        return option_menu(form, w.name, w.pulldown, w.button, SET, w.message, entry_texts(w), {}, nullptr);
-    case DLGOPT_TEXT: return dlmain_create_text_field(form, w.name, FIELD_LENGTH, FIELD_LENGTH);
+        return option_menu(form, w.name, w.pulldown, w.button, SET, w.message, entry_texts(w), {}, nullptr, args);
+    case DLGOPT_TEXT:
+        add(XmNcolumns, FIELD_LENGTH);
+        add(XmNmaxLength, FIELD_LENGTH);
+        if (dlmain_data_font)
+            add(XmNfontList, reinterpret_cast<XtArgVal>(dlmain_data_font));
+        return XmCreateTextField(form, const_cast<char *>(w.name), args.data(), count());
     case DLGOPT_COLOUR: {
         Widget b = fd_style_button(form, w.name, FD_STYLE_COLOUR);
+        XtSetValues(b, args.data(), count());
         XtUnmanageChild(b);
         return b;
     }
@@ -198,25 +210,27 @@ void make_group(Widget form, const DlgoptGroup &g)
     Widget row_start = nullptr, previous = nullptr;
     std::vector<Widget> row;
     for (const DlgoptWidget &w : g.widgets) {
-        Widget made_w = make_one(form, w);
+        // The first widget's top is attached when its group is shown.
+        std::vector<Arg> args;
         switch (w.place) {
         case DLGOPT_FIRST:
+            args = {arg(XmNtopOffset, 6), arg(XmNleftAttachment, XmATTACH_FORM), arg(XmNleftOffset, 8)};
+            break;
         case DLGOPT_BELOW:
-            even_row(row);
-            row.clear();
-            // The first widget's top is attached when its group is shown.
-            if (w.place == DLGOPT_BELOW)
-                XtVaSetValues(made_w, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, row_start, XmNtopOffset, 2,
-                              nullptr);
-            else
-                XtVaSetValues(made_w, XmNtopOffset, 6, nullptr);
-            XtVaSetValues(made_w, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 8, nullptr);
-            row_start = made_w;
+            args = {arg(XmNtopAttachment, XmATTACH_WIDGET), arg(XmNtopWidget, w_arg(row_start)),
+                    arg(XmNtopOffset, 2), arg(XmNleftAttachment, XmATTACH_FORM), arg(XmNleftOffset, 8)};
             break;
         case DLGOPT_BESIDE:
-            XtVaSetValues(made_w, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, row_start,
-                          XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, previous, XmNleftOffset, 8, nullptr);
+            args = {arg(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET), arg(XmNtopWidget, w_arg(row_start)),
+                    arg(XmNleftAttachment, XmATTACH_WIDGET), arg(XmNleftWidget, w_arg(previous)),
+                    arg(XmNleftOffset, 8)};
             break;
+        }
+        Widget made_w = make_one(form, w, std::move(args));
+        if (w.place != DLGOPT_BESIDE) {
+            even_row(row);
+            row.clear();
+            row_start = made_w;
         }
         if (w.kind != DLGOPT_LABEL)
             XmAddTabGroup(made_w);

@@ -466,6 +466,28 @@ TEST_F(GraphOptionsDialog, ValidatedFieldsByTyping)
     }
 }
 
+TEST_F(GraphOptionsDialog, HiddenGroupsPassThroughApplyButForTheStatedCuts)
+{
+    // A line graph shows none of these: an Apply cuts the reals on scales
+    // to hundredths and the box width to four decimals, and nothing else.
+    auto f = changed_format();
+    f->graphtype = 0;
+    f->barwidth = 0.456;
+    f->boxsdx = 0.999;
+    f->boxwidth = 1.23456;
+    open(f.get());
+    EXPECT_FALSE(shown(w("barwidthSC")));
+    GoFormat expected = *f;
+    expected.barwidth = 0.45;
+    expected.boxsdx = 0.99;
+    expected.boxwidth = 1.2346;
+    apply();
+    EXPECT_EQ(f->barwidth, 0.45);
+    EXPECT_EQ(f->boxsdx, 0.99);
+    EXPECT_EQ(f->boxwidth, 1.2346);
+    EXPECT_EQ(memcmp(&expected, f.get(), sizeof(GoFormat)), 0);
+}
+
 TEST_F(GraphOptionsDialog, ValuesTheControlsCannotShowSurviveAnotherChange)
 {
     // Radial divisions past the scale's 18, a bar width under its 0.05,

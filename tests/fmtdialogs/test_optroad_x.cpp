@@ -23,7 +23,6 @@
 #include "vxtest.h"
 
 #include <X11/keysym.h>
-#include <Xm/Scale.h>
 
 #include <cmath>
 #include <filesystem>
@@ -231,7 +230,10 @@ TEST_F(OptionsRoad, BarsHalvedAndLabelledThenSavedAndLoaded)
     ASSERT_TRUE(vxdl::wait_viewable(labels));
     EXPECT_EQ(dlmain_get_scale(scale), 80);
     EXPECT_EQ(dlmain_get_toggle(labels), 0);
-    XmScaleSetValue(scale, 40);
+    // Forty presses of the left arrow key, one a step.
+    for (int step = 0; step < 40; step++)
+        vxdl::key(scale, "Left");
+    ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_scale(scale) == 40; })) << dlmain_get_scale(scale);
     vxdl::click(labels);
     ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_toggle(labels) == 1; }));
     {
