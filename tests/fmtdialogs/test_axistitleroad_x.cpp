@@ -27,7 +27,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace {
@@ -94,17 +93,24 @@ std::vector<std::array<double, 2>> points(GoGraph *g)
     return out;
 }
 
-// The rows of a canvas band that hold pixels of a colour.
-std::set<int> rows_with(const Picture &p, int top, int bottom, long colour)
+// The box of the pixels that differ between two pictures within a
+// rectangle (right and bottom not included).
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool found() const { return right >= 0; }
+};
+Box changed(const Picture &a, const Picture &b, int left, int top, int right, int bottom)
 {
-    std::set<int> rows;
-    for (int y = std::max(0, top); y < std::min(p.height, bottom); y++)
-        for (int x = 0; x < p.width; x++)
-            if (near(p.at(x, y), colour)) {
-                rows.insert(y);
-                break;
+    Box box;
+    for (int y = std::max(0, top); y < std::min({a.height, b.height, bottom}); y++)
+        for (int x = std::max(0, left); x < std::min({a.width, b.width, right}); x++)
+            if (a.at(x, y) != b.at(x, y)) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
             }
-    return rows;
+    return box;
 }
 
 std::string text_of(GoGraph *g, int property, int qualifier = 0)
@@ -194,37 +200,48 @@ TEST_F(AxisTitleRoad, LimitsAndTitlesAppliedSavedAndLoaded)
     const auto at_last = pixel(g, last[0], last[1]);
     EXPECT_TRUE(found(p, at_last[0], at_last[1], green)) << "the last point at " << at_last[0] << "," << at_last[1];
     EXPECT_LT(at_last[1], (f.top + f.bottom) / 2 + 2) << "half way up: y reaches twice the data's maximum";
-    // The line's left end: the first point at or right of the minimum.
-    const auto first_in = *std::find_if(data.begin(), data.end(), [&](const auto &q) { return q[0] >= x0; });
-    const auto at_left = pixel(g, first_in[0], first_in[1]);
-    EXPECT_TRUE(found(p, at_left[0], at_left[1], green)) << "the line's left end at " << at_left[0] << "," << at_left[1];
-    EXPECT_NEAR(at_left[0], f.left, 2);
+    // The line's left end: where the segment across the minimum meets the
+    // plot's left edge.
+    const auto right_of = std::find_if(data.begin(), data.end(), [&](const auto &q) { return q[0] >= x0; });
+    ASSERT_NE(right_of, data.begin());
+    const auto &a = *(right_of - 1), &b = *right_of;
+    const double y0 = a[1] + (b[1] - a[1]) * (x0 - a[0]) / (b[0] - a[0]);
+    const auto at_left = pixel(g, x0, y0);
+    EXPECT_TRUE(found(p, at_left[0] + 1, at_left[1], green))
+        << "the line's left end at " << at_left[0] << "," << at_left[1];
+    EXPECT_FALSE(found(p, at_left[0] - 4, at_left[1], green, 1)) << "and nothing left of the plot";
     save_picture(axes()->widget, "axes.png", scratch);
     close(axes());
 
-    // Format > Titles: the first title line and the x title at 25.
-    const Colours colours = graph_colours();
+    // Format > Titles: the first title line and the x title "N" at 25.
     const Picture before = shot();
     open(titles(), XK_T);
     EXPECT_EQ(dltitle_shown_record(), 0);
     vxdl::retype(vxdl::nth(titles()->widget, "titlenT", 0), "Squares");
     vxdl::retype(in(titles(), "xtitleT"), "N");
-    XmScaleSetValue(in(titles(), "xaxisS"), 25);
+    Widget x_position = in(titles(), "xaxisS");
+    XmScaleSetValue(x_position, 25);
     vxdl::press_box(titles()->widget, XmDIALOG_APPLY_BUTTON);
-    vxdl::pump_idle();
     EXPECT_EQ(text_of(g, GP_TITLE, 0), "Squares");
     EXPECT_EQ(text_of(g, GP_XTITLE), "N");
     EXPECT_EQ(*static_cast<const int *>(goprop_go_property(g, GP_XTITLEY, 0, 1)), 2500);
     const Picture after = shot();
-    // Text in the band above the plot where there was none; the x title's
-    // rows below the plot moved.
-    const int canvas_height = after.height;
+    // Text in the band above the plot, within the plot's width; the x
+    // title in the band below it, and elsewhere there at 75.
     const int upper = std::min(f.top, f.bottom), lower = std::max(f.top, f.bottom);
-    EXPECT_TRUE(rows_with(before, 0, upper - 2, colours.foreground).empty()) << "no title before";
-    EXPECT_FALSE(rows_with(after, 0, upper - 2, colours.foreground).empty()) << "the title line drawn";
-    EXPECT_NE(rows_with(before, lower + 2, canvas_height, colours.foreground),
-              rows_with(after, lower + 2, canvas_height, colours.foreground))
-        << "the x title's band changed";
+    const Box title = changed(before, after, f.left + 2, 0, f.right - 2, upper);
+    EXPECT_TRUE(title.found()) << "the title line drawn above the plot";
+    const Box x_title = changed(before, after, f.left + 2, lower + 1, f.right - 2, after.height);
+    ASSERT_TRUE(x_title.found()) << "the x title drawn below the plot";
+    XmScaleSetValue(x_position, 75);
+    vxdl::press_box(titles()->widget, XmDIALOG_APPLY_BUTTON);
+    const Picture at75 = shot();
+    const Box moved = changed(before, at75, f.left + 2, lower + 1, f.right - 2, at75.height);
+    ASSERT_TRUE(moved.found());
+    EXPECT_NE(moved.top + moved.bottom, x_title.top + x_title.bottom) << "the x title moved";
+    XmScaleSetValue(x_position, 25);
+    vxdl::press_box(titles()->widget, XmDIALOG_APPLY_BUTTON);
+    EXPECT_EQ(shot().rgb, after.rgb) << "back at 25";
     save_picture(titles()->widget, "titles.png", scratch);
     close(titles());
 
@@ -262,10 +279,23 @@ TEST_F(AxisTitleRoad, BadLimitsAreStoredAndTheGraphModelSaysWhatItDid)
         return memcmp(expected.get(), g->format, sizeof(GoFormat)) == 0;
     };
 
+    // A graph of data above 0, so that y may be logarithmic.
+    qymgr_qy_query("DISPLAY N, N*N FROM NUMS WHERE N>0 AND N<50", QY_WAIT, QY_FULL, QY_REPORT);
+    ASSERT_TRUE(qymgr_qy_returned_data());
+    const int nums = dsmgr_ds_current();
+    if (!dygrph_dy_graph_mode())
+        ctrl_key(XK_g);
+    ASSERT_TRUE(vxdl::pump_until([&] {
+        GoGraph *now = dygrph_dy_selected_graph();
+        return dygrph_dy_graph_mode() && now && now->first == nums;
+    }));
+    g = dygrph_dy_selected_graph();
+    vxdl::pump_idle();
+
     // A 13th character: the bell, and the field keeps 12.
     open(axes(), XK_A);
     Widget max = in(axes(), "maxT");
-    vxdl::retype(max, "");
+    vxdl::set_text(max, "");
     const int rung = vxdl::bells();
     vxdl::type(max, "1234567890123");
     EXPECT_EQ(vxdl::text(max), "123456789012");
@@ -286,20 +316,21 @@ TEST_F(AxisTitleRoad, BadLimitsAreStoredAndTheGraphModelSaysWhatItDid)
     for (const auto &p : points(g))
         ymax = std::max(ymax, p[1]);
     const Frame f = frame_of(g);
-    const int top = pixel(g, 0, ymax)[1];
+    const int top = pixel(g, 1, ymax)[1];
     EXPECT_GE(top, std::min(f.top, f.bottom) - 2) << "y automatic: the data's maximum inside the plot";
     EXPECT_LT(top, (f.top + f.bottom) / 2) << "and in its upper half";
 
     // Logarithmic with minimum -5: the graph model drops the minimum.
     errors.texts.clear();
     before = std::make_unique<GoFormat>(*g->format);
-    vxdl::retype(max, "");
+    vxdl::set_text(max, "");
     vxdl::retype(in(axes(), "minT"), "-5");
     vxdl::click(in(axes(), "logT"));
     vxdl::pump_idle();
     vxdl::press_box(axes()->widget, XmDIALOG_APPLY_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([&] { return !errors.texts.empty(); }));
     EXPECT_EQ(errors.texts[0], std::string(dlmain_raw_message(67, 22)));
+    EXPECT_EQ(errors.texts.size(), 1u) << errors.texts.back();
     EXPECT_EQ(g->format->axis[1].logarithmic, 1);
     EXPECT_TRUE(unchanged_but(*before, 1));
     close(axes());
