@@ -76,6 +76,28 @@ void settle(XtAppContext app, Display *dpy)
         XtAppProcessEvent(app, XtIMAll);
 }
 
+// The value a dialog edits: the titles dialog (33) a graph, the others its
+// format.  One graph a format, the second with titles of its own.
+void *value_for(int id, GoFormat *format, bool titled)
+{
+    static std::vector<std::unique_ptr<GoGraph>> graphs;
+    if (id != 33)
+        return format;
+    for (const auto &g : graphs)
+        if (g->format == format)
+            return g.get();
+    graphs.push_back(std::make_unique<GoGraph>());
+    GoGraph *g = graphs.back().get();
+    g->format = format;
+    g->first = g->last = g->kept = -1;
+    if (titled) {
+        goprop_go_set_property(g, GP_TITLE, 0, "Bench titles");
+        for (int q = 0; q < GO_SECY; q++)
+            goprop_go_set_property(g, GP_SYTITLE, q, ("Axis " + std::to_string(q + 2)).c_str());
+    }
+    return g;
+}
+
 struct Row {
     const char *name;
     int id;
@@ -146,10 +168,14 @@ int main(int argc, char **argv)
     }
 
     std::vector<Row> rows = {{"graph kind and series styles (35)", 35}};
+    rows.push_back({"axes (32)", 32});
+    rows.push_back({"titles (33)", 33});
     for (Row &row : rows) {
         DialogRecord *rec = &dlmain_dialogs[row.id];
         switch (row.id) {
         case 35: dlgrph_initialise_grph_dialog(rec); break;
+        case 32: dlaxis_initialise_axis_dialog(rec); break;
+        case 33: dltitle_initialise_title_dialog(rec); break;
         default: break;
         }
         std::vector<double> make, make_floor, refill, refill_floor;
@@ -173,14 +199,21 @@ int main(int argc, char **argv)
             XtDestroyWidget(fshell);
 
             // Refill, the dialog shown: the other graph's format, in turn.
-            rec->setval(rec, a.get());
+            rec->setval(rec, value_for(row.id, a.get(), false));
             rec->popup(rec, 0, 0, 0, 4);
             settle(app, dpy);
-            refill.push_back(measure(dpy, [&] { rec->setval(rec, r % 2 ? a.get() : b.get()); }));
+            refill.push_back(measure(dpy, [&] {
+                rec->setval(rec, r % 2 ? value_for(row.id, a.get(), false) : value_for(row.id, b.get(), true));
+            }));
             settle(app, dpy);
             // Each series row sets four pictures and a toggle, each kind
             // button its shadow.
             row.settings = GO_DATASETS * 4 + (GO_DATASETS - 1) + 22;
+            // The axis shown: six limits, three toggles, the format and the
+            // orientation; the titles: seven texts, two scales and the y
+            // axis's text, scale and orientation (and 216 y axes read).
+            if (row.id == 32 || row.id == 33)
+                row.settings = row.id == 32 ? 11 : 12;
             Widget gshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);
             Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, gshell, nullptr);
             std::vector<Widget> gadgets;
