@@ -28,6 +28,7 @@
 #include <Xm/ToggleB.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -500,6 +501,16 @@ TEST(Menus, DialogTablePerRunMode)
     EXPECT_EQ(ids.size(), 57u);
 }
 
+// The dialog a Format command opens, -1 for the other commands.
+int format_dialog_of(int code)
+{
+    static const std::map<int, int> dialogs = {{50, 35}, {51, 32}, {52, 33}, {53, 34}, {54, 36},
+                                               {55, 37}, {56, 38}, {57, 39}, {59, 45}, {61, 42},
+                                               {64, 44}, {65, 43}, {66, 46}, {129, 51}};
+    const auto it = dialogs.find(code);
+    return it == dialogs.end() ? -1 : it->second;
+}
+
 // Activates an item the way the toolkit does for a click.
 void activate(Widget w)
 {
@@ -569,11 +580,11 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
                 d->popdown(d);
-            } else if (e.code == 50) {
-                // Graph...: its dialog exists, so no "not available" box;
-                // whatever it shows goes again.
+            } else if (format_dialog_of(e.code) >= 0 && mnmisc_dialog_available(format_dialog_of(e.code))) {
+                // A Format command whose dialog exists: no "not available"
+                // box; whatever it shows goes again.
                 EXPECT_FALSE(box.seen) << e.path;
-                DialogRecord *d = &dlmain_dialogs[35];
+                DialogRecord *d = &dlmain_dialogs[format_dialog_of(e.code)];
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 if (XtIsManaged(d->widget))
                     d->popdown(d);
