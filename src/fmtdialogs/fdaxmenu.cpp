@@ -52,8 +52,7 @@ Widget entry(Widget pulldown, const FdAxisMenuSpec &spec, const std::string &tex
     return b;
 }
 
-// A sub-pulldown went away: the main pulldown's menu shell goes under
-// (the toolkit may leave it posted after a pick from a sub-pulldown) and
+// A sub-pulldown went away: the main pulldown's menu shell goes under and
 // the form the menu hangs from takes the keyboard.
 void sub_unmapped(Widget, XtPointer client, XtPointer)
 {
@@ -64,6 +63,17 @@ void sub_unmapped(Widget, XtPointer client, XtPointer)
         XLowerWindow(XtDisplay(main_shell), XtWindow(main_shell));
     if (form && XtIsRealized(form))
         XSetInputFocus(XtDisplay(form), XtWindow(form), RevertToParent, CurrentTime);
+}
+
+// A pick from a sub-pulldown takes only that pulldown down: the main one
+// would stay posted (lowered, under the dialog) and keep the pointer, so
+// that the user's next click anywhere in the program only took it down.
+// Unmanaging a posted menu pane takes it down; posting manages it again.
+void sub_picked(Widget, XtPointer client, XtPointer)
+{
+    auto pulldown = static_cast<Widget>(client);
+    if (XtIsManaged(pulldown))
+        XtUnmanageChild(pulldown);
 }
 
 }  // namespace
@@ -82,8 +92,10 @@ FdAxisMenu fd_axis_menu(Widget parent, const FdAxisMenuSpec &spec)
         Widget sub = XmCreatePulldownMenu(m.pulldown, const_cast<char *>("pulldown2"), nullptr, 0);
         XtAddCallback(sub, XmNunmapCallback, sub_unmapped, m.pulldown);
         std::vector<Widget> entries;
-        for (int n = r.first; n <= r.last; n++)
+        for (int n = r.first; n <= r.last; n++) {
             entries.push_back(entry(sub, spec, vx_msgf(dlmain_catd, *spec.entry_label, n), n + spec.code_offset));
+            XtAddCallback(entries.back(), XmNactivateCallback, sub_picked, m.pulldown);
+        }
         XtManageChildren(entries.data(), static_cast<Cardinal>(entries.size()));
         m.secondary.insert(m.secondary.end(), entries.begin(), entries.end());
         DlXmString label(vx_msgf(dlmain_catd, *spec.cascade_label, r.first, r.last));

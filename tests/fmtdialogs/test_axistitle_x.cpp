@@ -31,7 +31,6 @@ namespace {
 
 using vxdl::app;
 using fdpick::pick;
-using fdpick::settle;
 
 DialogRecord *axes = nullptr;
 DialogRecord *titles = nullptr;
@@ -275,7 +274,6 @@ TEST_F(AxisTitle, TitlesOpenOnThePrimaryYAxisWithTheirPositionsCut)
     XtVaGetValues(orient, XmNmenuHistory, &shown, nullptr);
     EXPECT_STREQ(XtName(shown), "horizB");
     // Turned vertical and applied: 2550 went back as 2500, line 8 as it was.
-    settle(control(titles, "yaxisO"));
     pick(orient, nullptr, control(titles, "vertB"));
     vxdl::press_box(titles->widget, XmDIALOG_APPLY_BUTTON);
     auto ival = [&](int p, int q) { return *static_cast<const int *>(goprop_go_property(g, p, q, 1)); };
