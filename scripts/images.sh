@@ -82,3 +82,7 @@ echo "images: $root/docs/images/dialogs/options.png"
 # fmtdialogs_annot_x into docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_annot_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/annotation.png"
+# The axes and titles dialogs (saved by fmtdialogs_axistitle_road_x into
+# docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_axistitle_road_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/axes.png $root/docs/images/dialogs/titles.png"

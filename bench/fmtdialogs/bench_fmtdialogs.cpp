@@ -93,6 +93,27 @@ int empty_create(DialogRecord *rec, Widget parent)
     return 1;
 }
 int empty_value(DialogRecord *, void *) { return 1; }
+// The value a dialog edits: the titles dialog (33) a graph, the others its
+// format.  One graph a format, the second with titles of its own.
+void *value_for(int id, GoFormat *format, bool titled)
+{
+    static std::vector<std::unique_ptr<GoGraph>> graphs;
+    if (id != 33)
+        return format;
+    for (const auto &g : graphs)
+        if (g->format == format)
+            return g.get();
+    graphs.push_back(std::make_unique<GoGraph>());
+    GoGraph *g = graphs.back().get();
+    g->format = format;
+    g->first = g->last = g->kept = -1;
+    if (titled) {
+        goprop_go_set_property(g, GP_TITLE, 0, "Bench titles");
+        for (int q = 0; q < GO_SECY; q++)
+            goprop_go_set_property(g, GP_SYTITLE, q, ("Axis " + std::to_string(q + 2)).c_str());
+    }
+    return g;
+}
 
 struct Row {
     const char *name;
@@ -195,6 +216,8 @@ int main(int argc, char **argv)
     rows.push_back({"miscellaneous (38)", 38});
     init_max_tick_pixels(20);
     rows.push_back({"graph options (45)", 45});
+    rows.push_back({"axes (32)", 32});
+    rows.push_back({"titles (33)", 33});
     for (Row &row : rows) {
         static DialogRecord empty{};
         DialogRecord *rec = row.id == EMPTY ? &empty : &dlmain_dialogs[row.id];
@@ -209,6 +232,8 @@ int main(int argc, char **argv)
         case 37: dllay_initialise_layout_dialog(rec); break;
         case 38: dlgmisc_initialise_gmisc_dialog(rec); break;
         case 45: dlgopt_initialise_gopt_dialog(rec); break;
+        case 32: dlaxis_initialise_axis_dialog(rec); break;
+        case 33: dltitle_initialise_title_dialog(rec); break;
         default: break;
         }
         std::vector<double> make, make_floor, refill, refill_floor;
@@ -232,10 +257,12 @@ int main(int argc, char **argv)
             XtDestroyWidget(fshell);
 
             // Refill, the dialog shown: the other graph's format, in turn.
-            rec->setval(rec, a.get());
+            rec->setval(rec, value_for(row.id, a.get(), false));
             rec->popup(rec, 0, 0, 0, 4);
             settle(app, dpy);
-            refill.push_back(measure(dpy, [&] { rec->setval(rec, r % 2 ? a.get() : b.get()); }));
+            refill.push_back(measure(dpy, [&] {
+                rec->setval(rec, r % 2 ? value_for(row.id, a.get(), false) : value_for(row.id, b.get(), true));
+            }));
             settle(app, dpy);
             // Each series row sets four pictures and a toggle, each kind
             // button its shadow.
@@ -253,6 +280,8 @@ int main(int argc, char **argv)
             case 38: row.settings = 13; break;
             case EMPTY: row.settings = 1; break;
             case 45: row.settings = DLGOPT_BENCH_SETTINGS; break;
+            case 32: row.settings = 11; break;
+            case 33: row.settings = 12; break;
             default: break;
             }
             Widget gshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);

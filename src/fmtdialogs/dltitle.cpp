@@ -233,13 +233,13 @@ Widget make_lines(Widget form1)
 }
 
 // The row of an axis title: its label (or chooser) at the left, the text
-// field 150 pixels in, the position scale beside it.
-void axis_row(Widget form, Widget left, Widget above, KeptText &text, const char *text_name, KeptPosition &position,
-              const char *scale_name)
+// field `indent` pixels in, the position scale beside it.
+void axis_row(Widget form, Widget left, Widget above, int indent, KeptText &text, const char *text_name,
+              KeptPosition &position, const char *scale_name)
 {
     dl_attach_left(left, nullptr, 5);
     text.field = text_field(form, text_name, DLTITLE_AXIS_TITLE_LENGTH);
-    XtVaSetValues(text.field, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 150, XmNtopAttachment,
+    XtVaSetValues(text.field, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, indent, XmNtopAttachment,
                   above ? XmATTACH_WIDGET : XmATTACH_FORM, XmNtopOffset, 10, nullptr);
     if (above)
         XtVaSetValues(text.field, XmNtopWidget, w_arg(above), nullptr);
@@ -267,7 +267,6 @@ Widget make_y_chooser(Widget form3)
     cascades = m.cascades;
     Widget om = bare_option(form3, "yaxisO", m.pulldown);
     XtManageChild(om);
-    XmAddTabGroup(om);
     return om;
 }
 
@@ -283,11 +282,16 @@ void make_axes(Widget form1, Widget frame1)
     dl_attach_bottom(frame2);
     Widget form3 = XtVaCreateWidget("form3", xmFormWidgetClass, frame2, nullptr);
 
-    Widget x_label = dl_label(form3, "xtitleL", ID, M_X, dlmain_label_font);
-    axis_row(form3, x_label, nullptr, x_title, "xtitleT", x_position, "xaxisS");
-
+    // The fields stand 150 pixels in, or beside the y-axis chooser when
+    // that is wider (it is as wide as its widest entry).
     y_option = make_y_chooser(form3);
-    axis_row(form3, y_option, x_position.scale, y_title, "ytitleT", y_position, "yaxisS");
+    XtWidgetGeometry wanted{};
+    XtQueryGeometry(y_option, nullptr, &wanted);
+    const int indent = std::max(150, wanted.width + 10);
+    Widget x_label = dl_label(form3, "xtitleL", ID, M_X, dlmain_label_font);
+    axis_row(form3, x_label, nullptr, indent, x_title, "xtitleT", x_position, "xaxisS");
+    XmAddTabGroup(y_option);
+    axis_row(form3, y_option, x_position.scale, indent, y_title, "ytitleT", y_position, "yaxisS");
     Widget pulldown = XmCreatePulldownMenu(form3, const_cast<char *>("pulldown"), nullptr, 0);
     DlXmString vertical(ID, M_VERTICAL), horizontal(ID, M_HORIZONTAL);
     vert_entry = XtVaCreateManagedWidget("vertB", xmPushButtonGadgetClass, pulldown, XmNlabelString, vertical.arg(),
@@ -305,7 +309,7 @@ void make_axes(Widget form1, Widget frame1)
     XmAddTabGroup(orient_option);
 
     Widget z_label = dl_label(form3, "ztitleL", ID, M_Z, dlmain_label_font);
-    axis_row(form3, z_label, y_position.scale, z_title, "ztitleT", z_position, "zaxisS");
+    axis_row(form3, z_label, y_position.scale, indent, z_title, "ztitleT", z_position, "zaxisS");
     XtVaSetValues(z_position.scale, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10, nullptr);
     XtManageChild(form3);
 }

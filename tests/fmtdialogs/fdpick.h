@@ -16,23 +16,14 @@ inline bool posted(Widget option)
     XWindowAttributes a{};
     return XGetWindowAttributes(vxdl::app().display, XtWindow(XtParent(pulldown)), &a) && a.map_state == IsViewable;
 }
-// The toolkit leaves an option menu's pulldown posted (under the
-// dialog, where the dialog lowers it) after a pick from one of its
-// cascades' sub-pulldowns, and holds the pointer for it: the user's
-// next click takes it down.
-inline void settle(Widget option)
-{
-    vxdl::pump_idle();
-    if (posted(option)) {
-        vxdl::click(XmOptionButtonGadget(option));
-        ASSERT_TRUE(vxdl::pump_until([&] { return !posted(option); }));
-    }
-}
-// Picks an entry of an option menu's pulldown, through the cascade
-// that holds it when there is one, with real clicks.
+
+// Picks an entry of an option menu's pulldown, through the cascade that
+// holds it when there is one, with real clicks.  The whole menu goes with
+// the pick, from a cascade's sub-pulldown too.
 inline void pick(Widget option, Widget cascade, Widget entry)
 {
-    settle(option);
+    vxdl::pump_idle();
+    ASSERT_FALSE(posted(option)) << "a menu left posted";
     vxdl::click(XmOptionButtonGadget(option));
     ASSERT_TRUE(vxdl::pump_until([&] { return posted(option); }));
     if (cascade)
@@ -44,7 +35,7 @@ inline void pick(Widget option, Widget cascade, Widget entry)
         XtVaGetValues(option, XmNmenuHistory, &history, nullptr);
         return history == entry;
     }));
-    vxdl::pump_idle();
+    ASSERT_TRUE(vxdl::pump_until([&] { return !posted(option); })) << "the menu went with the pick";
 }
 
 }  // namespace fdpick

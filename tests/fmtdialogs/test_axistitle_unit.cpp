@@ -151,6 +151,8 @@ TEST(AxisBlock, ShownAndStoredThroughItsControls)
          [](const GoAxisFormat &o) { EXPECT_EQ(o.labelangle, 0); }},
         {"orientation 1", [](DlaxisView &w) { w.orientation = 1; },
          [](const GoAxisFormat &o) { EXPECT_EQ(o.labelangle, 1); }},
+        {"orientation 2", [](DlaxisView &w) { w.orientation = 2; },
+         [](const GoAxisFormat &o) { EXPECT_EQ(o.labelangle, 2); }},
         {"no orientation entry", [](DlaxisView &w) { w.orientation = -1; },
          [](const GoAxisFormat &o) { EXPECT_EQ(o.labelangle, 5); }},
     };

@@ -31,7 +31,6 @@ namespace {
 
 using vxdl::app;
 using fdpick::pick;
-using fdpick::settle;
 
 DialogRecord *axes = nullptr;
 DialogRecord *titles = nullptr;
@@ -275,7 +274,6 @@ TEST_F(AxisTitle, TitlesOpenOnThePrimaryYAxisWithTheirPositionsCut)
     XtVaGetValues(orient, XmNmenuHistory, &shown, nullptr);
     EXPECT_STREQ(XtName(shown), "horizB");
     // Turned vertical and applied: 2550 went back as 2500, line 8 as it was.
-    settle(control(titles, "yaxisO"));
     pick(orient, nullptr, control(titles, "vertB"));
     vxdl::press_box(titles->widget, XmDIALOG_APPLY_BUTTON);
     auto ival = [&](int p, int q) { return *static_cast<const int *>(goprop_go_property(g, p, q, 1)); };
@@ -296,13 +294,13 @@ TEST_F(AxisTitle, EveryApplyWritesAllSecondaryTitlesWithTheirValuesAndLongOnesWh
     TestGraph t;
     GoGraph *g = t.g();
     const std::string long_title = std::string(150, 'L') + std::string(150, 'M');
-    goprop_go_set_property(g, GP_SYTITLE, 99, long_title.c_str());
+    goprop_go_set_property(g, GP_SYTITLE, 100, long_title.c_str());
     goprop_go_set_property(g, GP_TITLE, 0, "Total [1+41]");
     goprop_go_set_property(g, GP_TITLE, 1, std::string(120, 'K').c_str());
     const int far = -50, beyond = 12000;
     goprop_go_set_property(g, GP_SYTITLEX, 5, &far);
     goprop_go_set_property(g, GP_ZTITLEY, 0, &beyond);
-    for (int q : {1, 50, 214}) {
+    for (int q : {1, 50, 99, 214}) {
         const int at = 100 * q % 10000, horizontal = q % 2;
         goprop_go_set_property(g, GP_SYTITLE, q, ("Axis " + std::to_string(q + 2)).c_str());
         goprop_go_set_property(g, GP_SYTITLEX, q, &at);
@@ -316,22 +314,22 @@ TEST_F(AxisTitle, EveryApplyWritesAllSecondaryTitlesWithTheirValuesAndLongOnesWh
     auto text = [&](int p, int q) { return std::string(static_cast<const char *>(goprop_go_property(g, p, q, 0))); };
     auto ival = [&](int p, int q) { return *static_cast<const int *>(goprop_go_property(g, p, q, 1)); };
     EXPECT_EQ(text(GP_SYTITLE, 0), "Rate");
-    EXPECT_EQ(text(GP_SYTITLE, 99), long_title) << "shown cut, written whole";
+    EXPECT_EQ(text(GP_SYTITLE, 100), long_title) << "shown cut, written whole";
     EXPECT_EQ(text(GP_TITLE, 0), "Total [1+41]") << "read without its expression evaluated";
     EXPECT_EQ(text(GP_TITLE, 1), std::string(120, 'K'));
     EXPECT_EQ(ival(GP_SYTITLEX, 5), -50) << "a position the scale cannot show, untouched";
     EXPECT_EQ(ival(GP_ZTITLEY, 0), 12000);
-    for (int q : {1, 50, 214}) {
+    for (int q : {1, 50, 99, 214}) {
         EXPECT_EQ(text(GP_SYTITLE, q), "Axis " + std::to_string(q + 2));
         EXPECT_EQ(ival(GP_SYTITLEX, q), 100 * q % 10000);
         EXPECT_EQ(ival(GP_SYANGLE, q), q % 2);
     }
-    // Axis 100's long title edited: the cut text with the edit goes back.
-    pick(control(titles, "yaxisO"), dltitle_cascade(4), dltitle_entry(100));
+    // Axis 102's long title edited: what the field holds goes back.
+    pick(control(titles, "yaxisO"), dltitle_cascade(5), dltitle_entry(101));
     EXPECT_EQ(vxdl::text(control(titles, "ytitleT")), std::string(50, 'L'));
     vxdl::set_text(control(titles, "ytitleT"), "Short");
     vxdl::press_box(titles->widget, XmDIALOG_APPLY_BUTTON);
-    EXPECT_EQ(text(GP_SYTITLE, 99), "Short");
+    EXPECT_EQ(text(GP_SYTITLE, 100), "Short");
 }
 
 TEST_F(AxisTitle, NoGraphLeavesTheWidgetsAndRecordsAlone)

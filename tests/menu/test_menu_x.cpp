@@ -600,14 +600,6 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 if (XtIsManaged(d->widget))
                     d->popdown(d);
-            } else if (e.code == 59) {
-                // Options: its dialog exists, so no "not available" box;
-                // whatever it shows goes again.
-                EXPECT_FALSE(box.seen) << e.path;
-                DialogRecord *d = &dlmain_dialogs[45];
-                ASSERT_NE(d->widget, nullptr) << e.path;
-                if (XtIsManaged(d->widget))
-                    d->popdown(d);
             } else if (e.code == 41) {
                 // New view asks first; No leaves everything.
                 EXPECT_TRUE(box.asked) << e.path;
