@@ -550,7 +550,9 @@ void index_road()
     ASSERT_TRUE(vxdl::pump_until([] { return XtIsSensitive(named(17, "delBut")); }));
     const std::vector<std::string> asked = answered([] { vxdl::click(named(17, "delBut")); });
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked[0].find("SALES"), std::string::npos) << asked[0];
+    char question[200];
+    snprintf(question, sizeof question, object_message(63, 1).c_str(), 1, "SALES");
+    EXPECT_EQ(asked[0], question);
     EXPECT_TRUE(vxdl::pump_until([] { return items(17).empty(); }));
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM %INDEXES WHERE %RNAME='SALES'"), Rows{});
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM %KEYS WHERE %RNAME='SALES'"), Rows{});

@@ -622,6 +622,13 @@ TEST_F(Joins, TheOuterBoxCoversBothTablesAndFollowsAMove)
 TEST_F(Joins, ANameOfNoColumnOrVariableIsRefused)
 {
     variable("LIMIT");
+    // An expression and a statistic with result names (made while no
+    // database is open: their own checks are not the point here).
+    QueryObject *twice = create(EXPRESSION_TOOL, "A1*2");
+    QueryObject *most = create(STATISTIC_TOOL, "A2", 3);
+    ASSERT_TRUE(twice && most);
+    safe_strcpy(static_cast<ObExpressionData *>(twice->kind_data)->name, "TWICE", 12);
+    safe_strcpy(static_cast<ObStatisticData *>(most->kind_data)->name, "MOST", 12);
     wsdict_db_open = 1;
     struct Case {
         const char *text;
@@ -633,6 +640,7 @@ TEST_F(Joins, ANameOfNoColumnOrVariableIsRefused)
         {"A.A1 = B.B1 AND NOT C.C1 = LIMIT OR X1 = NULL", ""},
         {"LEN(A1) + 1.5E3 = 'Q1''S' AND \"Z\" = $7 AND %DPRIV = A3", ""},
         {"A.A1=%USERS.%UNAME", ""},
+        {"TWICE DESC, MOST", ""},
         {"A1, Q1", "Q1"},
         {"A.B1 = B.B1", "A.B1"},
         {"Z.A1 = A1", "Z.A1"},
