@@ -55,7 +55,7 @@ void dlprinter_store(const DlPrinterFields &f, std::span<const FilterEntry> conv
     v.tableformat = f.table_format == 0 ? 0 : 1;
     v.tableoutput = f.table_output;
     dl_copy(v.tablefile, dl_trim(f.table_file));
-    if (f.graph_format < PRINT_BUILTIN_FORMATS) {
+    if (f.graph_format >= 0 && f.graph_format < PRINT_BUILTIN_FORMATS) {
         v.graphformat = f.graph_format + 1;
     } else if (size_t n = static_cast<size_t>(f.graph_format - PRINT_BUILTIN_FORMATS); n < conversions.size()) {
         v.graphformat = static_cast<int>(n) + PRINT_BUILTIN_FORMATS + 1;

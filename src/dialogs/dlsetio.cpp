@@ -14,11 +14,12 @@
 #include <Xm/ToggleBG.h>
 
 #include <cstdlib>
+#include <cstring>
 
 const DlSetioParams dlsetio_params[DLSETIO_KINDS] = {
-    {40, "graphList", 1, 505, "VX_FORMAT_PATH", 200, DL_SKIP_LONG, "graphname"},
-    {47, "cmapList", 2, 519, "VX_COLOURMAP_PATH", 50, DL_SKIP_LONG, "colourmap"},
-    {49, "hcList", 1, 521, "VX_HARDCOPY_PATH", 50, DL_SKIP_LONG | DL_NO_DUPLICATES, nullptr},
+    {40, "graphList", 1, 505, "VX_FORMAT_PATH", 200, DL_SKIP_LONG, "graphname", 6},
+    {47, "cmapList", 2, 519, "VX_COLOURMAP_PATH", 50, DL_SKIP_LONG, "colourmap", 6},
+    {49, "hcList", 1, 521, "VX_HARDCOPY_PATH", 50, DL_SKIP_LONG | DL_NO_DUPLICATES, nullptr, 4},
 };
 
 DlListing dlsetio_list(DlSetioKind kind, const std::string &own, const std::string *shared)
@@ -31,6 +32,10 @@ namespace {
 
 // Upper case; the 0x1 flag marks a name field.
 constexpr unsigned NAME_FLAGS = DL_VAL_UPPER | 0x1;
+
+// A name is one file of the listed directories: a "/" would reach outside
+// them (load, save over or delete another file).
+int name_check(const char *text) { return text && !strchr(text, '/'); }
 
 struct Picker {
     DlSetioKind kind;
@@ -133,7 +138,8 @@ int create_dialog(DialogRecord *rec, Widget parent)
             XtVaSetValues(XmSelectionBoxGetChild(rec->widget, XmDIALOG_LIST_LABEL), XmNfontList, dlmain_title_font,
                           nullptr);
     }
-    dlmain_setup_text_validation(rec->widget, p.name, NAME_FLAGS, "", nullptr, nullptr, nullptr, nullptr);
+    const std::string refused = dl_text(k.id, k.bad_name);
+    dlmain_setup_text_validation(rec->widget, p.name, NAME_FLAGS, "", nullptr, nullptr, name_check, refused.c_str());
     return 0;
 }
 

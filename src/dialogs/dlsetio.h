@@ -24,6 +24,7 @@ struct DlSetioParams {
     size_t cap;                 // most list entries
     unsigned rules;             // names left out (dlkit's DL_*)
     const char *name_field;     // own name field; none: the box's text
+    int bad_name;               // message refusing a name with a "/"
 };
 extern const DlSetioParams dlsetio_params[DLSETIO_KINDS];
 

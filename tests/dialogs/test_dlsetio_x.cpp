@@ -177,7 +177,7 @@ TEST_F(Pickers, SharedToggleOnlyWhenSavingAs)
 }
 
 // A name typed in lower case comes back upper-cased and trimmed; the field
-// takes 14 characters.
+// takes 14 characters; Return in it is OK.
 TEST_F(Pickers, TypedNamesAreUpperCased)
 {
     for (int id : {40, 47, 49}) {
@@ -190,8 +190,9 @@ TEST_F(Pickers, TypedNamesAreUpperCased)
         ASSERT_TRUE(vxdl::wait_viewable(name(id)));
         vxdl::retype(name(id), " sales q1 and more");
         EXPECT_EQ(vxdl::text(name(id)).size(), 14u);
-        press_ok(rec(id));
-        EXPECT_EQ(applied, 1);
+        // Return in the name field is the dialog's OK.
+        vxdl::key(name(id), "Return");
+        EXPECT_TRUE(vxdl::pump_until([] { return applied == 1; }));
         applied = 0;
         EXPECT_EQ(vxdl::text(name(id)), " SALES Q1 AND");
         GraphFileValue g{};
@@ -200,6 +201,25 @@ TEST_F(Pickers, TypedNamesAreUpperCased)
         EXPECT_STREQ(id == 49 ? h.name : g.name, "SALES Q1 AND");
         if (XtIsManaged(rec(id)->widget))
             rec(id)->popdown(rec(id));
+    }
+}
+
+// A name is a file of the listed directories: one with a "/" is refused
+// with its text, and OK does not go on.
+TEST_F(Pickers, ANameWithASlashIsRefused)
+{
+    for (int id : {40, 47, 49}) {
+        SCOPED_TRACE(id);
+        rec(id)->setval(rec(id), id == 49 ? static_cast<void *>(&hv) : static_cast<void *>(&gv));
+        ASSERT_EQ(rec(id)->popup(rec(id), 40, 40, 1, 5), 0);
+        ASSERT_TRUE(vxdl::wait_viewable(rec(id)->widget));
+        vxdl::set_text(name(id), "../X");
+        press_ok(rec(id));
+        ASSERT_TRUE(vxdl::pump_until([] { return dlmain_text_error_pending() != 0; }));
+        EXPECT_EQ(vxdl::message(dlmain_text_error_box()), "A name may not contain \"/\": ../X");
+        EXPECT_EQ(applied, 0);
+        vxdl::press_box(dlmain_text_error_box(), XmDIALOG_OK_BUTTON);
+        rec(id)->popdown(rec(id));
     }
 }
 

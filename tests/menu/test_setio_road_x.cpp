@@ -146,6 +146,9 @@ protected:
         for (const char *v : {"VX_FORMAT_PATH", "VX_COLOURMAP_PATH", "VX_HARDCOPY_PATH"})
             unsetenv(v);
         start_program();
+        // Room for the print settings dialog over the window.
+        XtVaSetValues(displevel, XmNwidth, 760, XmNheight, 560, nullptr);
+        vxdl::pump_idle();
         // The settings directories of a scratch installation.
         mnbld_mn_basedir = scratch.string();
         for (const char *d : {"etc/graphs", "etc/colourmaps", "etc/hardcopy"})
