@@ -43,6 +43,21 @@ TEST(DisplayServerLife, ConnectionsComeAndGoAndSigtermTellsEveryClient)
     ASSERT_EQ(b.connect(server->instance), 0);
     EXPECT_EQ(a.cid, 1);
     EXPECT_EQ(b.cid, 2);
+    // Under -nomap the window is not shown until the first raise pops it up.
+    for (const auto &[op, unmapped] : {std::pair{-1, 1}, std::pair{5, 0}}) {
+        a.clear();
+        a.type(op < 0 ? dskit::DSTATUS : dskit::DOP);
+        a.put32(0, op);
+        ASSERT_EQ(a.request(), 0) << op;
+        if (op < 0) {
+            EXPECT_EQ(a.get32(12), unmapped);
+        } else {
+            a.clear();
+            a.type(dskit::DSTATUS);
+            ASSERT_EQ(a.request(), 0);
+            EXPECT_EQ(a.get32(12), unmapped);
+        }
+    }
     // Client 1 leaves while 2 stays: acknowledged 0, the server goes on;
     // the next client gets 3.
     a.clear();
