@@ -4,6 +4,7 @@
 #include "startup.h"
 
 #include "LiteClue.h"
+#include "dlarray.h"
 #include "dldbdialogs.h"
 #include "dlcol.h"
 #include "dlexpr.h"
@@ -466,7 +467,7 @@ const StartupDialog startup_dialogs[] = {
     {17, dlidx_initialise_index_dialog, MODE_0},  // index
     {19, dlpriv_initialise_privilege_dialog, MODE_0},  // privilege
     {22, initialise_transfer_dialog, MODE_0},  // transfer
-    {21, nullptr, MODE_0},  // array
+    {21, dlarray_initialise_array_dialog, MODE_0},  // array
     {20, nullptr, MODE_0},  // row edit
     {23, nullptr, MODE_0},  // long text
     {24, dldblst_initialise_database_list_dialog, MODE_0},  // database list
