@@ -39,6 +39,7 @@ all=(
     "bench_imagelib|imagelib/bench_imagelib|--out $results/imagelib.txt"
     "bench_transfer|transfer/bench_transfer|--out $results/transfer.txt"
     "bench_doz|doz/bench_doz|--out $results/doz.txt"
+    "bench_dserver|dserver/bench_dserver|--out $results/dserver.txt"
 )
 wanted=("$@")
 chosen=()

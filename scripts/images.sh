@@ -50,6 +50,10 @@ echo "images: $root/docs/images/transfer.png"
 # Both data-point markers on a year's revenue (saved by display_marks_x).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^display_marks_x$' --output-on-failure)
 echo "images: $root/docs/images/markers.png"
+# A display-server client's two graphs in the -tsledit window (saved by
+# dserver_doz_x).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^dserver_doz_x$' --output-on-failure)
+echo "images: $root/docs/images/dserver.png"
 # The chart kinds' gallery, one picture a kind (saved by display_kinds_x).
 for f in "$root"/docs/images/kinds/*.png; do
     echo "images: $f"

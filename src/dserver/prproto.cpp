@@ -10,6 +10,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,18 +50,25 @@ PrConnection *find(int cid)
 
 // An acknowledgement to a window that is gone fails with BadWindow; it
 // must not reach Xlib's default handler, which would end the program.
+// Only the failure of that one request is taken; any other error goes to
+// the handler there was.
 int send_error = 0;
-int catch_send_error(Display *, XErrorEvent *e)
+Window send_target = 0;
+XErrorHandler previous_handler = nullptr;
+int catch_send_error(Display *d, XErrorEvent *e)
 {
-    send_error = e->error_code;
-    return 0;
+    if (e->request_code == X_SendEvent && e->resourceid == send_target) {
+        send_error = e->error_code;
+        return 0;
+    }
+    return previous_handler ? previous_handler(d, e) : 0;
 }
 
 bool send_ack(Window window, int cid, int status)
 {
-    XSync(pr.display, False);
     send_error = 0;
-    XErrorHandler previous = XSetErrorHandler(catch_send_error);
+    send_target = window;
+    previous_handler = XSetErrorHandler(catch_send_error);
     XClientMessageEvent ev{};
     ev.type = ClientMessage;
     ev.send_event = True;
@@ -72,8 +80,8 @@ bool send_ack(Window window, int cid, int status)
     ev.data.b[1] = static_cast<char>(status);
     XSendEvent(pr.display, window, False, NoEventMask, reinterpret_cast<XEvent *>(&ev));
     XSync(pr.display, False);
-    XSetErrorHandler(previous);
-    XFlush(pr.display);
+    XSetErrorHandler(previous_handler);
+    previous_handler = nullptr;
     return send_error == 0;
 }
 

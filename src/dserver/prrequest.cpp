@@ -27,6 +27,7 @@
 #include <Xm/Xm.h>
 #include <X11/Shell.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -295,10 +296,14 @@ bool usable(const PrConnection &c, vxmsg &m)
         return false;
     if (c.pid != 0) {
         struct msqid_ds q;
-        if (c.pid < 0 || kill(c.pid, 0) != 0 || c.msqid < 0 || msgctl(c.msqid, IPC_STAT, &q) != 0)
+        // The interpreter may run as the database account: a refusal to
+        // signal it still says it is there.
+        const bool gone = c.pid < 0 || (kill(c.pid, 0) != 0 && errno == ESRCH);
+        if (gone || c.msqid < 0 || msgctl(c.msqid, IPC_STAT, &q) != 0)
             return false;
-    } else if (!pr.graphics_server) {
-        // The query window's manager borrows an interpreter: it needs one.
+    } else if (pr.run_mode == RUN_INTERACTIVE || pr.run_mode == RUN_CONNECTED) {
+        // With an interpreter of its own the manager borrows the client's:
+        // it needs one.
         return false;
     }
     // The request's type decides the attach: read it first.

@@ -4,6 +4,8 @@
 #include "startup.h"
 
 #include "LiteClue.h"
+#include "dlarray.h"
+#include "dlmtext.h"
 #include "dldbdialogs.h"
 #include "dlcol.h"
 #include "dlexpr.h"
@@ -469,9 +471,9 @@ const StartupDialog startup_dialogs[] = {
     {17, dlidx_initialise_index_dialog, MODE_0},  // index
     {19, dlpriv_initialise_privilege_dialog, MODE_0},  // privilege
     {22, initialise_transfer_dialog, MODE_0},  // transfer
-    {21, nullptr, MODE_0},  // array
+    {21, dlarray_initialise_array_dialog, MODE_0},  // array
     {20, nullptr, MODE_0},  // row edit
-    {23, nullptr, MODE_0},  // long text
+    {23, dlmtext_initialise_mtext_dialog, MODE_0},  // long text
     {24, dldblst_initialise_database_list_dialog, MODE_0},  // database list
     {26, dlpwd_initialise_password_dialog, MODE_0},  // password
     {25, dldblst_initialise_database_config_dialog, MODE_0},  // database configuration

@@ -8,11 +8,14 @@
 
 #include "dserverkit.h"
 
+#include "dypicture.h"
+
 #include "qytest.h"
 #include "vxtest_demo.h"
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -57,13 +60,13 @@ protected:
         client.reset();
         qytest::Interpreter::TearDown();
     }
-    uint64_t new_graph(Client &c)
+    uint64_t new_graph(Client &c, int x = 5, int w = 90)
     {
         c.clear();
         c.type(dskit::GNEW);
-        c.put32(8, 5);
+        c.put32(8, x);
         c.put32(12, 5);
-        c.put32(16, 90);
+        c.put32(16, w);
         c.put32(20, 90);
         EXPECT_EQ(c.request(), 0);
         return c.get64(0);
@@ -91,7 +94,7 @@ TEST_F(DozClient, DrawsQueriesAndRunsProceduresInRunMode3)
     ASSERT_TRUE(server->running());
     Client &c = *client;
     ASSERT_EQ(c.connect(server->instance), 0);
-    const uint64_t graph = new_graph(c);
+    const uint64_t graph = new_graph(c, 1, 48);
     ASSERT_NE(graph, 0u);
 
     // The demo query drawn and kept.
@@ -104,8 +107,8 @@ TEST_F(DozClient, DrawsQueriesAndRunsProceduresInRunMode3)
     // answered after it, and both succeed.
     Client other;
     ASSERT_EQ(other.connect(server->instance), 0);
-    const uint64_t second = new_graph(c);
-    draw(c, second, demo_query, 0);
+    const uint64_t second = new_graph(c, 51, 48);
+    draw(c, second, "DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=20 SEQUENCE BY SDATE", 0);
     c.notify();
     other.clear();
     other.type(dskit::DSTATUS);
@@ -118,6 +121,22 @@ TEST_F(DozClient, DrawsQueriesAndRunsProceduresInRunMode3)
     EXPECT_EQ(id, other.cid);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(other.get32(0), 3);  // dstatus's run mode
+
+    // The window with the client's two graphs: the picture of the
+    // documentation.  Each half shows a drawn graph: many colours.
+    const Window shown = vxclient::server_window(other.dpy, server->instance);
+    dypic::Picture picture = dypic::grab(other.dpy, shown);
+    ASSERT_GT(picture.width, 100);
+    for (int half = 0; half < 2; half++) {
+        std::set<long> colours;
+        for (int y = 0; y < picture.height; y += 2)
+            for (int x = half * picture.width / 2; x < (half + 1) * picture.width / 2; x += 2)
+                colours.insert(picture.at(x, y));
+        EXPECT_GE(colours.size(), 3u) << half;
+    }
+    const char *images = getenv("VX_IMAGE_DIR");
+    const std::string png = images ? std::string(images) + "/dserver.png" : dir + "/dserver.png";
+    EXPECT_TRUE(dypic::save_png(picture, png)) << png;
 
     // Not the focussed graph; a query that fails and its codes; no rows.
     draw(c, graph, demo_query, 0);

@@ -24,7 +24,8 @@ std::string client_dir_with_blobclass()
             fs::create_directory_symlink(e.path(), dir + "/" + e.path().filename().string());
     fs::create_directories(dir + "/etc");
     for (const fs::directory_entry &e : fs::directory_iterator(vxtest::install_dir() + "/etc"))
-        fs::create_symlink(e.path(), dir + "/etc/" + e.path().filename().string());
+        if (e.path().filename() != "blobclass")
+            fs::create_symlink(e.path(), dir + "/etc/" + e.path().filename().string());
     std::ofstream(dir + "/etc/blobclass") << "* * cat\n";
     return dir;
 }
@@ -42,6 +43,21 @@ TEST(DisplayServerLife, ConnectionsComeAndGoAndSigtermTellsEveryClient)
     ASSERT_EQ(b.connect(server->instance), 0);
     EXPECT_EQ(a.cid, 1);
     EXPECT_EQ(b.cid, 2);
+    // Under -nomap the window is not shown until the first raise pops it up.
+    for (const auto &[op, unmapped] : {std::pair{-1, 1}, std::pair{5, 0}}) {
+        a.clear();
+        a.type(op < 0 ? dskit::DSTATUS : dskit::DOP);
+        a.put32(0, op);
+        ASSERT_EQ(a.request(), 0) << op;
+        if (op < 0) {
+            EXPECT_EQ(a.get32(12), unmapped);
+        } else {
+            a.clear();
+            a.type(dskit::DSTATUS);
+            ASSERT_EQ(a.request(), 0);
+            EXPECT_EQ(a.get32(12), unmapped);
+        }
+    }
     // Client 1 leaves while 2 stays: acknowledged 0, the server goes on;
     // the next client gets 3.
     a.clear();
@@ -100,24 +116,45 @@ TEST(DisplayServerLife, ConnectionsComeAndGoAndSigtermTellsEveryClient)
     EXPECT_FALSE(fs::exists(blob));
 }
 
-TEST(DisplayServerLife, TheLastDtermIsAcknowledgedThenTheServerEnds)
+// The server ends with status 0 and takes its window property and its blob
+// file with it: after the last client's dterm (acknowledged first) and
+// when its window is closed (the client is told 18).
+TEST(DisplayServerLife, TheLastDtermOrAClosedWindowEndsTheServer)
 {
     vxtest::Options o;
     o.set_env["DOZ_CLIENT_DIR"] = client_dir_with_blobclass();
-    auto server = dskit::start({"-tslnomenu"}, "last", o);
-    ASSERT_TRUE(server->running());
-    const std::string blob = blob_file_of(server->child().pid);
-    std::ofstream(blob) << "left over";
-    Client a;
-    ASSERT_EQ(a.connect(server->instance), 0);
-    a.clear();
-    a.type(dskit::DTERM);
-    EXPECT_EQ(a.request(), 0);
-    vxtest::Result r;
-    ASSERT_TRUE(server->child().wait(120s, r));
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(vxclient::server_window(a.dpy, server->instance), 0u);
-    EXPECT_FALSE(fs::exists(blob));
+    for (const bool close_window : {false, true}) {
+        SCOPED_TRACE(close_window ? "window closed" : "last dterm");
+        auto server = dskit::start({"-tslnomenu"}, close_window ? "close" : "last", o);
+        ASSERT_TRUE(server->running());
+        const std::string blob = blob_file_of(server->child().pid);
+        std::ofstream(blob) << "left over";
+        Client a;
+        ASSERT_EQ(a.connect(server->instance), 0);
+        int id = -1, status = -1;
+        if (close_window) {
+            XClientMessageEvent ev{};
+            ev.type = ClientMessage;
+            ev.window = a.server;
+            ev.message_type = a.atom("WM_PROTOCOLS");
+            ev.format = 32;
+            ev.data.l[0] = static_cast<long>(a.atom("WM_DELETE_WINDOW"));
+            ev.data.l[1] = CurrentTime;
+            XSendEvent(a.dpy, a.server, False, NoEventMask, reinterpret_cast<XEvent *>(&ev));
+            XFlush(a.dpy);
+            ASSERT_TRUE(a.wait_ack(&id, &status));
+            EXPECT_EQ(status, 18);
+        } else {
+            a.clear();
+            a.type(dskit::DTERM);
+            EXPECT_EQ(a.request(), 0);
+        }
+        vxtest::Result r;
+        ASSERT_TRUE(server->child().wait(120s, r));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(vxclient::server_window(a.dpy, server->instance), 0u);
+        EXPECT_FALSE(fs::exists(blob));
+    }
 }
 
 }  // namespace

@@ -201,6 +201,10 @@ TEST(DisplayServer, SharedSegmentClientInRunMode2)
         {"dop of an unknown operation", [](Client &k) { k.type(dskit::DOP); k.put32(0, 77); }, 1, nullptr},
         {"an unknown type", [](Client &k) { k.type(99); }, 10, nullptr},
         {"dop 0 answers", [](Client &k) { k.type(dskit::DOP); }, 0, nullptr},
+        {"dop 6 unmaps the window", [](Client &k) { k.type(dskit::DOP); k.put32(0, 6); }, 0, nullptr},
+        {"dstatus unmapped", [](Client &k) { k.type(dskit::DSTATUS); }, 0, [](Client &k) { EXPECT_EQ(k.get32(12), 1); }},
+        {"dop 5 raises it again", [](Client &k) { k.type(dskit::DOP); k.put32(0, 5); }, 0, nullptr},
+        {"dstatus mapped", [](Client &k) { k.type(dskit::DSTATUS); }, 0, [](Client &k) { EXPECT_EQ(k.get32(12), 0); }},
     };
     run_steps(*server, c, steps);
     // The printed graph as Ghostscript sees it: the five points' lines.
