@@ -322,6 +322,8 @@ TEST_F(BandDialogs, LegendTextsAreStoredTrimmedAndTheLastRowEditsTheLastDataset)
     below_previous(dllgtxt_dataset_field, 4);
     below_previous(dllgtxt_overlay_field, DLLGTXT_OVERLAYS);
 
+    XmScrollVisible(rows, dllgtxt_dataset_field(0), 0, 0);
+    vxdl::pump_idle();
     vxdl::retype(dllgtxt_dataset_field(0), "  Net  revenue ");
     vxdl::retype(dllgtxt_dataset_field(2), "x");
     vxdl::key(dllgtxt_dataset_field(2), "BackSpace");
