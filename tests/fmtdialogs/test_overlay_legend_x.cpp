@@ -261,7 +261,13 @@ TEST_F(BandDialogs, TheLegendShowsItsCornerAndStoresTheOneChosen)
 TEST_F(BandDialogs, LegendValuesTheControlsCannotShowSurviveAnApply)
 {
     // An offset past the scale (the check allows up to 1000) and a gravity
-    // with no entry, as a format file may hold them.
+    // with no entry, as a format file may hold them, on the dialog's first
+    // showing (made again here).
+    DialogRecord *d = dialog(LEGEND);
+    XtDestroyWidget(XtParent(d->widget));
+    d->widget = nullptr;
+    vxdl::pump_idle();
+    d->create(d, app().other);
     auto f = default_format();
     f->lgxoffset = 600;
     f->lggravity = 7;
