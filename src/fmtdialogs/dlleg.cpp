@@ -54,10 +54,15 @@ Widget option_menu(Widget form, const char *pulldown_name, const char *name, con
     }
     XtManageChildren(buttons, static_cast<Cardinal>(count));
     DlXmString title(ID, label);
-    Arg args[2];
+    // The first entry shown from the start: the toolkit would only choose
+    // it when the menu is first shown, after a setval that could not show
+    // its value had read none, and Apply would take the change for the
+    // user's.
+    Arg args[3];
     XtSetArg(args[0], XmNsubMenuId, pulldown);
     XtSetArg(args[1], XmNlabelString, title.arg());
-    Widget om = XmCreateOptionMenu(form, const_cast<char *>(name), args, 2);
+    XtSetArg(args[2], XmNmenuHistory, buttons[0]);
+    Widget om = XmCreateOptionMenu(form, const_cast<char *>(name), args, 3);
     if (dlmain_label_font)
         XtVaSetValues(XmOptionLabelGadget(om), XmNfontList, dlmain_label_font, nullptr);
     XtManageChild(om);

@@ -192,6 +192,18 @@ int count_in(const Picture &p, int x0, int y0, int x1, int y1, long colour)
     return n;
 }
 
+// The table view and a new view, so that the next query's data make a
+// graph of their own.
+void fresh_view()
+{
+    if (dygrph_dy_graph_mode()) {
+        ctrl_key(XK_t);
+        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
+    }
+    mngraph_mn_new_view(0, 1);
+    vxdl::pump_idle();
+}
+
 class BandsRoad : public ::testing::Test {
 protected:
     static inline fs::path scratch;
@@ -219,14 +231,18 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     ASSERT_TRUE(qymgr_qy_ok());
     double average = 0;
     memcpy(&average, qymgr_qy_buffer(), sizeof average);
+    fresh_view();
     qymgr_qy_query(REVENUE, QY_WAIT, QY_FULL, QY_REPORT);
     ASSERT_TRUE(qymgr_qy_returned_data());
     const int sales = dsmgr_ds_current();
     ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(sales) != 0; }));
     ctrl_key(XK_g);
-    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+    ASSERT_TRUE(vxdl::pump_until([&] {
+        GoGraph *g = dygrph_dy_selected_graph();
+        return dygrph_dy_graph_mode() && g && g->first == sales;
+    }));
     GoGraph *g = dygrph_dy_selected_graph();
-    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->last, sales);
     ASSERT_EQ(g->kind, 0);
     const std::vector<Point> data = points_of(g);
     ASSERT_GE(data.size(), 10u);
@@ -407,13 +423,7 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
 TEST_F(BandsRoad, AnImpossiblePolynomialIsSwitchedOffInTheOpenDialog)
 {
     ErrorBoxes errors;
-    // The table view and a new view, the query, then the graph view.
-    if (dygrph_dy_graph_mode()) {
-        ctrl_key(XK_t);
-        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
-    }
-    mngraph_mn_new_view(0, 1);
-    vxdl::pump_idle();
+    fresh_view();
     qymgr_qy_query("DISPLAY N, N*N FROM NUMS WHERE N<5", QY_WAIT, QY_FULL, QY_REPORT);
     ASSERT_TRUE(qymgr_qy_returned_data());
     const int nums = dsmgr_ds_current();

@@ -261,7 +261,13 @@ TEST_F(BandDialogs, TheLegendShowsItsCornerAndStoresTheOneChosen)
 TEST_F(BandDialogs, LegendValuesTheControlsCannotShowSurviveAnApply)
 {
     // An offset past the scale (the check allows up to 1000) and a gravity
-    // with no entry, as a format file may hold them.
+    // with no entry, as a format file may hold them, on the dialog's first
+    // showing (made again here).
+    DialogRecord *d = dialog(LEGEND);
+    XtDestroyWidget(XtParent(d->widget));
+    d->widget = nullptr;
+    vxdl::pump_idle();
+    d->create(d, app().other);
     auto f = default_format();
     f->lgxoffset = 600;
     f->lggravity = 7;
@@ -322,6 +328,8 @@ TEST_F(BandDialogs, LegendTextsAreStoredTrimmedAndTheLastRowEditsTheLastDataset)
     below_previous(dllgtxt_dataset_field, 4);
     below_previous(dllgtxt_overlay_field, DLLGTXT_OVERLAYS);
 
+    XmScrollVisible(rows, dllgtxt_dataset_field(0), 0, 0);
+    vxdl::pump_idle();
     vxdl::retype(dllgtxt_dataset_field(0), "  Net  revenue ");
     vxdl::retype(dllgtxt_dataset_field(2), "x");
     vxdl::key(dllgtxt_dataset_field(2), "BackSpace");
