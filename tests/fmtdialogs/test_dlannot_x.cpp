@@ -308,8 +308,10 @@ TEST_F(Annotation, BodyStoredWithoutItsSpacesAndPlacedAsItsPositionSays)
         {"\nPeak\nsecond line\n", "\nPeak\nsecond line\n"},
         {"   ", ""},
     };
+    std::vector<int> added;
     for (const Case &c : cases) {
         const int id = add_text();
+        added.push_back(id);
         vxdl::set_text(dlannot_text_widget(), c.typed);
         placements.clear();
         ok(ANNOT);
@@ -336,7 +338,14 @@ TEST_F(Annotation, BodyStoredWithoutItsSpacesAndPlacedAsItsPositionSays)
     EXPECT_EQ(body(id), "Peak\nagain");
 
     // The picture of the documentation: the dialog on this text, its style
-    // dialog beside it, over the graph.
+    // dialog beside it, over the graph (the other texts taken away).
+    for (int other : added)
+        gobj_go_set_text_object(graph, other, "", nullptr);
+    set_int(GP_FGCOL, id, 3);
+    set_int(GP_OPAQUE, id, 1);
+    set_int(GP_BORDER, id, 1);
+    set_int(GP_BGCOL, id, 0);
+    dygrph_dy_draw_graph(graph, GO_PROPERTIES, 0);
     edit_text(id);
     vxdl::set_text(dlannot_text_widget(), "Peak\nof the year");
     open_sub(STYLE);
