@@ -345,9 +345,20 @@ TEST_F(Annotation, BodyStoredWithoutItsSpacesAndPlacedAsItsPositionSays)
     set_int(GP_OPAQUE, id, 1);
     set_int(GP_BORDER, id, 1);
     set_int(GP_BGCOL, id, 0);
-    dygrph_dy_draw_graph(graph, GO_PROPERTIES, 0);
+    set_int(GP_POSITION, id, 0);
+    set_double(GP_HOFFSET, id, 5000);
+    set_double(GP_VOFFSET, id, 8000);
     edit_text(id);
     vxdl::set_text(dlannot_text_widget(), "Peak\nof the year");
+    ok(ANNOT);
+    edit_text(id);
+    {
+        // The dialog below the note, its style dialog beside it.
+        const Box g = root_box(canvas());
+        Widget shell = XtParent(dialog(ANNOT)->widget);
+        XtVaSetValues(shell, XmNx, g.x + 20, XmNy, g.y + g.height / 2, nullptr);
+        ASSERT_TRUE(vxdl::pump_until([&] { return root_box(dialog(ANNOT)->widget).y == g.y + g.height / 2; }));
+    }
     open_sub(STYLE);
     {
         const Box d = root_box(dialog(ANNOT)->widget), g = root_box(canvas());
