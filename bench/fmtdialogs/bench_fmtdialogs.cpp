@@ -146,10 +146,19 @@ int main(int argc, char **argv)
     }
 
     std::vector<Row> rows = {{"graph kind and series styles (35)", 35}};
+    // The annotation dialogs fill from a text of a graph, not from a format:
+    // they are only made.
+    rows.push_back({"annotation text (52)", 52});
+    rows.push_back({"annotation text style (53)", 53});
+    rows.push_back({"annotation position (54)", 54});
+    auto made_only = [](const Row &row) { return row.id >= 52 && row.id <= 54; };
     for (Row &row : rows) {
         DialogRecord *rec = &dlmain_dialogs[row.id];
         switch (row.id) {
         case 35: dlgrph_initialise_grph_dialog(rec); break;
+        case 52: dlannot_initialise_annot_dialog(rec); break;
+        case 53: dltext_initialise_text_dialog(rec); break;
+        case 54: dlposn_initialise_position_dialog(rec); break;
         default: break;
         }
         std::vector<double> make, make_floor, refill, refill_floor;
@@ -171,6 +180,8 @@ int main(int argc, char **argv)
                 XtManageChild(form);
             }));
             XtDestroyWidget(fshell);
+            if (made_only(row))
+                continue;
 
             // Refill, the dialog shown: the other graph's format, in turn.
             rec->setval(rec, a.get());
@@ -203,8 +214,10 @@ int main(int argc, char **argv)
         }
         row.make = median(make);
         row.make_floor = median(make_floor);
-        row.refill = median(refill);
-        row.refill_floor = median(refill_floor);
+        if (!made_only(row)) {
+            row.refill = median(refill);
+            row.refill_floor = median(refill_floor);
+        }
     }
 
     FILE *f = out.empty() ? stdout : fopen(out.c_str(), "w");
@@ -215,8 +228,9 @@ int main(int argc, char **argv)
         fprintf(f, "%s: %ld widgets and gadgets, %ld settings a refill\n", row.name, row.widgets, row.settings);
         fprintf(f, "  make:    %8.4f s   floor (plain gadgets on one form) %8.4f s   ratio %5.2f\n", row.make,
                 row.make_floor, row.make / row.make_floor);
-        fprintf(f, "  refill:  %8.4f s   floor (label pixmaps set)          %8.4f s   ratio %5.2f\n", row.refill,
-                row.refill_floor, row.refill / row.refill_floor);
+        if (!made_only(row))
+            fprintf(f, "  refill:  %8.4f s   floor (label pixmaps set)          %8.4f s   ratio %5.2f\n", row.refill,
+                    row.refill_floor, row.refill / row.refill_floor);
     }
     if (f != stdout) {
         fclose(f);
