@@ -35,3 +35,5 @@ void dlgrph_initialise_grph_dialog(DialogRecord *rec);
 void dlannot_initialise_annot_dialog(DialogRecord *rec);
 void dltext_initialise_text_dialog(DialogRecord *rec);
 void dlposn_initialise_position_dialog(DialogRecord *rec);
+// Dialog 50: the values at the two data-point markers.
+void dlmkval_initialise_mkval_dialog(DialogRecord *rec);
