@@ -9,6 +9,7 @@
 // configuration and catalogues.
 // Usage: bench_fmtdialogs [--repeat R] [--out FILE]
 
+#include "dlmkval.h"
 #include "fmtdialogs.h"
 #include "gomain.h"
 #include "gopix.h"
@@ -21,6 +22,7 @@
 #include <X11/CoreP.h>
 #include <Xm/Form.h>
 #include <Xm/PushBG.h>
+#include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
 #include <algorithm>
@@ -220,6 +222,56 @@ int main(int argc, char **argv)
         }
     }
 
+    // The marker values dialog's setval with all sixteen entries (it runs
+    // at every marker move), beside the same XmTextFieldSetString calls on
+    // plain text fields; the read-outs alternate so every field changes.
+    double mkval = 0, mkval_floor = 0;
+    int mkval_fields = 0;
+    {
+        DialogRecord *rec = &dlmain_dialogs[50];
+        dlmkval_initialise_mkval_dialog(rec);
+        rec->create(rec, shell);
+        MarkerValue values[2]{};
+        for (int r = 0; r < 2; r++)
+            for (int m = 0; m < MARKER_COUNT; m++)
+                for (int d = 0; d < MARKER_DATASETS; d++) {
+                    MarkerEntry &e = values[r].entry[m][d];
+                    e.set = 1;
+                    snprintf(e.label, sizeof e.label, "%02d/03/2024", 10 + r + m);
+                    snprintf(e.value, sizeof e.value, "%d.%d", 1500 + d * 7 + r, m);
+                    snprintf(e.second, sizeof e.second, "%d.25", d + r);
+                }
+        rec->setval(rec, &values[0]);
+        rec->popup(rec, 0, 0, 0, 4);
+        settle(app, dpy);
+        // Per entry: its y and z fields, and the x field of dataset 0's.
+        mkval_fields = MARKER_COUNT * MARKER_DATASETS * 2 + MARKER_COUNT;
+        Widget fshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);
+        Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, fshell, nullptr);
+        std::vector<Widget> fields;
+        for (int i = 0; i < mkval_fields; i++)
+            fields.push_back(XtVaCreateManagedWidget("t", xmTextFieldWidgetClass, form, XmNcolumns, 12,
+                                                     XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, (i / 6) * 30,
+                                                     XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, (i % 6) * 110,
+                                                     nullptr));
+        XtPopup(fshell, XtGrabNone);
+        settle(app, dpy);
+        std::vector<double> a, b;
+        for (int r = 0; r < repeat * 3; r++) {
+            a.push_back(measure(dpy, [&] { rec->setval(rec, &values[(r + 1) % 2]); }));
+            settle(app, dpy);
+            b.push_back(measure(dpy, [&] {
+                for (size_t i = 0; i < fields.size(); i++)
+                    XmTextFieldSetString(fields[i], const_cast<char *>((r + i) % 2 ? "1507.1" : "1508.0"));
+            }));
+            settle(app, dpy);
+        }
+        XtDestroyWidget(fshell);
+        rec->popdown(rec);
+        mkval = median(a);
+        mkval_floor = median(b);
+    }
+
     FILE *f = out.empty() ? stdout : fopen(out.c_str(), "w");
     if (!f)
         f = stdout;
@@ -232,6 +284,9 @@ int main(int argc, char **argv)
             fprintf(f, "  refill:  %8.4f s   floor (label pixmaps set)          %8.4f s   ratio %5.2f\n", row.refill,
                     row.refill_floor, row.refill / row.refill_floor);
     }
+    fprintf(f, "marker values (50): setval with all sixteen entries, %d fields set\n", mkval_fields);
+    fprintf(f, "  setval:  %8.5f s   floor (XmTextFieldSetString calls)  %8.5f s   ratio %5.2f\n", mkval, mkval_floor,
+            mkval / mkval_floor);
     if (f != stdout) {
         fclose(f);
         printf("bench_fmtdialogs: figures in %s\n", out.c_str());
