@@ -58,3 +58,7 @@ echo "images: $root/docs/images/dialogs/format.png"
 # fmtdialogs_annot_x into docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_annot_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/annotation.png"
+# The marker values dialog over a graph with both markers (saved by
+# fmtdialogs_mkval_demo_x into docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_mkval_demo_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/markers.png"
