@@ -90,3 +90,7 @@ echo "images: $root/docs/images/dialogs/annotation.png"
 # docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_axistitle_road_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/axes.png $root/docs/images/dialogs/titles.png"
+# The marker values dialog over a graph with both markers (saved by
+# fmtdialogs_mkval_demo_x into docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_mkval_demo_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/markers.png"

@@ -11,6 +11,7 @@
 
 #include "dlkit.h"
 #include "dlgopt.h"
+#include "dlmkval.h"
 #include "fmtdialogs.h"
 #include "gomain.h"
 #include "gopix.h"
@@ -23,6 +24,7 @@
 #include <X11/CoreP.h>
 #include <Xm/Form.h>
 #include <Xm/PushBG.h>
+#include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
 #include <algorithm>
@@ -218,6 +220,12 @@ int main(int argc, char **argv)
     rows.push_back({"graph options (45)", 45});
     rows.push_back({"axes (32)", 32});
     rows.push_back({"titles (33)", 33});
+    // The annotation dialogs fill from a text of a graph, not from a format:
+    // they are only made.
+    rows.push_back({"annotation text (52)", 52});
+    rows.push_back({"annotation text style (53)", 53});
+    rows.push_back({"annotation position (54)", 54});
+    auto made_only = [](const Row &row) { return row.id >= 52 && row.id <= 54; };
     for (Row &row : rows) {
         static DialogRecord empty{};
         DialogRecord *rec = row.id == EMPTY ? &empty : &dlmain_dialogs[row.id];
@@ -234,6 +242,9 @@ int main(int argc, char **argv)
         case 45: dlgopt_initialise_gopt_dialog(rec); break;
         case 32: dlaxis_initialise_axis_dialog(rec); break;
         case 33: dltitle_initialise_title_dialog(rec); break;
+        case 52: dlannot_initialise_annot_dialog(rec); break;
+        case 53: dltext_initialise_text_dialog(rec); break;
+        case 54: dlposn_initialise_position_dialog(rec); break;
         default: break;
         }
         std::vector<double> make, make_floor, refill, refill_floor;
@@ -255,6 +266,8 @@ int main(int argc, char **argv)
                 XtManageChild(form);
             }));
             XtDestroyWidget(fshell);
+            if (made_only(row))
+                continue;
 
             // Refill, the dialog shown: the other graph's format, in turn.
             rec->setval(rec, value_for(row.id, a.get(), false));
@@ -306,8 +319,60 @@ int main(int argc, char **argv)
         }
         row.make = median(make);
         row.make_floor = median(make_floor);
-        row.refill = median(refill);
-        row.refill_floor = median(refill_floor);
+        if (!made_only(row)) {
+            row.refill = median(refill);
+            row.refill_floor = median(refill_floor);
+        }
+    }
+
+    // The marker values dialog's setval with all sixteen entries (it runs
+    // at every marker move), beside the same XmTextFieldSetString calls on
+    // plain text fields; the read-outs alternate so every field changes.
+    double mkval = 0, mkval_floor = 0;
+    int mkval_fields = 0;
+    {
+        DialogRecord *rec = &dlmain_dialogs[50];
+        dlmkval_initialise_mkval_dialog(rec);
+        rec->create(rec, shell);
+        MarkerValue values[2]{};
+        for (int r = 0; r < 2; r++)
+            for (int m = 0; m < MARKER_COUNT; m++)
+                for (int d = 0; d < MARKER_DATASETS; d++) {
+                    MarkerEntry &e = values[r].entry[m][d];
+                    e.set = 1;
+                    snprintf(e.label, sizeof e.label, "%02d/03/2024", 10 + r + m);
+                    snprintf(e.value, sizeof e.value, "%d.%d", 1500 + d * 7 + r, m);
+                    snprintf(e.second, sizeof e.second, "%d.25", d + r);
+                }
+        rec->setval(rec, &values[0]);
+        rec->popup(rec, 0, 0, 0, 4);
+        settle(app, dpy);
+        // Per entry: its y and z fields, and the x field of dataset 0's.
+        mkval_fields = MARKER_COUNT * MARKER_DATASETS * 2 + MARKER_COUNT;
+        Widget fshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);
+        Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, fshell, nullptr);
+        std::vector<Widget> fields;
+        for (int i = 0; i < mkval_fields; i++)
+            fields.push_back(XtVaCreateManagedWidget("t", xmTextFieldWidgetClass, form, XmNcolumns, 12,
+                                                     XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, (i / 6) * 30,
+                                                     XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, (i % 6) * 110,
+                                                     nullptr));
+        XtPopup(fshell, XtGrabNone);
+        settle(app, dpy);
+        std::vector<double> a, b;
+        for (int r = 0; r < repeat * 3; r++) {
+            a.push_back(measure(dpy, [&] { rec->setval(rec, &values[(r + 1) % 2]); }));
+            settle(app, dpy);
+            b.push_back(measure(dpy, [&] {
+                for (size_t i = 0; i < fields.size(); i++)
+                    XmTextFieldSetString(fields[i], const_cast<char *>((r + i) % 2 ? "1507.1" : "1508.0"));
+            }));
+            settle(app, dpy);
+        }
+        XtDestroyWidget(fshell);
+        rec->popdown(rec);
+        mkval = median(a);
+        mkval_floor = median(b);
     }
 
     // What every dialog pays before its work area: the prompt dialog of
@@ -344,12 +409,16 @@ int main(int argc, char **argv)
         fprintf(f, "%s: %ld widgets and gadgets, %ld settings a refill\n", row.name, row.widgets, row.settings);
         fprintf(f, "  make:    %8.4f s   floor (plain gadgets on one form) %8.4f s   ratio %5.2f\n", row.make,
                 row.make_floor, row.make / row.make_floor);
-        fprintf(f, "  refill:  %8.4f s   floor (label pixmaps set)          %8.4f s   ratio %5.2f\n", row.refill,
-                row.refill_floor, row.refill / row.refill_floor);
+        if (!made_only(row))
+            fprintf(f, "  refill:  %8.4f s   floor (label pixmaps set)          %8.4f s   ratio %5.2f\n", row.refill,
+                    row.refill_floor, row.refill / row.refill_floor);
     }
     fprintf(f, "bare dialog box (button set 2, no work area): %ld widgets and gadgets\n", bare_widgets);
     fprintf(f, "  make:    %8.4f s   floor (plain gadgets on one form) %8.4f s   ratio %5.2f\n", median(bare),
             median(bare_floor), median(bare) / median(bare_floor));
+    fprintf(f, "marker values (50): setval with all sixteen entries, %d fields set\n", mkval_fields);
+    fprintf(f, "  setval:  %8.5f s   floor (XmTextFieldSetString calls)  %8.5f s   ratio %5.2f\n", mkval, mkval_floor,
+            mkval / mkval_floor);
     if (f != stdout) {
         fclose(f);
         printf("bench_fmtdialogs: figures in %s\n", out.c_str());

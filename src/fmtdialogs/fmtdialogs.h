@@ -60,3 +60,5 @@ void dlgopt_initialise_gopt_dialog(DialogRecord *rec);
 void dlannot_initialise_annot_dialog(DialogRecord *rec);
 void dltext_initialise_text_dialog(DialogRecord *rec);
 void dlposn_initialise_position_dialog(DialogRecord *rec);
+// Dialog 50: the values at the two data-point markers.
+void dlmkval_initialise_mkval_dialog(DialogRecord *rec);

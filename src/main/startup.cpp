@@ -506,7 +506,7 @@ const StartupDialog startup_dialogs[] = {
     {53, dltext_initialise_text_dialog, MODES_0_AND_3},    // text
     {56, nullptr, MODES_0_AND_3},  // arrow
     {54, dlposn_initialise_position_dialog, MODES_0_AND_3},  // position
-    {50, nullptr, MODES_0_3},      // marker values
+    {50, dlmkval_initialise_mkval_dialog, MODES_0_3},  // marker values
     {55, nullptr, MODES_0_3},      // zoom
 };
 const int startup_dialog_count = static_cast<int>(sizeof startup_dialogs / sizeof startup_dialogs[0]);

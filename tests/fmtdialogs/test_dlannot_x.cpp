@@ -308,8 +308,10 @@ TEST_F(Annotation, BodyStoredWithoutItsSpacesAndPlacedAsItsPositionSays)
         {"\nPeak\nsecond line\n", "\nPeak\nsecond line\n"},
         {"   ", ""},
     };
+    std::vector<int> added;
     for (const Case &c : cases) {
         const int id = add_text();
+        added.push_back(id);
         vxdl::set_text(dlannot_text_widget(), c.typed);
         placements.clear();
         ok(ANNOT);
@@ -336,9 +338,27 @@ TEST_F(Annotation, BodyStoredWithoutItsSpacesAndPlacedAsItsPositionSays)
     EXPECT_EQ(body(id), "Peak\nagain");
 
     // The picture of the documentation: the dialog on this text, its style
-    // dialog beside it, over the graph.
+    // dialog beside it, over the graph (the other texts taken away).
+    for (int other : added)
+        gobj_go_set_text_object(graph, other, "", nullptr);
+    set_int(GP_FGCOL, id, 3);
+    set_int(GP_OPAQUE, id, 1);
+    set_int(GP_BORDER, id, 1);
+    set_int(GP_BGCOL, id, 0);
+    set_int(GP_POSITION, id, 0);
+    set_double(GP_HOFFSET, id, 5000);
+    set_double(GP_VOFFSET, id, 8000);
     edit_text(id);
     vxdl::set_text(dlannot_text_widget(), "Peak\nof the year");
+    ok(ANNOT);
+    edit_text(id);
+    {
+        // The dialog below the note, its style dialog beside it.
+        const Box g = root_box(canvas());
+        Widget shell = XtParent(dialog(ANNOT)->widget);
+        XtVaSetValues(shell, XmNx, g.x + 20, XmNy, g.y + g.height / 2, nullptr);
+        ASSERT_TRUE(vxdl::pump_until([&] { return root_box(dialog(ANNOT)->widget).y == g.y + g.height / 2; }));
+    }
     open_sub(STYLE);
     {
         const Box d = root_box(dialog(ANNOT)->widget), g = root_box(canvas());

@@ -600,6 +600,17 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 if (XtIsManaged(d->widget))
                     d->popdown(d);
+            } else if (e.code == 73 || e.code == 74) {
+                // Add text and Edit text: their dialog exists; with no
+                // graph they do nothing.
+                EXPECT_FALSE(box.seen) << e.path;
+            } else if (e.code == 101) {
+                // Values...: the marker values dialog opens and goes again.
+                EXPECT_FALSE(box.seen) << e.path;
+                DialogRecord *d = &dlmain_dialogs[50];
+                ASSERT_NE(d->widget, nullptr) << e.path;
+                EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
+                d->popdown(d);
             } else if (e.code == 41) {
                 // New view asks first; No leaves everything.
                 EXPECT_TRUE(box.asked) << e.path;

@@ -1,0 +1,118 @@
+// The marker values dialog in the program's display window: the demo
+// database's revenue of one department as a line graph, both markers set
+// by their accelerators and moved by the keys; the dialog shows what the
+// selection pane's read-out holds.  It saves the picture of the dialog
+// over the graph (docs/images/dialogs/markers.png, into $VX_IMAGE_DIR when
+// set).
+
+#include "dygraphkit.h"  // first: gtest before the X headers
+
+#include "dlmkval.h"
+#include "mnsel.h"
+#include "vxtest.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+using namespace dygk;
+namespace fs = std::filesystem;
+
+void keys(std::initializer_list<KeySym> held, KeySym key)
+{
+    XSetInputFocus(dpy(), XtWindow(canvas()), RevertToParent, CurrentTime);
+    for (KeySym k : held)
+        XTestFakeKeyEvent(dpy(), XKeysymToKeycode(dpy(), k), True, 0);
+    const unsigned code = XKeysymToKeycode(dpy(), key);
+    XTestFakeKeyEvent(dpy(), code, True, 0);
+    XTestFakeKeyEvent(dpy(), code, False, 0);
+    for (auto k = std::rbegin(held); k != std::rend(held); ++k)
+        XTestFakeKeyEvent(dpy(), XKeysymToKeycode(dpy(), *k), False, 0);
+    XSync(dpy(), False);
+    vxdl::pump_idle();
+}
+
+struct Box {
+    int x, y, width, height;
+};
+Box root_box(Widget w)
+{
+    Widget shell = w;
+    while (!XtIsShell(shell))
+        shell = XtParent(shell);
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(dpy(), XtWindow(shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
+    Dimension width = 0, height = 0;
+    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
+    return {x, y, width, height};
+}
+
+TEST(MarkerValuesDemo, TheDialogShowsTheMarkersReadOut)
+{
+    wstest::ensure_demo();
+    qytest::use_installed_tree();
+    start_program();
+    qymgr_qy_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE", QY_WAIT, QY_FULL,
+                   QY_REPORT);
+    ASSERT_TRUE(qymgr_qy_returned_data());
+    const int ds = dsmgr_ds_current();
+    ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(ds) != 0; }));
+    ctrl_key(XK_g);
+    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+    DialogRecord *rec = &dlmain_dialogs[50];
+    ASSERT_NE(rec->widget, nullptr);
+
+    // Marker 1 (Ctrl-Shift-1) opens the read-out; 40 points on; marker 2
+    // (Ctrl-Shift-2) moved back to the first point.
+    keys({XK_Control_L, XK_Shift_L}, XK_1);
+    ASSERT_TRUE(vxdl::pump_until([&] { return XtIsManaged(rec->widget); }));
+    for (int i = 0; i < 40; i++)
+        keys({}, XK_Right);
+    keys({XK_Control_L, XK_Shift_L}, XK_2);
+    keys({}, XK_Home);
+    vxdl::pump_idle();
+    const MarkerValue *v = mnsel_marker_value();
+    ASSERT_TRUE(v->entry[0][0].set);
+    ASSERT_TRUE(v->entry[1][0].set);
+    EXPECT_EQ(vxdl::text(dlmkval_x_field(0)), v->entry[0][0].label);
+    EXPECT_EQ(vxdl::text(dlmkval_x_field(1)), v->entry[1][0].label);
+    EXPECT_EQ(vxdl::text(dlmkval_field(0, 0, 0)), v->entry[0][0].value);
+    EXPECT_EQ(vxdl::text(dlmkval_field(0, 1, 0)), v->entry[1][0].value);
+    EXPECT_NE(vxdl::text(dlmkval_field(0, 0, 0)), vxdl::text(dlmkval_field(0, 1, 0)));
+    EXPECT_FALSE(XtIsManaged(dlmkval_row_label(1))) << "one dataset: one row";
+    EXPECT_FALSE(XtIsManaged(dlmkval_field(0, 0, 1))) << "no z values";
+
+    // The picture: the dialog below the graph's window.
+    const Box g = root_box(canvas());
+    XtVaSetValues(XtParent(rec->widget), XmNx, g.x + 40, XmNy, g.y + g.height - 60, nullptr);
+    ASSERT_TRUE(vxdl::pump_until([&] { return root_box(rec->widget).x == g.x + 40; }));
+    vxdl::pump_idle();
+    const Box d = root_box(rec->widget);
+    const int left = std::min(g.x, d.x), top = std::min(g.y, d.y);
+    const int right = std::max(g.x + g.width, d.x + d.width), bottom = std::max(g.y + g.height, d.y + d.height);
+    const Picture all = dypic::grab(dpy(), DefaultRootWindow(dpy()));
+    Picture p;
+    p.width = right - left;
+    p.height = bottom - top;
+    for (int j = 0; j < p.height; j++)
+        for (int i = 0; i < p.width; i++) {
+            const long c = all.at(left + i, top + j);
+            for (int sh : {16, 8, 0})
+                p.rgb.push_back(static_cast<unsigned char>(c < 0 ? 0 : (c >> sh) & 255));
+        }
+    const char *dir = getenv("VX_IMAGE_DIR");
+    const fs::path out = dir ? fs::path(dir) / "dialogs" : fs::path(vxtest::temp_dir("mkval"));
+    fs::create_directories(out);
+    ASSERT_TRUE(dypic::save_png(p, (out / "markers.png").string()));
+    if (!dir)
+        fs::remove_all(out);
+    qymgr_qy_term();
+}
+
+}  // namespace
