@@ -82,3 +82,8 @@ echo "images: $root/docs/images/dialogs/options.png"
 # fmtdialogs_annot_x into docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_annot_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/annotation.png"
+# The multiple y axes and colour bar dialogs (saved by fmtdialogs_multiy_x
+# into docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_multiy_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/multiy.png"
+echo "images: $root/docs/images/dialogs/cbar.png"

@@ -4,10 +4,13 @@
 // that nothing else of the record changes), values the controls cannot
 // show kept unless touched, the implicit scale texts that do not fit the
 // field's three decimals, and fields left alone written back bit for bit.
+// It saves the pictures of the multiple y axes and colour bar dialogs
+// (docs/images/dialogs/multiy.png and cbar.png, into $VX_IMAGE_DIR when set).
 
 #include "fdtestkit.h"
 
 #include "dlcbar.h"
+#include "dypicture.h"
 #include "dlkit.h"
 #include "dlmultiy.h"
 #include "dlscoff.h"
@@ -20,7 +23,9 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +68,36 @@ Widget history(Widget option_menu)
     Widget w = nullptr;
     XtVaGetValues(option_menu, XmNmenuHistory, &w, nullptr);
     return w;
+}
+
+// The shell of a dialog as the screen shows it, saved as a PNG file.
+void save_picture(Widget w, const char *name)
+{
+    namespace fs = std::filesystem;
+    vxdl::pump_idle();
+    Display *d = app().display;
+    Widget shell = w;
+    while (!XtIsShell(shell))
+        shell = XtParent(shell);
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(d, XtWindow(shell), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    Dimension width = 0, height = 0;
+    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
+    const dypic::Picture all = dypic::grab(d, DefaultRootWindow(d));
+    dypic::Picture p;
+    p.width = std::min<int>(width, all.width - x);
+    p.height = std::min<int>(height, all.height - y);
+    for (int j = y; j < y + p.height; j++)
+        for (int i = x; i < x + p.width; i++) {
+            const long c = all.at(i, j);
+            for (int sh : {16, 8, 0})
+                p.rgb.push_back(static_cast<unsigned char>(c < 0 ? 0 : (c >> sh) & 255));
+        }
+    const char *dir = getenv("VX_IMAGE_DIR");
+    const fs::path out = dir ? fs::path(dir) / "dialogs" : fs::temp_directory_path() / "fmtdialogs-pictures";
+    fs::create_directories(out);
+    ASSERT_TRUE(dypic::save_png(p, (out / name).string()));
 }
 
 class AxesScaleBar : public ::testing::Test {
@@ -357,6 +392,28 @@ TEST_F(AxesScaleBar, AColourBarSideTheMenuLacksIsReportedAndKeptUntilOneIsPicked
     testing::internal::CaptureStdout();
     open(CBAR, f.get());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// ---- pictures ---------------------------------------------------------------------------
+
+TEST_F(AxesScaleBar, PicturesOfTheMultipleAxesAndColourBarDialogs)
+{
+    auto f = default_format();
+    f->secy[0].secyaxis = 1;
+    f->secy[0].sytype = 1;
+    f->secy[0].syspacing = 20;
+    f->secy[1].sytype = 0;
+    f->secy[2].sytype = 3;
+    open(MULTIY, f.get());
+    into_view(vxdl::find(dialog(MULTIY)->widget, "posL"));
+    save_picture(dialog(MULTIY)->widget, "multiy.png");
+    dialog(MULTIY)->popdown(dialog(MULTIY));
+    f->cbenable = 1;
+    f->cbgravity = 2;
+    f->cbwidth = 30;
+    f->cbxoffset = 40;
+    open(CBAR, f.get());
+    save_picture(dialog(CBAR)->widget, "cbar.png");
 }
 
 }  // namespace
