@@ -94,3 +94,8 @@ echo "images: $root/docs/images/dialogs/axes.png $root/docs/images/dialogs/title
 # fmtdialogs_mkval_demo_x into docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_mkval_demo_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/markers.png"
+# The multiple y axes and colour bar dialogs (saved by fmtdialogs_multiy_x
+# into docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_multiy_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/multiy.png"
+echo "images: $root/docs/images/dialogs/cbar.png"

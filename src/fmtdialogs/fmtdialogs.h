@@ -62,3 +62,9 @@ void dltext_initialise_text_dialog(DialogRecord *rec);
 void dlposn_initialise_position_dialog(DialogRecord *rec);
 // Dialog 50: the values at the two data-point markers.
 void dlmkval_initialise_mkval_dialog(DialogRecord *rec);
+// Dialog 39: whether each secondary y axis is used, its place and spacing.
+void dlmultiy_initialise_multiy_dialog(DialogRecord *rec);
+// Dialog 42: the scales and offsets of the implicit x and z values.
+void dlscoff_initialise_scoff_dialog(DialogRecord *rec);
+// Dialog 46: the colour bar's presence, side, offset and width.
+void dlcbar_initialise_colour_bar_dialog(DialogRecord *rec);

@@ -490,14 +490,14 @@ const StartupDialog startup_dialogs[] = {
     {36, dlfonts_initialise_fonts_dialog, MODES_0_AND_3},  // fonts
     {37, dllay_initialise_layout_dialog, MODES_0_AND_3},  // layout
     {38, dlgmisc_initialise_gmisc_dialog, MODES_0_AND_3},  // miscellaneous
-    {39, nullptr, MODES_0_AND_3},  // multiple y
+    {39, dlmultiy_initialise_multiy_dialog, MODES_0_AND_3},  // multiple y
     {40, dlgio_initialise_graphio_dialog, MODES_0_AND_3},  // graph format file
     {41, initialise_printer_dialog, MODES_0_AND_3},  // printer
-    {42, nullptr, MODES_0_AND_3},  // scale offset
+    {42, dlscoff_initialise_scoff_dialog, MODES_0_AND_3},  // scale offset
     {43, dllgtxt_initialise_legend_text_dialog, MODES_0_AND_3},  // legend text
     {44, dlleg_initialise_legend_dialog, MODES_0_AND_3},  // legend
     {45, dlgopt_initialise_gopt_dialog, MODES_0_AND_3},  // graph options
-    {46, nullptr, MODES_0_AND_3},  // colour bar
+    {46, dlcbar_initialise_colour_bar_dialog, MODES_0_AND_3},  // colour bar
     {47, dlcio_initialise_colourmapio_dialog, MODES_0_AND_3},  // colour-map file
     {48, nullptr, MODES_0_AND_3},  // colour-map editor
     {49, dlhcio_initialise_hcio_dialog, MODES_0_AND_3},  // hardcopy file
