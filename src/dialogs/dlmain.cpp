@@ -724,6 +724,10 @@ Widget dlmain_create_option_menu(Widget parent, const char *name, int id, int la
     std::vector<Arg> args;
     add_arg(args, XmNsubMenuId, reinterpret_cast<XtArgVal>(pulldown));
     add_arg(args, XmNlabelString, reinterpret_cast<XtArgVal>(label));
+    // The entry the menu shows from the start, so that it reads as it looks
+    // before it is first shown.
+    if (!buttons.empty())
+        add_arg(args, XmNmenuHistory, reinterpret_cast<XtArgVal>(buttons[0]));
     Widget om = XmCreateOptionMenu(parent, const_cast<char *>(name), args.data(), static_cast<Cardinal>(args.size()));
     XmStringFree(label);
     if (dlmain_label_font)
@@ -745,6 +749,13 @@ void dlmain_set_option(Widget option_menu, int position)
             XtVaSetValues(option_menu, XmNmenuHistory, children[i], nullptr);
             return;
         }
+    // No entry for the value: the menu keeps what it shows, but a menu not
+    // shown yet has no entry and would read -1 until the toolkit shows its
+    // first one; give it that one now so that it reads as it will look.
+    Widget shown = nullptr;
+    XtVaGetValues(option_menu, XmNmenuHistory, &shown, nullptr);
+    if (!shown && n > 0)
+        XtVaSetValues(option_menu, XmNmenuHistory, children[0], nullptr);
 }
 
 int dlmain_get_option(Widget option_menu)

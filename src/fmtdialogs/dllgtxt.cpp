@@ -92,15 +92,6 @@ void make_rows(Widget form, Widget *labels, Widget *fields, int n, const char *f
     XtManageChildren(labels, static_cast<Cardinal>(n));
 }
 
-// Tab into a row the window hides scrolls it into view (without this the
-// toolkit skips hidden rows).
-void show_obscured(Widget window, XtPointer, XtPointer call)
-{
-    auto *cb = static_cast<XmTraverseObscuredCallbackStruct *>(call);
-    if (cb && cb->traversal_destination)
-        XmScrollVisible(window, cb->traversal_destination, 0, 10);
-}
-
 std::string dataset_text(int q) { return vx_msgf(dlmain_catd, LGTXT_SERIES_LABEL, q + 1); }
 std::string overlay_text(int q) { return dl_text(OVERLAY_DIALOG, OVLY_FIRST_NAME.number + q); }
 
@@ -118,7 +109,6 @@ int create(DialogRecord *rec, Widget parent)
     const FdScrolled s = fd_scrolled_rows(form1, "frame1", "form2", 350, 300, {args[0], args[1], args[2]});
     make_rows(s.form, dataset_labels, dataset_fields, DLLGTXT_DATASETS, "dslab1L", "dslabnL", "dstextT",
               dataset_text);
-    XtAddCallback(s.window, XmNtraverseObscuredCallback, show_obscured, nullptr);
     fd_manage_scrolled(s);
 
     Widget overlays = dl_label(form1, "forOlL", ID, LGTXT_OVERLAY_SECTION.number, dlmain_title_font);

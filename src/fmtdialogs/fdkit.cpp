@@ -113,6 +113,19 @@ double fd_scale_to_real(int value) { return value / 100.0; }
 
 // ---- layout -----------------------------------------------------------------------
 
+namespace {
+
+// Tab into a row the window hides scrolls it into view (without this the
+// toolkit skips hidden rows).
+void show_obscured(Widget window, XtPointer, XtPointer call)
+{
+    auto *cb = static_cast<XmTraverseObscuredCallbackStruct *>(call);
+    if (cb && cb->traversal_destination)
+        XmScrollVisible(window, cb->traversal_destination, 0, 10);
+}
+
+}  // namespace
+
 FdScrolled fd_scrolled_rows(Widget parent, const char *frame_name, const char *form_name, Dimension width,
                             Dimension height, std::initializer_list<Arg> frame_args)
 {
@@ -136,6 +149,7 @@ FdScrolled fd_scrolled_rows(Widget parent, const char *frame_name, const char *f
         XtVaSetValues(bar, XmNbackground, foreground, nullptr);
         XmAddTabGroup(bar);
     }
+    XtAddCallback(s.window, XmNtraverseObscuredCallback, show_obscured, nullptr);
     s.form = XtVaCreateWidget(form_name, xmFormWidgetClass, s.window, nullptr);
     return s;
 }

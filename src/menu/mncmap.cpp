@@ -200,7 +200,11 @@ void mncmap_load_proc(DialogRecord *, int *done)
 {
     *done = 0;
     again(mncmap_load_proc);
-    if (colourmap_dval.name[0] && mncmap_mn_load_colourmap_file(colourmap_dval.name) == 0)
+    if (!colourmap_dval.name[0]) {
+        report(MN_NAME_NEEDED);
+        return;
+    }
+    if (mncmap_mn_load_colourmap_file(colourmap_dval.name) == 0)
         *done = 1;
 }
 
@@ -208,8 +212,10 @@ void mncmap_save_as_proc(DialogRecord *rec, int *done)
 {
     *done = 0;
     again(mncmap_save_as_proc);
-    if (!colourmap_dval.name[0])
+    if (!colourmap_dval.name[0]) {
+        report(MN_NAME_NEEDED);
         return;
+    }
     const std::string path = mnfiles_dir_of(colourmap_dval) + "/" + colourmap_dval.name;
     Widget parent = mnfiles_dialog_shell(rec);
     if (access(path.c_str(), F_OK) == 0 &&
@@ -223,8 +229,10 @@ void mncmap_delete_proc(DialogRecord *rec, int *done)
 {
     *done = 0;
     again(mncmap_delete_proc);
-    if (!colourmap_dval.name[0])
+    if (!colourmap_dval.name[0]) {
+        report(MN_NAME_NEEDED);
         return;
+    }
     Widget parent = mnfiles_dialog_shell(rec);
     if (!dlmess_dialog_confirm(parent, mnbld_mn_nlsfd, MN_CMAP_CONFIRM_DELETE, -1, -1, 1, colourmap_dval.name))
         return;

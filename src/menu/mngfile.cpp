@@ -185,6 +185,7 @@ void mngraph_load_proc(DialogRecord *, int *done)
 {
     *done = 0;
     if (!graph_dval.name[0]) {
+        report(MN_NAME_NEEDED);
         again(mngraph_load_proc);
         return;
     }
@@ -198,6 +199,7 @@ void mngraph_save_as_proc(DialogRecord *rec, int *done)
 {
     *done = 0;
     if (!graph_dval.name[0]) {
+        report(MN_NAME_NEEDED);
         again(mngraph_save_as_proc);
         return;
     }
@@ -218,6 +220,7 @@ void mngraph_delete_proc(DialogRecord *rec, int *done)
 {
     *done = 0;
     if (!graph_dval.name[0]) {
+        report(MN_NAME_NEEDED);
         again(mngraph_delete_proc);
         return;
     }

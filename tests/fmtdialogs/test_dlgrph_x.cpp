@@ -2,8 +2,9 @@
 // start-up makes it on the display shell with the 22 registered kinds and
 // their images from the tree's bitmaps: the kind grid, the pressed kind
 // button, a format's round trip through the 216 series rows, the palette
-// boxes hidden by OK, Cancel and the window manager's close, and the
-// built-in default format on a four-colour configuration.
+// boxes hidden by OK, Cancel and the window manager's close, Tab walking
+// the series rows into view, and the built-in default format on a
+// four-colour configuration.
 
 #include "fdtestkit.h"
 
@@ -15,11 +16,13 @@
 #include "grkind.h"
 
 #include <Xm/DrawnB.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/ToggleBG.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -225,6 +228,46 @@ TEST_F(GraphFormatDialog, ClosingTheDialogInAnyWayHidesItsBoxes)
         for (int k = 0; k < FD_STYLES; k++)
             EXPECT_FALSE(XtIsManaged(dlbox_box(k))) << way.name << ", box " << k;
     }
+}
+
+TEST_F(GraphFormatDialog, TabWalksTheSeriesRowsIntoView)
+{
+    auto f = default_format();
+    open(f.get());
+    Widget rows = dl_widget_at(dialog->widget, "form1/frame2/graphFormSW");
+    ASSERT_NE(rows, nullptr);
+    XmScrollVisible(rows, dlgrph_row(1).colour, 0, 0);
+    vxdl::pump_idle();
+    // Each row's buttons and toggle in turn, down past the rows shown.
+    const int last = 14;
+    std::vector<Widget> stops;
+    for (int q = 1; q <= last; q++) {
+        const DlgrphRow &r = dlgrph_row(q);
+        stops.insert(stops.end(), {r.colour, r.line, r.marker, r.hatch, r.isline});
+    }
+    stops.resize(stops.size() - 4);  // ends on the last row's colour
+    ASSERT_TRUE(XmProcessTraversal(stops[0], XmTRAVERSE_CURRENT));
+    ASSERT_TRUE(vxdl::pump_until([&] { return XmGetFocusWidget(stops[0]) == stops[0]; }));
+    for (size_t i = 1; i < stops.size(); i++) {
+        vxdl::key(stops[i - 1], "Tab");
+        Widget next = stops[i];
+        ASSERT_TRUE(vxdl::pump_until([next] { return XmGetFocusWidget(next) == next; }))
+            << "stop " << i << " (row " << 1 + i / 5 << ")";
+    }
+    // The row reached is shown: its button lies inside the window's view.
+    Widget reached = dlgrph_row(last).colour;
+    Widget clip = XtParent(reached);
+    while (clip && XtParent(clip) != rows)
+        clip = XtParent(clip);
+    ASSERT_NE(clip, nullptr);
+    int bx = 0, by = 0, cx = 0, cy = 0;
+    dl_root_origin(reached, bx, by);
+    dl_root_origin(clip, cx, cy);
+    Dimension ch = 0, bh = 0;
+    XtVaGetValues(clip, XmNheight, &ch, nullptr);
+    XtVaGetValues(reached, XmNheight, &bh, nullptr);
+    EXPECT_GE(by, cy);
+    EXPECT_LE(by + bh, cy + ch);
 }
 
 TEST_F(GraphFormatDialog, PicksReachTheFormatOnlyThroughApply)

@@ -269,6 +269,17 @@ TEST_F(StylePixmaps, EachPictureShowsItsStyle)
         EXPECT_GT(drawn(grab(dpy, gopix_go_pelx_font(f))), 10) << "font " << f << "'s sample";
 }
 
+// The program's own configuration: its device font's sample shows, as the
+// stroke font's does.
+TEST_F(StylePixmaps, TheProgramsFontSamplesAreDrawn)
+{
+    ASSERT_TRUE(start(false));
+    go_initialise_pixmaps(shell, nullptr);
+    ASSERT_GE(gopix_num_font_entries, 2);
+    for (int f = 0; f < gopix_num_font_entries; f++)
+        EXPECT_GT(drawn(grab(dpy, gopix_go_pelx_font(f))), 10) << "font " << f << "'s sample";
+}
+
 // The program's configuration: every picture on one sheet, a row per
 // table, as the format dialogs will offer them.
 TEST_F(StylePixmaps, SheetOfTheProgramsPictures)

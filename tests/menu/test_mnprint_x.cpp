@@ -1,7 +1,8 @@
 // The Print menu's commands with the real message boxes, in process on the
 // test X server, on the windows start-up builds: the command prompts, the
 // confirmations of save as and delete under relaxed confirmation, a bad
-// settings file's error box, and the table printed and mailed through the
+// settings file's error box, the graph format and colour-map pickers' OK
+// with no name, and the table printed and mailed through the
 // table view with the installed interpreter's results, a command run
 // between two queries.
 
@@ -14,7 +15,9 @@
 #include "dytab.h"
 #include "menumsgs.h"
 #include "mnbld.h"
+#include "mncmap.h"
 #include "mndy.h"
+#include "mngfile.h"
 #include "mnmisc.h"
 #include "mnprint.h"
 #include "startup.h"
@@ -179,6 +182,37 @@ TEST_F(PrintMenu, CommandsWithNothingNamedSayWhy)
         c.command();
         EXPECT_TRUE(box.ran) << c.what;
         EXPECT_EQ(shown.rfind(c.says, 0), 0u) << c.what << ": " << shown;
+    }
+}
+
+// The graph format and colour-map pickers' OK with no name says so, as the
+// print settings' picker does, and keeps its dialog for another try.
+TEST_F(PrintMenu, GraphAndColourMapPickersWithNoNameSayWhy)
+{
+    struct {
+        const char *what;
+        int dialog;
+        DlNotifyProc proc;
+    } cases[] = {
+        {"graph Load", 40, mngraph_load_proc},         {"graph Save as", 40, mngraph_save_as_proc},
+        {"graph Delete", 40, mngraph_delete_proc},     {"colour map Load", 47, mncmap_load_proc},
+        {"colour map Save as", 47, mncmap_save_as_proc}, {"colour map Delete", 47, mncmap_delete_proc},
+    };
+    mngraph_graph_value()->name[0] = '\0';
+    mncmap_colourmap_value()->name[0] = '\0';
+    for (const auto &c : cases) {
+        std::string shown;
+        Answer box(0, [&](Widget w) {
+            shown = vxdl::message(w);
+            vxdl::press_box(w, XmDIALOG_OK_BUTTON);
+        });
+        dlmain_dialogs[c.dialog].client_apply = nullptr;
+        int done = -1;
+        c.proc(&dlmain_dialogs[c.dialog], &done);
+        EXPECT_TRUE(box.ran) << c.what;
+        EXPECT_EQ(shown, "Type a name first.") << c.what;
+        EXPECT_EQ(done, 0) << c.what;
+        EXPECT_EQ(dlmain_dialogs[c.dialog].client_apply, c.proc) << c.what << ": registered again";
     }
 }
 
