@@ -60,3 +60,6 @@ void dlgopt_initialise_gopt_dialog(DialogRecord *rec);
 void dlannot_initialise_annot_dialog(DialogRecord *rec);
 void dltext_initialise_text_dialog(DialogRecord *rec);
 void dlposn_initialise_position_dialog(DialogRecord *rec);
+// Dialog 48: the current colour map edited cell by cell or by runs (dlcme.h
+// holds its change hook).
+void dlcme_initialise_cme_dialog(DialogRecord *rec);
