@@ -117,11 +117,14 @@ void make_gcs()
     box_gc = XCreateGC(dpy(), win(), GCFunction | GCForeground, &v);
 }
 
-void draw_outline(GC gc, long a, long b)
+enum Pen { XOR, PLAIN };
+
+void draw_outline(Pen pen, long a, long b)
 {
     if (!open_canvas())
         return;
     make_gcs();
+    GC gc = pen == XOR ? cursor_gc : box_gc;
     long ax1, ay1, ax2, ay2, bx1, by1, bx2, by2;
     if (gcolmap_GColourMapCellBox(cmap_canvas, a, &ax1, &ay1, &ax2, &ay2) != 0 ||
         gcolmap_GColourMapCellBox(cmap_canvas, b, &bx1, &by1, &bx2, &by2) != 0)
@@ -144,7 +147,7 @@ void redraw()
         return;
     draw_palette();
     if (selected)
-        draw_outline(cursoron ? cursor_gc : box_gc, start_select, end_select);
+        draw_outline(cursoron ? XOR : PLAIN, start_select, end_select);
 }
 
 // The pixels of the map's colours, to see whether an edit changed them.
@@ -215,10 +218,10 @@ void set_selection(long s, long e)
     const bool was_selected = selected;
     const bool was_single = start_select == end_select;
     if (cursoron)
-        draw_outline(cursor_gc, start_select, end_select);
+        draw_outline(XOR, start_select, end_select);
     start_select = s;
     end_select = e;
-    draw_outline(cursor_gc, s, e);
+    draw_outline(XOR, s, e);
     cursoron = 1;
     selected = 1;
     const bool single = s == e;
@@ -281,9 +284,9 @@ void end_colour(Widget, XEvent *event, String *, Cardinal *)
     set_selection(start_select, c);
     selecting = 0;
     if (cursoron)
-        draw_outline(cursor_gc, start_select, end_select);
+        draw_outline(XOR, start_select, end_select);
     cursoron = 0;
-    draw_outline(box_gc, start_select, end_select);
+    draw_outline(PLAIN, start_select, end_select);
 }
 
 void adjust_colour(Widget, XEvent *event, String *, Cardinal *)
