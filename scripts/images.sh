@@ -82,3 +82,7 @@ echo "images: $root/docs/images/dialogs/options.png"
 # fmtdialogs_annot_x into docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_annot_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/annotation.png"
+# The colour-map editor with a run selected (saved by fmtdialogs_cme_x into
+# docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_cme_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/cme.png"
