@@ -99,3 +99,7 @@ echo "images: $root/docs/images/dialogs/markers.png"
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_multiy_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/multiy.png"
 echo "images: $root/docs/images/dialogs/cbar.png"
+# The colour-map editor with a run selected (saved by fmtdialogs_cme_x into
+# docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_cme_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/cme.png"

@@ -68,3 +68,6 @@ void dlmultiy_initialise_multiy_dialog(DialogRecord *rec);
 void dlscoff_initialise_scoff_dialog(DialogRecord *rec);
 // Dialog 46: the colour bar's presence, side, offset and width.
 void dlcbar_initialise_colour_bar_dialog(DialogRecord *rec);
+// Dialog 48: the current colour map edited cell by cell or by runs (dlcme.h
+// holds its change hook).
+void dlcme_initialise_cme_dialog(DialogRecord *rec);

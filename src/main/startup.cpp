@@ -499,7 +499,7 @@ const StartupDialog startup_dialogs[] = {
     {45, dlgopt_initialise_gopt_dialog, MODES_0_AND_3},  // graph options
     {46, dlcbar_initialise_colour_bar_dialog, MODES_0_AND_3},  // colour bar
     {47, dlcio_initialise_colourmapio_dialog, MODES_0_AND_3},  // colour-map file
-    {48, nullptr, MODES_0_AND_3},  // colour-map editor
+    {48, dlcme_initialise_cme_dialog, MODES_0_AND_3},  // colour-map editor
     {49, dlhcio_initialise_hcio_dialog, MODES_0_AND_3},  // hardcopy file
     {51, dlthresh_initialise_thresh_dialog, MODES_0_AND_3},  // thresholds
     {52, dlannot_initialise_annot_dialog, MODES_0_AND_3},  // annotation

@@ -43,6 +43,8 @@ long byte_value(const GParseNode *k)
     return v;
 }
 
+int read_file(const char *directory, const char *name);
+
 struct Keys {
     long map = key("map"), name = key("name"), colour = key("colour"), red = key("red"), green = key("green"),
          blue = key("blue");
@@ -177,6 +179,25 @@ int gcolmap_GReadColourMapFile(GDeviceRecord *device, const char *directory, con
         return -1;
     if (device)
         GFreeColours(device);
+    // A read that fails gives the device the map's cells back: they were
+    // freed above, and the map itself is left as it was.
+    const int result = read_file(directory, name);
+    if (!device)
+        return result;
+    if (result == 0) {
+        // The X driver renews its visual and colour-map information.
+        GDeviceModes modes;
+        GGetDeviceModes(device, &modes);
+        GSetDeviceModes(device, GDM_VISUAL, &modes);
+    }
+    GUseColourMap(device, 0);
+    return result;
+}
+
+namespace {
+
+int read_file(const char *directory, const char *name)
+{
     GHashTable *keys = ghash_GCreateHashTable(1009);
     if (!keys)
         return -1;
@@ -213,12 +234,7 @@ int gcolmap_GReadColourMapFile(GDeviceRecord *device, const char *directory, con
     }
     gparse_GFreeParseTree(tree);
     ghash_GDestroyHashTable(keys);
-    if (result != 0 || !device)
-        return result;
-    // The X driver renews its visual and colour-map information.
-    GDeviceModes modes;
-    GGetDeviceModes(device, &modes);
-    GSetDeviceModes(device, GDM_VISUAL, &modes);
-    GUseColourMap(device, 0);
-    return 0;
+    return result;
 }
+
+}  // namespace

@@ -45,7 +45,15 @@ bool check(bool ok)
     return ok;
 }
 
-uint16_t to16(long v) { return static_cast<uint16_t>(static_cast<double>(std::clamp(v, 0L, 255L)) / 255.0 * FULL); }
+// Components go in rounded up, so that every 8-bit value comes back out as
+// itself (cut down, as the colour-map file writes it): v x 65356 / 255
+// taken down would read back as v - 1 for every v from 1 to 254.  255
+// still stores 65356.
+uint16_t to16(long v)
+{
+    const long full = static_cast<long>(FULL);
+    return static_cast<uint16_t>((std::clamp(v, 0L, 255L) * full + 254) / 255);
+}
 long to8(uint16_t v) { return std::min(255L, static_cast<long>(v / FULL * 255.0)); }
 
 void push(GCanvasRecord *c, long first, long count) { GSetColourMapColours(c->device, first, count); }

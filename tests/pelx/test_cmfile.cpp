@@ -194,4 +194,88 @@ TEST_F(ColourMapFiles, ReadingLoadsTheMapIntoTheDevice)
     EXPECT_EQ(sets[0].ints.at(0), static_cast<long>(GDM_VISUAL));
 }
 
+// A colour-cell hook that logs what the device's cells go through.
+std::vector<std::string> cell_calls;
+struct LoggedCells {
+    static int allocate(GDeviceRecord *, GList *l)
+    {
+        cell_calls.push_back("allocate " + std::to_string(glist_GGetListLen(l)));
+        return 0;
+    }
+    static int free(GDeviceRecord *, GList *l)
+    {
+        cell_calls.push_back("free " + std::to_string(glist_GGetListLen(l)));
+        return 1;
+    }
+    static int set(GDeviceRecord *, GList *, long, long) { return 0; }
+    static int info(void *, unsigned char *, unsigned long *) { return 0; }
+};
+const GXColourCells logged_cells = {LoggedCells::allocate, LoggedCells::free, LoggedCells::set, LoggedCells::info};
+
+// A failed read frees the device's cells first; the map's cells come back.
+TEST_F(ColourMapFiles, FailedReadGivesTheDeviceTheMapAgain)
+{
+    gcolmap_GSetColourCells(&logged_cells);
+    GDeviceModes m{};
+    m.protocol = GP_PCL;
+    m.dcxdim = m.dcydim = 1000;
+    m.colourmap = -1;
+    GList *tables[GT_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr, gcolmap_GCreateDevColourMapTable()};
+    dev = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM | GDM_COLOURMAP, &m, tables);
+    ASSERT_NE(dev, nullptr);
+    const struct {
+        const char *name;
+        bool exists;
+        std::string text;
+    } cases[] = {
+        {"missing", false, ""},
+        {"no stamp", true, "colourmaps : { map : 0 { colour : 0 { red : 1 green : 1 blue : 1 } } }\n"},
+        {"syntax", true, std::string(STAMP) + "colourmaps { map : 0 }\n"},
+    };
+    for (auto &c : cases) {
+        const std::string name = c.exists ? file("bad.cmap", c.text) : "none.cmap";
+        cell_calls.clear();
+        CaptureStderr();
+        EXPECT_EQ(gcolmap_GReadColourMapFile(dev, dir.c_str(), name.c_str()), -1) << c.name;
+        GetCapturedStderr();
+        EXPECT_EQ(map0(), (std::vector<std::vector<int>>{{255, 0, 0}, {0, 128, 255}, {12, 34, 56}})) << c.name;
+        EXPECT_EQ(cell_calls, (std::vector<std::string>{"free 3", "allocate 3"})) << c.name;
+    }
+    gcolmap_GSetColourCells(nullptr);
+}
+
+// Every 8-bit component set on a cell reads back as itself, and so does
+// the file written from the map and read again.
+TEST_F(ColourMapFiles, EveryComponentSurvivesPaletteAndFile)
+{
+    std::vector<std::vector<int>> ramp;
+    for (int v = 0; v < 256; v++)
+        ramp.push_back({0, 0, 0});
+    colours(ramp);
+    open(GP_POSTSCRIPT, 1000, 1000);
+    canvas();
+    auto expect = [](int v) { return std::vector<long>{v, 255 - v, (v * 7) % 256}; };
+    for (long v = 0; v < 256; v++) {
+        const std::vector<long> e = expect(static_cast<int>(v));
+        long out[3];
+        ASSERT_EQ(gcolmap_GColourMapSetPaletteEntry(cv, v, 0, e.data(), out), 0);
+    }
+    auto read_back = [&](const char *when) {
+        for (long v = 0; v < 256; v++) {
+            long rgb[3], hsv[3];
+            ASSERT_EQ(gcolmap_GColourMapGetPaletteEntry(cv, v, rgb, hsv), 0);
+            EXPECT_EQ((std::vector<long>{rgb[0], rgb[1], rgb[2]}), expect(static_cast<int>(v))) << when << " " << v;
+        }
+    };
+    read_back("set");
+    GColour *top = gcolour_GGetColour(gcolmap_GGetColourMap(nullptr, 0)->colours, 255);
+    EXPECT_EQ(top->red, 65356);
+    const std::string path = dir + "/all.cmap";
+    ASSERT_EQ(gcolmap_GWriteColourMapFile(path.c_str()), 0);
+    EXPECT_NE(read_all(path).find("    colour : 100\n    {\n      red :   100\n      green : 155\n"), std::string::npos);
+    colours({{0, 0, 0}});
+    ASSERT_EQ(gcolmap_GReadColourMapFile(nullptr, dir.c_str(), "all.cmap"), 0);
+    read_back("file");
+}
+
 }  // namespace
