@@ -3,7 +3,8 @@
 // interpreter and the demo database, each dialog opened by its
 // accelerator.  A one-column query's implicit x scaled and offset (the
 // data reloaded, the line's last point probed where its new x falls); a
-// two-dataset graph's second axis put on the right; the colour bar's
+// two-dataset graph's second axis put on the right, the implicit scale
+// dialog's OK reloading both its datasets; the colour bar's
 // fields applied.
 
 #include "dygraphkit.h"  // first: gtest before the X headers
@@ -84,6 +85,15 @@ std::vector<Point> points_of(GoGraph *g, int dataset)
 }
 
 // Anything but the background within `r` pixels of (x, y).
+// The datasets the graph kind's setdata was called with while counting.
+std::vector<int> setdata_calls;
+int (*real_setdata)(GoGraph *, int) = nullptr;
+int counting_setdata(GoGraph *g, int dataset)
+{
+    setdata_calls.push_back(dataset);
+    return real_setdata(g, dataset);
+}
+
 bool inked(const Picture &p, int x, int y, long background, int r = 2)
 {
     for (int dy = -r; dy <= r; dy++)
@@ -228,6 +238,20 @@ TEST_F(AxesRoad, ASecondAxisOnTheRightAndTheColourBarApplied)
     EXPECT_LT(right_edge_before, height / 2) << "no line at the right edge before";
     EXPECT_GT(right_edge, height * 9 / 10) << "an axis line at the right edge";
     dialog(MULTIY)->popdown(dialog(MULTIY));
+
+    // OK in the implicit scale dialog reloads the first dataset and the
+    // second, whose axis is now on.
+    GoClass *kind = gomain_graph_class[g->kind];
+    real_setdata = kind->setdata;
+    kind->setdata = counting_setdata;
+    setdata_calls.clear();
+    open_by_key(SCOFF, XK_I);
+    vxdl::retype(dlscoff_widgets().fields[2], "2");
+    vxdl::press_box(dialog(SCOFF)->widget, XmDIALOG_OK_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(dialog(SCOFF)->widget); }));
+    kind->setdata = real_setdata;
+    EXPECT_EQ(g->format->zscale, 2);
+    EXPECT_EQ(setdata_calls, (std::vector<int>{g->first, g->last}));
 
     open_by_key(CBAR, XK_C);
     const DlcbarWidgets &cb = dlcbar_widgets();
