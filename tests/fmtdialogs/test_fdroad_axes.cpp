@@ -4,8 +4,8 @@
 // accelerator.  A one-column query's implicit x scaled and offset (the
 // data reloaded, the line's last point probed where its new x falls); a
 // two-dataset graph's second axis put on the right, the implicit scale
-// dialog's OK reloading both its datasets; the colour bar's
-// fields applied.
+// dialog's OK reloading both its datasets; the colour bar's fields
+// applied; all saved as the user's default and loaded back.
 
 #include "dygraphkit.h"  // first: gtest before the X headers
 
@@ -13,11 +13,11 @@
 #include "dlkit.h"
 #include "dlmultiy.h"
 #include "dlscoff.h"
+#include "dytab.h"
 #include "fmtdialogs.h"
 #include "mnbld.h"
 #include "mnform.h"
 #include "mngfile.h"
-#include "dytab.h"
 #include "mngraph.h"
 #include "vxtest.h"
 
@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,41 @@ TEST_F(AxesRoad, ASecondAxisOnTheRightAndTheColourBarApplied)
     vxdl::pump_idle();
     EXPECT_EQ(g->format->cbenable, 1);
     EXPECT_EQ(g->format->cbgravity, 2);
+    EXPECT_EQ(g->format->cbwidth, 30);
+    EXPECT_EQ(g->format->cbxoffset, 40);
+
+    // Graph > Save default: the user's .DEFAULT holds the lines as set,
+    // and a format loaded from it sets them again.
+    mngraph_mn_save_default_graph(canvas());
+    fs::path saved;
+    for (const auto &e : fs::recursive_directory_iterator(scratch))
+        if (e.path().filename() == ".DEFAULT")
+            saved = e.path();
+    ASSERT_FALSE(saved.empty());
+    std::ifstream in(saved);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char *line : {"\tsecyaxis 0 1\n", "\tsytype 0 1\n", "\tsyspacing 0 20\n", "\tsecyaxis 1 0\n",
+                             "\txscale 1.000000\n", "\txoffset 0.000000\n", "\tzscale 2.000000\n",
+                             "\tcbenable 1\n", "\tcbgravity 2\n", "\tcbwidth 30\n", "\tcbxoffset 40\n"})
+        EXPECT_NE(all.find(line), std::string::npos) << line;
+    const GoFormat set = *g->format;
+    g->format->secy[0].secyaxis = 0;
+    g->format->secy[0].sytype = 0;
+    g->format->secy[0].syspacing = 0;
+    g->format->zscale = 1;
+    g->format->cbenable = 0;
+    g->format->cbgravity = 1;
+    g->format->cbwidth = 5;
+    g->format->cbxoffset = 0;
+    ASSERT_EQ(mngraph_mn_load_graph_format(saved.string().c_str()), 0);
+    vxdl::pump_idle();
+    g = dygrph_dy_selected_graph();
+    EXPECT_EQ(g->format->secy[0].secyaxis, 1);
+    EXPECT_EQ(g->format->secy[0].sytype, 1);
+    EXPECT_EQ(g->format->secy[0].syspacing, 20);
+    EXPECT_EQ(g->format->zscale, 2);
+    EXPECT_EQ(g->format->cbenable, 1);
+    EXPECT_EQ(g->format->cbgravity, set.cbgravity);
     EXPECT_EQ(g->format->cbwidth, 30);
     EXPECT_EQ(g->format->cbxoffset, 40);
     EXPECT_TRUE(errors.texts.empty());
