@@ -4,8 +4,9 @@
 // accelerator.  A one-column query's implicit x scaled and offset (the
 // data reloaded, the line's last point probed where its new x falls); a
 // two-dataset graph's second axis put on the right, the implicit scale
-// dialog's OK reloading both its datasets; the colour bar's fields
-// applied; all saved as the user's default and loaded back.
+// dialog's OK reloading both its datasets; the colour bar applied and
+// probed beside the plot in the map's colours; all saved as the user's
+// default and loaded back.
 
 #include "dygraphkit.h"  // first: gtest before the X headers
 
@@ -254,6 +255,9 @@ TEST_F(AxesRoad, ASecondAxisOnTheRightAndTheColourBarApplied)
     EXPECT_EQ(g->format->zscale, 2);
     EXPECT_EQ(setdata_calls, (std::vector<int>{g->first, g->last}));
 
+    // The first series coloured by the colour map, as Shift-G sets it.
+    g->format->dataset[0].colour = -1;
+    ASSERT_EQ(dygrph_dy_notify_property_change(1, 0, nullptr), 1);
     open_by_key(CBAR, XK_C);
     const DlcbarWidgets &cb = dlcbar_widgets();
     if (!XmToggleButtonGadgetGetState(cb.enable))
@@ -269,12 +273,28 @@ TEST_F(AxesRoad, ASecondAxisOnTheRightAndTheColourBarApplied)
     }));
     XmScaleSetValue(cb.width, 30);
     XmScaleSetValue(cb.xoffset, 40);
+    const Picture no_bar = shot();
     vxdl::press_box(dialog(CBAR)->widget, XmDIALOG_APPLY_BUTTON);
     vxdl::pump_idle();
     EXPECT_EQ(g->format->cbenable, 1);
     EXPECT_EQ(g->format->cbgravity, 2);
     EXPECT_EQ(g->format->cbwidth, 30);
     EXPECT_EQ(g->format->cbxoffset, 40);
+    {
+        // The bar stands left of the plot, 40 pixels off it and 30 wide,
+        // as tall as the plot: the map's first colour at its bottom, its
+        // last at its top.
+        const Picture p = shot();
+        const Frame f = frame_of(g);
+        const int lo = std::min(f.top, f.bottom), hi = std::max(f.top, f.bottom);
+        long n = 0, pixels[256] = {}, thresholds[GTH_MAX] = {}, bands[256] = {};
+        gcolmap_GColourMapInfo(g->canvas, &n, pixels, thresholds, bands);
+        ASSERT_GT(n, 1);
+        const int x = f.left - 40 - 15;
+        EXPECT_TRUE(found(p, x, hi - 2, rgb_of(static_cast<Pixel>(pixels[0])))) << "the bar's bottom";
+        EXPECT_TRUE(found(p, x, lo + 2, rgb_of(static_cast<Pixel>(pixels[n - 1])))) << "the bar's top";
+        EXPECT_FALSE(found(no_bar, x, lo + 2, rgb_of(static_cast<Pixel>(pixels[n - 1])))) << "no bar before";
+    }
 
     // Graph > Save default: the user's .DEFAULT holds the lines as set,
     // and a format loaded from it sets them again.
