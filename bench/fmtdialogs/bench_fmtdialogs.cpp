@@ -226,6 +226,23 @@ int main(int argc, char **argv)
     rows.push_back({"annotation text style (53)", 53});
     rows.push_back({"annotation position (54)", 54});
     auto made_only = [](const Row &row) { return row.id >= 52 && row.id <= 54; };
+    // The secondary y axes, implicit scales and colour bar otherwise too.
+    for (int q = 0; q < GO_SECY; q++) {
+        b->secy[q].secyaxis = 1 - a->secy[q].secyaxis;
+        b->secy[q].sytype = (a->secy[q].sytype + 1) % 4;
+        b->secy[q].syspacing = (a->secy[q].syspacing + 30) % 100;
+    }
+    b->xscale = 2.5;
+    b->xoffset = 733042;
+    b->zscale = -1e-100;
+    b->zoffset = 1e300;
+    b->cbenable = 1 - a->cbenable;
+    b->cbgravity = a->cbgravity == 1 ? 2 : 1;
+    b->cbxoffset = 40;
+    b->cbwidth = 30;
+    rows.push_back({"multiple y axes (39)", 39});
+    rows.push_back({"implicit scale (42)", 42});
+    rows.push_back({"colour bar (46)", 46});
     for (Row &row : rows) {
         static DialogRecord empty{};
         DialogRecord *rec = row.id == EMPTY ? &empty : &dlmain_dialogs[row.id];
@@ -245,6 +262,9 @@ int main(int argc, char **argv)
         case 52: dlannot_initialise_annot_dialog(rec); break;
         case 53: dltext_initialise_text_dialog(rec); break;
         case 54: dlposn_initialise_position_dialog(rec); break;
+        case 39: dlmultiy_initialise_multiy_dialog(rec); break;
+        case 42: dlscoff_initialise_scoff_dialog(rec); break;
+        case 46: dlcbar_initialise_colour_bar_dialog(rec); break;
         default: break;
         }
         std::vector<double> make, make_floor, refill, refill_floor;
@@ -295,6 +315,9 @@ int main(int argc, char **argv)
             case 45: row.settings = DLGOPT_BENCH_SETTINGS; break;
             case 32: row.settings = 11; break;
             case 33: row.settings = 12; break;
+            case 39: row.settings = GO_SECY * 3; break;
+            case 42:
+            case 46: row.settings = 4; break;
             default: break;
             }
             Widget gshell = XtVaCreatePopupShell("floor", topLevelShellWidgetClass, shell, nullptr);
