@@ -2,7 +2,7 @@
 // itself needs for the same pixels: the palette's 128-cell redraw (the
 // library's palette drawing to XSync) beside 128 XFillRectangle calls and
 // an XSync; a 256-step slider drag (256 cell settings, each stored into
-// the X colour map, with the palette redrawn where the screen's colours are
+// the X colour map, the cell filled afresh where the screen's colours are
 // fixed and every setting takes a new pixel) beside 256 XStoreColor calls
 // (a writable colour map) or 256 XAllocColor calls (fixed colours).
 // Medians of nine, in turn.  Run on an X server:
@@ -104,8 +104,11 @@ int main()
                 const long in[3] = {v, 255 - v, 40};
                 long out[3];
                 gcolmap_GColourMapSetPaletteEntry(canvas, 5, 0, in, out);
-                if (c->pixel != before)
-                    gcolmap_GDrawColourMapPalette(canvas, 8, 16);
+                if (c->pixel != before) {
+                    // As the editor does: the changed cell filled afresh.
+                    XSetForeground(dpy, gc, static_cast<unsigned long>(c->pixel));
+                    XFillRectangle(dpy, win, gc, 120, 0, 24, 24);
+                }
             }
             XSync(dpy, False);
         }));
