@@ -57,7 +57,7 @@ constexpr long RIGHT_EDGE = 383;  // the palette's last column of pixels
 GDeviceRecord *cmap_device = nullptr;
 GCanvasRecord *cmap_canvas = nullptr;
 bool device_tried = false;
-GC cursor_gc = nullptr, box_gc = nullptr;
+GC cursor_gc = nullptr, box_gc = nullptr, fill_gc = nullptr;
 int selecting = 0, selected = 0, cursoron = 0;
 long start_select = 0, end_select = 0;
 long r_val = 0, g_val = 0, b_val = 0, h_val = 0, s_val = 0, v_val = 0;
@@ -115,6 +115,7 @@ void make_gcs()
     v.function = GXcopy;
     v.foreground = WhitePixelOfScreen(XtScreen(widgets.area));
     box_gc = XCreateGC(dpy(), win(), GCFunction | GCForeground, &v);
+    fill_gc = XCreateGC(dpy(), win(), GCFunction, &v);
 }
 
 enum Pen { XOR, PLAIN };
@@ -169,11 +170,29 @@ void tell_client()
         rec.client_apply(&rec, &done);
 }
 
+// Cells whose pixels changed are filled afresh (the whole palette when the
+// xor outline is up, or the map's length changed); then the client hears.
 void after_edit(const std::vector<long> &before)
 {
-    if (pixels() == before)
+    const std::vector<long> after = pixels();
+    if (after == before)
         return;
-    redraw();
+    if (cursoron || after.size() != before.size() || !open_canvas()) {
+        redraw();
+    } else {
+        make_gcs();
+        for (size_t i = 0; i < after.size(); i++) {
+            long x1, y1, x2, y2;
+            if (after[i] == before[i] || after[i] < 0 ||
+                gcolmap_GColourMapCellBox(cmap_canvas, static_cast<long>(i), &x1, &y1, &x2, &y2) != 0)
+                continue;
+            XSetForeground(dpy(), fill_gc, static_cast<unsigned long>(after[i]));
+            XFillRectangle(dpy(), win(), fill_gc, static_cast<int>(x1), static_cast<int>(y1),
+                           static_cast<unsigned>(x2 - x1 + 1), static_cast<unsigned>(y2 - y1 + 1));
+        }
+        if (selected)
+            draw_outline(PLAIN, start_select, end_select);
+    }
     tell_client();
 }
 
