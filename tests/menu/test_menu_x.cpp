@@ -654,6 +654,12 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 for (int k = 0; k < 6; k++) {
                     EXPECT_EQ(XmToggleButtonGetState(orders[k]), k == e.code - 67) << e.path << " toggle " << k;
                 }
+            } else if (e.code == 116 && mnmisc_dialog_available(48)) {
+                // Colourmap Edit: the colour-map editor opens; it goes again.
+                EXPECT_FALSE(box.seen) << e.path;
+                DialogRecord *d = &dlmain_dialogs[48];
+                if (d->widget && XtIsManaged(d->widget))
+                    d->popdown(d);
             } else if ((e.code == 73 || e.code == 74) && mnmisc_dialog_available(52)) {
                 // Add text and Edit text: their dialog exists; with no
                 // graph they do nothing.
