@@ -124,16 +124,26 @@ TEST_F(DozClient, DrawsQueriesAndRunsProceduresInRunMode3)
 
     // The window with the client's two graphs: the picture of the
     // documentation.  Each half shows a drawn graph: many colours.
+    // The server's drawing reaches the X server after its answers, so the
+    // window is read until both halves show it (bounded).
     const Window shown = vxclient::server_window(other.dpy, server->instance);
-    dypic::Picture picture = dypic::grab(other.dpy, shown);
-    ASSERT_GT(picture.width, 100);
-    for (int half = 0; half < 2; half++) {
+    dypic::Picture picture;
+    auto colours_of = [&](int half) {
         std::set<long> colours;
         for (int y = 0; y < picture.height; y += 2)
             for (int x = half * picture.width / 2; x < (half + 1) * picture.width / 2; x += 2)
                 colours.insert(picture.at(x, y));
-        EXPECT_GE(colours.size(), 3u) << half;
-    }
+        return colours.size();
+    };
+    vxtest::wait_for(
+        [&] {
+            picture = dypic::grab(other.dpy, shown);
+            return picture.width > 100 && colours_of(0) >= 3 && colours_of(1) >= 3;
+        },
+        std::chrono::seconds(60));
+    ASSERT_GT(picture.width, 100);
+    for (int half = 0; half < 2; half++)
+        EXPECT_GE(colours_of(half), 3u) << half;
     const char *images = getenv("VX_IMAGE_DIR");
     const std::string png = images ? std::string(images) + "/dserver.png" : dir + "/dserver.png";
     EXPECT_TRUE(dypic::save_png(picture, png)) << png;
