@@ -15,8 +15,10 @@ fi
 run() {  # run <build dir> <cmake options...>
     local build=$1; shift
     echo "== $(basename "$build")"
-    cmake -S "$root" -B "$build" "${launcher[@]}" "$@" >/dev/null
-    cmake --build "$build" -j"$jobs"
+    # A configuration or build that fails ends this build's run: the tests
+    # of an older build are not run in its place.
+    cmake -S "$root" -B "$build" "${launcher[@]}" "$@" >/dev/null || return 1
+    cmake --build "$build" -j"$jobs" || return 1
     (cd "$build" && ctest -j"$jobs" --output-on-failure --timeout 600 "${args[@]}")
 }
 args=("$@")
