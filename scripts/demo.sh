@@ -45,9 +45,12 @@ if command -v import >/dev/null; then
 fi
 # The query window alone, raised over the display window, when asked for.
 if [ -n "${VX_DEMO_QUERY_SHOT:-}" ] && command -v import >/dev/null && command -v xdotool >/dev/null; then
-    query=$(xwininfo -root -tree | awk '/\("vostrelane" "Vostrelane"\)/ {print $1; exit}')
+    # The query window: the program's window of that name and class that
+    # has a size (the application's own 1x1 shell has the same ones); awk
+    # reads the whole listing, so xwininfo never writes into a closed pipe.
+    query=$(xwininfo -root -tree | awk '!found && /\("vostrelane" "Vostrelane"\)/ && !/ 1x1\+/ {print $1; found = 1}')
     if [ -n "$query" ]; then
-        xdotool windowraise "$query"
+        xdotool windowraise "$query" || true
         sleep 1
         import -window "$query" "$VX_DEMO_QUERY_SHOT" 2>/dev/null && echo "demo: query window in $VX_DEMO_QUERY_SHOT"
     fi
