@@ -98,29 +98,18 @@ int create(DialogRecord *rec, Widget parent)
     return 1;
 }
 
-int setval(DialogRecord *, void *value)
+// A side the menu has no entry for: the menu keeps its choice, and the
+// binding keeps the value unless the user picks a side.
+void warn_bad_side(GoFormat &f)
 {
-    auto *f = static_cast<GoFormat *>(value);
-    if (!f)
-        return 0;
-    // A side the menu has no entry for: the menu keeps its choice, and
-    // the binding keeps the value unless the user picks a side.
-    if (f->cbgravity != 1 && f->cbgravity != 2) {
+    if (f.cbgravity != 1 && f.cbgravity != 2) {
         fputs("Setting bad widget\n", stdout);
         fflush(stdout);
     }
-    bindings.setval(f);
-    return 1;
 }
 
-int getval(DialogRecord *, void *value)
-{
-    auto *f = static_cast<GoFormat *>(value);
-    if (!f)
-        return 0;
-    bindings.getval(f);
-    return 1;
-}
+int setval(DialogRecord *, void *value) { return fd_bound_setval(bindings, value, warn_bad_side); }
+int getval(DialogRecord *, void *value) { return fd_bound_getval(bindings, value); }
 
 }  // namespace
 

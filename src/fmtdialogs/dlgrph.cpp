@@ -216,34 +216,28 @@ int create(DialogRecord *rec, Widget parent)
     return 1;
 }
 
-int setval(DialogRecord *, void *value)
+// The kind buttons: the format's kind pressed in.
+void show_kind(GoFormat &f)
 {
-    auto *f = static_cast<GoFormat *>(value);
-    if (!f)
-        return 0;
     int pressed = -1;
     for (int b = 0; b < kind_count; b++) {
-        const bool match = button_kinds[b] == f->graphtype;
+        const bool match = button_kinds[b] == f.graphtype;
         XtVaSetValues(kind_buttons[b], XmNshadowType, match ? XmSHADOW_IN : XmSHADOW_OUT, nullptr);
         if (match && pressed < 0)
             pressed = b;
     }
     current = pressed;
-    bindings.setval(f);
-    return 1;
 }
 
-int getval(DialogRecord *, void *value)
+void store_kind(GoFormat &f)
 {
-    auto *f = static_cast<GoFormat *>(value);
-    if (!f)
-        return 0;
-    // Row 0 has no as-line toggle: its `asline` is left as it is.
     if (current >= 0)
-        f->graphtype = button_kinds[current];
-    bindings.getval(f);
-    return 1;
+        f.graphtype = button_kinds[current];
 }
+
+int setval(DialogRecord *, void *value) { return fd_bound_setval(bindings, value, show_kind); }
+// Row 0 has no as-line toggle: its `asline` is left as it is.
+int getval(DialogRecord *, void *value) { return fd_bound_getval(bindings, value, store_kind); }
 
 }  // namespace
 

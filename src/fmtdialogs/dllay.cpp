@@ -197,39 +197,33 @@ void show_margin(Margin &m, GoFormat *f)
     m.shown = dlmain_get_scale(m.scale);
 }
 
-int setval(DialogRecord *, void *value)
+// The margins in their unit (the bindings hold the rest).
+void show_margins(GoFormat &f)
 {
-    auto *f = static_cast<GoFormat *>(value);
-    if (!f)
-        return 0;
-    dlmain_set_option(unit_menu, f->margin_units);
-    set_units(f->margin_units);
+    dlmain_set_option(unit_menu, f.margin_units);
+    set_units(f.margin_units);
     units_chosen = false;
     for (Margin &m : margins)
-        show_margin(m, f);
-    bindings.setval(f);
-    return 1;
+        show_margin(m, &f);
 }
 
-int getval(DialogRecord *, void *value)
+void store_margins(GoFormat &f)
 {
-    auto *f = static_cast<GoFormat *>(value);
-    if (!f)
-        return 0;
-    f->margin_units = current_units;
+    f.margin_units = current_units;
     for (Margin &m : margins) {
         const int32_t v = dlmain_get_scale(m.scale);
         // A margin the scale could not show stays unless the user moved it.
         if (m.unshown && !units_chosen && v == m.shown)
             continue;
         if (goprop_go_check_property_value(nullptr, m.property, 0, &v))
-            *margin_field(f, m) = v;
+            *margin_field(&f, m) = v;
         else
-            show_margin(m, f);
+            show_margin(m, &f);
     }
-    bindings.getval(f);
-    return 1;
 }
+
+int setval(DialogRecord *, void *value) { return fd_bound_setval(bindings, value, show_margins); }
+int getval(DialogRecord *, void *value) { return fd_bound_getval(bindings, value, store_margins); }
 
 }  // namespace
 

@@ -149,23 +149,8 @@ int create(DialogRecord *rec, Widget parent)
     return 1;
 }
 
-int setval(DialogRecord *, void *value)
-{
-    auto *f = static_cast<GoFormat *>(value);
-    if (!f)
-        return 0;
-    bindings.setval(f);
-    return 1;
-}
-
-int getval(DialogRecord *, void *value)
-{
-    auto *f = static_cast<GoFormat *>(value);
-    if (!f)
-        return 0;
-    bindings.getval(f);
-    return 1;
-}
+int setval(DialogRecord *, void *value) { return fd_bound_setval(bindings, value); }
+int getval(DialogRecord *, void *value) { return fd_bound_getval(bindings, value); }
 
 }  // namespace
 

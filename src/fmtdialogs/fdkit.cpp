@@ -400,3 +400,25 @@ void FdBindings::getval(GoFormat *format)
     for (Row &row : rows_)
         store(row, format);
 }
+
+int fd_bound_setval(FdBindings &bindings, void *value, FdFormatStep also)
+{
+    auto *f = static_cast<GoFormat *>(value);
+    if (!f)
+        return 0;
+    if (also)
+        also(*f);
+    bindings.setval(f);
+    return 1;
+}
+
+int fd_bound_getval(FdBindings &bindings, void *value, FdFormatStep also)
+{
+    auto *f = static_cast<GoFormat *>(value);
+    if (!f)
+        return 0;
+    if (also)
+        also(*f);
+    bindings.getval(f);
+    return 1;
+}

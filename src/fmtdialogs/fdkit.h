@@ -133,3 +133,11 @@ private:
     void store(Row &row, GoFormat *format);
     std::vector<Row> rows_;
 };
+
+// The setval and getval of a dialog over a graph format record whose
+// controls are bound: 0 when `value` is no record; else `also` (when
+// given: what the dialog shows or stores besides the bindings) runs first,
+// then the bindings, and 1.
+using FdFormatStep = void (*)(GoFormat &format);
+int fd_bound_setval(FdBindings &bindings, void *value, FdFormatStep also = nullptr);
+int fd_bound_getval(FdBindings &bindings, void *value, FdFormatStep also = nullptr);
