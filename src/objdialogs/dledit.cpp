@@ -492,6 +492,12 @@ void build_dialog(const DictColumn *list, const char *table)
     dl_attach_right(frame2, nullptr, 4);
     s.edit_form = XtVaCreateManagedWidget("editForm", xmFormWidgetClass, sw, nullptr);
     build_form(list);
+    // The window shows the whole form when it is not too tall.
+    XtWidgetGeometry want{};
+    XtQueryGeometry(s.edit_form, nullptr, &want);
+    const int height = std::clamp(static_cast<int>(want.height) + 8, 60, 520);
+    const int width = std::clamp(static_cast<int>(want.width) + 28, 200, 640);
+    XtVaSetValues(sw, XmNwidth, width, XmNheight, height, nullptr);
 }
 
 void forget_form()
