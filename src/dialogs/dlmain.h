@@ -168,6 +168,10 @@ Widget dlmain_enquire_nth_popup(int n);
 void dlmain_set_popup_tabgroup(Widget w, Widget group);
 
 void dlmain_disable_dialog_apply(DialogRecord *rec, int prohibited);
+// Set while OK, Apply and Delete do nothing (a dialog shown for looking
+// only); a dialog whose own buttons must still apply saves, clears and
+// restores it around them.
+extern int apply_prohibited;
 
 // ---- borrowing another dialog as a sub-dialog ------------------------------
 

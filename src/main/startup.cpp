@@ -5,6 +5,7 @@
 
 #include "LiteClue.h"
 #include "dlarray.h"
+#include "dledit.h"
 #include "dlmtext.h"
 #include "dldbdialogs.h"
 #include "dlcol.h"
@@ -472,7 +473,7 @@ const StartupDialog startup_dialogs[] = {
     {19, dlpriv_initialise_privilege_dialog, MODE_0},  // privilege
     {22, initialise_transfer_dialog, MODE_0},  // transfer
     {21, dlarray_initialise_array_dialog, MODE_0},  // array
-    {20, nullptr, MODE_0},  // row edit
+    {20, dledit_initialise_edit_dialog, MODE_0},  // row edit
     {23, dlmtext_initialise_mtext_dialog, MODE_0},  // long text
     {24, dldblst_initialise_database_list_dialog, MODE_0},  // database list
     {26, dlpwd_initialise_password_dialog, MODE_0},  // password
