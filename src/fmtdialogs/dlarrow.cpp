@@ -57,7 +57,6 @@ namespace {
 constexpr int ID = 56;
 constexpr int HELP_ID = 528;
 constexpr int SIZE_LOW = 5, SIZE_HIGH = 50, ANGLE_LOW = 10, ANGLE_HIGH = 80, THICK_HIGH = 10;
-constexpr int ORIGIN_ENTRIES = 9;
 constexpr int RESET_COLOUR = 3, RESET_ORIGIN = 7;
 
 Widget list_w = nullptr, add_b = nullptr, del_b = nullptr;

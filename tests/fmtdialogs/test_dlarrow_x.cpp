@@ -375,7 +375,7 @@ TEST_F(Arrows, ListAddAndDeleteAsTheUserSeesThem)
     EXPECT_EQ(dlarrow_entries()[0].id, three[1]);
     expect_agree(text);
     ok(ARROWS);
-    EXPECT_EQ(sprop(GP_ARROW_X, three[1]), "") << "the deleted arrow's edit went with it";
+    EXPECT_EQ(sprop(GP_ARROW_X, three[1]), "") << "the arrow left was never edited";
     EXPECT_EQ(gobj_go_get_arrows(graph, text), std::vector<int>{three[1]});
     cancel(ANNOT);
     EXPECT_EQ(gobj_go_get_arrows(graph, text), std::vector<int>{three[1]}) << "OK in the arrows dialog holds";

@@ -221,7 +221,9 @@ TEST_F(ArrowRoad, ArrowToTheLinesPointDrawnSavedAndLoaded)
     const int arrow = arrows[0];
 
     // OK and a click: the text where the click puts it, the arrow from it.
-    const auto spot = window_point(g, 3000, 8000);
+    GCanvasModes modes{};
+    GGetCanvasModes(g->canvas, &modes);
+    const auto spot = window_point(g, 0.3 * modes.ccextent[0], 0.85 * modes.ccextent[1]);
     queue_click(static_cast<int>(spot[0]), static_cast<int>(spot[1]));
     vxdl::press_box(dialog(ANNOT)->widget, XmDIALOG_OK_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !up(ANNOT); }));
