@@ -48,6 +48,7 @@ Widget named(const char *path)
 }
 
 GoGraph *graph = nullptr;
+std::vector<int> texts_made;
 
 // The controls of the chosen arrow.
 struct Controls {
@@ -158,7 +159,8 @@ int add_text(const char *body)
     EXPECT_TRUE(vxdl::pump_until([] { return up(ANNOT); }));
     EXPECT_TRUE(vxdl::wait_viewable(dlannot_text_widget()));
     vxdl::set_text(dlannot_text_widget(), body);
-    return mnform_mn_text_value()->id;
+    texts_made.push_back(mnform_mn_text_value()->id);
+    return texts_made.back();
 }
 
 // Edit text of a text picked on the canvas.
@@ -556,6 +558,9 @@ std::string number(double v)
 // dialog from a note to points of the line, the dialog beside the graph.
 TEST_F(Arrows, Picture)
 {
+    // The other tests' texts go, with their arrows.
+    for (int id : texts_made)
+        gobj_go_set_text_object(graph, id, "", nullptr);
     const int text = add_text("Busy days");
     set_int(GP_POSITION, text, 0);
     const double h = 5200, v = 8800;
@@ -587,10 +592,15 @@ TEST_F(Arrows, Picture)
     open_arrows();
     choose_item(2);
     {
+        // The arrows dialog right of the graph, the annotation dialog below it.
         const Box g = root_box(canvas());
         Widget shell = XtParent(dialog(ARROWS)->widget);
-        XtVaSetValues(shell, XmNx, g.x + g.width / 3, XmNy, g.y + g.height / 3, nullptr);
-        ASSERT_TRUE(vxdl::pump_until([&] { return root_box(dialog(ARROWS)->widget).x == g.x + g.width / 3; }));
+        XtVaSetValues(shell, XmNx, g.x + g.width + 4, XmNy, g.y, nullptr);
+        XtVaSetValues(XtParent(dialog(ANNOT)->widget), XmNx, g.x, XmNy, g.y + g.height + 40, nullptr);
+        ASSERT_TRUE(vxdl::pump_until([&] {
+            return root_box(dialog(ARROWS)->widget).x == g.x + g.width + 4 &&
+                   root_box(dialog(ANNOT)->widget).y == g.y + g.height + 40;
+        }));
         const char *dir = getenv("VX_IMAGE_DIR");
         const fs::path out = (dir ? fs::path(dir) / "dialogs" : scratch) / "arrows.png";
         save_picture(out, {canvas(), dialog(ARROWS)->widget});
