@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,12 @@ struct Settings {
     std::string x, y, z;
     bool operator==(const Settings &) const = default;
 };
+void PrintTo(const Settings &s, std::ostream *os)
+{
+    *os << "{origin " << s.origin << " colour " << s.colour << " tip " << s.tip << " angle " << s.angle << " size "
+        << s.size << " thickness " << s.thickness << " opaque " << s.opaque << " x \"" << s.x << "\" y \"" << s.y
+        << "\" z \"" << s.z << "\"}";
+}
 int iprop(int property, int id)
 {
     const auto *v = static_cast<const int *>(goprop_go_property(graph, property, id, 0));
