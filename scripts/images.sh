@@ -86,6 +86,10 @@ echo "images: $root/docs/images/dialogs/options.png"
 # fmtdialogs_annot_x into docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_annot_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/annotation.png"
+# The arrows dialog beside a graph with two arrows (saved by
+# fmtdialogs_arrow_x into docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_arrow_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/arrows.png"
 # The axes and titles dialogs (saved by fmtdialogs_axistitle_road_x into
 # docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_axistitle_road_x$' --output-on-failure)

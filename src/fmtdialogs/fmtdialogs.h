@@ -62,6 +62,8 @@ void dltext_initialise_text_dialog(DialogRecord *rec);
 void dlposn_initialise_position_dialog(DialogRecord *rec);
 // Dialog 50: the values at the two data-point markers.
 void dlmkval_initialise_mkval_dialog(DialogRecord *rec);
+// Dialog 56: the arrows of an annotation text (dlarrow.h holds what tests see).
+void dlarrow_initialise_arrow_dialog(DialogRecord *rec);
 // Dialog 39: whether each secondary y axis is used, its place and spacing.
 void dlmultiy_initialise_multiy_dialog(DialogRecord *rec);
 // Dialog 42: the scales and offsets of the implicit x and z values.

@@ -505,7 +505,7 @@ const StartupDialog startup_dialogs[] = {
     {51, dlthresh_initialise_thresh_dialog, MODES_0_AND_3},  // thresholds
     {52, dlannot_initialise_annot_dialog, MODES_0_AND_3},  // annotation
     {53, dltext_initialise_text_dialog, MODES_0_AND_3},    // text
-    {56, nullptr, MODES_0_AND_3},  // arrow
+    {56, dlarrow_initialise_arrow_dialog, MODES_0_AND_3},  // arrow
     {54, dlposn_initialise_position_dialog, MODES_0_AND_3},  // position
     {50, dlmkval_initialise_mkval_dialog, MODES_0_3},  // marker values
     {55, nullptr, MODES_0_3},      // zoom

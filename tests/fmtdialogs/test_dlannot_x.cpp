@@ -230,7 +230,7 @@ protected:
     void TearDown() override
     {
         vxdl::cancel_pending();
-        for (int id : {STYLE, POSITION, ANNOT})
+        for (int id : {STYLE, POSITION, 56, ANNOT})
             if (up(id))
                 dialog(id)->popdown(dialog(id));
         vxdl::pump_idle();
@@ -402,12 +402,12 @@ TEST_F(Annotation, StyleOkWritesAtOnceAndCancelTakesTheSubDialogsDown)
     cancel(ANNOT);
     EXPECT_EQ(iprop(GP_FGCOL, a), 3) << "and the annotation dialog's Cancel keeps it";
 
-    // The arrows dialog is still to come: its button says so.
+    // The arrows button opens the arrows dialog on the same text.
     edit_text(a);
     vxdl::click(dlannot_button(56));
-    ASSERT_TRUE(vxdl::pump_until([&] { return !errors.texts.empty(); }));
-    EXPECT_EQ(errors.texts[0], "Arrows is not available yet");
-    EXPECT_FALSE(dlannot_used(56));
+    ASSERT_TRUE(vxdl::pump_until([&] { return up(56); }));
+    EXPECT_TRUE(errors.texts.empty());
+    EXPECT_TRUE(dlannot_used(56));
 
     // Style and position opened and changed, then Cancel: both go down
     // with the dialog, and the next text's OK reads neither.
@@ -420,6 +420,7 @@ TEST_F(Annotation, StyleOkWritesAtOnceAndCancelTakesTheSubDialogsDown)
     cancel(ANNOT);
     EXPECT_FALSE(up(STYLE));
     EXPECT_FALSE(up(POSITION));
+    EXPECT_FALSE(up(56));
     for (int id : {STYLE, POSITION, 56})
         EXPECT_FALSE(dlannot_used(id)) << id;
     const int b = add_text();
