@@ -611,6 +611,14 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
                 d->popdown(d);
+            } else if (e.code == 131) {
+                // Zoom tool: its dialog is made in every run mode with a
+                // display menu; with no graph there is nothing to show.
+                EXPECT_FALSE(box.seen) << e.path;
+                DialogRecord *d = &dlmain_dialogs[55];
+                ASSERT_NE(d->widget, nullptr) << e.path;
+                if (XtIsManaged(d->widget))
+                    d->popdown(d);
             } else if (e.code == 41) {
                 // New view asks first; No leaves everything.
                 EXPECT_TRUE(box.asked) << e.path;
