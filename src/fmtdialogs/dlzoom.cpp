@@ -17,6 +17,7 @@
 #include <Xm/PushB.h>
 #include <Xm/TextF.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -105,17 +106,26 @@ Widget push_button(Widget form, const char *name, int n, XtCallbackProc cb)
     return b;
 }
 
-Widget limit_field(Widget form, const char *name, Widget left, Widget top)
+Widget limit_field(Widget form, const char *name, int left, Widget top)
 {
     Widget t = dlmain_create_text_field(form, name, FIELD_COLUMNS, DLZOOM_FIELD_MAX);
-    dl_attach_left(t, left, 6);
+    dl_attach_left(t, nullptr, left);
     dl_attach_top(t, top, 2);
     XtManageChild(t);
     XmAddTabGroup(t);
     return t;
 }
 
-// The limits and the four zoom buttons, in "frame2"/"form3" below `above`.
+Dimension width_of(Widget w)
+{
+    Dimension width = 0;
+    XtVaGetValues(w, XmNwidth, &width, nullptr);
+    return width;
+}
+
+// The limits and the four zoom buttons, in "frame2"/"form3" below `above`:
+// a column of the row labels, then the lower and the upper limits under
+// their headings.
 Widget zoom_section(Widget form1, Widget above)
 {
     Widget frame = XtVaCreateWidget("frame2", xmFrameWidgetClass, form1, nullptr);
@@ -127,34 +137,23 @@ Widget zoom_section(Widget form1, Widget above)
     Widget extents = dl_label(form, "extentsL", ID, ZOOM_EXTENTS_LABEL.number, dlmain_label_font);
     dl_attach_top(extents);
     dl_attach_left(extents);
-    Widget xlabel = dl_label(form, "zoomXL", ID, ZOOM_X_LABEL.number, dlmain_label_font);
-    Widget ylabel = dl_label(form, "zoomYL", ID, ZOOM_Y_LABEL.number, dlmain_label_font);
     Widget low = dl_label(form, "lowZL", ID, ZOOM_LOWER_HEADING.number, dlmain_label_font);
     Widget high = dl_label(form, "upperZL", ID, ZOOM_UPPER_HEADING.number, dlmain_label_font);
+    Widget xlabel = dl_label(form, "zoomXL", ID, ZOOM_X_LABEL.number, dlmain_label_font);
+    Widget ylabel = dl_label(form, "zoomYL", ID, ZOOM_Y_LABEL.number, dlmain_label_font);
+    const int column1 = std::max(width_of(xlabel), width_of(ylabel)) + 8;
     dl_attach_top(low, extents, 6);
     dl_attach_top(high, extents, 6);
-
-    // Row x, then row y; each label's right edge lines up with the longer
-    // of the two by sharing the fields' left edge.
-    dl_attach_left(xlabel);
-    dl_attach_left(ylabel);
-    w.fields[0] = limit_field(form, "lowerXT", xlabel, low);
-    w.fields[1] = limit_field(form, "upperXT", w.fields[0], low);
-    w.fields[2] = limit_field(form, "lowerYT", ylabel, w.fields[0]);
-    w.fields[3] = limit_field(form, "upperYT", w.fields[2], w.fields[0]);
-    // The y fields start where the x fields do, whichever label is wider.
-    Dimension xw = 0, yw = 0;
-    XtVaGetValues(xlabel, XmNwidth, &xw, nullptr);
-    XtVaGetValues(ylabel, XmNwidth, &yw, nullptr);
-    if (xw >= yw)
-        dl_align_left(w.fields[2], w.fields[0]);
-    else
-        dl_align_left(w.fields[0], w.fields[2]);
-    dl_align_left(w.fields[3], w.fields[1]);
-    dl_align_left(low, w.fields[0]);
-    dl_align_left(high, w.fields[1]);
+    w.fields[0] = limit_field(form, "lowerXT", column1, low);
+    const int column2 = column1 + width_of(w.fields[0]) + 6;
+    w.fields[1] = limit_field(form, "upperXT", column2, low);
+    w.fields[2] = limit_field(form, "lowerYT", column1, w.fields[0]);
+    w.fields[3] = limit_field(form, "upperYT", column2, w.fields[0]);
+    dl_attach_left(low, nullptr, column1);
+    dl_attach_left(high, nullptr, column2);
     for (int row = 0; row < 2; row++) {
         Widget label = row ? ylabel : xlabel;
+        dl_attach_left(label);
         XtVaSetValues(label, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, w.fields[row * 2],
                       XmNtopOffset, 6, nullptr);
     }
@@ -274,7 +273,8 @@ int getval(DialogRecord *, void *value)
 std::string dlzoom_limit_text(const char *text, double value)
 {
     const size_t n = text ? strlen(text) : 0;
-    if (n > 0 && n <= static_cast<size_t>(DLZOOM_FIELD_MAX))
+    double read = 0;
+    if (n > 0 && n <= static_cast<size_t>(DLZOOM_FIELD_MAX) && dlzoom_read_limit(text, &read))
         return text;
     char buf[64];
     snprintf(buf, sizeof buf, "%.17g", value);

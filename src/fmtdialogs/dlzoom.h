@@ -12,8 +12,9 @@
 inline constexpr int DLZOOM_FIELD_MAX = 40;
 
 // The text a field shows for a limit: the display window's own text when
-// it fits the field, else the value itself as "%.17g" (which always fits),
-// so that a field never holds a cut number.
+// it fits the field and reads as a number, else the value itself as
+// "%.17g" (which always fits and reads back exactly): a field never holds
+// a cut number, nor a date or other label that Set zoom could not read.
 std::string dlzoom_limit_text(const char *text, double value);
 
 // One limit as typed: a finite number, blanks around it allowed.  False

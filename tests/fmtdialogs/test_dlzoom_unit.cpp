@@ -56,8 +56,9 @@ TEST(ZoomLimits, FourLimitsMakeAWindowInOrder)
         {{"2", "1", "20", "10"}, 1, 1, 2, 10, 20},
         {{"2", "1", "10", "20"}, 1, 1, 2, 10, 20},
         {{" -3 ", "-4", "0", "0.5"}, 1, -4, -3, 0, 0.5},
-        // A field that does not read clears the flag; the rest still read.
-        {{"", "2", "10", "20"}, 0, 99, 99, 10, 20},
+        // A field that does not read clears the flag; the rest still read
+        // (and the swap still orders each pair).
+        {{"", "2", "10", "20"}, 0, 2, 99, 10, 20},
         {{"1", "NULL", "10", "20"}, 0, 1, 99, 10, 20},
         {{"1", "2", "abc", "20"}, 0, 1, 2, 20, 99},
         {{"1", "2", "10", "1e999"}, 0, 1, 2, 10, 99},
@@ -86,6 +87,10 @@ TEST(ZoomLimits, AFieldShowsTheLimitWholeNeverCut)
         // value itself, not the first 40 characters.
         {long_text.c_str(), 12345678901234567890.123, "1.2345678901234567e+19"},
         {"", 0.1, "0.10000000000000001"},
+        // A date axis labels its limits as dates: the seconds instead, so
+        // that Set zoom on the fields as shown zooms to the same window.
+        {"03 Jul 24", 1719964800, "1719964800"},
+        {"800.000", 800, "800.000"},
         {nullptr, -2.5, "-2.5"},
     };
     for (const auto &c : cases) {

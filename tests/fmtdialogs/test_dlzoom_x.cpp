@@ -57,13 +57,17 @@ std::vector<std::string> fields()
     return out;
 }
 
-// What the display window gives for the selected graph's limits.
+// What the fields should show for the selected graph's zoom window: the
+// display window's limit texts where they read as numbers (the revenue),
+// the values themselves where they do not (the dates of the x axis).
 std::vector<std::string> limits()
 {
     char t[4][80] = {};
-    if (!dygrph_dy_get_zoom_limits(t[0], t[1], t[2], t[3]))
+    GoZoomWindow w{};
+    if (!dygrph_dy_zoom_box(&w) || !dygrph_dy_get_zoom_limits(t[0], t[1], t[2], t[3]))
         return {"", "", "", ""};
-    return {t[0], t[1], t[2], t[3]};
+    return {dlzoom_limit_text(t[0], w.xmin), dlzoom_limit_text(t[1], w.xmax), dlzoom_limit_text(t[2], w.ymin),
+            dlzoom_limit_text(t[3], w.ymax)};
 }
 
 // Which of pop, unzoom and the four pans can be used.
@@ -225,6 +229,17 @@ TEST_F(ZoomDialog, LimitsTypedInEitherOrderZoomToTheSameWindow)
     EXPECT_FALSE(reversed.rgb == whole.rgb);
     EXPECT_EQ(fields(), limits()) << "the fields show the new window";
     EXPECT_EQ(zoom_buttons_sensitive(), std::vector<bool>(6, true));
+    // The x axis labels its limits as dates; the fields hold numbers that
+    // Set zoom reads back to the same window.
+    char label[80] = "";
+    ASSERT_EQ(dygrph_dy_get_zoom_limits(label, nullptr, nullptr, nullptr), 1);
+    double v = 0;
+    EXPECT_FALSE(dlzoom_read_limit(label, &v)) << label;
+    EXPECT_EQ(fields()[0], number(want.xmin));
+    const int bells = vxdl::bells();
+    click(widgets().setzoom);
+    EXPECT_EQ(vxdl::bells(), bells);
+    expect_window(graph, want, "the fields as shown");
 
     // Unzoomed, then the same limits in order: the same picture.
     click(widgets().unzoom);
