@@ -477,6 +477,11 @@ TEST(Menus, DialogTablePerRunMode)
         EXPECT_EQ(has_record(5), mode <= RUN_TSL_EDIT);
         EXPECT_EQ(dlmain_dialogs[5].widget != nullptr, mode == RUN_INTERACTIVE || mode == RUN_TSL ||
                                                            mode == RUN_TSL_EDIT);
+        // The marker values and zoom dialogs are made wherever the display
+        // window has its menus' graph view (run modes 0 to 3).
+        for (int id : {50, 55}) {
+            EXPECT_EQ(dlmain_dialogs[id].widget != nullptr, mode <= RUN_TSL_EDIT) << id;
+        }
         if (mode == RUN_TSL_NOMENU || mode == RUN_TSL_NOWIN)
             for (int id = 4; id < DL_NDIALOGS; id++) {
                 EXPECT_FALSE(has_record(id)) << id;
