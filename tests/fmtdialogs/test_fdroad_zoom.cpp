@@ -299,7 +299,7 @@ TEST_F(ZoomRoad, TypedLimitsPansPreviousAndUnzoomThroughTheZoomTool)
     const Window xlo = l[0].w, xhi = l[1].w, ylo = l[2].w, yhi = l[3].w, setzoom = l[4].w, pop = l[6].w,
                  unzoom = l[7].w;
     const Window up = p[0].w, right = p[2].w;
-    EXPECT_TRUE(picture(dpy, display) == whole) << "the dialog opens beside the graph";
+    EXPECT_TRUE(becomes(display, whole)) << "the dialog moved beside the graph, the graph shown whole again";
 
     // The demo's revenue of department 10 over 2024 and 2025: x seconds
     // since the epoch, y the revenue.  Whole numbers, so that half a
