@@ -98,6 +98,10 @@ echo "images: $root/docs/images/dialogs/axes.png $root/docs/images/dialogs/title
 # fmtdialogs_mkval_demo_x into docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_mkval_demo_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/markers.png"
+# The zoom and pan dialog beside a graph zoomed to typed limits (saved by
+# fmtdialogs_zoom_x into docs/images/dialogs).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_zoom_x$' --output-on-failure)
+echo "images: $root/docs/images/dialogs/zoom.png"
 # The multiple y axes and colour bar dialogs (saved by fmtdialogs_multiy_x
 # into docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_multiy_x$' --output-on-failure)

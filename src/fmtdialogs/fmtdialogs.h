@@ -64,6 +64,9 @@ void dlposn_initialise_position_dialog(DialogRecord *rec);
 void dlmkval_initialise_mkval_dialog(DialogRecord *rec);
 // Dialog 56: the arrows of an annotation text (dlarrow.h holds what tests see).
 void dlarrow_initialise_arrow_dialog(DialogRecord *rec);
+// Dialog 55: the zoom limits typed, the rubber-band zoom, back one zoom,
+// unzoom and the four pans of the selected graph.
+void dlgmisc_initialise_zoom_dialog(DialogRecord *rec);
 // Dialog 39: whether each secondary y axis is used, its place and spacing.
 void dlmultiy_initialise_multiy_dialog(DialogRecord *rec);
 // Dialog 42: the scales and offsets of the implicit x and z values.

@@ -508,7 +508,7 @@ const StartupDialog startup_dialogs[] = {
     {56, dlarrow_initialise_arrow_dialog, MODES_0_AND_3},  // arrow
     {54, dlposn_initialise_position_dialog, MODES_0_AND_3},  // position
     {50, dlmkval_initialise_mkval_dialog, MODES_0_3},  // marker values
-    {55, nullptr, MODES_0_3},      // zoom
+    {55, dlgmisc_initialise_zoom_dialog, MODES_0_3},  // zoom
 };
 const int startup_dialog_count = static_cast<int>(sizeof startup_dialogs / sizeof startup_dialogs[0]);
 

@@ -477,6 +477,11 @@ TEST(Menus, DialogTablePerRunMode)
         EXPECT_EQ(has_record(5), mode <= RUN_TSL_EDIT);
         EXPECT_EQ(dlmain_dialogs[5].widget != nullptr, mode == RUN_INTERACTIVE || mode == RUN_TSL ||
                                                            mode == RUN_TSL_EDIT);
+        // The marker values and zoom dialogs are made wherever the display
+        // window has its menus' graph view (run modes 0 to 3).
+        for (int id : {50, 55}) {
+            EXPECT_EQ(dlmain_dialogs[id].widget != nullptr, mode <= RUN_TSL_EDIT) << id;
+        }
         if (mode == RUN_TSL_NOMENU || mode == RUN_TSL_NOWIN)
             for (int id = 4; id < DL_NDIALOGS; id++) {
                 EXPECT_FALSE(has_record(id)) << id;
@@ -611,6 +616,14 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
                 d->popdown(d);
+            } else if (e.code == 131) {
+                // Zoom tool: its dialog is made in every run mode with a
+                // display menu; with no graph there is nothing to show.
+                EXPECT_FALSE(box.seen) << e.path;
+                DialogRecord *d = &dlmain_dialogs[55];
+                ASSERT_NE(d->widget, nullptr) << e.path;
+                if (XtIsManaged(d->widget))
+                    d->popdown(d);
             } else if (e.code == 41) {
                 // New view asks first; No leaves everything.
                 EXPECT_TRUE(box.asked) << e.path;
