@@ -1,11 +1,13 @@
 // The graphics library and the style pictures on a test configuration for
 // the format dialogs' tests: a chosen number of colours, two line styles,
 // 20 markers (16 with pictures), two hatches and the two fonts of the
-// shipped configuration, drawn by the X11 driver on the test display.
+// shipped configuration, drawn by the X11 driver on the test display; and
+// the fixture of the dialogs made on the display shell in the test process.
 #pragma once
 
 #include <gtest/gtest.h>  // before the X headers, which define None
 
+#include "dlmain.h"
 #include "dltestkit.h"
 #include "fmtdialogs.h"
 #include "gopix.h"
@@ -15,10 +17,15 @@
 // After gtest: Xlib defines names gtest uses.
 #include "gx11.h"
 
+#include <Xm/RowColumn.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fdtest {
 
@@ -114,5 +121,114 @@ inline Pixmap picture_of(Widget w)
     XtVaGetValues(w, XmNlabelPixmap, &p, nullptr);
     return p;
 }
+
+
+// ---- dialogs on the display shell ------------------------------------------------------
+
+// Format dialogs made as start-up makes them on the display shell, each
+// answering Apply, Cancel and Dismiss as the Format menu does for the
+// value it was opened on: Apply stores the controls into the value, Cancel
+// shows the value again, Dismiss takes the dialog down.  A suite's fixture
+// derives from DisplayShell, starts the library and makes its dialogs in
+// SetUpTestSuite; each test's TearDown takes them down and forgets their
+// values.
+class DisplayShell : public ::testing::Test {
+protected:
+    // The value dialog `id` was opened on (nullptr: none; Apply and Cancel
+    // then touch nothing).
+    static void *&registered(int id) { return values()[id]; }
+    // How many times Apply or OK reached the Format menu's answer.
+    static int applies() { return apply_count(); }
+
+    // Dialog `id` made by `initialise`, created on the display shell, the
+    // Format menu's answers hooked (made again: the same dialog).
+    static DialogRecord *make(int id, void (*initialise)(DialogRecord *))
+    {
+        DialogRecord *rec = record(id);
+        initialise(rec);
+        rec->create(rec, vxdl::app().other);
+        rec->apply = apply_notify;
+        rec->reset = reset_notify;
+        rec->dismiss = dismiss_notify;
+        if (std::find(made().begin(), made().end(), id) == made().end())
+            made().push_back(id);
+        return rec;
+    }
+    static DialogRecord *record(int id) { return &dlmain_dialogs[static_cast<size_t>(id)]; }
+    // Opens dialog `id` on a value, as the Format menu does, and waits until
+    // it shows and `ready` (by default the dialog itself) can be seen.
+    static void open(int id, void *value, Widget ready = nullptr)
+    {
+        registered(id) = value;
+        DialogRecord *d = record(id);
+        d->setval(d, value);
+        d->popup(d, 0, 0, 0, 4);
+        ASSERT_TRUE(vxdl::pump_until([d] { return d->widget && XtIsManaged(d->widget); }));
+        ASSERT_TRUE(vxdl::wait_viewable(ready ? ready : d->widget));
+    }
+    static void apply(int id) { vxdl::press_box(record(id)->widget, XmDIALOG_APPLY_BUTTON); }
+    static void ok(int id) { vxdl::press_box(record(id)->widget, XmDIALOG_OK_BUTTON); }
+    // Picks an option menu's entry with the pointer: the entry is its
+    // history and its pulldown has gone.
+    static void choose_entry(Widget option_menu, Widget entry)
+    {
+        vxdl::click(XmOptionButtonGadget(option_menu));
+        ASSERT_TRUE(vxdl::wait_viewable(entry));
+        vxdl::click(entry);
+        ASSERT_TRUE(vxdl::pump_until([&] {
+            Widget now = nullptr;
+            XtVaGetValues(option_menu, XmNmenuHistory, &now, nullptr);
+            return now == entry && !XtIsManaged(XtParent(entry));
+        }));
+    }
+
+    static void TearDownTestSuite()
+    {
+        made().clear();
+        fdtest::stop();
+    }
+    void TearDown() override
+    {
+        vxdl::cancel_pending();
+        for (int id : made())
+            record(id)->popdown(record(id));
+        values().clear();
+    }
+
+private:
+    static std::map<int, void *> &values()
+    {
+        static std::map<int, void *> v;
+        return v;
+    }
+    static std::vector<int> &made()
+    {
+        static std::vector<int> m;
+        return m;
+    }
+    static int &apply_count()
+    {
+        static int n = 0;
+        return n;
+    }
+    static void apply_notify(DialogRecord *rec, int *done)
+    {
+        if (void *v = values()[rec->id])
+            rec->getval(rec, v);
+        apply_count()++;
+        *done = 1;
+    }
+    static void reset_notify(DialogRecord *rec, int *done)
+    {
+        if (void *v = values()[rec->id])
+            rec->setval(rec, v);
+        *done = 1;
+    }
+    static void dismiss_notify(DialogRecord *rec, int *done)
+    {
+        rec->popdown(rec);
+        *done = 1;
+    }
+};
 
 }  // namespace fdtest

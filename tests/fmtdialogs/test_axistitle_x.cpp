@@ -34,37 +34,6 @@ using fdpick::pick;
 
 DialogRecord *axes = nullptr;
 DialogRecord *titles = nullptr;
-void *registered[2] = {};
-
-int slot(DialogRecord *rec) { return rec == axes ? 0 : 1; }
-void apply_notify(DialogRecord *rec, int *done)
-{
-    if (registered[slot(rec)])
-        rec->getval(rec, registered[slot(rec)]);
-    *done = 1;
-}
-void reset_notify(DialogRecord *rec, int *done)
-{
-    if (registered[slot(rec)])
-        rec->setval(rec, registered[slot(rec)]);
-    *done = 1;
-}
-void dismiss_notify(DialogRecord *rec, int *done)
-{
-    rec->popdown(rec);
-    *done = 1;
-}
-
-DialogRecord *made(int id, void (*initialise)(DialogRecord *))
-{
-    DialogRecord *rec = &dlmain_dialogs[id];
-    initialise(rec);
-    rec->create(rec, app().other);
-    rec->apply = apply_notify;
-    rec->reset = reset_notify;
-    rec->dismiss = dismiss_notify;
-    return rec;
-}
 
 Widget control(DialogRecord *rec, const char *name)
 {
@@ -89,31 +58,20 @@ struct TestGraph {
     GoFormat *f() { return &graph->format; }
 };
 
-class AxisTitle : public ::testing::Test {
+class AxisTitle : public fdtest::DisplayShell {
 protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(fdtest::start(4));
         dsmgr_ds_init(nullptr, nullptr);
         gomain_go_initialise_objects(&app().adata);
-        axes = made(32, dlaxis_initialise_axis_dialog);
-        titles = made(33, dltitle_initialise_title_dialog);
-    }
-    static void TearDownTestSuite() { fdtest::stop(); }
-    void TearDown() override
-    {
-        vxdl::cancel_pending();
-        axes->popdown(axes);
-        titles->popdown(titles);
-        registered[0] = registered[1] = nullptr;
+        axes = make(32, dlaxis_initialise_axis_dialog);
+        titles = make(33, dltitle_initialise_title_dialog);
     }
     // Opens a dialog on its value, as the Format menu does.
     static void open(DialogRecord *rec, void *value)
     {
-        registered[slot(rec)] = value;
-        rec->setval(rec, value);
-        rec->popup(rec, 0, 0, 0, 4);
-        ASSERT_TRUE(vxdl::wait_viewable(vxdl::find(rec->widget, "form1")));
+        DisplayShell::open(rec->id, value, vxdl::find(rec->widget, "form1"));
     }
 };
 

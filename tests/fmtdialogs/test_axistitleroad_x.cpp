@@ -8,7 +8,7 @@
 // (docs/images/dialogs/axes.png and titles.png, into $VX_IMAGE_DIR when
 // set).
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlaxis.h"
 #include "dlkit.h"
@@ -32,50 +32,12 @@
 namespace {
 
 using namespace dygk;
+using namespace fdroad;
 namespace fs = std::filesystem;
 
 DialogRecord *axes() { return &dlmain_dialogs[32]; }
 DialogRecord *titles() { return &dlmain_dialogs[33]; }
-bool shown(Widget w) { return w && XtIsManaged(w); }
 Widget in(DialogRecord *rec, const char *name) { return vxdl::find(rec->widget, name); }
-
-// Shift and a key, the focus in the canvas: the Format menu's accelerators.
-void shift_key(KeySym key)
-{
-    XSetInputFocus(dpy(), XtWindow(canvas()), RevertToParent, CurrentTime);
-    const unsigned shift = XKeysymToKeycode(dpy(), XK_Shift_L), k = XKeysymToKeycode(dpy(), key);
-    XTestFakeKeyEvent(dpy(), shift, True, 0);
-    XTestFakeKeyEvent(dpy(), k, True, 0);
-    XTestFakeKeyEvent(dpy(), k, False, 0);
-    XTestFakeKeyEvent(dpy(), shift, False, 0);
-    XSync(dpy(), False);
-}
-
-// The picture of a dialog as the screen shows it, for the documentation.
-void save_picture(Widget dialog, const char *name, const fs::path &fallback)
-{
-    vxdl::pump_idle();
-    Widget shell = XtParent(dialog);
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(dpy(), XtWindow(shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
-    const Picture all = dypic::grab(dpy(), DefaultRootWindow(dpy()));
-    Picture p;
-    p.width = width;
-    p.height = height;
-    for (int j = 0; j < height; j++)
-        for (int i = 0; i < width; i++) {
-            const long c = all.at(x + i, y + j);
-            for (int s : {16, 8, 0})
-                p.rgb.push_back(static_cast<unsigned char>(c < 0 ? 0 : (c >> s) & 255));
-        }
-    const char *dir = getenv("VX_IMAGE_DIR");
-    const fs::path out = dir ? fs::path(dir) / "dialogs" : fallback;
-    fs::create_directories(out);
-    ASSERT_TRUE(dypic::save_png(p, (out / name).string()));
-}
 
 // The first dataset's points: x and y of each.
 std::vector<std::array<double, 2>> points(GoGraph *g)
@@ -119,40 +81,16 @@ std::string text_of(GoGraph *g, int property, int qualifier = 0)
     return v ? v : "(automatic)";
 }
 
-class AxisTitleRoad : public ::testing::Test {
+class AxisTitleRoad : public Road {
 protected:
-    static inline fs::path scratch;
     static inline GoGraph *g = nullptr;
     static void SetUpTestSuite()
     {
-        setenv("XBMLANGPATH", (vxtest::install_dir() + "/bitmaps/%N/%B").c_str(), 1);
-        wstest::ensure_demo();
-        qytest::use_installed_tree();
-        start_program();
-        scratch = vxtest::temp_dir("axistitleroad");
-        mnbld_mn_basedir = scratch.string();
-        fs::create_directories(scratch / "etc/graphs");
-        mngraph_mn_set_graph_dirs("BRASK");
-        qymgr_qy_query("DISPLAY N, N*N FROM NUMS WHERE N<50", QY_WAIT, QY_FULL, QY_REPORT);
-        ASSERT_TRUE(qymgr_qy_returned_data());
-        const int nums = dsmgr_ds_current();
-        ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(nums) != 0; }));
-        ctrl_key(XK_g);
-        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-        g = dygrph_dy_selected_graph();
+        Road::SetUpTestSuite();
+        g = as_graph(run_query("DISPLAY N, N*N FROM NUMS WHERE N<50"));
         ASSERT_NE(g, nullptr);
     }
-    static void TearDownTestSuite()
-    {
-        qymgr_qy_term();
-        fs::remove_all(scratch);
-    }
-    static void open(DialogRecord *rec, KeySym key)
-    {
-        shift_key(key);
-        ASSERT_TRUE(vxdl::pump_until([&] { return shown(rec->widget); }));
-        ASSERT_TRUE(vxdl::wait_viewable(in(rec, "form1")));
-    }
+    static void open(DialogRecord *rec, KeySym key) { open_by_key(rec->id, key); }
     static void close(DialogRecord *rec)
     {
         vxdl::press_box(rec->widget, XmDIALOG_OK_BUTTON);
@@ -210,7 +148,7 @@ TEST_F(AxisTitleRoad, LimitsAndTitlesAppliedSavedAndLoaded)
     EXPECT_TRUE(found(p, at_left[0] + 1, at_left[1], green))
         << "the line's left end at " << at_left[0] << "," << at_left[1];
     EXPECT_FALSE(found(p, at_left[0] - 4, at_left[1], green, 1)) << "and nothing left of the plot";
-    save_picture(axes()->widget, "axes.png", scratch);
+    save_dialog_picture("axes.png", {axes()->widget}, scratch);
     close(axes());
 
     // Format > Titles: the first title line and the x title "N" at 25.
@@ -242,7 +180,7 @@ TEST_F(AxisTitleRoad, LimitsAndTitlesAppliedSavedAndLoaded)
     XmScaleSetValue(x_position, 25);
     vxdl::press_box(titles()->widget, XmDIALOG_APPLY_BUTTON);
     EXPECT_EQ(shot().rgb, after.rgb) << "back at 25";
-    save_picture(titles()->widget, "titles.png", scratch);
+    save_dialog_picture("titles.png", {titles()->widget}, scratch);
     close(titles());
 
     // Saved, reset, loaded back: the same values and the same picture.

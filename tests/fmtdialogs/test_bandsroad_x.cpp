@@ -10,7 +10,7 @@
 // (docs/images/dialogs/overlays.png, legend.png, legend-text.png and
 // thresholds.png, into $VX_IMAGE_DIR when set).
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlkit.h"
 #include "dlleg.h"
@@ -40,45 +40,14 @@
 namespace {
 
 using namespace dygk;
+using namespace fdroad;
 namespace fs = std::filesystem;
 
 constexpr int OVERLAYS = 34, LEGEND_TEXT = 43, LEGEND = 44, THRESHOLDS = 51;
 constexpr const char *REVENUE = "DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE";
 
-DialogRecord *dialog(int id) { return &dlmain_dialogs[id]; }
-bool shown(Widget w) { return w && XtIsManaged(w); }
-
-// Shift and a key, the focus in the canvas: the Format menu's accelerators.
-void shift_key(KeySym key)
-{
-    XSetInputFocus(dpy(), XtWindow(canvas()), RevertToParent, CurrentTime);
-    const unsigned shift = XKeysymToKeycode(dpy(), XK_Shift_L), k = XKeysymToKeycode(dpy(), key);
-    XTestFakeKeyEvent(dpy(), shift, True, 0);
-    XTestFakeKeyEvent(dpy(), k, True, 0);
-    XTestFakeKeyEvent(dpy(), k, False, 0);
-    XTestFakeKeyEvent(dpy(), shift, False, 0);
-    XSync(dpy(), False);
-}
-
-// Opens a format dialog by its accelerator and waits for it.
-void open_by_key(KeySym key, int id)
-{
-    shift_key(key);
-    ASSERT_TRUE(vxdl::pump_until([id] { return shown(dialog(id)->widget); })) << "dialog " << id;
-    ASSERT_TRUE(vxdl::wait_viewable(dialog(id)->widget));
-}
-
 // The colour a colour index's style picture shows, read from its middle.
-long colour_of(int index)
-{
-    XImage *img = XGetImage(dpy(), static_cast<Drawable>(gopix_go_pelx_colour(index, 0, nullptr)), 19, 8, 1, 1,
-                            AllPlanes, ZPixmap);
-    if (!img)
-        return -1;
-    const unsigned long v = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
-    return rgb_of(v);
-}
+long colour_of(int index) { return picture_colour(gopix_go_pelx_colour(index, 0, nullptr)); }
 
 // The swatch of a colour index in the colour box: four to a row, the first
 // of each row named apart.
@@ -115,50 +84,6 @@ void choose(Widget option_menu, Widget entry)
 
 // ---- pictures --------------------------------------------------------------------------
 
-struct Box {
-    int x, y, width, height;
-};
-Box root_box(Widget w)
-{
-    Widget shell = w;
-    while (!XtIsShell(shell))
-        shell = XtParent(shell);
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(dpy(), XtWindow(shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
-    return {x, y, width, height};
-}
-
-// The screen around the shells of the widgets, saved as a PNG file.
-void save_picture(const fs::path &scratch, const char *name, std::initializer_list<Widget> widgets)
-{
-    vxdl::pump_idle();
-    int left = 1 << 20, top = 1 << 20, right = 0, bottom = 0;
-    for (Widget w : widgets) {
-        const Box b = root_box(w);
-        left = std::min(left, b.x);
-        top = std::min(top, b.y);
-        right = std::max(right, b.x + b.width);
-        bottom = std::max(bottom, b.y + b.height);
-    }
-    const Picture all = dypic::grab(dpy(), DefaultRootWindow(dpy()));
-    Picture p;
-    p.width = right - left;
-    p.height = bottom - top;
-    for (int j = top; j < bottom; j++)
-        for (int i = left; i < right; i++) {
-            const long c = all.at(i, j);
-            for (int s : {16, 8, 0})
-                p.rgb.push_back(static_cast<unsigned char>(c < 0 ? 0 : (c >> s) & 255));
-        }
-    const char *dir = getenv("VX_IMAGE_DIR");
-    const fs::path out = dir ? fs::path(dir) / "dialogs" : scratch;
-    fs::create_directories(out);
-    ASSERT_TRUE(dypic::save_png(p, (out / name).string()));
-}
-
 // ---- the data ------------------------------------------------------------------------------
 
 struct Point {
@@ -192,37 +117,7 @@ int count_in(const Picture &p, int x0, int y0, int x1, int y1, long colour)
     return n;
 }
 
-// The table view and a new view, so that the next query's data make a
-// graph of their own.
-void fresh_view()
-{
-    if (dygrph_dy_graph_mode()) {
-        ctrl_key(XK_t);
-        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
-    }
-    mngraph_mn_new_view(0, 1);
-    vxdl::pump_idle();
-}
-
-class BandsRoad : public ::testing::Test {
-protected:
-    static inline fs::path scratch;
-    static void SetUpTestSuite()
-    {
-        wstest::ensure_demo();
-        qytest::use_installed_tree();
-        start_program();
-        scratch = vxtest::temp_dir("bandsroad");
-        mnbld_mn_basedir = scratch.string();
-        fs::create_directories(scratch / "etc/graphs");
-        mngraph_mn_set_graph_dirs("BRASK");
-    }
-    static void TearDownTestSuite()
-    {
-        qymgr_qy_term();
-        fs::remove_all(scratch);
-    }
-};
+class BandsRoad : public Road {};
 
 TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesReported)
 {
@@ -231,17 +126,10 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     ASSERT_TRUE(qymgr_qy_ok());
     double average = 0;
     memcpy(&average, qymgr_qy_buffer(), sizeof average);
-    fresh_view();
-    qymgr_qy_query(REVENUE, QY_WAIT, QY_FULL, QY_REPORT);
-    ASSERT_TRUE(qymgr_qy_returned_data());
-    const int sales = dsmgr_ds_current();
-    ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(sales) != 0; }));
-    ctrl_key(XK_g);
-    ASSERT_TRUE(vxdl::pump_until([&] {
-        GoGraph *g = dygrph_dy_selected_graph();
-        return dygrph_dy_graph_mode() && g && g->first == sales;
-    }));
-    GoGraph *g = dygrph_dy_selected_graph();
+    ASSERT_NO_FATAL_FAILURE(fresh_view());
+    const int sales = run_query(REVENUE);
+    GoGraph *g = as_graph(sales);
+    ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->last, sales);
     ASSERT_EQ(g->kind, 0);
     const std::vector<Point> data = points_of(g);
@@ -257,14 +145,14 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     ASSERT_FALSE(near(c2, c3) || near(c2, c4) || near(c3, c4)) << "three colours told apart";
 
     // ---- Shift-O: the mean in colour 2 -------------------------------------------------
-    open_by_key(XK_O, OVERLAYS);
+    open_by_key(OVERLAYS, XK_O);
     EXPECT_EQ(dlmain_get_toggle(dlovly_row(2).toggle), 0);
     vxdl::click(dlovly_row(2).toggle);
     ASSERT_TRUE(vxdl::pump_until([] { return dlmain_get_toggle(dlovly_row(2).toggle) == 1; }));
     vxdl::click(dlovly_row(2).colour);
     ASSERT_TRUE(vxdl::pump_until([] { return shown(dlbox_box(FD_STYLE_COLOUR)); }));
     ASSERT_TRUE(vxdl::wait_viewable(swatch(2)));
-    save_picture(scratch, "overlays.png", {dialog(OVERLAYS)->widget, dlbox_box(FD_STYLE_COLOUR)});
+    save_dialog_picture("overlays.png", {dialog(OVERLAYS)->widget, dlbox_box(FD_STYLE_COLOUR)}, scratch);
     vxdl::click(swatch(2));
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(dlbox_box(FD_STYLE_COLOUR)); }));
     vxdl::press_box(dialog(OVERLAYS)->widget, XmDIALOG_APPLY_BUTTON);
@@ -286,7 +174,7 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(dialog(OVERLAYS)->widget); }));
 
     // ---- Shift-K and Shift-S: a legend of one text in the top left corner ----------------
-    open_by_key(XK_K, LEGEND);
+    open_by_key(LEGEND, XK_K);
     const DllegWidgets &lw = dlleg_widgets();
     if (!dlmain_get_toggle(lw.enable))
         vxdl::click(lw.enable);
@@ -296,7 +184,7 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     if (dlmain_get_toggle(lw.border))
         vxdl::click(lw.border);
     ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_toggle(lw.border) == 0; }));
-    save_picture(scratch, "legend.png", {dialog(LEGEND)->widget});
+    save_dialog_picture("legend.png", {dialog(LEGEND)->widget}, scratch);
     vxdl::press_box(dialog(LEGEND)->widget, XmDIALOG_OK_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(dialog(LEGEND)->widget); }));
     EXPECT_EQ(g->format->lggravity, 0);
@@ -310,9 +198,9 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
         return count_in(pic, b.x, b.y, b.x + b.width, b.y + b.height, text_colour);
     };
     const Picture before = shot();
-    open_by_key(XK_S, LEGEND_TEXT);
+    open_by_key(LEGEND_TEXT, XK_S);
     vxdl::retype(dllgtxt_dataset_field(0), "Revenue");
-    save_picture(scratch, "legend-text.png", {dialog(LEGEND_TEXT)->widget});
+    save_dialog_picture("legend-text.png", {dialog(LEGEND_TEXT)->widget}, scratch);
     vxdl::press_box(dialog(LEGEND_TEXT)->widget, XmDIALOG_OK_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(dialog(LEGEND_TEXT)->widget); }));
     EXPECT_STREQ(g->format->lgdstext[0], "Revenue");
@@ -325,7 +213,7 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     char t1[32], t2[32];
     snprintf(t1, sizeof t1, "%.6g", third);
     snprintf(t2, sizeof t2, "%.6g", two_thirds);
-    open_by_key(XK_R, THRESHOLDS);
+    open_by_key(THRESHOLDS, XK_R);
     vxdl::click(dlthresh_toggle());
     ASSERT_TRUE(vxdl::pump_until([] { return dlmain_get_toggle(dlthresh_toggle()) == 1; }));
     vxdl::retype(dlthresh_row(2).text, t1);
@@ -333,7 +221,7 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     pick_colour(dlthresh_row(2).colour, 2);
     pick_colour(dlthresh_row(5).colour, 4);
     ASSERT_EQ(fd_style_get(dlthresh_row(0).colour), 3) << "the base band in the default's colour 3";
-    save_picture(scratch, "thresholds.png", {dialog(THRESHOLDS)->widget});
+    save_dialog_picture("thresholds.png", {dialog(THRESHOLDS)->widget}, scratch);
     errors.texts.clear();
     vxdl::press_box(dialog(THRESHOLDS)->widget, XmDIALOG_APPLY_BUTTON);
     p = shot();
@@ -406,7 +294,7 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     EXPECT_EQ(gravity, dlleg_widgets().gravity_buttons[0]);
 
     // ---- an unreadable threshold: reported, the bands below it drawn -------------------------
-    open_by_key(XK_R, THRESHOLDS);
+    open_by_key(THRESHOLDS, XK_R);
     EXPECT_EQ(vxdl::text(dlthresh_row(2).text), t2) << "the packed rows";
     vxdl::retype(dlthresh_row(2).text, "ABC");
     errors.texts.clear();
@@ -423,20 +311,13 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
 TEST_F(BandsRoad, AnImpossiblePolynomialIsSwitchedOffInTheOpenDialog)
 {
     ErrorBoxes errors;
-    fresh_view();
-    qymgr_qy_query("DISPLAY N, N*N FROM NUMS WHERE N<5", QY_WAIT, QY_FULL, QY_REPORT);
-    ASSERT_TRUE(qymgr_qy_returned_data());
-    const int nums = dsmgr_ds_current();
-    ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(nums) != 0; }));
-    ctrl_key(XK_g);
-    ASSERT_TRUE(vxdl::pump_until([&] {
-        GoGraph *g = dygrph_dy_selected_graph();
-        return dygrph_dy_graph_mode() && g && g->first == nums;
-    }));
-    GoGraph *g = dygrph_dy_selected_graph();
+    ASSERT_NO_FATAL_FAILURE(fresh_view());
+    const int nums = run_query("DISPLAY N, N*N FROM NUMS WHERE N<5");
+    GoGraph *g = as_graph(nums);
+    ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->last, nums);
     ASSERT_EQ(points_of(g).size(), 5u);
-    open_by_key(XK_O, OVERLAYS);
+    open_by_key(OVERLAYS, XK_O);
     const DlovlyWideRow &wide = dlovly_wide_row();
     EXPECT_EQ(dlmain_get_toggle(wide.toggle), 0);
     vxdl::click(wide.toggle);

@@ -7,7 +7,7 @@
 // the annotation dialog with its text style dialog beside it
 // (docs/images/dialogs/annotation.png, into $VX_IMAGE_DIR when set).
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlannot.h"
 #include "dlkit.h"
@@ -34,11 +34,11 @@
 namespace {
 
 using namespace dygk;
+using namespace fdroad;
 namespace fs = std::filesystem;
 
 constexpr int ANNOT = 52, STYLE = 53, POSITION = 54;
 
-DialogRecord *dialog(int id) { return &dlmain_dialogs[id]; }
 bool up(int id) { return dialog(id)->widget && XtIsManaged(dialog(id)->widget); }
 Widget named(int id, const char *path)
 {
@@ -158,67 +158,14 @@ int scale_of(Widget s)
 bool toggle_of(Widget t) { return dlmain_get_toggle(t) != 0; }
 bool sensitive(Widget w) { return XtIsSensitive(w); }
 
-
-// The root rectangle of a widget's shell.
-struct Box {
-    int x, y, width, height;
-};
-Box root_box(Widget w)
-{
-    Widget shell = w;
-    while (!XtIsShell(shell))
-        shell = XtParent(shell);
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(dpy(), XtWindow(shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
-    return {x, y, width, height};
-}
-
-// The screen's pixels over the shells of some widgets.
-void save_picture(const fs::path &file, std::initializer_list<Widget> widgets)
-{
-    vxdl::pump_idle();
-    int left = 1 << 20, top = 1 << 20, right = 0, bottom = 0;
-    for (Widget w : widgets) {
-        const Box b = root_box(w);
-        left = std::min(left, b.x);
-        top = std::min(top, b.y);
-        right = std::max(right, b.x + b.width);
-        bottom = std::max(bottom, b.y + b.height);
-    }
-    const Picture all = dypic::grab(dpy(), DefaultRootWindow(dpy()));
-    Picture p;
-    p.width = right - left;
-    p.height = bottom - top;
-    for (int j = 0; j < p.height; j++)
-        for (int i = 0; i < p.width; i++) {
-            const long c = all.at(left + i, top + j);
-            for (int sh : {16, 8, 0})
-                p.rgb.push_back(static_cast<unsigned char>(c < 0 ? 0 : (c >> sh) & 255));
-        }
-    fs::create_directories(file.parent_path());
-    ASSERT_TRUE(dypic::save_png(p, file.string())) << file;
-}
-
 class Annotation : public ::testing::Test {
 protected:
     static inline fs::path scratch;
     static void SetUpTestSuite()
     {
-        wstest::ensure_demo();
-        qytest::use_installed_tree();
-        start_program();
+        start_demo();
         scratch = vxtest::temp_dir("annotation");
-        qymgr_qy_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE", QY_WAIT, QY_FULL,
-                       QY_REPORT);
-        ASSERT_TRUE(qymgr_qy_returned_data());
-        const int sales = dsmgr_ds_current();
-        ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(sales) != 0; }));
-        ctrl_key(XK_g);
-        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-        graph = dygrph_dy_selected_graph();
+        graph = as_graph(run_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE"));
         ASSERT_NE(graph, nullptr);
         dlannot_hooks.apply_text = record_placement;
     }
@@ -365,10 +312,9 @@ TEST_F(Annotation, BodyStoredWithoutItsSpacesAndPlacedAsItsPositionSays)
         Widget shell = XtParent(dialog(STYLE)->widget);
         XtVaSetValues(shell, XmNx, d.x + d.width + 8, XmNy, std::max(g.y, d.y - 60), nullptr);
         ASSERT_TRUE(vxdl::pump_until([&] { return root_box(dialog(STYLE)->widget).x == d.x + d.width + 8; }));
+        save_dialog_picture("annotation.png", {canvas(), dialog(ANNOT)->widget, dialog(STYLE)->widget}, scratch);
         const char *dir = getenv("VX_IMAGE_DIR");
-        const fs::path out = (dir ? fs::path(dir) / "dialogs" : scratch) / "annotation.png";
-        save_picture(out, {canvas(), dialog(ANNOT)->widget, dialog(STYLE)->widget});
-        EXPECT_TRUE(fs::file_size(out) > 1000);
+        EXPECT_TRUE(fs::file_size((dir ? fs::path(dir) / "dialogs" : scratch) / "annotation.png") > 1000);
     }
     cancel(ANNOT);
     EXPECT_FALSE(up(STYLE));

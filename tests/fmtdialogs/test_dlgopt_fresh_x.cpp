@@ -18,39 +18,22 @@ namespace {
 
 using vxdl::app;
 
-DialogRecord *dialog = nullptr;
-GoFormat *registered = nullptr;
-
-void apply_notify(DialogRecord *rec, int *done)
-{
-    if (registered)
-        rec->getval(rec, registered);
-    *done = 1;
-}
-void dismiss_notify(DialogRecord *rec, int *done)
-{
-    rec->popdown(rec);
-    *done = 1;
-}
-
 Widget w(const char *name) { return dlgopt_widget(name); }
 
-TEST(FreshGraphOptionsDialog, OptionValuesWithNoEntrySurviveTheFirstApply)
+class FreshGraphOptionsDialog : public fdtest::DisplayShell {};
+
+TEST_F(FreshGraphOptionsDialog, OptionValuesWithNoEntrySurviveTheFirstApply)
 {
     ASSERT_TRUE(fdtest::start(4));
     gomain_go_initialise_objects(&app().adata);
-    dialog = &dlmain_dialogs[45];
-    dlgopt_initialise_gopt_dialog(dialog);
-    dialog->create(dialog, app().other);
-    dialog->apply = apply_notify;
-    dialog->dismiss = dismiss_notify;
+    DialogRecord *dialog = make(45, dlgopt_initialise_gopt_dialog);
 
     // A bar graph; its bar type menu has two entries.
     auto f = std::make_unique<GoFormat>(*goprop_go_default_graph_format());
     f->graphtype = 5;
     f->bartype = 2;
     f->labelbars = 0;
-    registered = f.get();
+    registered(45) = f.get();
     dialog->setval(dialog, f.get());
     EXPECT_EQ(dlmain_get_option(w("bartO")), 0) << "reads the entry it will show";
     dialog->popup(dialog, 0, 0, 0, 4);
@@ -62,8 +45,7 @@ TEST(FreshGraphOptionsDialog, OptionValuesWithNoEntrySurviveTheFirstApply)
     EXPECT_EQ(f->labelbars, 1);
     EXPECT_EQ(f->bartype, 2) << "kept: the user never chose a bar type";
     dialog->popdown(dialog);
-    registered = nullptr;
-    fdtest::stop();
+    registered(45) = nullptr;
 }
 
 }  // namespace

@@ -31,27 +31,6 @@ namespace {
 using vxdl::app;
 
 DialogRecord *dialog = nullptr;
-GoFormat *registered = nullptr;
-int applies = 0;
-
-void apply_notify(DialogRecord *rec, int *done)
-{
-    if (registered)
-        rec->getval(rec, registered);
-    applies++;
-    *done = 1;
-}
-void reset_notify(DialogRecord *rec, int *done)
-{
-    if (registered)
-        rec->setval(rec, registered);
-    *done = 1;
-}
-void dismiss_notify(DialogRecord *rec, int *done)
-{
-    rec->popdown(rec);
-    *done = 1;
-}
 
 Widget w(const char *name) { return dlgopt_widget(name); }
 Widget options_form() { return dl_widget_at(dialog->widget, "form1/frame1/form2"); }
@@ -222,37 +201,23 @@ std::vector<std::string> differences(GoFormat *a, GoFormat *b)
     return out;
 }
 
-class GraphOptionsDialog : public ::testing::Test {
+class GraphOptionsDialog : public fdtest::DisplayShell {
 protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(fdtest::start(4));
         gomain_go_initialise_objects(&app().adata);
-        dialog = &dlmain_dialogs[45];
-        dlgopt_initialise_gopt_dialog(dialog);
-        dialog->create(dialog, app().other);
-        dialog->apply = apply_notify;
-        dialog->reset = reset_notify;
-        dialog->dismiss = dismiss_notify;
+        dialog = make(45, dlgopt_initialise_gopt_dialog);
     }
-    static void TearDownTestSuite() { fdtest::stop(); }
     void TearDown() override
     {
         if (dlmain_text_error_pending())
             vxdl::press_box(dlmain_text_error_box(), XmDIALOG_OK_BUTTON);
-        vxdl::cancel_pending();
-        dialog->popdown(dialog);
-        registered = nullptr;
+        DisplayShell::TearDown();
     }
     // Opens the dialog on a format, as the Format menu does.
-    static void open(GoFormat *f)
-    {
-        registered = f;
-        dialog->setval(dialog, f);
-        dialog->popup(dialog, 0, 0, 0, 4);
-        ASSERT_TRUE(vxdl::wait_viewable(w("aend_gaP")));
-    }
-    static void apply() { vxdl::press_box(dialog->widget, XmDIALOG_APPLY_BUTTON); }
+    static void open(GoFormat *f) { DisplayShell::open(45, f, w("aend_gaP")); }
+    static void apply() { DisplayShell::apply(45); }
 };
 
 TEST_F(GraphOptionsDialog, EachKindShowsTheTablesWidgetsStackedDownTheForm)
@@ -324,7 +289,7 @@ TEST_F(GraphOptionsDialog, EveryOptionComesBackThroughTheDialog)
     // Applied into the format it came from, nothing changes at all.
     const GoFormat before = *f;
     apply();
-    EXPECT_EQ(applies > 0, true);
+    EXPECT_EQ(applies() > 0, true);
     EXPECT_EQ(memcmp(&before, f.get(), sizeof(GoFormat)), 0);
 }
 
@@ -343,7 +308,7 @@ TEST_F(GraphOptionsDialog, AnotherKindsGroupsShownAndAppliedKeepTheKind)
     // Applied into a line graph's default: its kind stays, and every
     // group's values arrive, the shown wafer group's and the others'.
     auto out = default_format(0);
-    registered = out.get();
+    registered(45) = out.get();
     apply();
     EXPECT_EQ(out->graphtype, 0);
     EXPECT_EQ(limit(out.get(), "wfdiameter"), "300");
@@ -444,7 +409,7 @@ TEST_F(GraphOptionsDialog, ValidatedFieldsByTyping)
             set_limit(f.get(), pair[1], "3");
         open(f.get());
         const GoFormat before = *f;
-        const int applied = applies;
+        const int applied = applies();
         Widget field = w(c.field);
         vxdl::retype(field, c.typed);
         if (!*c.typed)
@@ -453,12 +418,12 @@ TEST_F(GraphOptionsDialog, ValidatedFieldsByTyping)
         if (c.error) {
             ASSERT_TRUE(vxdl::pump_until([] { return dlmain_text_error_pending() != 0; })) << c.field;
             EXPECT_EQ(vxdl::message(dlmain_text_error_box()), c.error);
-            EXPECT_EQ(applies, applied) << c.field;
+            EXPECT_EQ(applies(), applied) << c.field;
             EXPECT_EQ(memcmp(&before, f.get(), sizeof(GoFormat)), 0) << c.field << ": the format byte for byte";
             vxdl::press_box(dlmain_text_error_box(), XmDIALOG_OK_BUTTON);
         } else {
             EXPECT_FALSE(dlmain_text_error_pending()) << c.field;
-            EXPECT_EQ(applies, applied + 1) << c.field;
+            EXPECT_EQ(applies(), applied + 1) << c.field;
             EXPECT_EQ(limit(f.get(), c.stored), c.shown) << c.field;
         }
         EXPECT_EQ(vxdl::text(field), c.shown) << c.field;

@@ -29,55 +29,18 @@ namespace {
 using vxdl::app;
 
 DialogRecord *dialog = nullptr;
-GoFormat *registered = nullptr;
 
-void apply_notify(DialogRecord *rec, int *done)
-{
-    if (registered)
-        rec->getval(rec, registered);
-    *done = 1;
-}
-void reset_notify(DialogRecord *rec, int *done)
-{
-    if (registered)
-        rec->setval(rec, registered);
-    *done = 1;
-}
-void dismiss_notify(DialogRecord *rec, int *done)
-{
-    rec->popdown(rec);
-    *done = 1;
-}
-
-class GraphFormatDialog : public ::testing::Test {
+class GraphFormatDialog : public fdtest::DisplayShell {
 protected:
     static void SetUpTestSuite()
     {
         setenv("XBMLANGPATH", VX_TREE_BITMAPS "/%B", 1);
         ASSERT_TRUE(fdtest::start(4));
         gomain_go_initialise_objects(&app().adata);
-        dialog = &dlmain_dialogs[35];
-        dlgrph_initialise_grph_dialog(dialog);
-        dialog->create(dialog, app().other);
-        dialog->apply = apply_notify;
-        dialog->reset = reset_notify;
-        dialog->dismiss = dismiss_notify;
-    }
-    static void TearDownTestSuite() { fdtest::stop(); }
-    void TearDown() override
-    {
-        vxdl::cancel_pending();
-        dialog->popdown(dialog);
-        registered = nullptr;
+        dialog = make(35, dlgrph_initialise_grph_dialog);
     }
     // Opens the dialog on a format, as the Format menu does.
-    static void open(GoFormat *f)
-    {
-        registered = f;
-        dialog->setval(dialog, f);
-        dialog->popup(dialog, 0, 0, 0, 4);
-        ASSERT_TRUE(vxdl::wait_viewable(dlgrph_row(0).colour));
-    }
+    static void open(GoFormat *f) { DisplayShell::open(35, f, dlgrph_row(0).colour); }
     static std::unique_ptr<GoFormat> default_format()
     {
         return std::make_unique<GoFormat>(*goprop_go_default_graph_format());

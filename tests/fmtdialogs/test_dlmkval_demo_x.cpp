@@ -5,7 +5,7 @@
 // over the graph (docs/images/dialogs/markers.png, into $VX_IMAGE_DIR when
 // set).
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlmkval.h"
 #include "mnsel.h"
@@ -21,6 +21,7 @@
 namespace {
 
 using namespace dygk;
+using namespace fdroad;
 namespace fs = std::filesystem;
 
 void keys(std::initializer_list<KeySym> held, KeySym key)
@@ -37,34 +38,10 @@ void keys(std::initializer_list<KeySym> held, KeySym key)
     vxdl::pump_idle();
 }
 
-struct Box {
-    int x, y, width, height;
-};
-Box root_box(Widget w)
-{
-    Widget shell = w;
-    while (!XtIsShell(shell))
-        shell = XtParent(shell);
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(dpy(), XtWindow(shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
-    return {x, y, width, height};
-}
-
 TEST(MarkerValuesDemo, TheDialogShowsTheMarkersReadOut)
 {
-    wstest::ensure_demo();
-    qytest::use_installed_tree();
-    start_program();
-    qymgr_qy_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE", QY_WAIT, QY_FULL,
-                   QY_REPORT);
-    ASSERT_TRUE(qymgr_qy_returned_data());
-    const int ds = dsmgr_ds_current();
-    ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(ds) != 0; }));
-    ctrl_key(XK_g);
-    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+    start_demo();
+    ASSERT_NE(as_graph(run_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE")), nullptr);
     DialogRecord *rec = &dlmain_dialogs[50];
     ASSERT_NE(rec->widget, nullptr);
 
@@ -92,26 +69,9 @@ TEST(MarkerValuesDemo, TheDialogShowsTheMarkersReadOut)
     const Box g = root_box(canvas());
     XtVaSetValues(XtParent(rec->widget), XmNx, g.x + 40, XmNy, g.y + g.height - 60, nullptr);
     ASSERT_TRUE(vxdl::pump_until([&] { return root_box(rec->widget).x == g.x + 40; }));
-    vxdl::pump_idle();
-    const Box d = root_box(rec->widget);
-    const int left = std::min(g.x, d.x), top = std::min(g.y, d.y);
-    const int right = std::max(g.x + g.width, d.x + d.width), bottom = std::max(g.y + g.height, d.y + d.height);
-    const Picture all = dypic::grab(dpy(), DefaultRootWindow(dpy()));
-    Picture p;
-    p.width = right - left;
-    p.height = bottom - top;
-    for (int j = 0; j < p.height; j++)
-        for (int i = 0; i < p.width; i++) {
-            const long c = all.at(left + i, top + j);
-            for (int sh : {16, 8, 0})
-                p.rgb.push_back(static_cast<unsigned char>(c < 0 ? 0 : (c >> sh) & 255));
-        }
-    const char *dir = getenv("VX_IMAGE_DIR");
-    const fs::path out = dir ? fs::path(dir) / "dialogs" : fs::path(vxtest::temp_dir("mkval"));
-    fs::create_directories(out);
-    ASSERT_TRUE(dypic::save_png(p, (out / "markers.png").string()));
-    if (!dir)
-        fs::remove_all(out);
+    const fs::path scratch = vxtest::temp_dir("mkval");
+    save_dialog_picture("markers.png", {canvas(), rec->widget}, scratch);
+    fs::remove_all(scratch);
     qymgr_qy_term();
 }
 

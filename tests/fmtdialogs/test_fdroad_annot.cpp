@@ -8,7 +8,7 @@
 // the user's default and loaded back.  The window's pixels are probed
 // where the text's box lies.
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlannot.h"
 #include "dlkit.h"
@@ -34,11 +34,11 @@
 namespace {
 
 using namespace dygk;
+using namespace fdroad;
 namespace fs = std::filesystem;
 
 constexpr int ANNOT = 52, STYLE = 53, POSITION = 54;
 
-DialogRecord *dialog(int id) { return &dlmain_dialogs[id]; }
 bool up(int id) { return dialog(id)->widget && XtIsManaged(dialog(id)->widget); }
 Widget named(int id, const char *path)
 {
@@ -72,17 +72,6 @@ void ok_then_place()
 {
     vxdl::press_box(dialog(ANNOT)->widget, XmDIALOG_OK_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !up(ANNOT); }));
-}
-
-// The colour a style picture shows, read from its middle.
-long picture_colour(long pixmap)
-{
-    XImage *img = XGetImage(dpy(), static_cast<Drawable>(pixmap), 19, 8, 1, 1, AllPlanes, ZPixmap);
-    if (!img)
-        return -1;
-    const unsigned long v = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
-    return rgb_of(v);
 }
 
 Text *text_object(GoGraph *g, int id)
@@ -163,37 +152,12 @@ void queue_click(int x, int y)
     XSync(dpy(), False);
 }
 
-class AnnotationRoad : public ::testing::Test {
-protected:
-    static inline fs::path scratch;
-    static void SetUpTestSuite()
-    {
-        wstest::ensure_demo();
-        qytest::use_installed_tree();
-        start_program();
-        scratch = vxtest::temp_dir("annotroad");
-        mnbld_mn_basedir = scratch.string();
-        fs::create_directories(scratch / "etc/graphs");
-        mngraph_mn_set_graph_dirs("BRASK");
-    }
-    static void TearDownTestSuite()
-    {
-        qymgr_qy_term();
-        fs::remove_all(scratch);
-    }
-};
+class AnnotationRoad : public Road {};
 
 TEST_F(AnnotationRoad, NoteStyledPlacedEditedSavedAndLoaded)
 {
     ErrorBoxes errors;
-    qymgr_qy_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE", QY_WAIT, QY_FULL,
-                   QY_REPORT);
-    ASSERT_TRUE(qymgr_qy_returned_data());
-    const int sales = dsmgr_ds_current();
-    ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(sales) != 0; }));
-    ctrl_key(XK_g);
-    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-    GoGraph *g = dygrph_dy_selected_graph();
+    GoGraph *g = as_graph(run_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE"));
     ASSERT_NE(g, nullptr);
 
     // Ctrl-F1: a new text, its body of two lines.

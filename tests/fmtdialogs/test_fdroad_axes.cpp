@@ -8,7 +8,7 @@
 // probed beside the plot in the map's colours; all saved as the user's
 // default and loaded back.
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlcbar.h"
 #include "dlkit.h"
@@ -37,31 +37,10 @@
 namespace {
 
 using namespace dygk;
+using namespace fdroad;
 namespace fs = std::filesystem;
 
 constexpr int MULTIY = 39, SCOFF = 42, CBAR = 46;
-
-DialogRecord *dialog(int id) { return &dlmain_dialogs[id]; }
-bool shown(Widget x) { return x && XtIsManaged(x); }
-
-void shift_key(KeySym key)
-{
-    XSetInputFocus(dpy(), XtWindow(canvas()), RevertToParent, CurrentTime);
-    const unsigned shift = XKeysymToKeycode(dpy(), XK_Shift_L), k = XKeysymToKeycode(dpy(), key);
-    XTestFakeKeyEvent(dpy(), shift, True, 0);
-    XTestFakeKeyEvent(dpy(), k, True, 0);
-    XTestFakeKeyEvent(dpy(), k, False, 0);
-    XTestFakeKeyEvent(dpy(), shift, False, 0);
-    XSync(dpy(), False);
-}
-
-void open_by_key(int id, KeySym key)
-{
-    shift_key(key);
-    ASSERT_TRUE(vxdl::pump_until([id] { return shown(dialog(id)->widget); }));
-    ASSERT_TRUE(vxdl::wait_viewable(vxdl::at(dialog(id)->widget, "form1")));
-    vxdl::pump_idle();
-}
 
 struct Point {
     double x, y;
@@ -105,47 +84,8 @@ bool inked(const Picture &p, int x, int y, long background, int r = 2)
     return false;
 }
 
-int query(const char *text)
-{
-    qymgr_qy_query(text, QY_WAIT, QY_FULL, QY_REPORT);
-    EXPECT_TRUE(qymgr_qy_returned_data()) << text;
-    const int d = dsmgr_ds_current();
-    EXPECT_TRUE(vxdl::pump_until([d] { return dsmgr_ds_printed(d) != 0; })) << text;
-    return d;
-}
-
-GoGraph *new_graph(const char *text)
-{
-    if (dygrph_dy_graph_mode()) {
-        ctrl_key(XK_t);
-        EXPECT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
-    }
-    mngraph_mn_new_view(0, 1);
-    query(text);
-    ctrl_key(XK_g);
-    EXPECT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-    return dygrph_dy_selected_graph();
-}
-
-class AxesRoad : public ::testing::Test {
+class AxesRoad : public Road {
 protected:
-    static inline fs::path scratch;
-    static void SetUpTestSuite()
-    {
-        setenv("XBMLANGPATH", (vxtest::install_dir() + "/bitmaps/%N/%B").c_str(), 1);
-        wstest::ensure_demo();
-        qytest::use_installed_tree();
-        start_program();
-        scratch = vxtest::temp_dir("fdroad-axes");
-        mnbld_mn_basedir = scratch.string();
-        fs::create_directories(scratch / "etc/graphs");
-        mngraph_mn_set_graph_dirs("BRASK");
-    }
-    static void TearDownTestSuite()
-    {
-        qymgr_qy_term();
-        fs::remove_all(scratch);
-    }
     void TearDown() override
     {
         for (int id : {MULTIY, SCOFF, CBAR})
@@ -160,7 +100,7 @@ protected:
 TEST_F(AxesRoad, DISABLED_AnImplicitXScaleAndOffsetReloadTheDataAndMoveTheLine)
 {
     ErrorBoxes errors;
-    GoGraph *g = new_graph("DISPLAY REVENUE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE");
+    GoGraph *g = graph_of("DISPLAY REVENUE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE");
     ASSERT_NE(g, nullptr);
     const std::vector<Point> before = points_of(g, g->first);
     ASSERT_GT(before.size(), 2u);
@@ -197,7 +137,7 @@ TEST_F(AxesRoad, DISABLED_AnImplicitXScaleAndOffsetReloadTheDataAndMoveTheLine)
 TEST_F(AxesRoad, ASecondAxisOnTheRightAndTheColourBarApplied)
 {
     ErrorBoxes errors;
-    GoGraph *g = new_graph("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE");
+    GoGraph *g = graph_of("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE");
     ASSERT_NE(g, nullptr);
     ctrl_key(XK_k);
     ASSERT_TRUE(vxdl::pump_until([&] { return g->kept != -1; }));

@@ -7,7 +7,7 @@
 // and the user's default loads them again when the user starts afresh.
 // Runs on the 24-bit and the 8-bit PseudoColor server.
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlcme.h"
 #include "dlkit.h"
@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace dygk;
+using namespace fdroad;
 
 constexpr int CME = 48;
 
@@ -119,9 +120,7 @@ void button(bool down)
 
 TEST(ColourMapEditorRoad, EditsShowAtOnceAndSaveAsTheDefault)
 {
-    wstest::ensure_demo();
-    qytest::use_installed_tree();
-    start_program();
+    start_demo();
     if (visual_class() == StaticGray || visual_class() == GrayScale)
         GTEST_SKIP() << "the Colourmap pane is grey on a grey screen";
     const std::string user = "CMEROAD" + std::to_string(visual_class());
@@ -130,14 +129,7 @@ TEST(ColourMapEditorRoad, EditsShowAtOnceAndSaveAsTheDefault)
     fs::create_directories(own.parent_path());
     ErrorBoxes boxes;
 
-    qymgr_qy_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE", QY_WAIT, QY_FULL,
-                   QY_REPORT);
-    ASSERT_TRUE(qymgr_qy_returned_data());
-    const int ds = dsmgr_ds_current();
-    ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(ds) != 0; }));
-    ctrl_key(XK_g);
-    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-    GoGraph *graph = dygrph_dy_selected_graph();
+    GoGraph *graph = as_graph(run_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE"));
     ASSERT_NE(graph, nullptr);
     int colour = -1;
     goprop_go_set_property(graph, GP_COLOUR, 0, &colour);

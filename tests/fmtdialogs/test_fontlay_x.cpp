@@ -30,44 +30,8 @@ using vxdl::app;
 
 constexpr int FONTS = 36, LAYOUT = 37, MISC = 38;
 
-GoFormat *registered = nullptr;
-
-void apply_notify(DialogRecord *rec, int *done)
-{
-    if (registered)
-        rec->getval(rec, registered);
-    *done = 1;
-}
-// Cancel, as the program's menus answer it: the dialog shows the format
-// again, nothing is read back, then the dialog goes.
-void reset_notify(DialogRecord *rec, int *done)
-{
-    if (registered)
-        rec->setval(rec, registered);
-    *done = 1;
-}
-void dismiss_notify(DialogRecord *rec, int *done)
-{
-    rec->popdown(rec);
-    *done = 1;
-}
-
 DialogRecord *dialog(int id) { return &dlmain_dialogs[id]; }
 Widget w(int id, const char *path) { return vxdl::at(dialog(id)->widget, path); }
-
-void create(int id)
-{
-    DialogRecord *rec = dialog(id);
-    switch (id) {
-    case FONTS: dlfonts_initialise_fonts_dialog(rec); break;
-    case LAYOUT: dllay_initialise_layout_dialog(rec); break;
-    default: dlgmisc_initialise_gmisc_dialog(rec); break;
-    }
-    rec->create(rec, app().other);
-    rec->apply = apply_notify;
-    rec->reset = reset_notify;
-    rec->dismiss = dismiss_notify;
-}
 
 int scale_value(Widget s)
 {
@@ -112,33 +76,21 @@ std::unique_ptr<GoFormat> default_format() { return std::make_unique<GoFormat>(*
 
 bool same(const GoFormat &a, const GoFormat &b) { return memcmp(&a, &b, sizeof(GoFormat)) == 0; }
 
-class FontsLayout : public ::testing::Test {
+// Cancel, as the program's menus answer it: the dialog shows the format
+// again, nothing is read back, then the dialog goes.
+class FontsLayout : public fdtest::DisplayShell {
 protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(fdtest::start(0));
         gomain_go_initialise_objects(&app().adata);
         init_max_tick_pixels(20);
-        for (int id : {FONTS, LAYOUT, MISC})
-            create(id);
-    }
-    static void TearDownTestSuite() { fdtest::stop(); }
-    void TearDown() override
-    {
-        vxdl::cancel_pending();
-        for (int id : {FONTS, LAYOUT, MISC})
-            dialog(id)->popdown(dialog(id));
-        registered = nullptr;
+        make(FONTS, dlfonts_initialise_fonts_dialog);
+        make(LAYOUT, dllay_initialise_layout_dialog);
+        make(MISC, dlgmisc_initialise_gmisc_dialog);
     }
     // Opens a dialog on a format, as the Format menu does.
-    static void open(int id, GoFormat *f)
-    {
-        registered = f;
-        dialog(id)->setval(dialog(id), f);
-        dialog(id)->popup(dialog(id), 0, 0, 0, 4);
-        ASSERT_TRUE(vxdl::wait_viewable(vxdl::at(dialog(id)->widget, "form1")));
-    }
-    static void apply(int id) { vxdl::press_box(dialog(id)->widget, XmDIALOG_APPLY_BUTTON); }
+    static void open(int id, GoFormat *f) { DisplayShell::open(id, f, vxdl::at(dialog(id)->widget, "form1")); }
     // A unit from the layout's option menu, by pointer.
     static void choose_units(int units)
     {
@@ -253,7 +205,7 @@ TEST_F(FontsLayout, MiscTickScalesRunFromOneToTheLimitTheResourceGave)
     for (const auto &c : cases) {
         XtDestroyWidget(XtParent(dialog(MISC)->widget));
         init_max_tick_pixels(c.resource);
-        create(MISC);
+        make(MISC, dlgmisc_initialise_gmisc_dialog);
         for (const char *path : {"form1/frame2/form3/ticklSC", "form1/frame2/form3/tickrSC"}) {
             const Range r = range(w(MISC, path));
             EXPECT_EQ(r.minimum, 1) << path << " " << c.resource;
@@ -270,7 +222,7 @@ TEST_F(FontsLayout, MiscTickScalesRunFromOneToTheLimitTheResourceGave)
     dialog(MISC)->popdown(dialog(MISC));
     XtDestroyWidget(XtParent(dialog(MISC)->widget));
     init_max_tick_pixels(20);
-    create(MISC);
+    make(MISC, dlgmisc_initialise_gmisc_dialog);
 }
 
 TEST_F(FontsLayout, MiscAxisTogglesOffStoreZeroForEachAxisAndNothingElse)
@@ -382,7 +334,7 @@ TEST_F(FontsLayout, LayoutUnitsOtherThanLengthOrPercentTouchNoScaleAndAreWritten
     f->margin_units = 2;
     f->leftmargin = 150;
     dialog(LAYOUT)->setval(dialog(LAYOUT), f.get());
-    registered = f.get();
+    registered(LAYOUT) = f.get();
     EXPECT_EQ(dllay_margin_units(), 2);
     const Range r = range(w(LAYOUT, MARGIN_SCALES[1]));
     EXPECT_EQ(r.minimum, 10);

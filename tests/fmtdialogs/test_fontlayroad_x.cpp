@@ -9,7 +9,7 @@
 // pictures of the three dialogs (docs/images/dialogs/fonts.png, misc.png
 // and layout.png, into $VX_IMAGE_DIR when set).
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlkit.h"
 #include "dytab.h"
@@ -34,44 +34,12 @@
 namespace {
 
 using namespace dygk;
+using namespace fdroad;
 namespace fs = std::filesystem;
 
 constexpr int FONTS = 36, LAYOUT = 37, MISC = 38;
 
-DialogRecord *dialog(int id) { return &dlmain_dialogs[id]; }
 Widget w(int id, const char *path) { return vxdl::at(dialog(id)->widget, path); }
-bool shown(Widget x) { return x && XtIsManaged(x); }
-
-// Shift and a key, the focus in the canvas: the Format menu's accelerators.
-void shift_key(KeySym key)
-{
-    XSetInputFocus(dpy(), XtWindow(canvas()), RevertToParent, CurrentTime);
-    const unsigned shift = XKeysymToKeycode(dpy(), XK_Shift_L), k = XKeysymToKeycode(dpy(), key);
-    XTestFakeKeyEvent(dpy(), shift, True, 0);
-    XTestFakeKeyEvent(dpy(), k, True, 0);
-    XTestFakeKeyEvent(dpy(), k, False, 0);
-    XTestFakeKeyEvent(dpy(), shift, False, 0);
-    XSync(dpy(), False);
-}
-
-void open_by_key(int id, KeySym key)
-{
-    shift_key(key);
-    ASSERT_TRUE(vxdl::pump_until([id] { return shown(dialog(id)->widget); }));
-    ASSERT_TRUE(vxdl::wait_viewable(w(id, "form1")));
-    vxdl::pump_idle();
-}
-
-// The colour a style picture shows, read from its middle.
-long picture_colour(long pixmap)
-{
-    XImage *img = XGetImage(dpy(), static_cast<Drawable>(pixmap), 19, 8, 1, 1, AllPlanes, ZPixmap);
-    if (!img)
-        return -1;
-    const unsigned long v = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
-    return rgb_of(v);
-}
 
 // A pick by pointer: the style button opens its box, index 2 is clicked
 // (four to a row, the first of a row named "style1B").
@@ -85,32 +53,6 @@ void pick_colour_2(Widget button)
     vxdl::click(b);
     ASSERT_TRUE(vxdl::pump_until([&] { return !shown(box); }));
     ASSERT_EQ(fd_style_get(button), 2);
-}
-
-// The dialog as the screen shows it, saved for the documentation.
-void save_dialog_picture(int id, const char *name, const fs::path &scratch)
-{
-    vxdl::pump_idle();
-    Widget shell = XtParent(dialog(id)->widget);
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(dpy(), XtWindow(shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
-    const Picture all = dypic::grab(dpy(), DefaultRootWindow(dpy()));
-    Picture p;
-    p.width = width;
-    p.height = height;
-    for (int j = 0; j < height; j++)
-        for (int i = 0; i < width; i++) {
-            const long c = all.at(x + i, y + j);
-            for (int s : {16, 8, 0})
-                p.rgb.push_back(static_cast<unsigned char>(c < 0 ? 0 : (c >> s) & 255));
-        }
-    const char *dir = getenv("VX_IMAGE_DIR");
-    const fs::path out = dir ? fs::path(dir) / "dialogs" : scratch;
-    fs::create_directories(out);
-    ASSERT_TRUE(dypic::save_png(p, (out / name).string()));
 }
 
 // Pixels of colour `c` in a rectangle of the picture.
@@ -198,15 +140,6 @@ int differing(const Picture &a, const Picture &b)
     return n;
 }
 
-int query(const char *text)
-{
-    qymgr_qy_query(text, QY_WAIT, QY_FULL, QY_REPORT);
-    EXPECT_TRUE(qymgr_qy_returned_data()) << text;
-    const int d = dsmgr_ds_current();
-    EXPECT_TRUE(vxdl::pump_until([d] { return dsmgr_ds_printed(d) != 0; })) << text;
-    return d;
-}
-
 // The graph view takes a change made to the format (`reload` for a new
 // kind), and the format dialogs are filled again.
 void notify(int reload = 0)
@@ -216,25 +149,8 @@ void notify(int reload = 0)
     mnform_mn_reset_format_dialogs();
 }
 
-class FontLayRoad : public ::testing::Test {
+class FontLayRoad : public Road {
 protected:
-    static inline fs::path scratch;
-    static void SetUpTestSuite()
-    {
-        setenv("XBMLANGPATH", (vxtest::install_dir() + "/bitmaps/%N/%B").c_str(), 1);
-        wstest::ensure_demo();
-        qytest::use_installed_tree();
-        start_program();
-        scratch = vxtest::temp_dir("fontlayroad");
-        mnbld_mn_basedir = scratch.string();
-        fs::create_directories(scratch / "etc/graphs");
-        mngraph_mn_set_graph_dirs("BRASK");
-    }
-    static void TearDownTestSuite()
-    {
-        qymgr_qy_term();
-        fs::remove_all(scratch);
-    }
     void TearDown() override
     {
         for (int id : {FONTS, LAYOUT, MISC})
@@ -246,15 +162,8 @@ protected:
 TEST_F(FontLayRoad, ALineGraphsTitleLabelsAxesAndLowerMarginChangedSavedAndLoaded)
 {
     ErrorBoxes errors;
-    if (dygrph_dy_graph_mode()) {
-        ctrl_key(XK_t);
-        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
-    }
-    mngraph_mn_new_view(0, 1);
-    query("DISPLAY N, N*N FROM NUMS WHERE N<50");
-    ctrl_key(XK_g);
-    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-    GoGraph *g = dygrph_dy_selected_graph();
+    ASSERT_NO_FATAL_FAILURE(fresh_view());
+    GoGraph *g = as_graph(run_query("DISPLAY N, N*N FROM NUMS WHERE N<50"));
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->kind, 0);
     goprop_go_set_property(g, GP_TITLE, 0, "Squares of N");
@@ -280,7 +189,7 @@ TEST_F(FontLayRoad, ALineGraphsTitleLabelsAxesAndLowerMarginChangedSavedAndLoade
     EXPECT_EQ(v, 20);
     pick_colour_2(w(FONTS, "form1/frame1/form2/titleColourB"));
     XmScaleSetValue(size, 40);
-    save_dialog_picture(FONTS, "fonts.png", scratch);
+    save_dialog_picture("fonts.png", {dialog(FONTS)->widget}, scratch);
     vxdl::press_box(dialog(FONTS)->widget, XmDIALOG_OK_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(dialog(FONTS)->widget); }));
     EXPECT_EQ(iprop(g, GP_TITLECOLOUR), 2);
@@ -303,7 +212,7 @@ TEST_F(FontLayRoad, ALineGraphsTitleLabelsAxesAndLowerMarginChangedSavedAndLoade
     vxdl::click(x_axis);
     ASSERT_TRUE(vxdl::pump_until([&] { return !XmToggleButtonGadgetGetState(x_axis); }));
     pick_colour_2(w(MISC, "form1/frame1/form2/axisColourB"));
-    save_dialog_picture(MISC, "misc.png", scratch);
+    save_dialog_picture("misc.png", {dialog(MISC)->widget}, scratch);
     vxdl::press_box(dialog(MISC)->widget, XmDIALOG_APPLY_BUTTON);
     EXPECT_TRUE(shown(dialog(MISC)->widget)) << "Apply keeps the dialog";
     p = shot();
@@ -321,7 +230,7 @@ TEST_F(FontLayRoad, ALineGraphsTitleLabelsAxesAndLowerMarginChangedSavedAndLoade
     XmScaleGetValue(bottom, &v);
     EXPECT_EQ(v, 40);
     XmScaleSetValue(bottom, 100);
-    save_dialog_picture(LAYOUT, "layout.png", scratch);
+    save_dialog_picture("layout.png", {dialog(LAYOUT)->widget}, scratch);
     vxdl::press_box(dialog(LAYOUT)->widget, XmDIALOG_OK_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(dialog(LAYOUT)->widget); }));
     EXPECT_EQ(iprop(g, GP_TOPMARGIN), 100) << "the lower offset is the property topmargin";
@@ -364,15 +273,8 @@ TEST_F(FontLayRoad, ALineGraphsTitleLabelsAxesAndLowerMarginChangedSavedAndLoade
 TEST_F(FontLayRoad, AShadedSurfaceTurnedAndDimmedSavedAndLoaded)
 {
     ErrorBoxes errors;
-    if (dygrph_dy_graph_mode()) {
-        ctrl_key(XK_t);
-        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
-    }
-    mngraph_mn_new_view(0, 1);
-    query("DISPLAY TEMP, GX, GY FROM SENSOR");
-    ctrl_key(XK_g);
-    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-    GoGraph *g = dygrph_dy_selected_graph();
+    ASSERT_NO_FATAL_FAILURE(fresh_view());
+    GoGraph *g = as_graph(run_query("DISPLAY TEMP, GX, GY FROM SENSOR"));
     ASSERT_NE(g, nullptr);
     GoFormat *f = dygrph_dy_selected_graph_format();
     f->graphtype = 15;

@@ -8,7 +8,7 @@
 // colour box open (docs/images/dialogs/format.png, into $VX_IMAGE_DIR when
 // set).
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlgrph.h"
 #include "dlkit.h"
@@ -28,65 +28,10 @@
 namespace {
 
 using namespace dygk;
+using namespace fdroad;
 namespace fs = std::filesystem;
 
 DialogRecord *dialog() { return &dlmain_dialogs[35]; }
-bool shown(Widget w) { return w && XtIsManaged(w); }
-
-// Shift and a key, the focus in the canvas: the Format menu's accelerators.
-void shift_key(KeySym key)
-{
-    XSetInputFocus(dpy(), XtWindow(canvas()), RevertToParent, CurrentTime);
-    const unsigned shift = XKeysymToKeycode(dpy(), XK_Shift_L), k = XKeysymToKeycode(dpy(), key);
-    XTestFakeKeyEvent(dpy(), shift, True, 0);
-    XTestFakeKeyEvent(dpy(), k, True, 0);
-    XTestFakeKeyEvent(dpy(), k, False, 0);
-    XTestFakeKeyEvent(dpy(), shift, False, 0);
-    XSync(dpy(), False);
-}
-
-// The colour a style picture shows, read from its middle.
-long picture_colour(long pixmap)
-{
-    XImage *img = XGetImage(dpy(), static_cast<Drawable>(pixmap), 19, 8, 1, 1, AllPlanes, ZPixmap);
-    if (!img)
-        return -1;
-    const unsigned long v = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
-    return rgb_of(v);
-}
-
-// The screen's pixels of a root rectangle.
-Picture screen_part(int x, int y, int width, int height)
-{
-    const Picture all = dypic::grab(dpy(), DefaultRootWindow(dpy()));
-    Picture p;
-    p.width = width;
-    p.height = height;
-    for (int j = 0; j < height; j++)
-        for (int i = 0; i < width; i++) {
-            const long c = all.at(x + i, y + j);
-            for (int s : {16, 8, 0})
-                p.rgb.push_back(static_cast<unsigned char>(c < 0 ? 0 : (c >> s) & 255));
-        }
-    return p;
-}
-
-struct Box {
-    int x, y, width, height;
-};
-Box root_box(Widget w)
-{
-    Widget shell = w;
-    while (!XtIsShell(shell))
-        shell = XtParent(shell);
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(dpy(), XtWindow(shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
-    return {x, y, width, height};
-}
 
 // Every probed point of the first dataset: its pixel shows `colour`.
 int points_in(const Picture &p, GoGraph *g, long colour)
@@ -104,38 +49,12 @@ int points_in(const Picture &p, GoGraph *g, long colour)
     return hits;
 }
 
-class FormatRoad : public ::testing::Test {
-protected:
-    static inline fs::path scratch;
-    static void SetUpTestSuite()
-    {
-        // As the launcher sets it: the kinds' images of the installed tree.
-        setenv("XBMLANGPATH", (vxtest::install_dir() + "/bitmaps/%N/%B").c_str(), 1);
-        wstest::ensure_demo();
-        qytest::use_installed_tree();
-        start_program();
-        scratch = vxtest::temp_dir("formatroad");
-        mnbld_mn_basedir = scratch.string();
-        fs::create_directories(scratch / "etc/graphs");
-        mngraph_mn_set_graph_dirs("BRASK");
-    }
-    static void TearDownTestSuite()
-    {
-        qymgr_qy_term();
-        fs::remove_all(scratch);
-    }
-};
+class FormatRoad : public Road {};
 
 TEST_F(FormatRoad, ColourAndKindChangedSavedAndLoadedAndABadKindRefused)
 {
     ErrorBoxes errors;
-    qymgr_qy_query("DISPLAY N, N*N FROM NUMS WHERE N<50", QY_WAIT, QY_FULL, QY_REPORT);
-    ASSERT_TRUE(qymgr_qy_returned_data());
-    const int nums = dsmgr_ds_current();
-    ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(nums) != 0; }));
-    ctrl_key(XK_g);
-    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-    GoGraph *g = dygrph_dy_selected_graph();
+    GoGraph *g = as_graph(run_query("DISPLAY N, N*N FROM NUMS WHERE N<50"));
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->kind, 0);
     Picture p = shot();
@@ -186,17 +105,7 @@ TEST_F(FormatRoad, ColourAndKindChangedSavedAndLoadedAndABadKindRefused)
     ASSERT_TRUE(vxdl::wait_viewable(colour2));
 
     // The picture of the documentation: the dialog with its colour box.
-    {
-        vxdl::pump_idle();
-        const Box d = root_box(dialog()->widget), c = root_box(box);
-        const int left = std::min(d.x, c.x), top = std::min(d.y, c.y);
-        const int right = std::max(d.x + d.width, c.x + c.width), bottom = std::max(d.y + d.height, c.y + c.height);
-        const Picture both = screen_part(left, top, right - left, bottom - top);
-        const char *dir = getenv("VX_IMAGE_DIR");
-        const fs::path out = dir ? fs::path(dir) / "dialogs" : scratch;
-        fs::create_directories(out);
-        ASSERT_TRUE(dypic::save_png(both, (out / "format.png").string()));
-    }
+    save_dialog_picture("format.png", {dialog()->widget, box}, scratch);
 
     // Colour 2 and Apply: the line is redrawn in configured colour 2.
     vxdl::click(colour2);

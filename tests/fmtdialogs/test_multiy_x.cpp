@@ -36,26 +36,6 @@ using vxdl::app;
 
 constexpr int MULTIY = 39, SCOFF = 42, CBAR = 46;
 
-std::map<int, GoFormat *> registered;
-
-void apply_notify(DialogRecord *rec, int *done)
-{
-    if (registered[rec->id])
-        rec->getval(rec, registered[rec->id]);
-    *done = 1;
-}
-void reset_notify(DialogRecord *rec, int *done)
-{
-    if (registered[rec->id])
-        rec->setval(rec, registered[rec->id]);
-    *done = 1;
-}
-void dismiss_notify(DialogRecord *rec, int *done)
-{
-    rec->popdown(rec);
-    *done = 1;
-}
-
 DialogRecord *dialog(int id) { return &dlmain_dialogs[id]; }
 bool shown(Widget w) { return w && XtIsManaged(w); }
 
@@ -100,61 +80,26 @@ void save_picture(Widget w, const char *name)
     ASSERT_TRUE(dypic::save_png(p, (out / name).string()));
 }
 
-class AxesScaleBar : public ::testing::Test {
+class AxesScaleBar : public fdtest::DisplayShell {
 protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(fdtest::start(4));
-        const std::pair<int, void (*)(DialogRecord *)> dialogs[] = {
-            {MULTIY, dlmultiy_initialise_multiy_dialog},
-            {SCOFF, dlscoff_initialise_scoff_dialog},
-            {CBAR, dlcbar_initialise_colour_bar_dialog},
-        };
-        for (auto [id, initialise] : dialogs) {
-            DialogRecord *d = dialog(id);
-            initialise(d);
-            d->create(d, app().other);
-            d->apply = apply_notify;
-            d->reset = reset_notify;
-            d->dismiss = dismiss_notify;
-        }
+        make(MULTIY, dlmultiy_initialise_multiy_dialog);
+        make(SCOFF, dlscoff_initialise_scoff_dialog);
+        make(CBAR, dlcbar_initialise_colour_bar_dialog);
     }
-    static void TearDownTestSuite() { fdtest::stop(); }
     void TearDown() override
     {
-        vxdl::cancel_pending();
-        for (int id : {MULTIY, SCOFF, CBAR})
-            dialog(id)->popdown(dialog(id));
-        registered.clear();
+        DisplayShell::TearDown();
         goprop_go_forget_default_graph_format();
     }
-    // Opens a dialog on a format, as the Format menu does.
-    static void open(int id, GoFormat *f)
-    {
-        registered[id] = f;
-        DialogRecord *d = dialog(id);
-        d->setval(d, f);
-        d->popup(d, 0, 0, 0, 4);
-        ASSERT_TRUE(vxdl::pump_until([d] { return shown(d->widget); }));
-        ASSERT_TRUE(vxdl::wait_viewable(d->widget));
-    }
-    static void apply(int id) { vxdl::press_box(dialog(id)->widget, XmDIALOG_APPLY_BUTTON); }
-    static void ok(int id) { vxdl::press_box(dialog(id)->widget, XmDIALOG_OK_BUTTON); }
     // Scrolls a row's control into the multiple y axes dialog's view.
     static void into_view(Widget w)
     {
         Widget window = vxdl::find(dialog(MULTIY)->widget, "graphFormSW");
         XmScrollVisible(window, w, 0, 0);
         vxdl::pump_idle();
-    }
-    // Picks an option menu's entry with the pointer.
-    static void choose(Widget option_menu, Widget entry)
-    {
-        vxdl::click(XmOptionButtonGadget(option_menu));
-        ASSERT_TRUE(vxdl::wait_viewable(entry));
-        vxdl::click(entry);
-        ASSERT_TRUE(vxdl::pump_until(
-            [&] { return history(option_menu) == entry && !XtIsManaged(XtParent(entry)); }));
     }
 };
 
@@ -198,7 +143,7 @@ TEST_F(AxesScaleBar, AxisFiveAtTheThirdPositionChangesOnlyItsOwnFields)
     into_view(row.toggle);
     vxdl::click(row.toggle);
     ASSERT_TRUE(vxdl::pump_until([&] { return XmToggleButtonGadgetGetState(row.toggle); }));
-    choose(row.option, row.positions[2]);
+    choose_entry(row.option, row.positions[2]);
     GoFormat expected = *f;
     expected.secy[3].secyaxis = 1;
     expected.secy[3].sytype = 2;
@@ -343,7 +288,7 @@ TEST_F(AxesScaleBar, ColourBarFieldsGoThereAndBack)
     EXPECT_EQ(v, 30);
     vxdl::click(w.enable);
     ASSERT_TRUE(vxdl::pump_until([&] { return !XmToggleButtonGadgetGetState(w.enable); }));
-    choose(w.position, w.positions[0]);
+    choose_entry(w.position, w.positions[0]);
     XmScaleSetValue(w.xoffset, 300);
     XmScaleSetValue(w.width, 5);
     GoFormat expected = *f;
@@ -385,7 +330,7 @@ TEST_F(AxesScaleBar, AColourBarSideTheMenuLacksIsReportedAndKeptUntilOneIsPicked
     EXPECT_EQ(history(w.position), w.positions[0]);
     apply(CBAR);
     EXPECT_EQ(f->cbgravity, 3);
-    choose(w.position, w.positions[1]);
+    choose_entry(w.position, w.positions[1]);
     apply(CBAR);
     EXPECT_EQ(f->cbgravity, 2);
     // A side the menu has raises no report.

@@ -9,7 +9,7 @@
 // the picture of the dialog with the bar groups
 // (docs/images/dialogs/options.png, into $VX_IMAGE_DIR when set).
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlgopt.h"
 #include "dlgrph.h"
@@ -33,69 +33,13 @@
 namespace {
 
 using namespace dygk;
+using namespace fdroad;
 namespace fs = std::filesystem;
 
 constexpr long SERIES = 0x00ff00;  // the first dataset's colour
 
 DialogRecord *kind_dialog() { return &dlmain_dialogs[35]; }
 DialogRecord *options() { return &dlmain_dialogs[45]; }
-bool shown(Widget w) { return w && XtIsManaged(w); }
-
-// Shift and a key, the focus in the canvas: the Format menu's accelerators.
-void shift_key(KeySym key)
-{
-    XSetInputFocus(dpy(), XtWindow(canvas()), RevertToParent, CurrentTime);
-    const unsigned shift = XKeysymToKeycode(dpy(), XK_Shift_L), k = XKeysymToKeycode(dpy(), key);
-    XTestFakeKeyEvent(dpy(), shift, True, 0);
-    XTestFakeKeyEvent(dpy(), k, True, 0);
-    XTestFakeKeyEvent(dpy(), k, False, 0);
-    XTestFakeKeyEvent(dpy(), shift, False, 0);
-    XSync(dpy(), False);
-}
-
-// The screen's pixels of a widget's shell.
-Picture shell_picture(Widget w)
-{
-    Widget shell = w;
-    while (!XtIsShell(shell))
-        shell = XtParent(shell);
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(dpy(), XtWindow(shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
-    const Picture all = dypic::grab(dpy(), DefaultRootWindow(dpy()));
-    Picture p;
-    p.width = width;
-    p.height = height;
-    for (int j = 0; j < height; j++)
-        for (int i = 0; i < width; i++) {
-            const long c = all.at(x + i, y + j);
-            for (int s : {16, 8, 0})
-                p.rgb.push_back(static_cast<unsigned char>(c < 0 ? 0 : (c >> s) & 255));
-        }
-    return p;
-}
-
-// A query's result shown as a new graph (Ctrl-G) in a new view.
-GoGraph *graph_of(const char *query)
-{
-    if (dygrph_dy_graph_mode()) {
-        ctrl_key(XK_t);
-        EXPECT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
-    }
-    mngraph_mn_new_view(0, 1);
-    vxdl::pump_idle();
-    qymgr_qy_query(query, QY_WAIT, QY_FULL, QY_REPORT);
-    EXPECT_TRUE(qymgr_qy_returned_data()) << query;
-    const int d = dsmgr_ds_current();
-    EXPECT_TRUE(vxdl::pump_until([d] { return dsmgr_ds_printed(d) != 0; })) << query;
-    ctrl_key(XK_g);
-    EXPECT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-    GoGraph *g = dygrph_dy_selected_graph();
-    EXPECT_NE(g, nullptr);
-    return g;
-}
 
 // The kind chosen in the graph kind dialog (Shift-G) and OK.
 void choose_kind(GoGraph *g, int kind)
@@ -173,26 +117,7 @@ int ink_above(const Picture &p, const Bar &b, long background)
     return ink;
 }
 
-class OptionsRoad : public ::testing::Test {
-protected:
-    static inline fs::path scratch;
-    static void SetUpTestSuite()
-    {
-        setenv("XBMLANGPATH", (vxtest::install_dir() + "/bitmaps/%N/%B").c_str(), 1);
-        wstest::ensure_demo();
-        qytest::use_installed_tree();
-        start_program();
-        scratch = vxtest::temp_dir("optroad");
-        mnbld_mn_basedir = scratch.string();
-        fs::create_directories(scratch / "etc/graphs");
-        mngraph_mn_set_graph_dirs("BRASK");
-    }
-    static void TearDownTestSuite()
-    {
-        qymgr_qy_term();
-        fs::remove_all(scratch);
-    }
-};
+class OptionsRoad : public Road {};
 
 TEST_F(OptionsRoad, BarsHalvedAndLabelledThenSavedAndLoaded)
 {
@@ -236,13 +161,7 @@ TEST_F(OptionsRoad, BarsHalvedAndLabelledThenSavedAndLoaded)
     ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_scale(scale) == 40; })) << dlmain_get_scale(scale);
     vxdl::click(labels);
     ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_toggle(labels) == 1; }));
-    {
-        vxdl::pump_idle();
-        const char *dir = getenv("VX_IMAGE_DIR");
-        const fs::path out = dir ? fs::path(dir) / "dialogs" : scratch;
-        fs::create_directories(out);
-        ASSERT_TRUE(dypic::save_png(shell_picture(options()->widget), (out / "options.png").string()));
-    }
+    save_dialog_picture("options.png", {options()->widget}, scratch);
     vxdl::press_box(options()->widget, XmDIALOG_APPLY_BUTTON);
     EXPECT_TRUE(shown(options()->widget)) << "Apply keeps the dialog";
     EXPECT_EQ(*static_cast<const double *>(goprop_go_property(g, GP_BARWIDTH, 0, 0)), 0.4);

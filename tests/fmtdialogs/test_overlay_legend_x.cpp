@@ -31,82 +31,25 @@ using vxdl::app;
 
 constexpr int OVERLAYS = 34, LEGEND_TEXT = 43, LEGEND = 44, THRESHOLDS = 51;
 
-std::map<int, GoFormat *> registered;
-
-void apply_notify(DialogRecord *rec, int *done)
-{
-    if (registered[rec->id])
-        rec->getval(rec, registered[rec->id]);
-    *done = 1;
-}
-void reset_notify(DialogRecord *rec, int *done)
-{
-    if (registered[rec->id])
-        rec->setval(rec, registered[rec->id]);
-    *done = 1;
-}
-void dismiss_notify(DialogRecord *rec, int *done)
-{
-    rec->popdown(rec);
-    *done = 1;
-}
-
 DialogRecord *dialog(int id) { return &dlmain_dialogs[id]; }
 bool shown(Widget w) { return w && XtIsManaged(w); }
 
 std::unique_ptr<GoFormat> default_format() { return std::make_unique<GoFormat>(*goprop_go_default_graph_format()); }
 
-class BandDialogs : public ::testing::Test {
+class BandDialogs : public fdtest::DisplayShell {
 protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(fdtest::start(4));
-        const std::pair<int, void (*)(DialogRecord *)> dialogs[] = {
-            {OVERLAYS, dlovly_initialise_ovly_dialog},
-            {LEGEND_TEXT, dllgtxt_initialise_legend_text_dialog},
-            {LEGEND, dlleg_initialise_legend_dialog},
-            {THRESHOLDS, dlthresh_initialise_thresh_dialog},
-        };
-        for (auto [id, initialise] : dialogs) {
-            DialogRecord *d = dialog(id);
-            initialise(d);
-            d->create(d, app().other);
-            d->apply = apply_notify;
-            d->reset = reset_notify;
-            d->dismiss = dismiss_notify;
-        }
+        make(OVERLAYS, dlovly_initialise_ovly_dialog);
+        make(LEGEND_TEXT, dllgtxt_initialise_legend_text_dialog);
+        make(LEGEND, dlleg_initialise_legend_dialog);
+        make(THRESHOLDS, dlthresh_initialise_thresh_dialog);
     }
-    static void TearDownTestSuite() { fdtest::stop(); }
     void TearDown() override
     {
-        vxdl::cancel_pending();
-        for (int id : {OVERLAYS, LEGEND_TEXT, LEGEND, THRESHOLDS})
-            dialog(id)->popdown(dialog(id));
-        registered.clear();
+        DisplayShell::TearDown();
         goprop_go_forget_default_graph_format();
-    }
-    // Opens a dialog on a format, as the Format menu does.
-    static void open(int id, GoFormat *f)
-    {
-        registered[id] = f;
-        DialogRecord *d = dialog(id);
-        d->setval(d, f);
-        d->popup(d, 0, 0, 0, 4);
-        ASSERT_TRUE(vxdl::pump_until([d] { return shown(d->widget); }));
-        ASSERT_TRUE(vxdl::wait_viewable(d->widget));
-    }
-    static void apply(int id) { vxdl::press_box(dialog(id)->widget, XmDIALOG_APPLY_BUTTON); }
-    // Picks an option menu's entry with the pointer.
-    static void choose(Widget option_menu, Widget entry)
-    {
-        vxdl::click(XmOptionButtonGadget(option_menu));
-        ASSERT_TRUE(vxdl::wait_viewable(entry));
-        vxdl::click(entry);
-        Widget now = nullptr;
-        ASSERT_TRUE(vxdl::pump_until([&] {
-            XtVaGetValues(option_menu, XmNmenuHistory, &now, nullptr);
-            return now == entry && !XtIsManaged(XtParent(entry));
-        }));
     }
 };
 
@@ -243,8 +186,8 @@ TEST_F(BandDialogs, TheLegendShowsItsCornerAndStoresTheOneChosen)
     EXPECT_EQ(dlmain_get_toggle(w.border), 0);
     EXPECT_STREQ(XtName(XtParent(w.gravity_buttons[0])), "pulldown1");
     EXPECT_STREQ(XtName(XtParent(w.style_buttons[0])), "pulldown2");
-    choose(w.gravity, w.gravity_buttons[0]);
-    choose(w.style, w.style_buttons[2]);
+    choose_entry(w.gravity, w.gravity_buttons[0]);
+    choose_entry(w.style, w.style_buttons[2]);
     vxdl::click(w.border);
     ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_toggle(w.border) == 1; }));
     EXPECT_EQ(f->lggravity, 3) << "nothing before Apply";
