@@ -11,7 +11,8 @@
 //    device's stand-in driver (image made, cleared, filled; nothing
 //    written), pixels per second, beside a plain loop writing as many
 //    pixels of a colour table by an interpolated index into a buffer it
-//    allocates, as the renderer does; medians.
+//    allocates, as the renderer does; medians of the thread's processor
+//    time.
 //
 // Usage: bench_pelx_shade [--runs R] [--out FILE] [--memory-only]
 //        bench_pelx_shade --render GRID PNG        (one rendering run)
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -194,7 +196,17 @@ void processes(FILE *out, const std::string &self, const std::string &dir, int r
         unlink((dir + leaf).c_str());
 }
 
-// The rasteriser in memory beside a plain loop of as many pixels.
+// The processor time of this thread: on a machine shared with builds the
+// wall clock of a few milliseconds mostly measures the other processes.
+double thread_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The rasteriser in memory beside a plain loop of as many pixels, both in
+// the thread's processor time.
 void in_memory(FILE *out, int runs)
 {
     std::vector<double> v(N * N);
@@ -238,21 +250,21 @@ void in_memory(FILE *out, int runs)
     size_t n = static_cast<size_t>(area) + 1;
     uint64_t check = 0;
     for (int r = 0; r < runs; r++) {
-        auto t = Clock::now();
+        double t = thread_seconds();
         grender_GRenderGridData(c, g, colours, list, count);
-        ours.push_back(seconds_since(t));
+        ours.push_back(thread_seconds() - t);
         // As the renderer makes its image, the loop writes into a buffer of
         // its own each time.
-        t = Clock::now();
+        t = thread_seconds();
         uint32_t *buffer = static_cast<uint32_t *>(malloc(n * sizeof(uint32_t)));
         double shade = 0, inc = 255.0 / static_cast<double>(n);
         for (size_t p = 0; p < n; p++, shade += inc)
             buffer[p] = static_cast<uint32_t>(pixels[static_cast<long>(shade) & 0xFF]);
         check += buffer[n / 2];
         free(buffer);
-        plain.push_back(seconds_since(t));
+        plain.push_back(thread_seconds() - t);
     }
-    fprintf(out, "rasteriser in memory: a %.0f-pixel plot area (%ld patches), median of %d runs (check %llu)\n\n",
+    fprintf(out, "rasteriser in memory: a %.0f-pixel plot area (%ld patches), median of %d runs in the thread's processor time (check %llu)\n\n",
             area, count, runs, static_cast<unsigned long long>(check % 1000));
     fprintf(out, "kernel      %10.4f s  %8.1f Mpixels/s\n", median(ours), area / median(ours) / 1e6);
     fprintf(out, "plain loop  %10.4f s  %8.1f Mpixels/s\n", median(plain), area / median(plain) / 1e6);
@@ -273,17 +285,18 @@ int main(int argc, char **argv)
     int runs = 5;
     bool memory_only = false;
     std::string out = VX_PELX_SHADE_RESULTS;
-    for (int i = 1; i < argc; i++)
+    for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--memory-only"))
             memory_only = true;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!strcmp(argv[i], "--runs"))
-            runs = atoi(argv[i + 1]);
-        else if (!strcmp(argv[i], "--out"))
-            out = argv[i + 1];
+        else if (!strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--out") && i + 1 < argc)
+            out = argv[++i];
+        else
+            runs = 0;
     }
     if (runs < 1) {
-        fprintf(stderr, "usage: bench_pelx_shade [--runs R>0] [--out FILE]\n");
+        fprintf(stderr, "usage: bench_pelx_shade [--runs R>0] [--out FILE] [--memory-only]\n");
         return 2;
     }
     char self[4096];

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace imagelib;
@@ -296,12 +297,35 @@ int IFillRectangle(IImage *image, IGC *gc, int x, int y, int width, int height)
 {
     if (int rc = check(image, gc))
         return rc;
+    // The rectangle cut to the image and the clip box once (the test
+    // put_pixel makes of each pixel), then written a row at a time: the
+    // first row pixel by pixel, the others copied from it.
     long x0 = std::max(static_cast<long>(x), 0L), y0 = std::max(static_cast<long>(y), 0L);
     long x1 = std::min(static_cast<long>(x) + width, static_cast<long>(image->width));
     long y1 = std::min(static_cast<long>(y) + height, static_cast<long>(image->height));
-    for (long r = y0; r < y1; r++)
-        for (long c = x0; c < x1; c++)
-            put_pixel(image, gc->foreground, c, r);
+    if (image->clip) {
+        x0 = std::max(x0, static_cast<long>(image->clip_x1));
+        y0 = std::max(y0, static_cast<long>(image->clip_y1));
+        x1 = std::min(x1, static_cast<long>(image->clip_x2) + 1);
+        y1 = std::min(y1, static_cast<long>(image->clip_y2) + 1);
+    }
+    if (x0 >= x1 || y0 >= y1)
+        return 0;
+    const size_t depth = image->grey ? 1 : 3, stride = static_cast<size_t>(image->width) * depth;
+    const size_t span = static_cast<size_t>(x1 - x0) * depth;
+    unsigned char *first = image->pixels + static_cast<size_t>(y0) * stride + static_cast<size_t>(x0) * depth;
+    const IColor &c = gc->foreground;
+    if (image->grey) {
+        memset(first, c.red, span);
+    } else {
+        for (size_t k = 0; k < span; k += 3) {
+            first[k] = c.red;
+            first[k + 1] = c.green;
+            first[k + 2] = c.blue;
+        }
+    }
+    for (long r = y0 + 1; r < y1; r++)
+        memcpy(first + static_cast<size_t>(r - y0) * stride, first, span);
     return 0;
 }
 

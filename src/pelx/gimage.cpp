@@ -181,6 +181,8 @@ GRasterImage *GCreateImage(GCanvasRecord *canvas, long width, long height, const
     } else {
         im->indices = 1;
     }
+    im->plain32 = !im->indices && !im->thresholds && im->bits == 32;
+    im->top = static_cast<float>(im->colours - 1);
     return im;
 }
 

@@ -28,6 +28,16 @@ bool takes_images(const GDeviceRecord *d)
 
 bool tenth(const GDeviceRecord *d) { return d->modes.protocol == GP_POSTSCRIPT || d->modes.protocol == GP_EPS; }
 
+// ceil(v) as a whole number, inline (the library's call was a good part of
+// each row's set-up); v is held within +-1e15 first, so that a far vertex
+// cannot overflow the conversion.
+inline long ceil_long(double v)
+{
+    v = v < -1e15 ? -1e15 : v > 1e15 ? 1e15 : v;
+    const long t = static_cast<long>(v);
+    return t + (static_cast<double>(t) < v);
+}
+
 bool volume_clipping(const GCanvasRecord *c) { return c->modes.clip == 3 && c->modes.flag3d == 1; }
 
 // The six planes of the world box, in the order the volume clipper takes
@@ -145,7 +155,7 @@ bool Raster::patch(std::vector<V4> &pts)
 {
     if (clip(c_, pts) != 0 || pts.size() > static_cast<size_t>(MAX_VERTICES))
         return false;
-    double px[MAX_VERTICES] = {}, py[MAX_VERTICES] = {}, sh[MAX_VERTICES] = {};
+    double px[MAX_VERTICES], py[MAX_VERTICES], sh[MAX_VERTICES];  // the first n are set below
     int n = static_cast<int>(pts.size());
     if (n < 3)
         return false;
@@ -185,7 +195,7 @@ void Raster::fill(const double *px, const double *py, const double *sh, int n)
         if (py[b] == py[a])
             continue;
         double h = py[b] - py[a];
-        Edge e{static_cast<long>(std::ceil(py[a] - 0.5)), static_cast<long>(std::ceil(py[b] - 0.5)) - 1, py[a], px[a],
+        Edge e{ceil_long(py[a] - 0.5), ceil_long(py[b] - 0.5) - 1, py[a], px[a],
                (px[b] - px[a]) / h, sh[a], (sh[b] - sh[a]) / h};
         e.first = std::max(e.first, 0L);
         e.last = std::min(e.last, top);
@@ -222,8 +232,8 @@ void Raster::fill(const double *px, const double *py, const double *sh, int n)
         }
         for (int k = 0; k + 1 < count; k += 2) {
             const Crossing &l = row[k], &rt = row[k + 1];
-            long c0 = std::max(0L, static_cast<long>(std::ceil(l.x - 0.5)));
-            long c1 = std::min(width, static_cast<long>(std::ceil(rt.x - 0.5)));
+            long c0 = std::max(0L, ceil_long(l.x - 0.5));
+            long c1 = std::min(width, ceil_long(rt.x - 0.5));
             if (c1 <= c0)
                 continue;
             painted_ = true;

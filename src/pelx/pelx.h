@@ -293,6 +293,11 @@ struct GRasterImage {
     unsigned char thresholds;
     unsigned char indices;   // 1: the values are colour indices (value type 5)
     int16_t colours;         // colours of colour map 0 when the image was made
+    // Set by GCreateImage for 32-bit pixels of a value range, with neither
+    // thresholds nor indices: GDoubleToPixel's short road, with the top
+    // index (colours - 1) ready as a float.
+    unsigned char plain32;
+    float top;
 };
 static_assert(offsetof(GRasterImage, x) == 0 && offsetof(GRasterImage, y) == 2);
 static_assert(offsetof(GRasterImage, width) == 4 && offsetof(GRasterImage, height) == 6);
@@ -303,6 +308,7 @@ static_assert(offsetof(GRasterImage, scale) == 40 && offsetof(GRasterImage, pixe
 static_assert(offsetof(GRasterImage, band_pixels) == 64 && offsetof(GRasterImage, mask_flag) == 72);
 static_assert(offsetof(GRasterImage, mask) == 80 && offsetof(GRasterImage, mask_width) == 88);
 static_assert(offsetof(GRasterImage, invert_y) == 92 && offsetof(GRasterImage, colours) == 96);
+static_assert(offsetof(GRasterImage, plain32) == 98 && offsetof(GRasterImage, top) == 100 && sizeof(GRasterImage) == 104);
 
 // ---- transforms ----------------------------------------------------------
 
@@ -958,23 +964,28 @@ int GSetColourMapColours(GDeviceRecord *device, long first, long count);
 // ---- the value-to-pixel step of images, inline ---------------------------------
 
 // The integer part of an index, held to 0 .. colours - 1 (NaN to 0).
+// Without branches: the top taken where it is below the index, and
+// anything not above 0 (a NaN among them, which the first comparison
+// passes on) made 0; no colours gives a top of -1, so 0.
 inline long gimage_GClampIndex(double index, long colours)
 {
-    if (!(index > 0) || colours < 1)
-        return 0;
-    long top = (colours < 256 ? colours : 256) - 1;
-    return index >= static_cast<double>(top) ? top : static_cast<long>(index);
+    const double top = static_cast<double>((colours < 256 ? colours : 256) - 1);
+    const double held = top < index ? top : index;
+    return static_cast<long>(held > 0 ? held : 0.0);
 }
 
 // Stores a pixel in the image's storage width; a bitmap stores nothing.
+// 32 bits first: the width of every device but 8- and 16-bit X and PCL.
 inline void gimage_GStore(GRasterImage *im, long at, long pixel)
 {
-    switch (im->bits) {
-    case 8: static_cast<uint8_t *>(im->data)[at] = static_cast<uint8_t>(pixel); break;
-    case 16: static_cast<uint16_t *>(im->data)[at] = static_cast<uint16_t>(pixel); break;
-    case 32: static_cast<uint32_t *>(im->data)[at] = static_cast<uint32_t>(pixel); break;
-    default: break;
-    }
+    void *data = im->data;
+    const int bits = im->bits;
+    if (bits == 32) [[likely]]
+        static_cast<uint32_t *>(data)[at] = static_cast<uint32_t>(pixel);
+    else if (bits == 8)
+        static_cast<uint8_t *>(data)[at] = static_cast<uint8_t>(pixel);
+    else if (bits == 16)
+        static_cast<uint16_t *>(data)[at] = static_cast<uint16_t>(pixel);
 }
 
 // The pixel of a value through the thresholds: the colour map spread over
@@ -983,17 +994,16 @@ inline void gimage_GStore(GRasterImage *im, long at, long pixel)
 inline long gimage_GThresholdPixel(const GCanvasRecord *c, const GRasterImage *im, double value)
 {
     const GThresholdModes &t = c->threshold;
-    int count = t.count < int(GTH_MAX) ? t.count : int(GTH_MAX);
+    const int count = t.count < int(GTH_MAX) ? t.count : int(GTH_MAX);
     int band = 0;
     for (int i = 1; i < count; i++)
-        if (t.values[i] <= value)
-            band = i;
+        band = t.values[i] <= value ? i : band;
     if (t.colours[band] != -1)
         return im->threshold_pixels[band];
     const GColourMapModes &m = c->colourmap;
-    double lower = band == 0 ? m.datamin : t.values[band];
-    double upper = band == count - 1 ? m.datamax : t.values[band + 1];
-    long levels = m.levels < im->colours ? m.levels : im->colours;
+    const double lower = band == 0 ? m.datamin : t.values[band];
+    const double upper = band == count - 1 ? m.datamax : t.values[band + 1];
+    const long levels = m.levels < im->colours ? m.levels : im->colours;
     double index = 0;
     if (levels > 1 && upper != lower)
         index = (value - lower) * static_cast<double>(levels - 1) / (upper - lower);
@@ -1002,15 +1012,30 @@ inline long gimage_GThresholdPixel(const GCanvasRecord *c, const GRasterImage *i
 
 inline void GDoubleToPixel(GCanvasRecord *canvas, GRasterImage *image, long column, long row, double value)
 {
-    if (!canvas || !image || !image->data || column < 0 || row < 0 || column >= image->width ||
-        row >= image->height || image->bits == 1)
+    if (!canvas || !image)
         return;
+    // One branch for the rest: no pixels, or a cell outside (a negative
+    // coordinate wraps to a large unsigned value).
+    const long width = image->width;
+    if ((image->data == nullptr) | (static_cast<unsigned long>(column) >= static_cast<unsigned long>(width)) |
+        (static_cast<unsigned long>(row) >= static_cast<unsigned long>(image->height)))
+        return;
+    const long at = column + row * width;
+    if (image->plain32) [[likely]] {
+        // gimage_GClampIndex with the top at hand.
+        const double index = (value - image->offset) * image->scale, top = image->top;
+        const double held = top < index ? top : index;
+        static_cast<uint32_t *>(image->data)[at] = static_cast<uint32_t>(image->pixels[static_cast<long>(held > 0 ? held : 0.0)]);
+        return;
+    }
     long pixel;
-    if (image->indices)
+    if (!(image->indices | image->thresholds))
+        pixel = image->pixels[gimage_GClampIndex((value - image->offset) * image->scale, image->colours)];
+    else if (image->indices)
         pixel = image->pixels[gimage_GClampIndex(value, image->colours)];
-    else if (image->thresholds && canvas->threshold.count > 0)
+    else if (canvas->threshold.count > 0)
         pixel = gimage_GThresholdPixel(canvas, image, value);
     else
         pixel = image->pixels[gimage_GClampIndex((value - image->offset) * image->scale, image->colours)];
-    gimage_GStore(image, column + row * image->width, pixel);
+    gimage_GStore(image, at, pixel);
 }

@@ -337,6 +337,13 @@ TEST(GreyImages, DrawingStoresTheRedComponent)
     EXPECT_EQ(im->pixels[0], 90);
     EXPECT_EQ(im->pixels[1], 90);
     EXPECT_EQ(im->pixels[2], 255);
+
+    // A fill writes one byte a pixel, inside the clip.
+    Image box = new_image(4, 3, IIMAGE_GREY);
+    IImageClipOn(box.get(), 1, 1, 2, 5);
+    EXPECT_EQ(IFillRectangle(box.get(), gc.get(), 0, 0, 4, 3), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(box->pixels), 12),
+              std::string("\xff\xff\xff\xff\xff\x5a\x5a\xff\xff\x5a\x5a\xff", 12));
 }
 
 }  // namespace

@@ -54,15 +54,72 @@ void gidrv_GISetLineStyle(GDeviceRecord *device, long index)
 
 namespace {
 
+// Points written straight into the device's image in the GC's foreground,
+// with the test IDrawPoint makes of each (the image's bounds, its clip box)
+// read once: a bar chart's outlines run to millions of points.
+struct Pen {
+    IImage *image = nullptr;
+    const IGC *gc = nullptr;
+    long x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+    Pen(IImage *im, const IGC *g) : image(im), gc(g)
+    {
+        if (!im || im->magic != IMAGIC_IMAGE || !im->pixels || !g || g->magic != IMAGIC_GC)
+            return;
+        x2 = im->width - 1;
+        y2 = im->height - 1;
+        if (im->clip) {
+            x1 = std::max<long>(x1, im->clip_x1), y1 = std::max<long>(y1, im->clip_y1);
+            x2 = std::min<long>(x2, im->clip_x2), y2 = std::min<long>(y2, im->clip_y2);
+        }
+    }
+    // (x, y) as IDrawPoint takes them, cut to int.
+    void plot(long x, long y) const { put(static_cast<int>(x), static_cast<int>(y)); }
+    void put(long x, long y) const
+    {
+        if (x < x1 || x > x2 || y < y1 || y > y2)
+            return;
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(image->width) + static_cast<size_t>(x);
+        const IColor &c = gc->foreground;
+        if (image->grey) {
+            image->pixels[at] = c.red;
+            return;
+        }
+        unsigned char *q = image->pixels + at * 3;
+        q[0] = c.red;
+        q[1] = c.green;
+        q[2] = c.blue;
+    }
+    // The points from (x, y) to `last` down a column or along a row, all
+    // inside the box.
+    void run(long x, long y, long last, bool column) const
+    {
+        const long n = last - (column ? y : x) + 1;
+        if (n <= 0)
+            return;
+        const size_t depth = image->grey ? 1 : 3;
+        const size_t step = column ? static_cast<size_t>(image->width) * depth : depth;
+        unsigned char *q =
+            image->pixels + (static_cast<size_t>(y) * static_cast<size_t>(image->width) + static_cast<size_t>(x)) * depth;
+        const IColor &c = gc->foreground;
+        for (long i = 0; i < n; i++, q += step) {
+            q[0] = c.red;
+            if (depth == 3) {
+                q[1] = c.green;
+                q[2] = c.blue;
+            }
+        }
+    }
+};
+
 // A thin line in image pixels, every point plotted.
-void GIDraw_Line_perp(IImage *image, IGC *gc, long x1, long y1, long x2, long y2)
+void GIDraw_Line_perp(const Pen &pen, long x1, long y1, long x2, long y2)
 {
     long dx = std::labs(x2 - x1), dy = std::labs(y2 - y1);
     long sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
     long major = std::max(dx, dy), minor = std::min(dx, dy);
     long err = major / 2, x = x1, y = y1;
     for (long i = 0; i <= major; i++) {
-        IDrawPoint(image, gc, static_cast<int>(x), static_cast<int>(y));
+        pen.plot(x, y);
         err += minor;
         if (dx >= dy) {
             x += sx;
@@ -111,17 +168,29 @@ void gidrv_GIDraw_Line(GCanvasRecord *canvas, long x1, long y1, long x2, long y2
     long sx = X2 < X ? -1 : 1, sy = Y2 < Y ? -1 : 1;
     long major = std::max(dx, dy), minor = std::min(dx, dy);
     long err = major / 2;
+    const Pen pen(p->image, p->gc);
+    const bool thin = width == 1 && s == 1;
+    // A solid thin line along a row or a column: its run cut to the pen's
+    // box at once, the same pixels as the walk below.
+    if (!dashed && thin && (dx == 0 || dy == 0) && static_cast<int>(X) == X && static_cast<int>(Y) == Y &&
+        static_cast<int>(X2) == X2 && static_cast<int>(Y2) == Y2) {
+        if (dx == 0 && X >= pen.x1 && X <= pen.x2)
+            pen.run(X, std::max(std::min(Y, Y2), pen.y1), std::min(std::max(Y, Y2), pen.y2), true);
+        else if (dx != 0 && Y >= pen.y1 && Y <= pen.y2)
+            pen.run(std::max(std::min(X, X2), pen.x1), Y, std::min(std::max(X, X2), pen.x2), false);
+        return;
+    }
     int bg = gi_colour(canvas->device, canvas->device->modes.bg_colour);
-    auto mark = [&](bool thin) {
-        if (thin)
-            IDrawPoint(p->image, p->gc, static_cast<int>(X), static_cast<int>(Y));
+    auto mark = [&](bool one) {
+        if (one)
+            pen.plot(X, Y);
         else
-            GIDraw_Line_perp(p->image, p->gc, X - static_cast<long>(uy * h1), Y + static_cast<long>(ux * h1),
+            GIDraw_Line_perp(pen, X - static_cast<long>(uy * h1), Y + static_cast<long>(ux * h1),
                              X + static_cast<long>(uy * h2), Y - static_cast<long>(ux * h2));
     };
     for (long i = 0; i <= major; i++) {
         if (!gap) {
-            mark(width == 1 && s == 1);
+            mark(thin);
         } else if (gap_mode == 1) {
             ISetForeground(p->gc, bg);
             mark(width == 1);

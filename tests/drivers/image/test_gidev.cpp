@@ -305,6 +305,35 @@ TEST_F(ImageDevice, Lines)
                                                  "..###..###\n");
 }
 
+// Solid thin lines along a row or a column, either way round, partly or
+// wholly off the image: the pixels between the ends that lie on it.
+TEST_F(ImageDevice, RowAndColumnLinesStopAtTheImage)
+{
+    struct {
+        const char *what;
+        short x1, y1, x2, y2;
+        int ax, ay, bx, by;  // the region shown
+        std::string picture;
+    } cases[] = {
+        {"row, right to left", 6, 1, 2, 1, 0, 0, 8, 2, ".........\n..#####..\n.........\n"},
+        {"column, upwards", 1, 5, 1, 2, 0, 1, 2, 6, "...\n.#.\n.#.\n.#.\n.#.\n...\n"},
+        {"row off the right edge", 96, 3, 140, 3, 94, 3, 99, 3, "..####\n"},
+        {"column off the top", 4, -30, 4, 1, 3, 0, 5, 2, ".#.\n.#.\n...\n"},
+        {"column off the bottom", 9, 78, 9, 200, 8, 76, 10, 79, "...\n...\n.#.\n.#.\n"},
+        {"one point", 7, 7, 7, 7, 6, 6, 8, 8, "...\n.#.\n...\n"},
+        {"row below the image", 0, 85, 50, 85, 0, 79, 50, 79, std::string(51, '.') + "\n"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        line(-1, 1);
+        draw_line(c.x1, c.y1, c.x2, c.y2);
+        Image im = finish();
+        ASSERT_TRUE(im);
+        EXPECT_EQ(art(im.get(), c.ax, c.ay, c.bx, c.by, BLACK), c.picture);
+    }
+}
+
 // Rectangle of fill style 3: filled, the outline's gaps painted in the
 // background, hatched in the fill colour.
 TEST_F(ImageDevice, FilledOutlinedHatchedRectangle)
