@@ -78,30 +78,6 @@ uint64_t state()
     return w;
 }
 
-struct Point {
-    double x, y;
-};
-
-// The graph's points in row order, as its reader gives them.
-std::vector<Point> points_of(GoGraph *g)
-{
-    std::vector<Point> out;
-    const int was = goprop_go_tuple_autoinc_get();
-    goprop_go_tuple_autoinc(0);
-    GoTuple t{};
-    t.dataset = g->first;
-    for (int guard = 0; guard < 100000; guard++) {
-        goprop_triple_reader(&t);
-        if (t.status & GT_S_END)
-            break;
-        if (!t.null)
-            out.push_back({t.x ? *t.x : 0, t.y ? *t.y : 0});
-        goprop_go_next_point(&t);
-    }
-    goprop_go_tuple_autoinc(was);
-    return out;
-}
-
 // The row a marker stands on, or -1.
 int row_of(const std::vector<Point> &pts, int marker)
 {
@@ -128,17 +104,6 @@ void expect_readout(const char *step, GoGraph *g, const Point &p, int marker)
     EXPECT_EQ(std::string(e.label), std::string(xt).substr(0, 60));
     EXPECT_EQ(std::string(e.value), std::string(yt).substr(0, 60));
     EXPECT_NE(std::string(e.value), "");
-}
-
-// Where a row's point is drawn: its values as the class maps them into the
-// graph's world, in canvas pixels.
-std::array<int, 2> pixel_of(GoGraph *g, const Point &p)
-{
-    double v[3] = {p.x, p.y, 0};
-    GoReadout r{0, 0, 0, v};
-    char xt[GO_LABEL_TEXT + 1] = {}, yt[GO_LABEL_TEXT + 1] = {}, zt[GO_LABEL_TEXT + 1] = {};
-    gomain_go_class(g)->output(g, &r, g->first, xt, yt, zt);
-    return pixel(g, v[0], v[1]);
 }
 
 // Pixels that differ between two pictures: within `r` of (x, y), and
