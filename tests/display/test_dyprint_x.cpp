@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,6 +284,77 @@ void expect_pcl(const std::string &bytes)
     }
     EXPECT_EQ(rows, height) << "a row transfer per raster row";
     EXPECT_EQ(bytes.substr(bytes.size() - 6), "\x1b*rB\x1b" "E");
+}
+
+// A PCL file's raster as a picture.  A colour raster comes as bit planes
+// (run-length coded), one transfer a plane and an empty one ending the row,
+// the pixel's planes indexing the palette the file sets ("*v" red, green,
+// blue and index, in the printer's units); a black and white raster as one
+// transfer a row, ink black.
+Picture pcl_raster(const std::string &bytes)
+{
+    Picture p;
+    const size_t at = bytes.find("\x1b*r");
+    if (at == std::string::npos || sscanf(bytes.c_str() + at, "\x1b*r%ds%dT", &p.width, &p.height) != 2 ||
+        p.width <= 0 || p.height <= 0 || p.width > 10000 || p.height > 10000)
+        return {};
+    p.rgb.assign(3 * static_cast<size_t>(p.width) * p.height, 255);
+    std::map<long, std::array<unsigned char, 3>> palette;
+    for (size_t q = bytes.find("\x1b*v"); q != std::string::npos; q = bytes.find("\x1b*v", q + 1)) {
+        int r = 0, g = 0, b = 0, i = 0;
+        if (sscanf(bytes.c_str() + q, "\x1b*v%dA\x1b*v%dB\x1b*v%dC\x1b*v%dI", &r, &g, &b, &i) == 4) {
+            auto level = [](double v, double low, double range) {
+                return static_cast<unsigned char>(std::clamp((v - low) * 255 / range + 0.5, 0.0, 255.0));
+            };
+            palette[i] = {level(r, 4.5, 86), level(g, 4.5, 84), level(b, 6.5, 79)};
+        }
+    }
+    const bool coded = bytes.find("\x1b*b1M") != std::string::npos;
+    std::vector<std::string> planes;
+    int row = 0;
+    for (size_t q = bytes.find("\x1b*b"); q != std::string::npos && row < p.height; q = bytes.find("\x1b*b", q)) {
+        char *end = nullptr;
+        const long n = strtol(bytes.c_str() + q + 3, &end, 10);
+        q = static_cast<size_t>(end - bytes.c_str());
+        if (q >= bytes.size() || (bytes[q] != 'V' && bytes[q] != 'W') || n < 0 ||
+            q + 1 + static_cast<size_t>(n) > bytes.size())
+            continue;
+        const char kind = bytes[q];
+        std::string data = bytes.substr(q + 1, static_cast<size_t>(n));
+        q += 1 + static_cast<size_t>(n);
+        if (coded) {
+            std::string plain;
+            for (size_t k = 0; k + 1 < data.size(); k += 2)
+                plain.append(static_cast<unsigned char>(data[k]) + 1u, data[k + 1]);
+            data = plain;
+        }
+        auto bit = [](const std::string &d, int x) {
+            return static_cast<size_t>(x / 8) < d.size() && (static_cast<unsigned char>(d[x / 8]) & (0x80 >> (x % 8)));
+        };
+        unsigned char *line = &p.rgb[3 * static_cast<size_t>(row) * p.width];
+        if (kind == 'V' || !planes.empty() || !palette.empty()) {
+            if (!data.empty())
+                planes.push_back(data);
+            if (kind == 'V')
+                continue;
+            for (int x = 0; x < p.width; x++) {
+                long index = 0;
+                for (size_t m = 0; m < planes.size(); m++)
+                    if (bit(planes[m], x))
+                        index |= 1L << m;
+                const auto it = palette.find(index);
+                if (it != palette.end())
+                    std::copy(it->second.begin(), it->second.end(), line + 3 * x);
+            }
+            planes.clear();
+        } else {
+            for (int x = 0; x < p.width; x++)
+                if (bit(data, x))
+                    std::fill_n(line + 3 * x, 3, 0);
+        }
+        row++;
+    }
+    return p;
 }
 
 TEST_F(PrintWindow, EveryFormatToAFileInADirectoryWithAHostileName)
@@ -595,25 +667,49 @@ TEST_F(PrintWindow, GraphsPrintWhereTheyStandAndAMaximisedOneAlone)
         EXPECT_EQ(count_of(hpgl, "SP3;"), maximised ? 1 : 2);
         expect_plotter_windows(hpgl, shown, cw, ch);
         Picture png;
-        for (int format : {5, 2, 1}) {
-            const std::string file = stem + (format == 5 ? ".png" : format == 2 ? ".eps" : ".ps");
+        // Each format, and PostScript once more with margins of an inch
+        // all round: a page of another shape than the window's.
+        struct Print {
+            int format;
+            const char *suffix;
+            bool margins;
+        };
+        const Print prints[] = {
+            {5, ".png", false}, {2, ".eps", false}, {1, ".ps", false}, {1, "-margins.ps", true}, {4, ".pcl", false}};
+        for (const Print &p : prints) {
+            const std::string file = stem + p.suffix;
             SCOPED_TRACE(file);
-            set_graph_print(format, 1, file);
+            set_graph_print(p.format, 1, file);
+            PrinterValue *v = mnprint_mn_printer_setup();
+            v->leftmargin = v->rightmargin = v->topmargin = v->bottommargin = p.margins ? 1 : -1;
             ASSERT_TRUE(print_graph().empty());
-            if (format == 5) {
+            if (p.format == 5) {
                 ASSERT_TRUE(dypic::load_png(file, png));
                 ASSERT_EQ(png.width, cw);
                 expect_probes("PNG", probes, png, PAPER.background, PAPER.axes, PAPER.line, 2, cw, ch);
-            } else if (format == 2) {
+            } else if (p.format == 2) {
                 expect_probes("EPS", probes, render(file, png.width, png.height), PAPER.background, PAPER.axes,
                               PAPER.line, 2, cw, ch);
-            } else {
+            } else if (p.format == 1) {
                 const PageBox box = page_box(vxtest::read_file(file));
                 ASSERT_GT(box.x1, box.x0);
+                if (p.margins) {
+                    EXPECT_EQ(box.x0, 72) << "an inch in";
+                    EXPECT_EQ(box.y1 - box.y0, 9 * 72) << "the page less its margins";
+                }
                 expect_probes("PostScript page", probes, render(file), PAPER.background, PAPER.axes, PAPER.line, 3,
                               cw, ch, &box);
+            } else {
+                // A raster printer's picture, on the page's pixels.
+                const Picture raster = pcl_raster(vxtest::read_file(file));
+                ASSERT_GT(raster.width, 0);
+                const PageBox whole{0, 0, double(raster.width), double(raster.height)};
+                expect_probes("PCL raster", probes, raster, PAPER.background, PAPER.axes, PAPER.line, 2, cw, ch,
+                              &whole);
             }
         }
+        PrinterValue *v = mnprint_mn_printer_setup();
+        v->leftmargin = v->rightmargin = v->topmargin = v->bottommargin = -1;
     }
     dygrph_dy_restore_graph(1);
 }
