@@ -9,10 +9,11 @@
 // where they stand in the window, on every device, at the window's pixels
 // computed from each graph's rectangle and data.  The print command,
 // e-mail and preview run the commands of a filters file of the test's
-// own, which log the file they are given.  Printing that fails shows its box and leaves the numeric locale, the
-// print settings and the window's pixels as they were.  The snapshot
-// captures the canvas without the select box.  With VX_IMAGE_DIR set the
-// printed EPS, rendered, is saved as $VX_IMAGE_DIR/printed.png.
+// own, which log the file they are given.  Printing that fails shows its
+// box and leaves the numeric locale, the print settings and the window's
+// pixels as they were.  The snapshot captures the canvas without the
+// select box.  With VX_IMAGE_DIR set the printed EPS, rendered, is saved
+// as $VX_IMAGE_DIR/printed.png.
 
 #include "dygraphkit.h"  // first: gtest before the X headers
 
