@@ -542,8 +542,9 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
 }
 
 // A window pixel's place in a picture: the same place (a PNG of the
-// canvas's size, an EPS rendered at it), or on a page rendered at 72 dots
-// per inch, through the PostScript's box.
+// canvas's size, an EPS rendered at it), or its place in a box of the
+// picture, y upwards (the picture's box on a page rendered at 72 dots per
+// inch, a raster's whole).
 std::array<int, 2> on_paper(std::array<int, 2> at, int cw, int ch, const Picture &paper, const PageBox *page)
 {
     if (!page)
