@@ -275,7 +275,8 @@ int main(int argc, char **argv)
                 } else {
                     fs::remove(theirs);
                     const auto t0 = Clock::now();
-                    if (!gnuplot.run(f.terminal + "set output '" + theirs + "'\nplot $points with lines\nset output\n")) {
+                    const std::string plot = "set output '" + theirs + "'\nplot $points with lines\nset output\n";
+                    if (!gnuplot.run(f.terminal + plot)) {
                         fprintf(stderr, "bench_print: gnuplot failed\n");
                         fs::remove_all(dir);
                         return 1;
