@@ -25,6 +25,7 @@ all=(
     "bench_display|display/bench_display|--out $results/display.txt"
     "bench_graph|display/bench_graph|--out $results/display-graph.txt"
     "bench_graph_1m|display/bench_graph|--points 1000000 --out $results/display-graph-1m.txt"
+    "bench_print|display/bench_print|--out $results/display-print.txt"
     "bench_grobj|grobj/bench_grobj|--out $results/grobj.txt"
     "bench_gopix|grobj/bench_gopix|--out $results/gopix.txt"
     "bench_goover|grobj/bench_goover|--out $results/goover.txt"

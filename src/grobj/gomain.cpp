@@ -365,17 +365,29 @@ void gomain_go_position_canvas(GCanvasRecord *canvas, const int placement[4])
 {
     if (!canvas || !placement)
         return;
-    double base[2] = {static_cast<double>(placement[0]), static_cast<double>(placement[1] + placement[3] - 1)};
-    GVector in{GV_DOUBLE, 0, 2, 1, {base, nullptr, nullptr}}, out{};
     GCanvasModes m{};
-    // The screen device is the base device itself: no aspect to correct.
-    const int keep = canvas->device->modes.basedevice ? 1 : 0;
-    if (GTransformBaseToVdcPoints(&in, &out, keep, &canvas->device->modes) == 0 && out.data[0]) {
-        const double *p = static_cast<const double *>(out.data[0]);
-        m.origin[0] = clamp16(p[0]);
-        m.origin[1] = clamp16(p[1]);
+    long bx = 0, by = 0;
+    gdev_GGetBaseDevLimits(&bx, &by);
+    if (canvas->device->modes.basedevice || by <= 0) {
+        // The screen device is the base device itself: no aspect to correct.
+        double base[2] = {static_cast<double>(placement[0]), static_cast<double>(placement[1] + placement[3] - 1)};
+        GVector in{GV_DOUBLE, 0, 2, 1, {base, nullptr, nullptr}}, out{};
+        if (GTransformBaseToVdcPoints(&in, &out, 1, &canvas->device->modes) == 0 && out.data[0]) {
+            const double *p = static_cast<const double *>(out.data[0]);
+            m.origin[0] = clamp16(p[0]);
+            m.origin[1] = clamp16(p[1]);
+        }
+        gvector_GFreeVectorData(&out);
+    } else {
+        // On another device the window's rectangles keep their places: the
+        // origin is scaled along each axis as the size is, from the window's
+        // bottom edge up.  The base-device aspect correction multiplies the
+        // origin by the window's aspect (or its inverse), which is no
+        // placement at all: only a graph at the window's left and bottom
+        // edges stayed in its place.
+        m.origin[0] = clamp16(GTransformLength(canvas, 5, 0, placement[0]));
+        m.origin[1] = clamp16(GTransformLength(canvas, 5, 1, static_cast<double>(by - placement[1] - placement[3])));
     }
-    gvector_GFreeVectorData(&out);
     m.size[0] = clamp16(GTransformLength(canvas, 5, 0, placement[2]));
     m.size[1] = clamp16(GTransformLength(canvas, 5, 1, placement[3]));
     m.size[2] = m.size[0];

@@ -202,4 +202,39 @@ inline Frame frame_of(GoGraph *g)
             g->x + g->width - iprop(g, GP_RIGHTMARGIN), g->y + g->height - 1 - iprop(g, GP_TOPMARGIN)};
 }
 
+struct Point {
+    double x, y;
+};
+
+// The graph's points in row order, as its reader gives them.
+inline std::vector<Point> points_of(GoGraph *g)
+{
+    std::vector<Point> out;
+    const int was = goprop_go_tuple_autoinc_get();
+    goprop_go_tuple_autoinc(0);
+    GoTuple t{};
+    t.dataset = g->first;
+    for (int guard = 0; guard < 100000; guard++) {
+        goprop_triple_reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        if (!t.null)
+            out.push_back({t.x ? *t.x : 0, t.y ? *t.y : 0});
+        goprop_go_next_point(&t);
+    }
+    goprop_go_tuple_autoinc(was);
+    return out;
+}
+
+// Where a row's point is drawn: its values as the class maps them into the
+// graph's world, in canvas pixels.
+inline std::array<int, 2> pixel_of(GoGraph *g, const Point &p)
+{
+    double v[3] = {p.x, p.y, 0};
+    GoReadout r{0, 0, 0, v};
+    char xt[GO_LABEL_TEXT + 1] = {}, yt[GO_LABEL_TEXT + 1] = {}, zt[GO_LABEL_TEXT + 1] = {};
+    gomain_go_class(g)->output(g, &r, g->first, xt, yt, zt);
+    return pixel(g, v[0], v[1]);
+}
+
 }  // namespace dygk

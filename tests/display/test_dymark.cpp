@@ -30,6 +30,16 @@ struct Calls {
 };
 Calls calls;
 
+// The read-outs handed on since the last clear: (marker, slot) to texts.
+struct Readout {
+    std::string x, y;
+};
+std::map<std::pair<int, int>, Readout> readouts;
+
+// The run mode the display window was started in (the program's resources,
+// read by the marker machine).
+void set_run_mode(int mode) { const_cast<DyResources &>(dymain_resources()).run_mode = mode; }
+
 // One marker drawing: its lines' points, rounded.
 using Shape = std::vector<long>;
 
@@ -59,13 +69,18 @@ protected:
         dymark_hooks.show_values = [] { calls.shows++; };
         dymark_hooks.reset_menu = [] { calls.menu_resets++; };
         dymark_hooks.reset_values = [](int) { calls.value_resets++; };
-        dymark_hooks.update_values = [](int, int, const char *, const char *, const char *) { calls.updates++; };
+        dymark_hooks.update_values = [](int marker, int slot, const char *x, const char *y, const char *) {
+            calls.updates++;
+            readouts[{marker, slot}] = {x ? x : "", y ? y : ""};
+        };
         dymark_hooks.set_values = [] { calls.flushes++; };
         calls = Calls{};
+        readouts.clear();
         dygrph_dy_resize(600, 450);
     }
     void TearDown() override
     {
+        set_run_mode(0);
         dygrph_dy_clear_graph(0, 0);
         dymark_reset();
         dymark_hooks = DyMarkerHooks{};
@@ -374,6 +389,95 @@ TEST_F(Markers, NoGraphNoDataAndNestedActions)
     EXPECT_EQ(nested, 0);
     EXPECT_GE(calls.bells, 1);
     EXPECT_EQ(x_of(0), 2) << "one step only";
+}
+
+}  // namespace
+
+namespace {
+
+// Run modes 5 and 6 (a procedure's window without menus, a client's window)
+// have no marker commands: every code and every key does nothing there.
+TEST_F(Markers, RunModesFiveAndSixDoNothing)
+{
+    const int d = rows(6, 10);
+    const int r[4] = {5, 5, 590, 440};
+    ASSERT_NE(graph(r, d), nullptr);
+    static const char *const codes[] = {"", "1 set up", "2 remove", "3 second on", "4 second off", "5 previous",
+                                        "6 next", "7 page back", "8 page forward", "9 start", "10 end",
+                                        "11 focus", "12 to a point", "13 new data", "14 destroy", "15 refresh",
+                                        "16 graph drawn", "17 new selection"};
+    for (const int mode : {RUN_TSL_NOMENU, RUN_TSL_NOWIN}) {
+        SCOPED_TRACE(mode);
+        set_run_mode(mode);
+        std::vector<Step> steps = {
+            {"Marker 1 and 2 toggled on", [] { return status(1, 1); }, -1, 0, NONE, NONE, {}, nullptr},
+        };
+        for (int code = DY_MARK_SETUP; code <= DY_MARK_NEW_SELECTION; code++)
+            steps.push_back({codes[code], [code] { return act(code, GO_NEW_DATA, 1, 3, 30); }, 0, 0, NONE, NONE, {},
+                             nullptr});
+        for (const char *k : {"marker_left", "marker_right", "marker_previous", "marker_next", "marker_start",
+                              "marker_end", "marker_toggle"})
+            steps.push_back({k, [k] { return key(k); }, 0, 0, NONE, NONE, {}, nullptr});
+        run(*this, steps);
+    }
+    // Run mode 0 (as started interactively): the same graph takes markers.
+    set_run_mode(0);
+    run(*this, {{"on in run mode 0", [] { return status(1, 0); }, -1, ON, 1, NONE, {0, 1, 0, 0}, nullptr}});
+}
+
+// A graph of twenty datasets (more than the read-out dialog holds), each
+// value written 98 characters long: a marker comes for each dataset as it
+// arrives, all move together, every dataset's read-out reaches the
+// dialog's hook cut to the read-out's width, and a move past the end rings
+// the bell once.
+TEST_F(Markers, TwentyDatasetsWithReadoutsOfAHundredCharacters)
+{
+    DozColDesc y = col(DOZ_T_REAL, 0, 100), x = col(DOZ_T_REAL, 0, 100);
+    y.precision = x.precision = 96;
+    auto dataset = [&](int k) {
+        std::vector<std::vector<gokit::Cell>> r;
+        for (int i = 1; i <= 6; i++)
+            r.push_back({num(i * k), num(i)});
+        return gokit::load({y, x}, r, 1);
+    };
+    const int r[4] = {5, 5, 590, 440};
+    GoGraph *g = graph(r, dataset(1));
+    ASSERT_NE(g, nullptr);
+    run(*this, {{"on over the first dataset", [] { return status(1, 0); }, -1, ON, 1, NONE, {0, 1, 0, 0}, nullptr}});
+    for (int k = 2; k <= 20; k++) {
+        // Each arrives as the current dataset, as the graph's first did.
+        const int index = dataset(k), latest = dsmgr_archive.current;
+        dsmgr_archive.current = index;
+        dygrph_dy_new_data(1);
+        dsmgr_archive.current = latest;
+    }
+    ASSERT_EQ(g->last - g->first, 19);
+    for (int slot = 0; slot < 20; slot++)
+        EXPECT_EQ(x_of(0, slot), 1) << "a marker for dataset " << slot;
+    const std::vector<Step> steps = {
+        {"right", [] { return key("marker_right"); }, 1, ON, 2, NONE, {}, nullptr},
+        {"second marker on", [] { return status(1, 1); }, -1, ON | DY_SEL_SECOND, 2, 2, {}, nullptr},
+        {"end", [] { return key("marker_end"); }, 1, ON | DY_SEL_SECOND, 2, 6, {}, nullptr},
+        {"right at the end rings once", [] { return key("marker_right"); }, 0, ON | DY_SEL_SECOND, 2, 6,
+         {1, 0, 0, 0}, nullptr},
+    };
+    readouts.clear();
+    run(*this, steps);
+    for (int slot = 0; slot < 20; slot++) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(x_of(0, slot), 2);
+        EXPECT_EQ(x_of(1, slot), 6);
+        // The second marker's last read-out: row 6 of dataset slot + 1, its
+        // texts cut to the read-out's width.
+        const auto it = readouts.find({1, slot});
+        ASSERT_NE(it, readouts.end());
+        char want[128];
+        snprintf(want, sizeof want, "%.96f", 6.0 * (slot + 1));
+        EXPECT_EQ(it->second.y, std::string(want).substr(0, GO_MARKER_TEXT));
+        EXPECT_EQ(it->second.x, ("6." + std::string(96, '0')).substr(0, GO_MARKER_TEXT));
+    }
+    EXPECT_EQ(status(0, 0), -1);
+    EXPECT_EQ(state(), 0u);
 }
 
 }  // namespace

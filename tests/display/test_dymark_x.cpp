@@ -13,10 +13,12 @@
 #include "dymsgs.h"
 #include "gomarker.h"
 #include "mndy.h"
+#include "mngraph.h"
 #include "mnsel.h"
 
 #include <Xm/Form.h>
 #include <Xm/ToggleBG.h>
+#include <X11/XKBlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -78,30 +80,6 @@ uint64_t state()
     return w;
 }
 
-struct Point {
-    double x, y;
-};
-
-// The graph's points in row order, as its reader gives them.
-std::vector<Point> points_of(GoGraph *g)
-{
-    std::vector<Point> out;
-    const int was = goprop_go_tuple_autoinc_get();
-    goprop_go_tuple_autoinc(0);
-    GoTuple t{};
-    t.dataset = g->first;
-    for (int guard = 0; guard < 100000; guard++) {
-        goprop_triple_reader(&t);
-        if (t.status & GT_S_END)
-            break;
-        if (!t.null)
-            out.push_back({t.x ? *t.x : 0, t.y ? *t.y : 0});
-        goprop_go_next_point(&t);
-    }
-    goprop_go_tuple_autoinc(was);
-    return out;
-}
-
 // The row a marker stands on, or -1.
 int row_of(const std::vector<Point> &pts, int marker)
 {
@@ -128,17 +106,6 @@ void expect_readout(const char *step, GoGraph *g, const Point &p, int marker)
     EXPECT_EQ(std::string(e.label), std::string(xt).substr(0, 60));
     EXPECT_EQ(std::string(e.value), std::string(yt).substr(0, 60));
     EXPECT_NE(std::string(e.value), "");
-}
-
-// Where a row's point is drawn: its values as the class maps them into the
-// graph's world, in canvas pixels.
-std::array<int, 2> pixel_of(GoGraph *g, const Point &p)
-{
-    double v[3] = {p.x, p.y, 0};
-    GoReadout r{0, 0, 0, v};
-    char xt[GO_LABEL_TEXT + 1] = {}, yt[GO_LABEL_TEXT + 1] = {}, zt[GO_LABEL_TEXT + 1] = {};
-    gomain_go_class(g)->output(g, &r, g->first, xt, yt, zt);
-    return pixel(g, v[0], v[1]);
 }
 
 // Pixels that differ between two pictures: within `r` of (x, y), and
@@ -381,6 +348,134 @@ TEST_F(MarkerWindow, AKindWithoutDataMarkersSaysSoAndResetsTheMenu)
     graph->format->graphtype = 0;
     ASSERT_EQ(dygrph_dy_notify_property_change(1, 0, &changed), 1);
     gomain_graph_class[K_PLAIN] = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The bells the X server rings, whoever asks: its keyboard extension's
+// notices, on a connection of their own.  Each count waits for the
+// program's requests to be done first.
+class Bells {
+public:
+    Bells()
+    {
+        d_ = XOpenDisplay(DisplayString(dpy()));
+        int op = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (!d_ || !XkbQueryExtension(d_, &op, &base_, &error, &major, &minor))
+            return;
+        XkbSelectEvents(d_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+        XSync(d_, False);
+        ok_ = true;
+    }
+    ~Bells()
+    {
+        if (d_)
+            XCloseDisplay(d_);
+    }
+    bool ok() const { return ok_; }
+    // The bells since the last count.
+    int count()
+    {
+        XSync(dpy(), False);
+        XSync(d_, False);
+        int n = 0;
+        while (XPending(d_)) {
+            XEvent e;
+            XNextEvent(d_, &e);
+            if (e.type == base_ && reinterpret_cast<XkbEvent *>(&e)->any.xkb_type == XkbBellNotify)
+                n++;
+        }
+        return n;
+    }
+
+private:
+    Display *d_ = nullptr;
+    int base_ = 0;
+    bool ok_ = false;
+};
+
+// A graph of twenty datasets (the read-out dialog holds eight), then a
+// graph without data and no graph at all, through the markers' keys: the
+// bell rings where a move cannot be made, and nothing else happens.
+TEST_F(MarkerWindow, TwentyDatasetsNoDataAndNoGraph)
+{
+    ASSERT_NE(graph, nullptr);
+    Bells bells;
+    ASSERT_TRUE(bells.ok());
+    // The data shown kept with the graph (the Graph menu's Keep), and the
+    // query run again: nineteen times.
+    for (int k = 1; k < 20; k++) {
+        mngraph_mn_keep_dataset(nullptr);
+        qymgr_qy_query(QUERY, QY_WAIT, QY_FULL, QY_REPORT);
+        ASSERT_TRUE(qymgr_qy_returned_data());
+        ASSERT_TRUE(vxdl::pump_until([k] { return graph->last - graph->first == k; }));
+    }
+    vxdl::pump_idle();
+    accelerator(XK_1);
+    ASSERT_TRUE(vxdl::pump_until([] { return (state() & DY_SEL_FIRST) != 0; }));
+    key(XK_Right);
+    for (int slot = 0; slot < 20; slot++) {
+        SCOPED_TRACE(slot);
+        const GoMarker *m = gomarker_go_marker(0, slot);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->dataset, graph->first + slot);
+        EXPECT_EQ(*m->x, pts[1].x) << "each on its dataset's second row";
+    }
+    for (int slot = 0; slot < 8; slot++)
+        EXPECT_EQ(mnsel_marker_value()->entry[0][slot].set, 1) << slot;
+    expect_readout("twenty datasets", graph, pts[1], 0);
+    EXPECT_EQ(bells.count(), 0);
+    key(XK_Left);
+    EXPECT_EQ(bells.count(), 0);
+    key(XK_Left);
+    EXPECT_EQ(bells.count(), 1) << "no row before the first";
+    EXPECT_EQ(row_of(pts, 0), 0);
+    accelerator(XK_1);
+    ASSERT_TRUE(vxdl::pump_until([] { return state() == 0; }));
+
+    // A graph without data, selected: the markers are made for nothing
+    // there, so drawing them rings, and so does every key.
+    int cw = 0, ch = 0;
+    dymain_dy_get_canvas_size(&cw, &ch);
+    const int corner[4] = {10, 10, cw / 3, ch / 3};
+    GoGraph *empty = dygrph_dy_new_graph(0, 0, 1, corner);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_EQ(dygraph_dy_select_graph(empty, 1), 1);
+    vxdl::pump_idle();
+    bells.count();
+    struct Step {
+        const char *what;
+        std::initializer_list<KeySym> held;
+        KeySym key;
+        uint64_t state;
+        int bells;
+    };
+    const Step steps[] = {
+        {"Marker 1 on", {XK_Control_L, XK_Shift_L}, XK_1, DY_SEL_ENABLED | DY_SEL_FIRST, 1},
+        {"Right", {}, XK_Right, DY_SEL_ENABLED | DY_SEL_FIRST, 2},
+        {"End", {XK_Shift_L}, XK_Home, DY_SEL_ENABLED | DY_SEL_FIRST, 2},
+        {"Marker 1 off", {XK_Control_L, XK_Shift_L}, XK_1, 0, 0},
+        {"Right with the markers off", {}, XK_Right, 0, 0},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        keys(s.held, s.key);
+        EXPECT_EQ(state(), s.state);
+        EXPECT_EQ(bells.count(), s.bells);
+    }
+    // No graph at all.
+    dygrph_dy_clear_graph(1, 0);
+    vxdl::pump_idle();
+    bells.count();
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::string("no graph: ") + s.what);
+        keys(s.held, s.key);
+        EXPECT_EQ(state(), s.state);
+        EXPECT_EQ(bells.count(), s.bells);
+    }
+    graph = nullptr;
 }
 
 }  // namespace

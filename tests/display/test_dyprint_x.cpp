@@ -5,12 +5,15 @@
 // name holds blanks, quotes, ";" and "$(touch x)"; the files are read back
 // (PostScript and EPS rendered by Ghostscript and probed beside the PNG,
 // HP-GL by its instructions, PCL by its raster rows, a conversion's
-// output).  The print command, e-mail and preview run the commands of a
-// filters file of the test's own, which log the file they are given.
-// Printing that fails shows its box and leaves the numeric locale, the
-// print settings and the window's pixels as they were.  The snapshot
-// captures the canvas without the select box.  With VX_IMAGE_DIR set the
-// printed EPS, rendered, is saved as $VX_IMAGE_DIR/printed.png.
+// output).  Two graphs side by side, and one maximised, are found on paper
+// where they stand in the window, on every device, at the window's pixels
+// computed from each graph's rectangle and data.  The print command,
+// e-mail and preview run the commands of a filters file of the test's
+// own, which log the file they are given.  Printing that fails shows its
+// box and leaves the numeric locale, the print settings and the window's
+// pixels as they were.  The snapshot captures the canvas without the
+// select box.  With VX_IMAGE_DIR set the printed EPS, rendered, is saved
+// as $VX_IMAGE_DIR/printed.png.
 
 #include "dygraphkit.h"  // first: gtest before the X headers
 
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,18 +126,43 @@ std::vector<std::string> print_graph()
     return boxes.texts;
 }
 
-// A PostScript file rendered by Ghostscript into a PNG of the given pixel
-// size (0: at 72 dots per inch), the EPS bounding box filling it.
+// Where the picture lies on an upright page, in points, y upwards: the
+// place and size the device set up (its set-up line, in tenths of a point).
+struct PageBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+PageBox page_box(const std::string &ps)
+{
+    EXPECT_EQ(ps.find("90 rotate"), std::string::npos) << "upright";
+    const size_t end = ps.find(" setdims\n");
+    const size_t at = end == std::string::npos ? end : ps.rfind('\n', end);
+    long ucx = 0, ucy = 0, dcx = 0, dcy = 0, x = 0, y = 0;
+    if (at == std::string::npos ||
+        sscanf(ps.c_str() + at, "%ld %ld %ld %ld %ld %ld", &ucx, &ucy, &dcx, &dcy, &x, &y) != 6) {
+        ADD_FAILURE() << "no set-up line";
+        return {};
+    }
+    return {x / 10.0, y / 10.0, (x + dcx) / 10.0, (y + dcy) / 10.0};
+}
+
+// A PostScript file rendered by Ghostscript into a PNG at 72 dots per inch,
+// or with its picture (not the bounding box, which is widened by the half
+// width of the lines along its edges) filling the given pixel size.
 Picture render(const std::string &ps, int width = 0, int height = 0)
 {
     const std::string png = work + "/render.png";
     std::vector<std::string> argv = {"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
-                                     "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1"};
+                                     "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-sOutputFile=" + png};
     if (width > 0) {
-        argv.push_back("-dEPSFitPage");
-        argv.push_back("-g" + std::to_string(width) + "x" + std::to_string(height));
+        const PageBox box = page_box(vxtest::read_file(ps));
+        if (box.x1 <= box.x0 || box.y1 <= box.y0)
+            return {};
+        char place[160];
+        snprintf(place, sizeof place, "%.6f %.6f scale %.6f %.6f translate", width / (box.x1 - box.x0),
+                 height / (box.y1 - box.y0), -box.x0, -box.y0);
+        argv.insert(argv.end(), {"-r72", "-dFIXEDMEDIA", "-g" + std::to_string(width) + "x" + std::to_string(height),
+                                 "-c", place, "-f"});
     }
-    argv.push_back("-sOutputFile=" + png);
     argv.push_back(ps);
     const vxtest::Result r = vxtest::run(argv);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -180,27 +209,36 @@ void expect_same_print(const char *what, const Picture &a, const Picture &b, int
         return n;
     };
     int background = 0, line = 0, axes = 0, missed = 0;
+    auto expect_at = [&](int x, int y, long want) {
+        if (!found(b, x, y, want, want == PAPER.background ? 0 : r) && ++missed <= 5)
+            ADD_FAILURE() << "at " << x << "," << y << " want " << std::hex << want << " got " << b.at(x, y);
+    };
     for (int y = 3; y < a.height - 3; y += 7)
         for (int x = 3; x < a.width - 3; x += 5) {
             const long c = a.at(x, y);
-            long want = -1;
             if (c == PAPER.background && clear(x, y) && (x + y) % 3 == 0) {
-                want = PAPER.background;
+                expect_at(x, y, PAPER.background);
                 background++;
             } else if (near(c, PAPER.line)) {
-                want = PAPER.line;
+                expect_at(x, y, PAPER.line);
                 line++;
-            } else if (c == PAPER.axes && (run(x, y, 1, 0) + run(x, y, -1, 0) > 60 ||
-                                           run(x, y, 0, 1) + run(x, y, 0, -1) > 60)) {
-                want = PAPER.axes;
-                axes++;
-            }
-            if (want != -1 && !found(b, x, y, want, want == PAPER.background ? 0 : r)) {
-                if (++missed <= 5)
-                    ADD_FAILURE() << "at " << x << "," << y << " want " << std::hex << want << " got "
-                                  << b.at(x, y);
             }
         }
+    // The axes wherever they lie: an axis one pixel wide falls between the
+    // rows and columns above as often as not.  Across each seventh row and
+    // each fifth column, the pixels of vertical and horizontal runs.
+    for (int y = 3; y < a.height - 3; y += 7)
+        for (int x = 3; x < a.width - 3; x++)
+            if (a.at(x, y) == PAPER.axes && run(x, y, 0, 1) + run(x, y, 0, -1) > 60) {
+                expect_at(x, y, PAPER.axes);
+                axes++;
+            }
+    for (int x = 3; x < a.width - 3; x += 5)
+        for (int y = 3; y < a.height - 3; y++)
+            if (a.at(x, y) == PAPER.axes && run(x, y, 1, 0) + run(x, y, -1, 0) > 60) {
+                expect_at(x, y, PAPER.axes);
+                axes++;
+            }
     EXPECT_GT(background, 100);
     EXPECT_GT(line, 20);
     EXPECT_GT(axes, 10);
@@ -249,6 +287,77 @@ void expect_pcl(const std::string &bytes)
     }
     EXPECT_EQ(rows, height) << "a row transfer per raster row";
     EXPECT_EQ(bytes.substr(bytes.size() - 6), "\x1b*rB\x1b" "E");
+}
+
+// A PCL file's raster as a picture.  A colour raster comes as bit planes
+// (run-length coded), one transfer a plane and an empty one ending the row,
+// the pixel's planes indexing the palette the file sets ("*v" red, green,
+// blue and index, in the printer's units); a black and white raster as one
+// transfer a row, ink black.
+Picture pcl_raster(const std::string &bytes)
+{
+    Picture p;
+    const size_t at = bytes.find("\x1b*r");
+    if (at == std::string::npos || sscanf(bytes.c_str() + at, "\x1b*r%ds%dT", &p.width, &p.height) != 2 ||
+        p.width <= 0 || p.height <= 0 || p.width > 10000 || p.height > 10000)
+        return {};
+    p.rgb.assign(3 * static_cast<size_t>(p.width) * p.height, 255);
+    std::map<long, std::array<unsigned char, 3>> palette;
+    for (size_t q = bytes.find("\x1b*v"); q != std::string::npos; q = bytes.find("\x1b*v", q + 1)) {
+        int r = 0, g = 0, b = 0, i = 0;
+        if (sscanf(bytes.c_str() + q, "\x1b*v%dA\x1b*v%dB\x1b*v%dC\x1b*v%dI", &r, &g, &b, &i) == 4) {
+            auto level = [](double v, double low, double range) {
+                return static_cast<unsigned char>(std::clamp((v - low) * 255 / range + 0.5, 0.0, 255.0));
+            };
+            palette[i] = {level(r, 4.5, 86), level(g, 4.5, 84), level(b, 6.5, 79)};
+        }
+    }
+    const bool coded = bytes.find("\x1b*b1M") != std::string::npos;
+    std::vector<std::string> planes;
+    int row = 0;
+    for (size_t q = bytes.find("\x1b*b"); q != std::string::npos && row < p.height; q = bytes.find("\x1b*b", q)) {
+        char *end = nullptr;
+        const long n = strtol(bytes.c_str() + q + 3, &end, 10);
+        q = static_cast<size_t>(end - bytes.c_str());
+        if (q >= bytes.size() || (bytes[q] != 'V' && bytes[q] != 'W') || n < 0 ||
+            q + 1 + static_cast<size_t>(n) > bytes.size())
+            continue;
+        const char kind = bytes[q];
+        std::string data = bytes.substr(q + 1, static_cast<size_t>(n));
+        q += 1 + static_cast<size_t>(n);
+        if (coded) {
+            std::string plain;
+            for (size_t k = 0; k + 1 < data.size(); k += 2)
+                plain.append(static_cast<unsigned char>(data[k]) + 1u, data[k + 1]);
+            data = plain;
+        }
+        auto bit = [](const std::string &d, int x) {
+            return static_cast<size_t>(x / 8) < d.size() && (static_cast<unsigned char>(d[x / 8]) & (0x80 >> (x % 8)));
+        };
+        unsigned char *line = &p.rgb[3 * static_cast<size_t>(row) * p.width];
+        if (kind == 'V' || !planes.empty() || !palette.empty()) {
+            if (!data.empty())
+                planes.push_back(data);
+            if (kind == 'V')
+                continue;
+            for (int x = 0; x < p.width; x++) {
+                long index = 0;
+                for (size_t m = 0; m < planes.size(); m++)
+                    if (bit(planes[m], x))
+                        index |= 1L << m;
+                const auto it = palette.find(index);
+                if (it != palette.end())
+                    std::copy(it->second.begin(), it->second.end(), line + 3 * x);
+            }
+            planes.clear();
+        } else {
+            for (int x = 0; x < p.width; x++)
+                if (bit(data, x))
+                    std::fill_n(line + 3 * x, 3, 0);
+        }
+        row++;
+    }
+    return p;
 }
 
 TEST_F(PrintWindow, EveryFormatToAFileInADirectoryWithAHostileName)
@@ -432,8 +541,101 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
     chmod(dir.c_str(), 0700);
 }
 
-// While a graph is maximised only that graph is printed.
-TEST_F(PrintWindow, AMaximisedGraphIsPrintedAlone)
+// A window pixel's place in a picture: the same place (a PNG of the
+// canvas's size, an EPS rendered at it), or its place in a box of the
+// picture, y upwards (the picture's box on a page rendered at 72 dots per
+// inch, a raster's whole).
+std::array<int, 2> on_paper(std::array<int, 2> at, int cw, int ch, const Picture &paper, const PageBox *page)
+{
+    if (!page)
+        return at;
+    const double x = page->x0 + (at[0] + 0.5) * (page->x1 - page->x0) / cw;
+    const double y = page->y0 + (ch - at[1] - 0.5) * (page->y1 - page->y0) / ch;
+    return {static_cast<int>(x), paper.height - 1 - static_cast<int>(y)};
+}
+
+// What the window shows of each graph, in window pixels: long stretches of
+// its axes (the plot area's left and bottom edges) and its data line at
+// every 40th row; and the background midway between graphs.
+struct Probe {
+    std::array<int, 2> at;
+    int what;  // 0 background, 1 axis, 2 data line
+};
+std::vector<Probe> probes_of(const std::vector<GoGraph *> &graphs)
+{
+    std::vector<Probe> out;
+    for (GoGraph *g : graphs) {
+        const Frame f = frame_of(g);
+        for (int k = 1; k <= 3; k++) {
+            out.push_back({{f.left, f.top + k * (f.bottom - f.top) / 4}, 1});
+            out.push_back({{f.left + k * (f.right - f.left) / 4, f.bottom}, 1});
+        }
+        const std::vector<Point> pts = points_of(g);
+        for (size_t i = 20; i < pts.size(); i += 40)
+            out.push_back({pixel_of(g, pts[i]), 2});
+    }
+    for (size_t i = 0; i + 1 < graphs.size(); i++) {
+        const GoGraph *a = graphs[i], *b = graphs[i + 1];
+        out.push_back({{(a->x + a->width + b->x) / 2, b->y + b->height / 2}, 0});
+    }
+    return out;
+}
+
+// Each probe shows its colour within `r` pixels (the background exactly):
+// on the window in the screen's colours, on paper in the paper's.
+void expect_probes(const char *what, const std::vector<Probe> &probes, const Picture &p, long background, long axes,
+                   long line, int r, int cw, int ch, const PageBox *page = nullptr)
+{
+    SCOPED_TRACE(what);
+    int missed = 0;
+    for (const Probe &q : probes) {
+        const std::array<int, 2> at = on_paper(q.at, cw, ch, p, page);
+        const long want = q.what == 0 ? background : q.what == 1 ? axes : line;
+        if (!found(p, at[0], at[1], want, q.what == 0 ? 0 : r) && ++missed <= 5)
+            ADD_FAILURE() << (q.what == 0 ? "background" : q.what == 1 ? "axis" : "data line") << " of window pixel "
+                          << q.at[0] << "," << q.at[1] << " at " << at[0] << "," << at[1] << ": " << std::hex
+                          << p.at(at[0], at[1]);
+    }
+    EXPECT_EQ(missed, 0) << "of " << probes.size();
+}
+
+// The clipping windows an HP-GL file sets ("IW x0,y0,x1,y1;"), in the user
+// units of its scaling ("SC0,X,0,Y;": the picture X by Y, y upwards).  Each
+// graph's canvas and plot area are among them, at its window rectangles
+// scaled to the picture, within two window pixels.
+void expect_plotter_windows(const std::string &hpgl, const std::vector<GoGraph *> &graphs, int cw, int ch)
+{
+    double X = 0, Y = 0;
+    const size_t sc = hpgl.find("SC0,");
+    ASSERT_NE(sc, std::string::npos);
+    ASSERT_EQ(sscanf(hpgl.c_str() + sc, "SC0,%lf,0,%lf;", &X, &Y), 2);
+    std::vector<std::array<double, 4>> windows;
+    for (size_t at = hpgl.find("\nIW"); at != std::string::npos; at = hpgl.find("\nIW", at + 3)) {
+        std::array<double, 4> w{};
+        if (sscanf(hpgl.c_str() + at, "\nIW%lf,%lf,%lf,%lf;", &w[0], &w[1], &w[2], &w[3]) == 4)
+            windows.push_back(w);
+    }
+    auto expect_window = [&](const char *what, double left, double top, double right, double bottom) {
+        const std::array<double, 4> want{left * X / cw, (ch - bottom) * Y / ch, right * X / cw, (ch - top) * Y / ch};
+        const double tolerance = 2 * X / cw;
+        for (const auto &w : windows)
+            if (std::abs(w[0] - want[0]) <= tolerance && std::abs(w[1] - want[1]) <= tolerance &&
+                std::abs(w[2] - want[2]) <= tolerance && std::abs(w[3] - want[3]) <= tolerance)
+                return;
+        ADD_FAILURE() << what << ": no window near " << want[0] << "," << want[1] << "," << want[2] << ","
+                      << want[3];
+    };
+    for (GoGraph *g : graphs) {
+        expect_window("a canvas", g->x, g->y, g->x + g->width, g->y + g->height);
+        const Frame f = frame_of(g);
+        expect_window("a plot area", f.left, f.top, f.right, f.bottom + 1);
+    }
+}
+
+// Several graphs print where they stand in the window, on every device,
+// and while a graph is maximised only that graph is printed, filling the
+// page as it fills the window.
+TEST_F(PrintWindow, GraphsPrintWhereTheyStandAndAMaximisedOneAlone)
 {
     GoGraph *a = dygrph_dy_selected_graph();
     ASSERT_NE(a, nullptr);
@@ -447,16 +649,72 @@ TEST_F(PrintWindow, AMaximisedGraphIsPrintedAlone)
     ASSERT_TRUE(qymgr_qy_returned_data());
     ASSERT_TRUE(vxdl::pump_until([b] { return b->first != -1; }));
     vxdl::pump_idle();
-    // Each graph's data line is drawn with pen 3: one stroke a graph.
-    const std::string both = hostile + "/both.hpgl", alone = hostile + "/alone.hpgl";
-    set_graph_print(3, 1, both);
-    ASSERT_TRUE(print_graph().empty());
-    EXPECT_EQ(count_of(vxtest::read_file(both), "SP3;"), 2) << "both graphs printed";
-    ASSERT_EQ(dygraph_dy_select_graph(a, 1), 1);
-    ASSERT_EQ(dygrph_dy_maximise_graph(), 1);
-    set_graph_print(3, 1, alone);
-    ASSERT_TRUE(print_graph().empty());
-    EXPECT_EQ(count_of(vxtest::read_file(alone), "SP3;"), 1) << "the maximised graph alone";
+    mnprint_mn_printer_setup()->orientation = 0;
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "side by side");
+        if (maximised) {
+            ASSERT_EQ(dygraph_dy_select_graph(a, 1), 1);
+            ASSERT_EQ(dygrph_dy_maximise_graph(), 1);
+            vxdl::pump_idle();
+        }
+        const std::vector<GoGraph *> shown = maximised ? std::vector<GoGraph *>{a} : std::vector<GoGraph *>{a, b};
+        const std::vector<Probe> probes = probes_of(shown);
+        const Colours screen = graph_colours();
+        expect_probes("the window", probes, shot(), screen.background, screen.foreground, PAPER.line, 1, cw, ch);
+        const std::string stem = hostile + (maximised ? "/alone" : "/both");
+        // Each graph's data line is drawn with pen 3: one stroke a graph.
+        // Each graph's canvas and plot area are clipping windows on the
+        // plotter, at the window's rectangles scaled to the picture.
+        set_graph_print(3, 1, stem + ".hpgl");
+        ASSERT_TRUE(print_graph().empty());
+        const std::string hpgl = vxtest::read_file(stem + ".hpgl");
+        EXPECT_EQ(count_of(hpgl, "SP3;"), maximised ? 1 : 2);
+        expect_plotter_windows(hpgl, shown, cw, ch);
+        Picture png;
+        // Each format, and PostScript once more with margins of an inch
+        // all round: a page of another shape than the window's.
+        struct Print {
+            int format;
+            const char *suffix;
+            bool margins;
+        };
+        const Print prints[] = {
+            {5, ".png", false}, {2, ".eps", false}, {1, ".ps", false}, {1, "-margins.ps", true}, {4, ".pcl", false}};
+        for (const Print &p : prints) {
+            const std::string file = stem + p.suffix;
+            SCOPED_TRACE(file);
+            set_graph_print(p.format, 1, file);
+            PrinterValue *v = mnprint_mn_printer_setup();
+            v->leftmargin = v->rightmargin = v->topmargin = v->bottommargin = p.margins ? 1 : -1;
+            ASSERT_TRUE(print_graph().empty());
+            if (p.format == 5) {
+                ASSERT_TRUE(dypic::load_png(file, png));
+                ASSERT_EQ(png.width, cw);
+                expect_probes("PNG", probes, png, PAPER.background, PAPER.axes, PAPER.line, 2, cw, ch);
+            } else if (p.format == 2) {
+                expect_probes("EPS", probes, render(file, png.width, png.height), PAPER.background, PAPER.axes,
+                              PAPER.line, 2, cw, ch);
+            } else if (p.format == 1) {
+                const PageBox box = page_box(vxtest::read_file(file));
+                ASSERT_GT(box.x1, box.x0);
+                if (p.margins) {
+                    EXPECT_EQ(box.x0, 72) << "an inch in";
+                    EXPECT_EQ(box.y1 - box.y0, 9 * 72) << "the page less its margins";
+                }
+                expect_probes("PostScript page", probes, render(file), PAPER.background, PAPER.axes, PAPER.line, 3,
+                              cw, ch, &box);
+            } else {
+                // A raster printer's picture, on the page's pixels.
+                const Picture raster = pcl_raster(vxtest::read_file(file));
+                ASSERT_GT(raster.width, 0);
+                const PageBox whole{0, 0, double(raster.width), double(raster.height)};
+                expect_probes("PCL raster", probes, raster, PAPER.background, PAPER.axes, PAPER.line, 2, cw, ch,
+                              &whole);
+            }
+        }
+        PrinterValue *v = mnprint_mn_printer_setup();
+        v->leftmargin = v->rightmargin = v->topmargin = v->bottommargin = -1;
+    }
     dygrph_dy_restore_graph(1);
 }
 
