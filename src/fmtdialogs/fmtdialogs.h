@@ -62,9 +62,6 @@ void dltext_initialise_text_dialog(DialogRecord *rec);
 void dlposn_initialise_position_dialog(DialogRecord *rec);
 // Dialog 50: the values at the two data-point markers.
 void dlmkval_initialise_mkval_dialog(DialogRecord *rec);
-// Dialog 55: the zoom limits typed, the rubber-band zoom, back one zoom,
-// unzoom and the four pans of the selected graph.
-void dlgmisc_initialise_zoom_dialog(DialogRecord *rec);
 // Dialog 39: whether each secondary y axis is used, its place and spacing.
 void dlmultiy_initialise_multiy_dialog(DialogRecord *rec);
 // Dialog 42: the scales and offsets of the implicit x and z values.
@@ -74,3 +71,6 @@ void dlcbar_initialise_colour_bar_dialog(DialogRecord *rec);
 // Dialog 48: the current colour map edited cell by cell or by runs (dlcme.h
 // holds its change hook).
 void dlcme_initialise_cme_dialog(DialogRecord *rec);
+// Dialog 55: the zoom limits typed, the rubber-band zoom, back one zoom,
+// unzoom and the four pans of the selected graph.
+void dlgmisc_initialise_zoom_dialog(DialogRecord *rec);
