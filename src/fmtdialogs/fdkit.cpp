@@ -401,24 +401,27 @@ void FdBindings::getval(GoFormat *format)
         store(row, format);
 }
 
-int fd_bound_setval(FdBindings &bindings, void *value, FdFormatStep also)
+namespace {
+
+int bound(FdBindings &bindings, void *value, FdFormatStep also, void (FdBindings::*pass)(GoFormat *))
 {
     auto *f = static_cast<GoFormat *>(value);
     if (!f)
         return 0;
     if (also)
         also(*f);
-    bindings.setval(f);
+    (bindings.*pass)(f);
     return 1;
+}
+
+}  // namespace
+
+int fd_bound_setval(FdBindings &bindings, void *value, FdFormatStep also)
+{
+    return bound(bindings, value, also, &FdBindings::setval);
 }
 
 int fd_bound_getval(FdBindings &bindings, void *value, FdFormatStep also)
 {
-    auto *f = static_cast<GoFormat *>(value);
-    if (!f)
-        return 0;
-    if (also)
-        also(*f);
-    bindings.getval(f);
-    return 1;
+    return bound(bindings, value, also, &FdBindings::getval);
 }

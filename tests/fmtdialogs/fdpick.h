@@ -1,5 +1,5 @@
-// Option menus picked with real clicks, for the axes and titles dialogs'
-// tests, whose option menus hold cascades.
+// Option menus picked with real clicks, for the format dialogs' tests (the
+// axes and titles dialogs' option menus hold cascades).
 #pragma once
 
 #include "dltestkit.h"
@@ -36,6 +36,20 @@ inline void pick(Widget option, Widget cascade, Widget entry)
         return history == entry;
     }));
     ASSERT_TRUE(vxdl::pump_until([&] { return !posted(option); })) << "the menu went with the pick";
+}
+
+// Picks an option menu's entry with the pointer: the entry is its history
+// and its pulldown has gone.
+inline void choose_entry(Widget option_menu, Widget entry)
+{
+    vxdl::click(XmOptionButtonGadget(option_menu));
+    ASSERT_TRUE(vxdl::wait_viewable(entry));
+    vxdl::click(entry);
+    ASSERT_TRUE(vxdl::pump_until([&] {
+        Widget now = nullptr;
+        XtVaGetValues(option_menu, XmNmenuHistory, &now, nullptr);
+        return now == entry && !XtIsManaged(XtParent(entry));
+    }));
 }
 
 }  // namespace fdpick

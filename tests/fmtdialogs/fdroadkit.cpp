@@ -2,12 +2,14 @@
 
 #include "fdroadkit.h"
 
+#include "dlkit.h"
 #include "dytab.h"
 #include "mnbld.h"
 #include "mngfile.h"
 #include "vxtest.h"
 
 #include <X11/keysym.h>
+#include <Xm/RowColumn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -47,6 +49,27 @@ void Road::TearDownTestSuite()
 
 DialogRecord *dialog(int id) { return &dlmain_dialogs[static_cast<size_t>(id)]; }
 bool shown(Widget w) { return w && XtIsManaged(w); }
+bool up(int id) { return shown(dialog(id)->widget); }
+
+Widget named(int id, const char *path)
+{
+    Widget w = dl_widget_at(dialog(id)->widget, path);
+    EXPECT_NE(w, nullptr) << path;
+    return w;
+}
+
+void choose_nth(Widget option, const char *button, int n)
+{
+    vxdl::click(XmOptionButtonGadget(option));
+    Widget pulldown = nullptr;
+    XtVaGetValues(option, XmNsubMenuId, &pulldown, nullptr);
+    Widget item = vxdl::nth(pulldown, button, n);
+    ASSERT_NE(item, nullptr) << button << n;
+    ASSERT_TRUE(vxdl::wait_viewable(item)) << button << n;
+    vxdl::click(item);
+    ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_option(option) == n; })) << button << n;
+    vxdl::pump_idle();
+}
 
 void shift_key(KeySym key)
 {
@@ -114,6 +137,24 @@ GoGraph *graph_of(const char *text)
 {
     fresh_view();
     return as_graph(run_query(text));
+}
+
+std::vector<Point> points_of(GoGraph *g, int dataset)
+{
+    std::vector<Point> out;
+    GoTuple t{};
+    t.dataset = dataset;
+    const int was = goprop_go_tuple_autoinc_get();
+    goprop_go_tuple_autoinc(0);
+    for (;; goprop_go_next_point(&t)) {
+        goprop_triple_reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        if (!t.null && t.x && t.y)
+            out.push_back({*t.x, *t.y});
+    }
+    goprop_go_tuple_autoinc(was);
+    return out;
 }
 
 // ---- pictures ------------------------------------------------------------------------------

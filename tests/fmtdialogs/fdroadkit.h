@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <vector>
 
 namespace fdroad {
 
@@ -33,6 +34,13 @@ protected:
 
 DialogRecord *dialog(int id);
 bool shown(Widget w);
+// Whether dialog `id` is up.
+bool up(int id);
+// A widget of dialog `id` at a "/"-separated path (a failure when none).
+Widget named(int id, const char *path);
+// A choice from an option menu by the pointer: the menu posted, the n-th
+// entry named `button` clicked; waits until the menu reads n.
+void choose_nth(Widget option, const char *button, int n);
 
 // Shift and a key, the focus in the canvas: the Format menu's accelerators.
 void shift_key(KeySym key);
@@ -53,6 +61,12 @@ void fresh_view();
 GoGraph *as_graph(int dataset);
 // A query's result shown as a new graph in a new view.
 GoGraph *graph_of(const char *text);
+
+// A dataset's points that have both x and y (not null), in order.
+struct Point {
+    double x, y;
+};
+std::vector<Point> points_of(GoGraph *g, int dataset);
 
 // ---- pictures ------------------------------------------------------------------------------
 

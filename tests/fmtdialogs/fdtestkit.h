@@ -17,8 +17,6 @@
 // After gtest: Xlib defines names gtest uses.
 #include "gx11.h"
 
-#include <Xm/RowColumn.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -168,19 +166,6 @@ protected:
     }
     static void apply(int id) { vxdl::press_box(record(id)->widget, XmDIALOG_APPLY_BUTTON); }
     static void ok(int id) { vxdl::press_box(record(id)->widget, XmDIALOG_OK_BUTTON); }
-    // Picks an option menu's entry with the pointer: the entry is its
-    // history and its pulldown has gone.
-    static void choose_entry(Widget option_menu, Widget entry)
-    {
-        vxdl::click(XmOptionButtonGadget(option_menu));
-        ASSERT_TRUE(vxdl::wait_viewable(entry));
-        vxdl::click(entry);
-        ASSERT_TRUE(vxdl::pump_until([&] {
-            Widget now = nullptr;
-            XtVaGetValues(option_menu, XmNmenuHistory, &now, nullptr);
-            return now == entry && !XtIsManaged(XtParent(entry));
-        }));
-    }
 
     static void TearDownTestSuite()
     {

@@ -19,6 +19,7 @@
 #include "dlthresh.h"
 #include "dytab.h"
 #include "fdkit.h"
+#include "fdpick.h"
 #include "fmtdialogs.h"
 #include "gopix.h"
 #include "goshell.h"
@@ -70,42 +71,9 @@ void pick_colour(Widget button, int index)
     ASSERT_EQ(fd_style_get(button), index);
 }
 
-void choose(Widget option_menu, Widget entry)
-{
-    vxdl::click(XmOptionButtonGadget(option_menu));
-    ASSERT_TRUE(vxdl::wait_viewable(entry));
-    vxdl::click(entry);
-    ASSERT_TRUE(vxdl::pump_until([&] {
-        Widget now = nullptr;
-        XtVaGetValues(option_menu, XmNmenuHistory, &now, nullptr);
-        return now == entry && !XtIsManaged(XtParent(entry));
-    }));
-}
-
 // ---- pictures --------------------------------------------------------------------------
 
 // ---- the data ------------------------------------------------------------------------------
-
-struct Point {
-    double x, y;
-};
-std::vector<Point> points_of(GoGraph *g)
-{
-    std::vector<Point> out;
-    GoTuple t{};
-    t.dataset = g->first;
-    const int was = goprop_go_tuple_autoinc_get();
-    goprop_go_tuple_autoinc(0);
-    for (;; goprop_go_next_point(&t)) {
-        goprop_triple_reader(&t);
-        if (t.status & GT_S_END)
-            break;
-        if (!t.null && t.x && t.y)
-            out.push_back({*t.x, *t.y});
-    }
-    goprop_go_tuple_autoinc(was);
-    return out;
-}
 
 // Pixels of a colour inside a window rectangle.
 int count_in(const Picture &p, int x0, int y0, int x1, int y1, long colour)
@@ -132,7 +100,7 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->last, sales);
     ASSERT_EQ(g->kind, 0);
-    const std::vector<Point> data = points_of(g);
+    const std::vector<Point> data = points_of(g, g->first);
     ASSERT_GE(data.size(), 10u);
     double lo = data[0].y, hi = data[0].y, xlo = data[0].x, xhi = data[0].x;
     for (const Point &p : data) {
@@ -179,7 +147,7 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     if (!dlmain_get_toggle(lw.enable))
         vxdl::click(lw.enable);
     ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_toggle(lw.enable) == 1; }));
-    choose(lw.gravity, lw.gravity_buttons[0]);
+    fdpick::choose_entry(lw.gravity, lw.gravity_buttons[0]);
     dlmain_set_scale(lw.columns, 2);
     if (dlmain_get_toggle(lw.border))
         vxdl::click(lw.border);
@@ -316,7 +284,7 @@ TEST_F(BandsRoad, AnImpossiblePolynomialIsSwitchedOffInTheOpenDialog)
     GoGraph *g = as_graph(nums);
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->last, nums);
-    ASSERT_EQ(points_of(g).size(), 5u);
+    ASSERT_EQ(points_of(g, g->first).size(), 5u);
     open_by_key(OVERLAYS, XK_O);
     const DlovlyWideRow &wide = dlovly_wide_row();
     EXPECT_EQ(dlmain_get_toggle(wide.toggle), 0);

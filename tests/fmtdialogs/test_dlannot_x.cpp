@@ -39,13 +39,6 @@ namespace fs = std::filesystem;
 
 constexpr int ANNOT = 52, STYLE = 53, POSITION = 54;
 
-bool up(int id) { return dialog(id)->widget && XtIsManaged(dialog(id)->widget); }
-Widget named(int id, const char *path)
-{
-    Widget w = dl_widget_at(dialog(id)->widget, path);
-    EXPECT_NE(w, nullptr) << path;
-    return w;
-}
 
 GoGraph *graph = nullptr;
 std::vector<int> placements;  // the position flag of each placement
@@ -134,21 +127,6 @@ void cancel(int id)
     ASSERT_TRUE(vxdl::pump_until([id] { return !up(id); })) << id;
 }
 
-// A choice from an option menu by the pointer: the menu posted, the entry
-// clicked.
-void choose(Widget option, const char *button, int n)
-{
-    vxdl::click(XmOptionButtonGadget(option));
-    Widget pulldown = nullptr;
-    XtVaGetValues(option, XmNsubMenuId, &pulldown, nullptr);
-    Widget item = vxdl::nth(pulldown, button, n);
-    ASSERT_NE(item, nullptr) << button << n;
-    ASSERT_TRUE(vxdl::wait_viewable(item)) << button << n;
-    vxdl::click(item);
-    ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_option(option) == n; })) << button << n;
-    vxdl::pump_idle();
-}
-
 int scale_of(Widget s)
 {
     int v = 0;
@@ -233,7 +211,7 @@ TEST_F(Annotation, TextStyleShowsAndStoresTheTextsLook)
         if (!toggle_of(fontg))
             vxdl::click(fontg);
         ASSERT_TRUE(vxdl::pump_until([&] { return toggle_of(fontg); }));
-        choose(border, "backB", entry);
+        choose_nth(border, "backB", entry);
         ok(STYLE);
         EXPECT_EQ(iprop(GP_ANNOTFONT, id), -1);
         EXPECT_EQ(iprop(GP_BORDER, id), entry);
@@ -406,7 +384,7 @@ TEST_F(Annotation, PositionMenusOffsetsAndWhatTheyCannotShow)
     for (const Case &c : cases) {
         vxdl::set_text(h, "1");
         vxdl::set_text(v, "2");
-        choose(posn, "posnB", c.entry);
+        choose_nth(posn, "posnB", c.entry);
         EXPECT_EQ(vxdl::text(h), "") << c.entry;
         EXPECT_EQ(vxdl::text(v), "") << c.entry;
         EXPECT_EQ(sensitive(axis), c.axis) << c.entry;
@@ -414,7 +392,7 @@ TEST_F(Annotation, PositionMenusOffsetsAndWhatTheyCannotShow)
         EXPECT_EQ(sensitive(vunit), c.units) << c.entry;
     }
     // Graph frame, one offset only: no position, the pointer is asked for.
-    choose(posn, "posnB", 2);
+    choose_nth(posn, "posnB", 2);
     vxdl::retype(h, "10");
     ok(POSITION);
     EXPECT_EQ(dlposn_position_set(), 0);

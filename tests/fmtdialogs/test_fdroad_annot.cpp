@@ -39,26 +39,6 @@ namespace fs = std::filesystem;
 
 constexpr int ANNOT = 52, STYLE = 53, POSITION = 54;
 
-bool up(int id) { return dialog(id)->widget && XtIsManaged(dialog(id)->widget); }
-Widget named(int id, const char *path)
-{
-    Widget w = dl_widget_at(dialog(id)->widget, path);
-    EXPECT_NE(w, nullptr) << path;
-    return w;
-}
-
-void choose(Widget option, const char *button, int n)
-{
-    vxdl::click(XmOptionButtonGadget(option));
-    Widget pulldown = nullptr;
-    XtVaGetValues(option, XmNsubMenuId, &pulldown, nullptr);
-    Widget item = vxdl::nth(pulldown, button, n);
-    ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(vxdl::wait_viewable(item));
-    vxdl::click(item);
-    ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_option(option) == n; }));
-    vxdl::pump_idle();
-}
 
 void ok(int id)
 {
@@ -190,7 +170,7 @@ TEST_F(AnnotationRoad, NoteStyledPlacedEditedSavedAndLoaded)
     Widget opaque = named(STYLE, "mainform/frame2/f2_form/opaqueT");
     if (!dlmain_get_toggle(opaque))
         vxdl::click(opaque);
-    choose(named(STYLE, "mainform/frame2/f2_form/borderO"), "backB", 2);
+    choose_nth(named(STYLE, "mainform/frame2/f2_form/borderO"), "backB", 2);
     ok(STYLE);
     EXPECT_EQ(*static_cast<const int *>(goprop_go_property(g, GP_FGCOL, id, 0)), 3);
     EXPECT_EQ(*static_cast<const int *>(goprop_go_property(g, GP_BORDER, id, 0)), 2);
@@ -198,7 +178,7 @@ TEST_F(AnnotationRoad, NoteStyledPlacedEditedSavedAndLoaded)
     // Position: the canvas frame, offsets 5000 and 8000.
     vxdl::click(dlannot_button(POSITION));
     ASSERT_TRUE(vxdl::pump_until([] { return up(POSITION); }));
-    choose(named(POSITION, "form/posnO"), "posnB", 0);
+    choose_nth(named(POSITION, "form/posnO"), "posnB", 0);
     vxdl::retype(named(POSITION, "form/hoffsetT"), "5000");
     vxdl::retype(named(POSITION, "form/voffsetT"), "8000");
     ok(POSITION);

@@ -42,27 +42,12 @@ namespace fs = std::filesystem;
 
 constexpr int MULTIY = 39, SCOFF = 42, CBAR = 46;
 
-struct Point {
-    double x, y;
-};
-std::vector<Point> points_of(GoGraph *g, int dataset)
+// A dataset's points as drawing reads them: the data function takes the
+// format's implicit scales first.
+std::vector<Point> drawn_points(GoGraph *g, int dataset)
 {
-    std::vector<Point> out;
-    // The data function takes the format's implicit scales, as drawing does.
     goprop_go_property(g, GP_DATAFUNC, 0, 0);
-    GoTuple t{};
-    t.dataset = dataset;
-    const int was = goprop_go_tuple_autoinc_get();
-    goprop_go_tuple_autoinc(0);
-    for (;; goprop_go_next_point(&t)) {
-        goprop_triple_reader(&t);
-        if (t.status & GT_S_END)
-            break;
-        if (!t.null && t.x && t.y)
-            out.push_back({*t.x, *t.y});
-    }
-    goprop_go_tuple_autoinc(was);
-    return out;
+    return points_of(g, dataset);
 }
 
 // Anything but the background within `r` pixels of (x, y).
@@ -102,7 +87,7 @@ TEST_F(AxesRoad, DISABLED_AnImplicitXScaleAndOffsetReloadTheDataAndMoveTheLine)
     ErrorBoxes errors;
     GoGraph *g = graph_of("DISPLAY REVENUE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE");
     ASSERT_NE(g, nullptr);
-    const std::vector<Point> before = points_of(g, g->first);
+    const std::vector<Point> before = drawn_points(g, g->first);
     ASSERT_GT(before.size(), 2u);
     const Colours c = graph_colours();
 
@@ -120,7 +105,7 @@ TEST_F(AxesRoad, DISABLED_AnImplicitXScaleAndOffsetReloadTheDataAndMoveTheLine)
         ASSERT_TRUE(vxdl::pump_until([] { return !shown(dialog(SCOFF)->widget); }));
         EXPECT_EQ(g->format->xscale, s.factor) << s.scale;
         EXPECT_EQ(g->format->xoffset, 100);
-        const std::vector<Point> after = points_of(g, g->first);
+        const std::vector<Point> after = drawn_points(g, g->first);
         ASSERT_EQ(after.size(), before.size());
         for (size_t i = 0; i < after.size(); i++) {
             EXPECT_DOUBLE_EQ(after[i].x, before[i].x * s.factor + 100) << s.scale << " point " << i;

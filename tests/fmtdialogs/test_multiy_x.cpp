@@ -9,6 +9,8 @@
 
 #include "fdtestkit.h"
 
+#include "fdpick.h"
+
 #include "dlcbar.h"
 #include "dypicture.h"
 #include "dlkit.h"
@@ -32,6 +34,7 @@
 
 namespace {
 
+using fdpick::choose_entry;
 using vxdl::app;
 
 constexpr int MULTIY = 39, SCOFF = 42, CBAR = 46;

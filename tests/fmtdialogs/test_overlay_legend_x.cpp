@@ -6,6 +6,8 @@
 
 #include "fdtestkit.h"
 
+#include "fdpick.h"
+
 #include "dlkit.h"
 #include "dlleg.h"
 #include "dllgtxt.h"
@@ -27,6 +29,7 @@
 
 namespace {
 
+using fdpick::choose_entry;
 using vxdl::app;
 
 constexpr int OVERLAYS = 34, LEGEND_TEXT = 43, LEGEND = 44, THRESHOLDS = 51;
