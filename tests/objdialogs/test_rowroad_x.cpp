@@ -17,12 +17,15 @@
 #include "obdict.h"
 #include "obmain.h"
 #include "wsdict.h"
+#include "wsmain.h"
 #include "wsobj.h"
 
 #include <X11/extensions/XTest.h>
 #include <Xm/ScrolledW.h>
 #include <Xm/TextF.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,8 +76,9 @@ void press(int b, int n = -1, const std::string &expect = "")
     ASSERT_TRUE(sensitive(button(b))) << b;
     vxdl::click(button(b));
     vxdl::pump_idle();
-    if (n >= 0)
+    if (n >= 0) {
         EXPECT_TRUE(vxdl::pump_until([&] { return value(n) == expect; })) << b << ": " << value(n);
+    }
 }
 void click_field(int n)
 {
@@ -82,9 +86,15 @@ void click_field(int n)
     vxdl::pump_idle();
     vxdl::click(field(n));
 }
+// Types `text` over a field's text (none: the field emptied).
 void retype(Widget w, const std::string &text)
 {
-    vxdl::retype(w, text);
+    if (text.empty()) {
+        vxdl::retype(w, "x");
+        vxdl::key(w, "BackSpace");
+    } else {
+        vxdl::retype(w, text);
+    }
     EXPECT_TRUE(vxdl::pump_until([&] { return vxdl::text(w) == text; })) << text;
 }
 // A click at a point of a widget, through XTest.
@@ -99,7 +109,59 @@ void click_at(Widget w, int x, int y)
     vxdl::pump_idle();
 }
 
+// A sub-dialog moved below the editor, where it covers none of the form.
+void place_below_editor(int id)
+{
+    Widget shell = XtParent(editor(id)->widget), own = XtParent(editor(EDIT)->widget);
+    Position x = 0, y = 0;
+    Dimension height = 0, sub_height = 0;
+    XtVaGetValues(own, XmNx, &x, XmNy, &y, XmNheight, &height, nullptr);
+    XtVaGetValues(shell, XmNheight, &sub_height, nullptr);
+    const int below = std::min(y + height + 40, 1024 - sub_height - 10);
+    XtVaSetValues(shell, XmNx, x, XmNy, static_cast<Position>(std::max(below, 0)), nullptr);
+    XSync(dpy(), False);
+    vxdl::pump_idle();
+}
+
+// A tool dragged from its box and let go at a root position.
+void drop_tool_at_root(const char *tool_name, int rx, int ry)
+{
+    Widget shell = wsmain_ws_canvas();
+    while (shell && !XtIsShell(shell))
+        shell = XtParent(shell);
+    Widget tool = vxdl::find(shell, tool_name);
+    ASSERT_NE(tool, nullptr) << tool_name;
+    int tx = 0, ty = 0;
+    vxdl::root_centre(tool, tx, ty);
+    XTestFakeMotionEvent(dpy(), DefaultScreen(dpy()), tx, ty, 0);
+    XTestFakeButtonEvent(dpy(), 1, True, 0);
+    XTestFakeMotionEvent(dpy(), DefaultScreen(dpy()), (tx + rx) / 2, (ty + ry) / 2, 0);
+    XTestFakeMotionEvent(dpy(), DefaultScreen(dpy()), rx, ry, 0);
+    XTestFakeButtonEvent(dpy(), 1, False, 0);
+    XSync(dpy(), False);
+    vxdl::pump_idle();
+}
+// Near the lower right corner of the visible canvas, where no object is.
+void drop_on_canvas(const char *tool_name)
+{
+    const ObBox v = wsmain_ws_visible_box();
+    int rx = 0, ry = 0;
+    wsmain_ws_canvas_to_root(v.x + v.width - 12, v.y + v.height - 12, &rx, &ry);
+    drop_tool_at_root(tool_name, rx, ry);
+}
+
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+// The table view keeps earlier datasets above the newest: its part after
+// the last gap.
+std::string newest(const std::string &rows)
+{
+    const size_t gap = rows.rfind("\n\n\n");
+    return gap == std::string::npos ? rows : rows.substr(gap + 3);
+}
+std::string shown_rows(const std::string &statement, int *count = nullptr)
+{
+    return newest(typed_rows(statement, count));
+}
 
 // ---- the road ------------------------------------------------------------------------------------
 
@@ -109,7 +171,7 @@ TEST(RowEditorRoad, DeptSpectraSensorAndBadInput)
     if (testing::Test::HasFatalFailure())
         return;
     int before_count = 0;
-    const std::string dept_before = typed_rows("DISPLAY * FROM DEPT", &before_count);
+    const std::string dept_before = shown_rows("DISPLAY * FROM DEPT", &before_count);
     ASSERT_EQ(before_count, 6);
 
     // ---- DEPT: the first row, then Next, Previous, Last.
@@ -139,7 +201,7 @@ TEST(RowEditorRoad, DeptSpectraSensorAndBadInput)
     retype(field(1), "Twin");
     retype(field(0), "20");
     const std::vector<std::string> said = answered_errors([] { vxdl::click(button(5)); vxdl::pump_idle(); });
-    EXPECT_EQ(said.size(), 1u);
+    EXPECT_EQ(said, std::vector<std::string>{object_message(48)});
     press(0, 0, "10");
 
     // ---- Find with a CITY condition built in the condition editor.
@@ -172,12 +234,14 @@ TEST(RowEditorRoad, DeptSpectraSensorAndBadInput)
     press(5);
     EXPECT_TRUE(vxdl::pump_until([] { return table_rows("DEPT") == 7; })) << table_rows("DEPT");
     press(0, 0, "10");
-    const std::vector<std::string> asked =
-        answered_questions([] { vxdl::click(button(7)); vxdl::pump_idle(); }, true);
+    std::vector<std::string> asked;
+    const std::vector<std::string> errors = answered_errors(
+        [&] { asked = answered_questions([] { vxdl::click(button(7)); vxdl::pump_idle(); }, true); });
     EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(errors, std::vector<std::string>{});
     close_editor();
     int count = 0;
-    const std::string dept = typed_rows("DISPLAY * FROM DEPT", &count);
+    const std::string dept = shown_rows("DISPLAY * FROM DEPT", &count);
     EXPECT_EQ(count, 6);
     EXPECT_FALSE(contains(dept, "Sales"));
     EXPECT_FALSE(contains(dept, "Twin"));
@@ -194,6 +258,7 @@ TEST(RowEditorRoad, DeptSpectraSensorAndBadInput)
     click_field(2);
     ASSERT_TRUE(vxdl::pump_until([] { return shown(ARRAY); }));
     ASSERT_TRUE(vxdl::wait_viewable(named(ARRAY, "windowA")));
+    place_below_editor(ARRAY);
     EXPECT_EQ(vxdl::label(named(ARRAY, "maxlenL")), "Maximum length: 32");
     click_at(named(ARRAY, "windowA"), 4 * 4 + 1, 50);
     int index = 0;
@@ -216,22 +281,65 @@ TEST(RowEditorRoad, DeptSpectraSensorAndBadInput)
     retype(named(EDIT, "ifield"), "-0.125");
     press(6, 4, "2.500");
     close_editor();
-    EXPECT_TRUE(contains(typed_rows("DISPLAY ELEM(SAMPLES,5) FROM SPECTRA WHERE SPECNO=0"), "123.5"));
-    const std::string shift = typed_rows("DISPLAY SHIFT FROM SPECTRA WHERE SPECNO=0");
+    EXPECT_TRUE(contains(shown_rows("DISPLAY ELEM(SAMPLES,5) FROM SPECTRA WHERE SPECNO=0"), "1.23500000e+02"));
+    const std::string shift = shown_rows("DISPLAY SHIFT FROM SPECTRA WHERE SPECNO=0");
     EXPECT_TRUE(contains(shift, "2.5")) << shift;
     EXPECT_TRUE(contains(shift, "-0.125")) << shift;
 
     // ---- SENSOR: HUMID changed, TEMP's stored 20.448 kept.
     const std::string temp = "DISPLAY TEMP*1000.0 FROM SENSOR WHERE GX=0 AND GY=0";
-    const std::string temp_before = typed_rows(temp);
-    EXPECT_TRUE(contains(temp_before, "20448")) << temp_before;
+    const std::string temp_before = shown_rows(temp);
+    EXPECT_TRUE(contains(temp_before, "2.04480000e+04")) << temp_before;
     open_editor("SENSOR");
     EXPECT_EQ(value(2), "20.45");
     retype(field(3), "40.25");
     press(6, 3, "40.25");
     close_editor();
-    EXPECT_EQ(typed_rows(temp), temp_before);
-    EXPECT_TRUE(contains(typed_rows("DISPLAY HUMID FROM SENSOR WHERE GX=0 AND GY=0"), "40.25"));
+    EXPECT_EQ(shown_rows(temp), temp_before);
+    EXPECT_TRUE(contains(shown_rows("DISPLAY HUMID FROM SENSOR WHERE GX=0 AND GY=0"), "40.25"));
+
+    // ---- every tool dropped where it takes opens its dialog, and nothing
+    // goes to standard error.
+    struct Tool {
+        const char *name;
+        int dialog;
+        const char *table, *column;  // none: the canvas
+    } tools[] = {
+        {"expressionTool", 8, "DEPT", "BUDGET"}, {"statisticsTool", 10, "DEPT", "BUDGET"},
+        {"sortTool", 11, "DEPT", "DNAME"},       {"joinTool", 13, "DEPT", "DEPTNO"},
+        {"transferTool", 22, "DEPT", nullptr},   {"conditionTool", 9, "DEPT", "CITY"},
+        {"variableTool", 14, "DEPT", "BUDGET"},  {"groupTool", 12, "DEPT", "CITY"},
+        {"editTool", 20, "DEPT", nullptr},       {"tableTool", 16, nullptr, nullptr},
+        {"userTool", 18, nullptr, nullptr},      {"indexTool", 17, "DEPT", nullptr},
+        {"columnTool", 15, "DEPT", nullptr},     {"privilegeTool", 19, "DEPT", nullptr},
+    };
+    for (const Tool &tool : tools) {
+        testing::internal::CaptureStderr();
+        auto drop = [&] {
+            if (!tool.table)
+                drop_on_canvas(tool.name);
+            else if (tool.column)
+                drop_tool(tool.name, column(tool.table, tool.column), true);
+            else
+                drop_tool(tool.name, table_object(tool.table));
+        };
+        // The copy is open shared: the user editor says users may only be
+        // looked at.
+        std::vector<std::string> boxes;
+        const std::vector<std::string> errors = answered_errors([&] { boxes = answered_warnings(drop); });
+        boxes.insert(boxes.end(), errors.begin(), errors.end());
+        EXPECT_EQ(boxes.size(), strcmp(tool.name, "userTool") == 0 ? 1u : 0u) << tool.name;
+        const int id = tool.dialog;
+        const bool opened = vxdl::pump_until([&] { return shown(id); });
+        if (opened) {
+            vxdl::press_box(editor(id)->widget, XmDIALOG_CANCEL_BUTTON);
+            vxdl::pump_until([&] { return !shown(id); });
+        }
+        vxdl::pump_idle();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(opened) << tool.name;
+        EXPECT_EQ(said, "") << tool.name;
+    }
 
     // ---- a STRING(80) of a scratch table in the multi-line text dialog.
     typed_statement("CREATE ITEM REMARK AS STRING(80)");
@@ -249,7 +357,7 @@ TEST(RowEditorRoad, DeptSpectraSensorAndBadInput)
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(MTEXT); }));
     press(6);
     close_editor();
-    EXPECT_TRUE(contains(typed_rows("DISPLAY REMARK FROM NOTES"), "a remark longer than a field shows"));
+    EXPECT_TRUE(contains(shown_rows("DISPLAY REMARK FROM NOTES"), "a remark longer than a field shows"));
 
     // ---- GUEST sees only department 10's staff and may change nothing.
     restart_as("GUEST", "GUEST");
