@@ -111,3 +111,7 @@ echo "images: $root/docs/images/dialogs/cbar.png"
 # docs/images/dialogs).
 (cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^fmtdialogs_cme_x$' --output-on-failure)
 echo "images: $root/docs/images/dialogs/cme.png"
+# The row editor on SPECTRA with the array viewer (saved by
+# objdialogs_rowroad_x).
+(cd "$rel" && VX_IMAGE_DIR="$root/docs/images" ctest -R '^objdialogs_rowroad_x$' --output-on-failure)
+echo "images: $root/docs/images/row-editor.png"

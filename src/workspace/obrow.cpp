@@ -210,7 +210,11 @@ void update_row(ObRowEditData *r)
 
 void insert_row(ObRowEditData *r)
 {
-    send_row(r, "WRITE * TO " + table_of(r));
+    // The interpreter passes over a row whose key is in the table already
+    // (or with a value its column cannot hold) without an error: it only
+    // writes no row, which the user is told.
+    if (send_row(r, "WRITE * TO " + table_of(r)) && qymgr_qy_rows() < 1)
+        obbox_error(OB_ROW_NOT_ADDED);
     refresh_row_count(r);
     run_editor(r, ROW_REQ_CURRENT, 1);
 }

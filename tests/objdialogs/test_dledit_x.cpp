@@ -261,6 +261,11 @@ TEST_F(RowEditor, TheFormIsBuiltForTheTable)
     EXPECT_EQ(most, 20);
     for (int n = 0; n < 8; n++)
         EXPECT_TRUE(sensitive(button(n))) << n;
+    // Reset, in the Apply position, fetches the current row again.
+    EXPECT_EQ(vxdl::label(dl_box_button(editor()->widget, XmDIALOG_APPLY_BUTTON)), dl_text(-1, 5));
+    vxdl::click(dl_box_button(editor()->widget, XmDIALOG_APPLY_BUTTON));
+    ASSERT_TRUE(vxdl::pump_until([] { return client.codes.size() == 2; }));
+    EXPECT_EQ(client.codes.back(), 10);
 }
 
 TEST_F(RowEditor, SensitivityFollowsStatusAndPermissions)
