@@ -319,6 +319,8 @@ GoGraph *dygrph_dy_new_graph(int with_data, int interactive, int redraw, const i
 
 void dygrph_dy_clear_graph(int redraw, int new_graph)
 {
+    if (dygrph_hooks.graphs_clearing)
+        dygrph_hooks.graphs_clearing();
     for (GoGraph *p = graphs; p;) {
         GoGraph *next = p->next;
         GoFormat *f = p->format;

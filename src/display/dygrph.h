@@ -28,6 +28,8 @@ struct DyGraphHooks {
     // The menus' data order (1-6) and its change.
     int (*data_order)();
     void (*set_data_order)(int order);
+    // Every graph is about to go: what still holds one lets it go.
+    void (*graphs_clearing)();
 };
 extern DyGraphHooks dygrph_hooks;
 

@@ -747,6 +747,7 @@ static void connect_graph_view()
     dygrph_hooks.dview_sensitivity = mndy_mn_set_dview_sensitivity;
     dygrph_hooks.data_order = mnform_mn_data_order;
     dygrph_hooks.set_data_order = mnform_mn_set_data_order;
+    dygrph_hooks.graphs_clearing = mnform_mn_graphs_clearing;
     // The marker machine reaches the Select pane.
     dymark_hooks.show_values = [] { mnsel_mn_show_marker_values(nullptr); };
     dymark_hooks.update_values = mnsel_mn_update_marker_values;

@@ -143,6 +143,17 @@ void mnform_mn_reset_format_dialogs()
         fill(id, g);
 }
 
+void mnform_mn_graphs_clearing()
+{
+    // The annotation dialog edits a text of a graph about to go: taken
+    // down with its sub-dialogs, before the graph is freed, and the graph
+    // forgotten so that nothing reads or writes it later.
+    DialogRecord *rec = &dlmain_dialogs[52];
+    if (rec->widget && XtIsManaged(rec->widget) && rec->popdown)
+        rec->popdown(rec);
+    annot_rec.graph = nullptr;
+}
+
 GoFormat *mnform_mn_default_graph_format() { return new GoFormat(*goprop_go_default_graph_format()); }
 
 AnnotValue *mnform_mn_text_value() { return &annot_rec; }

@@ -25,6 +25,9 @@ void mn_global_setup_format(DialogRecord *rec, DlNotifyProc apply, void *value, 
 // Every format dialog there is filled from the selected graph and
 // registered with `setup_format` (run modes 0 and 3, a graph selected).
 void mnform_mn_reset_format_dialogs();
+// Every graph of the view is about to be freed: the annotation dialog and
+// its sub-dialogs come down and its value forgets the graph.
+void mnform_mn_graphs_clearing();
 // A new copy of the current default format; the caller deletes it.
 GoFormat *mnform_mn_default_graph_format();
 

@@ -11,6 +11,11 @@
 namespace {
 
 int default_cid = 0;
+// An attach the caller has not yet detached: the default id it replaced
+// (given back by the detach) and the id it got (-1 when no slot was free).
+bool attach_pending = false;
+int cid_before_attach = -1;
+int attached_cid = -1;
 char qyhostname[31] = "";
 bool query_is_init = false;
 void (*caller_eob)(int rows) = nullptr;
@@ -37,11 +42,27 @@ int query_init(const char *user, uint32_t start_word)
 
 int qquery_attach(pid_t pid, int shmid, int msqid, uint32_t start_word, void *copy_area, size_t length)
 {
-    return doz_attach(&default_cid, pid, shmid, msqid, start_word, copy_area, length);
+    if (!attach_pending)
+        cid_before_attach = default_cid;
+    attach_pending = true;
+    int r = doz_attach(&attached_cid, pid, shmid, msqid, start_word, copy_area, length);
+    // Without a free slot nothing was attached: the default stays.
+    default_cid = attached_cid >= 0 ? attached_cid : cid_before_attach;
+    return r;
 }
 
+// After an attach: lets the attached connection go and gives the default
+// id back to the connection it was before.  Otherwise the default
+// connection goes and the id before it becomes the default.
 int query_detach()
 {
+    if (attach_pending) {
+        attach_pending = false;
+        int r = attached_cid >= 0 ? doz_detach(attached_cid, 1) : -1;
+        attached_cid = -1;
+        default_cid = cid_before_attach;
+        return r;
+    }
     int r = doz_detach(default_cid, 1);
     default_cid--;
     return r;

@@ -152,6 +152,19 @@ std::string interpreter_path(const Connection *c)
     return lib.server_dir + "/tqlserver";
 }
 
+// How long another program's interpreter may take to acknowledge an
+// attach: QY_ATTACH_WAIT_MS milliseconds when set to a positive number,
+// else 30 seconds.
+std::chrono::milliseconds attach_wait()
+{
+    const char *text = getenv("QY_ATTACH_WAIT_MS");
+    char *end = nullptr;
+    long ms = text ? strtol(text, &end, 10) : 0;
+    if (!text || end == text || *end || ms <= 0)
+        ms = 30000;
+    return std::chrono::milliseconds(ms);
+}
+
 }  // namespace
 
 int doz_init(int *cid_out, const char *host, const char *user, uint32_t start_word)
@@ -311,6 +324,10 @@ int doz_attach(int *cid_out, pid_t pid, int shmid, int msqid, uint32_t start_wor
         return -1;
     }
     c->start_word = start_word;
+    // The other program's interpreter answers the attach and the client
+    // information within a bound, or the connection counts as dead.
+    c->ack_bounded = true;
+    c->ack_give_up = std::chrono::steady_clock::now() + attach_wait();
     int r = send_attach(c);
     if (r == 0 && copy_area && copy_length)
         memcpy(copy_area, c->buffer, std::min<size_t>(copy_length, static_cast<size_t>(c->buffer_size)));
@@ -320,6 +337,7 @@ int doz_attach(int *cid_out, pid_t pid, int shmid, int msqid, uint32_t start_wor
     } else {
         r = -1;
     }
+    c->ack_bounded = false;
     return r;
 }
 

@@ -73,6 +73,11 @@ struct Connection {
     int blob_number = 0;
     // A dump file was asked for: it goes when the connection ends.
     int dumped = 0;
+    // While attaching to another program's interpreter: the moment its
+    // acknowledgement counts as never coming (a live pid whose queue nobody
+    // reads, a stopped interpreter).
+    bool ack_bounded = false;
+    std::chrono::steady_clock::time_point ack_give_up{};
 };
 
 // ---- process-wide state (qystate.cpp) ----------------------------------

@@ -73,7 +73,8 @@ int receive_message(Connection *c, DozMsg *m, size_t room, bool block)
         if (e == ENOMSG) {
             if (!block)
                 return RECV_NONE;
-            if (!check_process(c->pid)) {
+            if (!check_process(c->pid) ||
+                (c->ack_bounded && std::chrono::steady_clock::now() >= c->ack_give_up)) {
                 panic(c, 0);
                 return RECV_DEAD;
             }

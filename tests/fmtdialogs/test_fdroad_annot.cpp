@@ -12,6 +12,7 @@
 
 #include "dlannot.h"
 #include "dlkit.h"
+#include "dytab.h"
 #include "fdkit.h"
 #include "fmtdialogs.h"
 #include "goobj.h"
@@ -284,6 +285,49 @@ TEST_F(AnnotationRoad, NoteStyledPlacedEditedSavedAndLoaded)
     p = shot();
     EXPECT_GT(pixels_of(p, box_of(g, id), third), 20);
     fs::remove(file);
+}
+
+// A new view while the annotation dialog is up on a text with a
+// sub-dialog beside it: the graphs are freed, so both come down and the
+// text's value forgets its graph (a Cancel or OK after it read and wrote
+// the freed graph).
+TEST_F(AnnotationRoad, NewViewTakesTheAnnotationDialogDown)
+{
+    ErrorBoxes errors;
+    for (int sub : {STYLE, POSITION}) {
+        SCOPED_TRACE(sub);
+        if (dygrph_dy_graph_mode()) {
+            ctrl_key(XK_t);
+            ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
+        }
+        qymgr_qy_query("DISPLAY REVENUE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE", QY_WAIT, QY_FULL, QY_REPORT);
+        ASSERT_TRUE(qymgr_qy_returned_data());
+        const int d = dsmgr_ds_current();
+        ASSERT_TRUE(vxdl::pump_until([d] { return dsmgr_ds_printed(d) != 0; }));
+        ctrl_key(XK_g);
+        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+        ASSERT_NE(dygrph_dy_selected_graph(), nullptr);
+
+        ctrl_key(XK_F1);
+        ASSERT_TRUE(vxdl::pump_until([] { return up(ANNOT); }));
+        EXPECT_EQ(mnform_mn_text_value()->graph, dygrph_dy_selected_graph());
+        vxdl::type(dlannot_text_widget(), "Gone");
+        vxdl::click(dlannot_button(sub));
+        ASSERT_TRUE(vxdl::pump_until([sub] { return up(sub); }));
+
+        mngraph_mn_new_view(0, 1);
+        vxdl::pump_idle();
+        EXPECT_FALSE(up(ANNOT));
+        EXPECT_FALSE(up(sub));
+        EXPECT_EQ(mnform_mn_text_value()->graph, nullptr);
+        // Where the dialogs stayed up, what a user would do next.
+        if (up(sub))
+            vxdl::press_box(dialog(sub)->widget, XmDIALOG_OK_BUTTON);
+        if (up(ANNOT))
+            vxdl::press_box(dialog(ANNOT)->widget, XmDIALOG_CANCEL_BUTTON);
+        vxdl::pump_idle();
+    }
+    EXPECT_TRUE(errors.texts.empty());
 }
 
 }  // namespace

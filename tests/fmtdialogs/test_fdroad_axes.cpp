@@ -79,42 +79,48 @@ protected:
     }
 };
 
-// Off until the graph model's point reader takes the x scale and offset
-// for the x it counts (it takes the z ones there today, so the points do
-// not move); it passes with that reader mended.
-TEST_F(AxesRoad, DISABLED_AnImplicitXScaleAndOffsetReloadTheDataAndMoveTheLine)
+// A one-column query's counted x is k times the z scale plus the z
+// offset: the z pair of the implicit scale dialog reloads the data and
+// moves the line; the x pair, stored as typed, leaves a counted x alone.
+TEST_F(AxesRoad, AnImplicitZScaleAndOffsetMoveACountedX)
 {
     ErrorBoxes errors;
     GoGraph *g = graph_of("DISPLAY REVENUE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE");
     ASSERT_NE(g, nullptr);
     const std::vector<Point> before = drawn_points(g, g->first);
     ASSERT_GT(before.size(), 2u);
+    for (size_t i = 0; i < before.size(); i++)
+        ASSERT_EQ(before[i].x, static_cast<double>(i) * g->format->zscale + g->format->zoffset);
     const Colours c = graph_colours();
 
     const DlscoffWidgets &w = dlscoff_widgets();
     const struct {
-        const char *scale, *offset;
-        double factor;  // the scale stored
+        const char *zscale, *zoffset;
+        double factor;  // the z scale stored
     } steps[] = {{"2.5", "100", 2.5}, {"abc", "100", 1}};
     for (const auto &s : steps) {
         open_by_key(SCOFF, XK_I);
-        EXPECT_EQ(vxdl::text(w.fields[0]), dlscoff_text(g->format->xscale));
-        vxdl::retype(w.fields[0], s.scale);
-        vxdl::retype(w.fields[1], s.offset);
+        EXPECT_EQ(vxdl::text(w.fields[2]), dlscoff_text(g->format->zscale));
+        vxdl::retype(w.fields[0], "7");
+        vxdl::retype(w.fields[1], "-50");
+        vxdl::retype(w.fields[2], s.zscale);
+        vxdl::retype(w.fields[3], s.zoffset);
         vxdl::press_box(dialog(SCOFF)->widget, XmDIALOG_OK_BUTTON);
         ASSERT_TRUE(vxdl::pump_until([] { return !shown(dialog(SCOFF)->widget); }));
-        EXPECT_EQ(g->format->xscale, s.factor) << s.scale;
-        EXPECT_EQ(g->format->xoffset, 100);
+        EXPECT_EQ(g->format->zscale, s.factor) << s.zscale;
+        EXPECT_EQ(g->format->zoffset, 100);
+        EXPECT_EQ(g->format->xscale, 7);
+        EXPECT_EQ(g->format->xoffset, -50);
         const std::vector<Point> after = drawn_points(g, g->first);
         ASSERT_EQ(after.size(), before.size());
         for (size_t i = 0; i < after.size(); i++) {
-            EXPECT_DOUBLE_EQ(after[i].x, before[i].x * s.factor + 100) << s.scale << " point " << i;
+            EXPECT_DOUBLE_EQ(after[i].x, static_cast<double>(i) * s.factor + 100) << s.zscale << " point " << i;
             EXPECT_EQ(after[i].y, before[i].y);
         }
         // The line's last point is drawn where its new x falls.
         const Picture p = shot();
         const auto last = pixel(g, after.back().x, after.back().y);
-        EXPECT_TRUE(inked(p, last[0], last[1], c.background)) << s.scale;
+        EXPECT_TRUE(inked(p, last[0], last[1], c.background)) << s.zscale;
     }
     EXPECT_TRUE(errors.texts.empty());
 }

@@ -3,6 +3,9 @@
 #include "qycompat.h"
 #include "qytest.h"
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 int rows_seen = 0;
@@ -62,6 +65,54 @@ TEST(DefaultConnection, ForwardsToTheOneConnection)
     waitpid(pid, nullptr, 0);
     msgctl(msqid, IPC_RMID, nullptr);
     shmctl(shmid, IPC_RMID, nullptr);
+}
+
+// An attach over the default connection, then its detach: the own
+// connection is the default again, whether the attach found no free slot,
+// failed in a slot, or was made (our real interpreter attached to from
+// here, then reattached).
+TEST(DefaultConnection, DetachAfterAttachGivesTheOwnConnectionBack)
+{
+    qytest::use_installed_tree();
+    ASSERT_EQ(query_init("TESTER", DOZ_START_WORD), 0);
+    void *address = nullptr;
+    ASSERT_EQ(query_buffer(&address, 1000, 4096), 0);
+    const int own = query_connection();
+    pid_t pid;
+    int msqid, shmid;
+    query_get_server_details(&pid, &msqid, &shmid);
+
+    enum Case { NO_FREE_SLOT, ATTACH_FAILS, ATTACH_MADE };
+    for (Case how : {NO_FREE_SLOT, ATTACH_FAILS, ATTACH_MADE}) {
+        SCOPED_TRACE(how);
+        std::vector<int> fillers;
+        if (how == NO_FREE_SLOT)
+            for (int cid = 0; cid >= 0;) {
+                doz_attach(&cid, pid, -1, msqid, DOZ_START_WORD, nullptr, 0);
+                if (cid >= 0)
+                    fillers.push_back(cid);
+            }
+        int r = qquery_attach(pid, how == ATTACH_FAILS ? -1 : shmid, msqid, DOZ_START_WORD, nullptr, 0);
+        EXPECT_EQ(r, how == ATTACH_MADE ? 0 : -1);
+        if (how == NO_FREE_SLOT) {
+            EXPECT_EQ(query_connection(), own);
+        } else {
+            EXPECT_NE(query_connection(), own);
+        }
+        EXPECT_EQ(query_detach(), how == NO_FREE_SLOT ? -1 : 0);
+        EXPECT_EQ(query_connection(), own);
+        for (int cid : fillers)
+            doz_detach(cid, 1);
+        if (how == ATTACH_MADE) {
+            ASSERT_EQ(doz_reattach(own), 0);
+        }
+        ASSERT_EQ(query("TEST PRINT 9"), 0);
+        EXPECT_EQ(query_error(), 0);
+        int32_t v;
+        memcpy(&v, get_qbuffer(), 4);
+        EXPECT_EQ(v, 9);
+    }
+    EXPECT_EQ(query_term(), 0);
 }
 
 }  // namespace

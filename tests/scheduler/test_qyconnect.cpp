@@ -203,6 +203,50 @@ TEST_F(Interpreter, AttachFromAnotherProcessAndReattach)
     doz_detach(bad, 1);
 }
 
+// An attach to a living program whose interpreter never answers: a queue
+// nobody reads, and our real interpreter stopped.  The attach fails within
+// its bound (short here) with the connection dead, instead of waiting for
+// as long as the pid lives.
+TEST_F(Interpreter, AttachThatIsNeverAnsweredFails)
+{
+    setenv("QY_ATTACH_WAIT_MS", "200", 1);
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped interpreter" : "queue nobody reads");
+        pid_t pid = getpid();
+        int msqid = -1, shmid = -1, own = -1;
+        if (stopped) {
+            own = qytest::start(4096);
+            ASSERT_GE(own, 0) << qytest::errors();
+            doz_get_server_details(own, &pid, &msqid, &shmid);
+            ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        } else {
+            msqid = msgget(IPC_PRIVATE, IPC_CREAT | 0600);
+            shmid = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+            ASSERT_GE(msqid, 0);
+            ASSERT_GE(shmid, 0);
+        }
+        int cid = -1;
+        char area[8] = "";
+        EXPECT_EQ(doz_attach(&cid, pid, shmid, msqid, DOZ_START_WORD, area, sizeof area), -1);
+        ASSERT_GE(cid, 0);
+        EXPECT_EQ(status1(cid), DOZ_E_DEAD);
+        EXPECT_EQ(doz_dead(cid), 1);
+        EXPECT_EQ(check_qy_init(cid), 0);
+        EXPECT_EQ(doz_detach(cid, 1), 0);
+        if (stopped) {
+            kill(pid, SIGCONT);
+            // Our own connection to it was never touched.
+            EXPECT_EQ(doz_dead(own), 0);
+            EXPECT_EQ(doz_term(own), 0);
+        } else {
+            msgctl(msqid, IPC_RMID, nullptr);
+            shmctl(shmid, IPC_RMID, nullptr);
+        }
+    }
+    unsetenv("QY_ATTACH_WAIT_MS");
+    qytest::errors().clear();
+}
+
 TEST_F(Interpreter, DeathIsNoticed)
 {
     // Killed while idle, killed while a request waits, ending in the middle
