@@ -85,13 +85,13 @@ bool is_black(long c) { return c >= 0 && near(c, 0x000000); }
 
 // The longest run of pixels satisfying `is` through any column (vertical)
 // or row, and where it stands.
-struct Run {
+struct Stretch {
     int at = -1, from = 0, length = 0;
 };
 template <class F, class W = bool (*)(int, int)>
-Run longest(const Picture &p, bool vertical, F &&is, W &&within = [](int, int) { return true; })
+Stretch longest(const Picture &p, bool vertical, F &&is, W &&within = [](int, int) { return true; })
 {
-    Run best;
+    Stretch best;
     const int lines = vertical ? p.width : p.height, along = vertical ? p.height : p.width;
     for (int l = 0; l < lines; l++)
         for (int i = 0, n = 0; i <= along; i++) {
@@ -111,17 +111,22 @@ Run longest(const Picture &p, bool vertical, F &&is, W &&within = [](int, int) {
 // The axes of a printed graph: the y axis the longest vertical black run,
 // the x axis the longest horizontal one.
 struct Axes {
-    Run y, x;
+    Stretch y, x;
 };
-Axes axes_of(const Picture &p) { return {longest(p, true, is_black), longest(p, false, is_black)}; }
+Axes axes_of(const Picture &p)
+{
+    // Not the picture's outline: a few pixels in from its edges.
+    auto inside = [&](int x, int y) { return x > 3 && y > 3 && x < p.width - 4 && y < p.height - 4; };
+    return {longest(p, true, is_black, inside), longest(p, false, is_black, inside)};
+}
 
 // The legend's box: its top edge is the longest horizontal black run in
 // the picture's right half above the plot's middle, apart from the x axis.
-Run legend_top(const Picture &p, const Axes &a)
+Stretch legend_top(const Picture &p, const Axes &a)
 {
     const int mid = a.y.from + a.y.length / 2;
     return longest(p, false, [&](long c) { return is_black(c); }, [&](int x, int y) {
-        return y < mid && x > a.y.at + 2;
+        return y < mid && x > a.y.at + 2 && y > 3 && x < p.width - 4;
     });
 }
 
@@ -190,7 +195,7 @@ TEST_F(PlotWindow, PclDecodedShowsThePngsPicture)
     EXPECT_GT(ink, 20) << "y labels left of the axis";
     EXPECT_EQ(missed, 0);
     // The legend's border is solid: black all along its top edge.
-    const Run top = legend_top(png, pa);
+    const Stretch top = legend_top(png, pa);
     ASSERT_GT(top.length, 20) << "a legend box in the PNG";
     const int ty = scaled(top.at);
     int gaps = 0;
@@ -226,6 +231,9 @@ TEST_F(PlotWindow, HpGl2RenderedByHp2xx)
         const vxtest::Result r = vxtest::run({"/usr/bin/hp2xx", "-q", "-m", "png", "-d", "75", "-f", png, file});
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_TRUE(dypic::load_png(png, out.picture));
+        if (getenv("VX_DEBUG_DIR"))
+            fs::copy_file(png, std::string(getenv("VX_DEBUG_DIR")) + "/plot" + std::to_string(style) + ".png",
+                          fs::copy_options::overwrite_existing);
         out.green_lo = out.picture.width;
         out.green_hi = -1;
         for (int y = 0; y < out.picture.height; y++)
@@ -262,7 +270,7 @@ TEST_F(PlotWindow, HpGl2RenderedByHp2xx)
             ink += is_black(p.at(x, y)) ? 1 : 0;
     EXPECT_GT(ink, 50) << "y labels left of the y axis";
     // The legend's box, black and solid along its top.
-    const Run top = legend_top(p, a);
+    const Stretch top = legend_top(p, a);
     EXPECT_GT(top.length, 20) << "the legend's top edge";
     // Dashed: the same extent, less ink.
     EXPECT_NEAR(dashed.green_lo, solid.green_lo, 3);

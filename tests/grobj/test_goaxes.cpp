@@ -658,6 +658,7 @@ TEST_F(Axes, ThreeDLabelsTooManyForTheirAxisAreThinned)
 // A world point of a 3-D graph in device coordinates.
 void device3(GCanvasRecord *c, double x, double y, double z, double out[2])
 {
+    out[0] = out[1] = 0;
     double p[3] = {x, y, z};
     GVector in{GV_DOUBLE, 0, 3, 1, {p, nullptr, nullptr}}, o{};
     ASSERT_EQ(GTransformPoints(c, GCS_WC, GCS_DC, &in, &o), 0);
@@ -700,7 +701,7 @@ TEST_F(Axes, ThreeDLabelsStandOnTheOuterSideOfTheirAxes)
             grec::clear();
             gomain_go_draw_3d_axes_only(&f.g, 0);
             static const char *const axes3[3] = {"Drawing X Axis", "Drawing Y Axis", "Drawing Z Axis"};
-            double line[3][4];
+            double line[3][4] = {};
             for (int a = 0; a < 3; a++) {
                 const std::vector<grec::Call> l = lines_after(axes3[a]);
                 ASSERT_EQ(l.size(), 1u) << axes3[a];
@@ -709,7 +710,7 @@ TEST_F(Axes, ThreeDLabelsStandOnTheOuterSideOfTheirAxes)
                 line[a][2] = l[0].points[1].at(0, 0);
                 line[a][3] = l[0].points[1].at(0, 1);
             }
-            double middle[2];
+            double middle[2] = {0, 0};
             device3(c, 5, 5, 5, middle);
             grec::clear();
             gomain_go_draw_3d_division_labels(&f.g);
