@@ -1160,6 +1160,32 @@ size_t label_step_3d(GCanvasRecord *c, const std::vector<Label3> &labels)
     return 1;
 }
 
+// Moves the label point `p` (on the edge of axis `axis`) `step` along the
+// world axis `along`, to the side of the axis's line away from the box's
+// middle as the canvas shows it: the world's outside (away from the first
+// value's plane) unless the view turns that inside the box's outline.
+void label_offset_3d(GCanvasRecord *c, const Box3 &k, int axis, int along, double p[3], double step)
+{
+    const double outward = -inward_sign(k, p, along) * step;
+    double from[3] = {p[0], p[1], p[2]}, to[3] = {p[0], p[1], p[2]}, middle[3], a[2], b[2], m[2];
+    from[axis] = k.first[axis];
+    to[axis] = k.last[axis];
+    for (int i = 0; i < 3; i++)
+        middle[i] = (k.first[i] + k.last[i]) / 2;
+    if (!world_to_canvas(c, from, 3, a) || !world_to_canvas(c, to, 3, b) || !world_to_canvas(c, middle, 3, m)) {
+        p[along] += outward;
+        return;
+    }
+    const double n[2] = {a[1] - b[1], b[0] - a[0]};
+    const double inside = n[0] * (m[0] - a[0]) + n[1] * (m[1] - a[1]);
+    auto away = [&](double d) {
+        double q[3] = {p[0], p[1], p[2]}, cq[2];
+        q[along] += d;
+        return world_to_canvas(c, q, 3, cq) && (n[0] * (cq[0] - a[0]) + n[1] * (cq[1] - a[1])) * inside < 0;
+    };
+    p[along] += !away(outward) && away(-outward) ? -outward : outward;
+}
+
 }  // namespace
 
 void gomain_go_draw_3d_division_labels(GoGraph *graph)
@@ -1193,8 +1219,8 @@ void gomain_go_draw_3d_division_labels(GoGraph *graph)
         edge_of(k, a, p, &along);
         p[a] = k.first[a];
         const std::array<double, 3> edge{p[0], p[1], p[2]};
-        // Beyond the edge, away from the centre of the box.
-        p[along] -= inward_sign(k, p, along) * GTransformLength(c, 6, along, std::trunc(gap));
+        // Beyond the edge, away from the box as the canvas shows it.
+        label_offset_3d(c, k, a, along, p, GTransformLength(c, 6, along, std::trunc(gap)));
         set_label_modes(graph, dirs[a] / 64, a, -1, offset_anticlockwise(c, dirs[a] / 64, edge.data(), p));
         const double span = k.last[a] - k.first[a];
         std::vector<Label3> labels;

@@ -73,6 +73,19 @@ void apply(const GXformPart &p, double &x, double &y)
     y = out[1];
 }
 
+// A text's position in device coordinates by the current transform; a
+// three-dimensional position keeps its z (dropping it put the labels of
+// 3-D axes on the box's z = 0 plane).
+void device_position(GCanvasRecord *canvas, const GVector *position, double &x, double &y)
+{
+    double in[3] = {gvector_GGetValue(position, 0, 0), gvector_GGetValue(position, 0, 1),
+                    position->dims >= 3 ? gvector_GGetValue(position, 0, 2) : 0},
+           out[3];
+    gcoords_GApplyPart(&canvas->current->forward, in, out);
+    x = out[0];
+    y = out[1];
+}
+
 }  // namespace
 
 int GGetRelativeTextLimits(GCanvasRecord *canvas, const char *text, short corners[8])
@@ -161,13 +174,45 @@ int gtext_GIsStrokeFont(GCanvasRecord *canvas, long index)
     return f && f->glyphs ? 1 : 0;
 }
 
+// ---- device font size ----------------------------------------------------
+
+long gtext_GDeviceFontHeightAt(GCanvasRecord *canvas, long index, double scale)
+{
+    if (!canvas || !canvas->device)
+        return 0;
+    const GFont *font = gfont_GGetCanvasFont(canvas, index);
+    if (!font || font->glyphs || !(scale > 0))
+        return 0;
+    // The stroke font of the canvas's table gives the measure: a device
+    // font's em is 0.9 of the stroke font's line at the same text scale,
+    // so that capitals and digits of both stand about as tall.
+    const GFont *stroke = nullptr;
+    GList *table = canvas->device->tables[GT_FONTS];
+    const long n = glist_GGetListLen(table ? table : gfont_GGetDefaultFontTable());
+    for (long i = 0; i < n && !stroke; i++)
+        if (const GFont *f = gfont_GGetCanvasFont(canvas, i); f && f->glyphs && f->height > 0)
+            stroke = f;
+    if (!stroke)
+        return 0;
+    const double em = 0.9 * stroke->height * 5 * scale;
+    const double h = GTransformLength(canvas, 4, 1, em);
+    if (!std::isfinite(h) || h <= 0)
+        return 0;
+    return static_cast<long>(std::clamp(std::lround(h), 1L, 32767L));
+}
+
+long gtext_GDeviceFontHeight(GCanvasRecord *canvas)
+{
+    return canvas ? gtext_GDeviceFontHeightAt(canvas, canvas->text.font, canvas->text.scale) : 0;
+}
+
 // ---- text box ------------------------------------------------------------
 
 int GGetTextLimits(GCanvasRecord *canvas, const char *text, const GVector *position, short corners[8])
 {
     const GTextModes &tm = canvas->text;
-    double px = gvector_GGetValue(position, 0, 0), py = gvector_GGetValue(position, 0, 1);
-    apply(canvas->current->forward, px, py);
+    double px, py;
+    device_position(canvas, position, px, py);
     GFont *font = gfont_GGetCanvasFont(canvas, tm.font);
     GDeviceRecord *dev = canvas->device;
     if (font && font->glyphs) {
@@ -302,8 +347,8 @@ int GPutText(GCanvasRecord *canvas, const GVector *position, const char *text)
     if (!text || !*text)
         return 0;
     GTextModes tm = canvas->text;
-    double px = gvector_GGetValue(position, 0, 0), py = gvector_GGetValue(position, 0, 1);
-    apply(canvas->current->forward, px, py);
+    double px, py;
+    device_position(canvas, position, px, py);
     GFont *font = gfont_GGetCanvasFont(canvas, tm.font);
     GDeviceRecord *dev = canvas->device;
     const GEntryPoints *ep = gep_GCanvasEntryPoints(canvas);

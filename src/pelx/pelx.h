@@ -793,6 +793,13 @@ int GGetTextLimits(GCanvasRecord *canvas, const char *text, const GVector *posit
 int GClearText(GCanvasRecord *canvas, const GVector *position, const char *text);
 int GPutText(GCanvasRecord *canvas, const GVector *position, const char *text);
 int gtext_GIsStrokeFont(GCanvasRecord *canvas, long index);
+// The size, in device units, a driver draws the canvas's current device
+// font at: its em follows the text scale as the stroke font's line does.
+// 0 when the current font is a stroke font or there is no stroke font to
+// measure by: the device font keeps its configured size.
+long gtext_GDeviceFontHeight(GCanvasRecord *canvas);
+// The same for font `index` of the canvas's table at text scale `scale`.
+long gtext_GDeviceFontHeightAt(GCanvasRecord *canvas, long index, double scale);
 
 // ---- thresholds ----------------------------------------------------------
 

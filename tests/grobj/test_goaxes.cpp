@@ -655,6 +655,92 @@ TEST_F(Axes, ThreeDLabelsTooManyForTheirAxisAreThinned)
         EXPECT_DOUBLE_EQ(std::atof(y[i].c_str()) - std::atof(y[i - 1].c_str()), step) << y[i];
 }
 
+// A world point of a 3-D graph in device coordinates.
+void device3(GCanvasRecord *c, double x, double y, double z, double out[2])
+{
+    out[0] = out[1] = 0;
+    double p[3] = {x, y, z};
+    GVector in{GV_DOUBLE, 0, 3, 1, {p, nullptr, nullptr}}, o{};
+    ASSERT_EQ(GTransformPoints(c, GCS_WC, GCS_DC, &in, &o), 0);
+    out[0] = gvector_GGetValue(&o, 0, 0);
+    out[1] = gvector_GGetValue(&o, 0, 1);
+    gvector_GFreeVectorData(&o);
+}
+
+// 3-D division labels follow the side rule of the 2-D axes: each axis's
+// labels stand wholly on the side of its line away from the box, whatever
+// the view and the label angle.  They stood on the box's z = 0 plane (the
+// text position lost its z) and, in views that turn the world's outside
+// inward, across their axis.
+TEST_F(Axes, ThreeDLabelsStandOnTheOuterSideOfTheirAxes)
+{
+    const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL), col(DOZ_T_REAL)},
+                              {{num(0), num(0), num(0)}, {num(10), num(10), num(10)}}, 1);
+    Frame f(d);
+    f.set(GP_LABELFONT, 1);  // stroke labels: their ink reaches the driver
+    struct View {
+        int xrot, yrot;
+    } views[] = {{30, 30}, {-30, 30}, {60, 20}, {150, 30}, {-120, 45}, {30, -30}, {100, 10}};
+    struct Angle {
+        const char *what;
+        int style;  // 1 horizontal, 0 along the axis, 2 at the angle in degrees
+    } angles[] = {{"horizontal", 1}, {"along", 0}, {"315 degrees", 2}};
+    static const char *const comments3[3] = {"Drawing X Axis Division Labels", "Drawing Y Axis Division Labels",
+                                             "Drawing Z Axis Division Labels"};
+    for (const View &v : views)
+        for (const Angle &k : angles) {
+            SCOPED_TRACE(testing::Message() << "view " << v.xrot << "," << v.yrot << ", labels " << k.what);
+            f.set(GP_XROTATION, v.xrot);
+            f.set(GP_YROTATION, v.yrot);
+            for (int p : {GP_XLABELANGLE, GP_YLABELANGLE, GP_ZLABELANGLE})
+                f.set(p, k.style);
+            gomain_go_set_3d_coordinates(&f.g);
+            GCanvasRecord *c = f.g.canvas;
+            const double canvas_height = GTransformLength(c, 4, 1, c->modes.ccextent[1] + 1);
+            // Each axis's line as drawn, and the box's middle.
+            grec::clear();
+            gomain_go_draw_3d_axes_only(&f.g, 0);
+            static const char *const axes3[3] = {"Drawing X Axis", "Drawing Y Axis", "Drawing Z Axis"};
+            double line[3][4] = {};
+            for (int a = 0; a < 3; a++) {
+                const std::vector<grec::Call> l = lines_after(axes3[a]);
+                ASSERT_EQ(l.size(), 1u) << axes3[a];
+                line[a][0] = l[0].points[0].at(0, 0);
+                line[a][1] = l[0].points[0].at(0, 1);
+                line[a][2] = l[0].points[1].at(0, 0);
+                line[a][3] = l[0].points[1].at(0, 1);
+            }
+            double middle[2] = {0, 0};
+            device3(c, 5, 5, 5, middle);
+            grec::clear();
+            gomain_go_draw_3d_division_labels(&f.g);
+            for (int a = 0; a < 3; a++) {
+                SCOPED_TRACE(comments3[a]);
+                // Across the line, towards the side away from the middle.
+                const double df[2] = {line[a][0], line[a][1]};
+                double n[2] = {line[a][1] - line[a][3], line[a][2] - line[a][0]};
+                const double len = std::hypot(n[0], n[1]);
+                ASSERT_GT(len, 0);
+                const double side = n[0] * ((line[a][0] + line[a][2]) / 2 - middle[0]) +
+                                    n[1] * ((line[a][1] + line[a][3]) / 2 - middle[1]);
+                n[0] /= side < 0 ? -len : len;
+                n[1] /= side < 0 ? -len : len;
+                const std::vector<grec::Points> labels = strokes_after(comments3[a]);
+                ASSERT_GE(labels.size(), 2u);
+                for (const grec::Points &p : labels) {
+                    double near_side = 1e9, far_side = -1e9;
+                    for (long i = 0; i < p.count(); i++) {
+                        const double s = (p.at(i, 0) - df[0]) * n[0] + (p.at(i, 1) - df[1]) * n[1];
+                        near_side = std::min(near_side, s);
+                        far_side = std::max(far_side, s);
+                    }
+                    EXPECT_GT(near_side, 0) << "a label crosses its axis";
+                    EXPECT_LT(far_side, canvas_height / 4) << "a label far from its axis";
+                }
+            }
+        }
+}
+
 TEST_F(Axes, TheFrameInAnEpsFile)
 {
     const std::string dir = testing::TempDir() + "/vx-axes-eps-" + std::to_string(getpid());

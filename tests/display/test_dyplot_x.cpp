@@ -1,0 +1,282 @@
+// The demo's line graph with a legend, printed through the Print menu's
+// command of the program on the test X server, read back as pictures: the
+// PCL raster decoded by a reader of the stream's own commands and set
+// beside the PNG printed of the same graph, and the HP-GL/2 plot (device 3
+// configured as an HP-GL/2 plotter) rendered by hp2xx, solid and with the
+// series dashed.  Probes stand where the PNG puts the axes, the y labels,
+// the legend's border and the data line.
+
+#include "dygraphkit.h"  // first: gtest before the X headers
+
+#include "mnprint.h"
+#include "pclpicture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using namespace dygk;
+namespace fs = std::filesystem;
+
+std::string work;  // the test's directory, the program's working directory
+int revenue = -1;  // the dataset printed
+
+class PlotWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        work = vxtest::temp_dir("dyplot");
+        ASSERT_EQ(chdir(work.c_str()), 0);
+        wstest::ensure_demo();
+        qytest::use_installed_tree();
+        // Device 3 an HP-GL/2 plotter.
+        std::string cfg = vxtest::read_file(vxtest::install_dir() + "/etc/pelx.cfg");
+        const size_t at = cfg.find("protocol : HP-GL\n");
+        ASSERT_NE(at, std::string::npos);
+        cfg.replace(at, 16, "protocol : HP-GL/2");
+        vxtest::write_file(work + "/pelx.cfg", cfg);
+        static std::string path = work + "/pelx.cfg";
+        vxdl::app().adata.pelxConfigFile = path.data();
+        start_program();
+        qymgr_qy_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE", QY_WAIT, QY_FULL,
+                       QY_REPORT);
+        ASSERT_TRUE(qymgr_qy_returned_data());
+        revenue = dsmgr_ds_current();
+        ASSERT_TRUE(vxdl::pump_until([] { return dsmgr_ds_printed(revenue) != 0; }));
+        ctrl_key(XK_g);
+        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+        vxdl::pump_idle();
+        GoGraph *g = dygrph_dy_selected_graph();
+        ASSERT_NE(g, nullptr);
+        int one = 1;
+        goprop_go_set_property(g, GP_LGENABLE, 0, &one);
+        goprop_go_set_property(g, GP_LGDSTEXT, 0, "Revenue");
+    }
+    static void TearDownTestSuite()
+    {
+        qymgr_qy_term();
+        fs::remove_all(work);
+    }
+    void SetUp() override
+    {
+        mnprint_reset_printer_setup();
+        // Upright on the page, as the screen shows it.
+        mnprint_mn_printer_setup()->orientation = 0;
+    }
+};
+
+// Prints the graph in `format` (3 HP-GL, 4 PCL, 5 PNG) to `file`.
+void print_to(int format, const std::string &file)
+{
+    PrinterValue *v = mnprint_mn_printer_setup();
+    mnprint_mn_set_hardcopy_property(3, &format);
+    v->graphoutput = 1;
+    safe_strcpy(v->graphfile, file.c_str(), sizeof v->graphfile - 1);
+    ErrorBoxes boxes;
+    mnprint_mn_print(nullptr);
+    vxdl::pump_idle();
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+}
+
+bool is_black(long c) { return c >= 0 && near(c, 0x000000); }
+
+// The longest run of pixels satisfying `is` through any column (vertical)
+// or row, and where it stands.
+struct Stretch {
+    int at = -1, from = 0, length = 0;
+};
+template <class F, class W = bool (*)(int, int)>
+Stretch longest(const Picture &p, bool vertical, F &&is, W &&within = [](int, int) { return true; })
+{
+    Stretch best;
+    const int lines = vertical ? p.width : p.height, along = vertical ? p.height : p.width;
+    for (int l = 0; l < lines; l++)
+        for (int i = 0, n = 0; i <= along; i++) {
+            const int x = vertical ? l : i, y = vertical ? i : l;
+            const bool on = i < along && within(x, y) && is(p.at(x, y));
+            if (on) {
+                n++;
+                continue;
+            }
+            if (n > best.length)
+                best = {l, i - n, n};
+            n = 0;
+        }
+    return best;
+}
+
+// The axes of a printed graph: the y axis the longest vertical black run,
+// the x axis the longest horizontal one.
+struct Axes {
+    Stretch y, x;
+};
+Axes axes_of(const Picture &p)
+{
+    // Not the picture's outline: a few pixels in from its edges.
+    auto inside = [&](int x, int y) { return x > 3 && y > 3 && x < p.width - 4 && y < p.height - 4; };
+    return {longest(p, true, is_black, inside), longest(p, false, is_black, inside)};
+}
+
+// The legend's box: its top edge is the longest horizontal black run in
+// the picture's right half above the plot's middle, apart from the x axis.
+Stretch legend_top(const Picture &p, const Axes &a)
+{
+    const int mid = a.y.from + a.y.length / 2;
+    return longest(p, false, [&](long c) { return is_black(c); }, [&](int x, int y) {
+        return y < mid && x > a.y.at + 2 && y > 3 && x < p.width - 4;
+    });
+}
+
+// The PCL raster is the canvas scaled to the page: every probe of the PNG
+// (background clear around it, the data line, long runs of the axes, the
+// y labels' ink left of the axis) finds its colour at the scaled place.
+TEST_F(PlotWindow, PclDecodedShowsThePngsPicture)
+{
+    const std::string pcl_file = work + "/graph.pcl", png_file = work + "/graph.png";
+    print_to(4, pcl_file);
+    print_to(5, png_file);
+    pclpic::Raster r;
+    std::string why;
+    ASSERT_TRUE(pclpic::read(vxtest::read_file(pcl_file), r, why)) << why;
+    EXPECT_EQ(r.resolution, 75);
+    EXPECT_EQ(r.planes, 3) << "the configured colour planes";
+    Picture png;
+    ASSERT_TRUE(dypic::load_png(png_file, png));
+    const Picture &pcl = r.picture;
+    ASSERT_GT(png.width, 100);
+    const double s = static_cast<double>(pcl.width) / png.width;
+    EXPECT_GT(s, 1) << "filled to the page";
+    EXPECT_NEAR(pcl.height, png.height * s, s + 1) << "the canvas's shape";
+    const int radius = static_cast<int>(s) + 2;
+    auto scaled = [&](int v) { return static_cast<int>((v + 0.5) * s); };
+
+    const Axes pa = axes_of(png), ca = axes_of(pcl);
+    ASSERT_GT(pa.y.length, png.height / 3) << "a y axis in the PNG";
+    ASSERT_GT(pa.x.length, png.width / 3) << "an x axis in the PNG";
+    EXPECT_NEAR(ca.y.at, scaled(pa.y.at), radius) << "the y axis's column";
+    EXPECT_NEAR(ca.x.at, scaled(pa.x.at), radius) << "the x axis's row";
+    EXPECT_NEAR(ca.y.length, pa.y.length * s, 3 * radius);
+    EXPECT_NEAR(ca.x.length, pa.x.length * s, 3 * radius);
+
+    int background = 0, line = 0, ink = 0, missed = 0;
+    for (int y = 2; y < png.height - 2; y += 3)
+        for (int x = 2; x < png.width - 2; x += 3) {
+            const long c = png.at(x, y);
+            long want = -1;
+            if (c == 0xffffff) {
+                bool clear = true;
+                for (int dy = -2; dy <= 2 && clear; dy++)
+                    for (int dx = -2; dx <= 2 && clear; dx++)
+                        clear = png.at(x + dx, y + dy) == 0xffffff;
+                if (clear && (x + y) % 2 == 0) {
+                    want = 0xffffff;
+                    background++;
+                }
+            } else if (near(c, 0x00ff00)) {
+                want = 0x00ff00;
+                line++;
+            } else if (is_black(c) && x < pa.y.at - 2 && y < pa.x.at) {
+                want = 0x000000;  // a y label's ink, left of the axis
+                ink++;
+            }
+            if (want < 0)
+                continue;
+            const int px = scaled(x), py = scaled(y);
+            const bool ok = want == 0xffffff ? pcl.at(px, py) == 0xffffff : found(pcl, px, py, want, radius);
+            if (!ok && ++missed <= 5)
+                ADD_FAILURE() << "PNG " << x << "," << y << " scaled " << px << "," << py << " want " << std::hex
+                              << want << " got " << pcl.at(px, py);
+        }
+    EXPECT_GT(background, 1000);
+    EXPECT_GT(line, 20);
+    EXPECT_GT(ink, 20) << "y labels left of the axis";
+    EXPECT_EQ(missed, 0);
+    // The legend's border is solid: black all along its top edge.
+    const Stretch top = legend_top(png, pa);
+    ASSERT_GT(top.length, 20) << "a legend box in the PNG";
+    const int ty = scaled(top.at);
+    int gaps = 0;
+    for (int x = scaled(top.from) + radius; x < scaled(top.from + top.length - 1) - radius; x++) {
+        bool black = false;
+        for (int dy = -radius; dy <= radius && !black; dy++)
+            black = is_black(pcl.at(x, ty + dy));
+        gaps += black ? 0 : 1;
+    }
+    EXPECT_EQ(gaps, 0) << "the legend's top edge in the PCL";
+}
+
+// hp2xx renders the HP-GL/2 plot whole: the axes and labels in pen 1
+// (black), the data line in pen 3 (green, as the palette gives it) across
+// the plot; with the series dashed the line keeps its extent but loses a
+// share of its ink to the gaps.
+TEST_F(PlotWindow, HpGl2RenderedByHp2xx)
+{
+    GoGraph *g = dygrph_dy_selected_graph();
+    ASSERT_NE(g, nullptr);
+    struct Plot {
+        Picture picture;
+        std::string stream;
+        long green = 0;
+        int green_lo = 0, green_hi = 0;
+    };
+    auto plot = [&](int style, Plot &out) {
+        goprop_go_set_property(g, GP_LINESTYLE, 0, &style);
+        const std::string file = work + "/graph" + std::to_string(style) + ".hpgl",
+                          png = work + "/plot" + std::to_string(style) + ".png";
+        print_to(3, file);
+        out.stream = vxtest::read_file(file);
+        const vxtest::Result r = vxtest::run({"/usr/bin/hp2xx", "-q", "-m", "png", "-d", "75", "-f", png, file});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(dypic::load_png(png, out.picture));
+        if (getenv("VX_DEBUG_DIR"))
+            fs::copy_file(png, std::string(getenv("VX_DEBUG_DIR")) + "/plot" + std::to_string(style) + ".png",
+                          fs::copy_options::overwrite_existing);
+        out.green_lo = out.picture.width;
+        out.green_hi = -1;
+        for (int y = 0; y < out.picture.height; y++)
+            for (int x = 0; x < out.picture.width; x++)
+                if (near(out.picture.at(x, y), 0x00ff00)) {
+                    out.green++;
+                    out.green_lo = std::min(out.green_lo, x);
+                    out.green_hi = std::max(out.green_hi, x);
+                }
+    };
+    Plot solid, dashed;
+    ASSERT_NO_FATAL_FAILURE(plot(0, solid));
+    ASSERT_NO_FATAL_FAILURE(plot(1, dashed));
+    int zero = 0;
+    goprop_go_set_property(g, GP_LINESTYLE, 0, &zero);
+    EXPECT_NE(solid.stream.find("\nNP"), std::string::npos) << "HP-GL/2: the number of pens";
+    EXPECT_NE(solid.stream.find("\nPC1,0,0,0;"), std::string::npos) << "pen 1 black";
+    EXPECT_NE(solid.stream.find("\nPC3,0,255,0;"), std::string::npos) << "pen 3 green";
+    EXPECT_EQ(solid.stream.find("LT"), std::string::npos) << "no line type for solid lines";
+    EXPECT_NE(dashed.stream.find("LT"), std::string::npos) << "a dashed line type";
+
+    const Picture &p = solid.picture;
+    const Axes a = axes_of(p);
+    ASSERT_GT(a.y.length, p.height / 4) << "a y axis in pen 1";
+    ASSERT_GT(a.x.length, p.width / 4) << "an x axis in pen 1";
+    // The whole plot: the data line from near the y axis across most of
+    // the x axis (a window in the wrong units clipped it away).
+    EXPECT_LT(solid.green_lo, a.x.from + a.x.length / 5);
+    EXPECT_GT(solid.green_hi - solid.green_lo, a.x.length * 3 / 5);
+    // The y labels in pen 1, left of the axis and clear of its column.
+    int ink = 0;
+    for (int y = a.y.from; y < a.y.from + a.y.length; y++)
+        for (int x = 0; x < a.y.at - 2; x++)
+            ink += is_black(p.at(x, y)) ? 1 : 0;
+    EXPECT_GT(ink, 50) << "y labels left of the y axis";
+    // The legend's box, black and solid along its top.
+    const Stretch top = legend_top(p, a);
+    EXPECT_GT(top.length, 20) << "the legend's top edge";
+    // Dashed: the same extent, less ink.
+    EXPECT_NEAR(dashed.green_lo, solid.green_lo, 3);
+    EXPECT_NEAR(dashed.green_hi, solid.green_hi, 3);
+    EXPECT_LT(dashed.green, solid.green * 9 / 10) << "gaps in the dashed series";
+    EXPECT_GT(dashed.green, solid.green / 5);
+}
+
+}  // namespace
