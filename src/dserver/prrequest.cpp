@@ -386,8 +386,14 @@ int prrequest_handle(PrConnection &c, vxmsg &m, bool *acknowledged)
         vxmsg m;
         char end;
     } record{};
-    qymgr_qy_init(pr.resources, c.pid, c.msqid, c.shmid, &record.m, PR_RECORD_SIZE,
-                  type == PR_PROCEDURE || type == PR_GDRAW);
+    // What passed the checks above may still be refused (the interpreter
+    // cannot be reached, the segment not written): this client is told,
+    // and the program serves on.
+    if (!qymgr_qy_attach(pr.resources, c.pid, c.msqid, c.shmid, &record.m, PR_RECORD_SIZE,
+                         type == PR_PROCEDURE || type == PR_GDRAW)) {
+        say(vx_msgf(catd(), DSV_CANNOT_ATTACH, c.cid));
+        return PR_NOT_POSSIBLE;
+    }
     m = record.m;
     pr.query_cid = qymgr_qy_connection();
     pr.buffer_size = qymgr_qy_buffer_size();

@@ -5,6 +5,8 @@
 #include "gofile.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cinttypes>
 #include <climits>
 #include <clocale>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -83,10 +86,35 @@ bool parse_double(const std::string &text, double *value)
     errno = 0;
     char *end = nullptr;
     double v = strtod(text.c_str(), &end);
-    if (errno == ERANGE || *end != '\0')
+    // A subnormal value comes with ERANGE and is kept; a number beyond
+    // the range either way is refused.
+    if ((errno == ERANGE && (v == 0 || std::isinf(v))) || *end != '\0')
         return false;
     *value = v;
     return true;
+}
+
+// A double as a word the reader gives back exactly.  Six decimals, as
+// files have always held them, when they say the value and fit a word;
+// else the shortest form that reads back to the same double (1e-07, where
+// six decimals said 0 and the value was lost, or 1e+300, whose digits
+// would not fit a word).  Not a number and the infinities as before.
+void format_double(double v, char *text, size_t size)
+{
+    CLocale c;
+    if (std::isfinite(v)) {
+        const int n = snprintf(text, size, "%f", v);
+        double back = 0;
+        if (n > 0 && static_cast<size_t>(n) < size && parse_double(text, &back) && back == v &&
+            std::signbit(back) == std::signbit(v))
+            return;
+        const std::to_chars_result r = std::to_chars(text, text + size - 1, v);
+        if (r.ec == std::errc{}) {
+            *r.ptr = '\0';
+            return;
+        }
+    }
+    snprintf(text, size, "%f", v);
 }
 
 // A quoted text after its opening quote: a backslash takes the next
@@ -258,8 +286,9 @@ void gofile_go_write_property_value(FILE *f, int type, const void *value)
     case 3: {
         double v;
         memcpy(&v, value, sizeof v);
-        CLocale c;
-        fprintf(f, "%f", v);
+        char text[GOFILE_WORD_MAX + 1];
+        format_double(v, text, sizeof text);
+        fputs(text, f);
         break;
     }
     }

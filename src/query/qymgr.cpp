@@ -356,9 +356,12 @@ void set_sysvar_defaults(const AppData *resources)
     sv->nlsradix = 0;
 }
 
-void check_revision()
+// The interpreter's revision: at least 3.0.  A wrong one ends the program
+// when it is the program's own interpreter; another program's is said and
+// refused (false).
+bool check_revision(bool may_fail)
 {
-    qymgr_qy_query("PRINT REVISION()", QY_NOWAIT, QY_SIMPLE, QY_PANIC);
+    qymgr_qy_query("PRINT REVISION()", QY_NOWAIT, QY_SIMPLE, may_fail ? QY_WARN : QY_PANIC);
     float revision = 0;
     bool read = false;
     if (qok && qb && qbsize > 0) {
@@ -370,11 +373,14 @@ void check_revision()
     }
     if (!qok || !read || revision < 3.0f) {
         say(vx_msgf(nlsfd, QY_BAD_REVISION));
+        if (may_fail)
+            return false;
         // Not left running behind us, nor its queue and segment.
         qymgr_qy_term();
         exit(1);
     }
     *dict_revision() = revision;
+    return true;
 }
 
 void make_pipe()
@@ -622,8 +628,40 @@ int qymgr_qconfirm(int message) { return ui->confirm(message); }
 
 // ---- the connection ------------------------------------------------------------------
 
-void qymgr_qy_init(AppData *resources, pid_t pid, int msqid, int shmid, void *record, size_t length,
-                   int startup)
+namespace {
+
+// A connection for another program's request that could not be made: the
+// reason on standard error (the catalogue's message with the interpreter's
+// texts; 0 when a failed statement has said it already), the other
+// program's interpreter let go, and the own interpreter's connection (when
+// the program has one) ready again.  Returns 0.
+int attach_failed(int message)
+{
+    if (message)
+        qymgr_qerror(message, 0);
+    // A segment alone failed before anything was attached.
+    if (!no_server && attached && !always_attached && query_connection() >= 0)
+        query_detach();
+    qb = nullptr;
+    qbsize = 0;
+    no_server = 0;
+    query_attached = 0;
+    const bool was_pretend = always_attached;
+    attached = always_attached = 0;
+    if (own_started) {
+        if (was_pretend)
+            qymgr_qy_reattach();
+        else
+            restore_own_connection();
+    }
+    return 0;
+}
+
+// The connection's start or attach (see qymgr_qy_init): 1 when made.  With
+// `may_fail` an attach that cannot be made returns 0; without it, as at
+// the program's start, any failure ends the program.
+int open_connection(AppData *resources, pid_t pid, int msqid, int shmid, void *record, size_t length,
+                    int startup, bool may_fail)
 {
     no_server = attached = always_attached = 0;
     const int run_mode = resources ? resources->runMode : 0;
@@ -638,6 +676,9 @@ void qymgr_qy_init(AppData *resources, pid_t pid, int msqid, int shmid, void *re
         attached = 1;
         always_attached = own_started && shmid == own_shmid;
     }
+    // Only what belongs to another program may fail without ending it.
+    may_fail = may_fail && (attached || no_server);
+    auto fail = [&](int message) { return may_fail ? attach_failed(message) : qymgr_qerror(message, 1); };
     error_filter = nullptr;
     qbrows = 0;
     qok = 0;
@@ -655,16 +696,16 @@ void qymgr_qy_init(AppData *resources, pid_t pid, int msqid, int shmid, void *re
             r = query_init(resources && resources->user_name ? resources->user_name : "", START_WORD);
         }
         if (r != 0)
-            qymgr_qerror(1, 1);
+            return fail(1);
     }
 
     if (no_server) {
         struct shmid_ds ds;
         if (shmctl(shmid, IPC_STAT, &ds) != 0)
-            qymgr_qerror(2, 1);
+            return fail(2);
         void *at = shmat(shmid, nullptr, 0);
         if (at == reinterpret_cast<void *>(-1))
-            qymgr_qerror(2, 1);
+            return fail(2);
         qb = at;
         qbsize = static_cast<int>(ds.shm_segsz);
         query_attached = 0;
@@ -675,7 +716,7 @@ void qymgr_qy_init(AppData *resources, pid_t pid, int msqid, int shmid, void *re
             qb = get_qbuffer();
             qbsize = get_qbuffersize();
             if (!qb || query_buffer(&qb, DOZ_DEFAULT_ROWS, 0) != 0)
-                qymgr_qerror(2, 1);
+                return fail(2);
         } else {
             size_t size;
             char *user = dict_user(&size);
@@ -701,12 +742,15 @@ void qymgr_qy_init(AppData *resources, pid_t pid, int msqid, int shmid, void *re
     make_pipe();
     qymgr_register_inputs();
 
-    if (startup && !no_server)
-        check_revision();
+    if (startup && !no_server && !check_revision(may_fail))
+        return attach_failed(0);
     set_sysvar_defaults(resources);
     if (startup && !no_server) {
         qy_set_sysvars(attached);
-        qymgr_qy_query("DEFINE FROMVAR FROM %USERS WHERE %UNAME=SYSUSER()", QY_NOWAIT, QY_ASIS, QY_PANIC);
+        qymgr_qy_query("DEFINE FROMVAR FROM %USERS WHERE %UNAME=SYSUSER()", QY_NOWAIT, QY_ASIS,
+                       may_fail ? QY_WARN : QY_PANIC);
+        if (may_fail && !qok)
+            return attach_failed(0);
     }
 
     if (first_init) {
@@ -714,6 +758,21 @@ void qymgr_qy_init(AppData *resources, pid_t pid, int msqid, int shmid, void *re
             query_get_server_details(&own_pid, &own_msqid, &own_shmid);
         first_init = false;
     }
+    return 1;
+}
+
+}  // namespace
+
+void qymgr_qy_init(AppData *resources, pid_t pid, int msqid, int shmid, void *record, size_t length,
+                   int startup)
+{
+    open_connection(resources, pid, msqid, shmid, record, length, startup, false);
+}
+
+int qymgr_qy_attach(AppData *resources, pid_t pid, int msqid, int shmid, void *record, size_t length,
+                    int startup)
+{
+    return open_connection(resources, pid, msqid, shmid, record, length, startup, true);
 }
 
 void qymgr_qy_term()

@@ -79,8 +79,16 @@ void qymgr_qy_set_error_filter(QyErrorFilter proc);
 // modes with pid 0, only attaches the client's segment.  `record` receives
 // the first `length` bytes of the shared buffer when attaching.  With
 // `startup` the revision is checked and the start-up statements are sent.
+// Any failure ends the program (the own start cannot be done without).
 void qymgr_qy_init(AppData *resources, pid_t pid, int msqid, int shmid, void *record, size_t length,
                    int startup);
+// The same for a request of another program (a display-server client),
+// whose interpreter or segment may refuse: 1 when the connection was made;
+// 0 when not, the reason said on standard error, nothing of it left to end
+// and the own connection, if any, as it was.  The program's own start
+// still ends the program when it fails.
+int qymgr_qy_attach(AppData *resources, pid_t pid, int msqid, int shmid, void *record, size_t length,
+                    int startup);
 void qymgr_qy_term();
 // Takes the own connection back after another program used it.
 void qymgr_qy_reattach();

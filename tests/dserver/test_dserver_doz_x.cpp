@@ -11,6 +11,7 @@
 #include "dypicture.h"
 
 #include "qytest.h"
+#include "qyjam.h"
 #include "vxtest_demo.h"
 
 #include <filesystem>
@@ -242,6 +243,59 @@ TEST_F(DozClient, RunMode0BorrowsTheClientsInterpreterPerRequest)
     EXPECT_TRUE(vxtest::wait_for([&] { return kill(own, 0) != 0; }, 60s));
     EXPECT_EQ(doz_querym(cid, "PRINT 1", DOZ_M_WAIT), 0);
     EXPECT_EQ(doz_error(cid), 0);
+}
+
+// A client whose interpreter cannot be reached once the checks are passed
+// (its queue full): that request is answered 10 and the server serves the
+// next ones, in a server run mode and in the query window's, whose own
+// interpreter stays.  The attach used to end the whole program.
+TEST_F(DozClient, AnAttachTheInterpreterCannotTakeIsAnsweredAndTheServerGoesOn)
+{
+    pid_t pid = 0;
+    int msqid = -1, shmid = -1;
+    ASSERT_EQ(doz_get_server_details(cid, &pid, &msqid, &shmid), 0);
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"run mode 3", {"-tsledit", "-displayname", "dserver-jam3"}},
+        {"run mode 0", {"-displayname", "dserver-jam0"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        vxtest::Options o;
+        o.set_env["QYUSER"] = "BRASK";
+        auto server = dskit::start(k.args, "jam", o);
+        ASSERT_TRUE(server->running());
+        const int own = own_interpreter(server->child().pid);
+        // A client of its own a server: the ending server's answers stay
+        // with the one before.
+        Client c(pid, msqid, shmid, doz_get_qbuffer(cid), static_cast<size_t>(doz_get_qbuffersize(cid)));
+        ASSERT_TRUE(c.ready());
+        ASSERT_EQ(c.connect(server->instance), 0);
+        const uint64_t graph = new_graph(c);
+        {
+            qytest::QueueJam jam(msqid);
+            ASSERT_TRUE(jam.full());
+            draw(c, graph, demo_query, 0);
+            EXPECT_EQ(c.request(), 10);
+            ASSERT_TRUE(server->running()) << server->child().err();
+        }
+        EXPECT_NE(server->child().err().find("its interpreter connection or shared buffer cannot be used"),
+                  std::string::npos)
+            << server->child().err();
+        draw(c, graph, demo_query, 0);
+        EXPECT_EQ(c.request(), 0) << server->child().err();
+        c.clear();
+        c.type(dskit::DSTATUS);
+        EXPECT_EQ(c.request(), 0);
+        EXPECT_EQ(own_interpreter(server->child().pid), own);
+        vxtest::Result r = dskit::stop(*server);
+        EXPECT_EQ(r.status, 0) << r.err;
+        // The client's interpreter is its own again.
+        EXPECT_EQ(doz_querym(cid, "PRINT 1", DOZ_M_WAIT), 0);
+        EXPECT_EQ(doz_error(cid), 0);
+    }
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(FormatFiles, WrittenFormatReadsBackUnchanged)
     const std::string first = written(&a);
 
     for (const char *line : {"\tcolour 5 7\n", "\tsyallscale 3 2\n", "\tymaximum \"12.5\"\n", "\tyminimum null\n",
-                             "\tlgdstext 0 \"say \\\"hi\\\" \\\\ back\"\n", "\tlabelsize 0.000000\n",
+                             "\tlgdstext 0 \"say \\\"hi\\\" \\\\ back\"\n", "\tlabelsize 1e-07\n",
                              "\txscale 2.500000\n", "\tgraphtype 0\n"})
         EXPECT_NE(first.find(line), std::string::npos) << line;
     // Titles (kept by the annotation objects, not saved) and read-only rows
@@ -91,6 +91,69 @@ TEST_F(FormatFiles, WrittenFormatReadsBackUnchanged)
     EXPECT_EQ(ival(&b, GP_COLOUR, 5), 7);
     EXPECT_STREQ(text(&b, GP_LGDSTEXT, 0), "say \"hi\" \\ back");
     EXPECT_EQ(written(&b), first);
+}
+
+// Doubles come back exactly: six decimals where they say the value (the
+// form files have always had), else the shortest form that reads back.
+// Six decimals alone saved 1e-7 as 0 and lost a large value's digits.
+TEST_F(FormatFiles, DoublesReadBackExactly)
+{
+    struct Case {
+        const char *name;
+        int property;
+        double value;
+        const char *word;
+    } cases[] = {
+        {"six decimals say it", GP_XSCALE, 2.5, "2.500000"},
+        {"negative, six decimals", GP_XOFFSET, -12.25, "-12.250000"},
+        {"negative zero", GP_ZOFFSET, -0.0, "-0.000000"},
+        {"below six decimals", GP_LABELSIZE, 1e-7, "1e-07"},
+        {"small negative", GP_XOFFSET, -3.5e-9, "-3.5e-09"},
+        {"a third", GP_ZOFFSET, -1.0 / 3, "-0.3333333333333333"},
+        {"large with a fraction", GP_ZSCALE, 123456789.12345679, "123456789.12345679"},
+        {"too many digits for a word", GP_XSCALE, 1e300, "1e+300"},
+        {"large negative", GP_XOFFSET, -6.02214076e23, "-6.02214076e+23"},
+        {"subnormal", GP_ZOFFSET, 4.9406564584124654e-324, "5e-324"},
+        {"largest", GP_ZSCALE, 1.7976931348623157e308, "1.7976931348623157e+308"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph a;
+        goprop_go_set_property(&a, c.property, 0, &c.value);
+        const std::string first = written(&a);
+        const char *name = nullptr;
+        int qualifiers = 0, access = 0, type = 0;
+        ASSERT_NE(goprop_go_inquire_property(c.property, &name, &qualifiers, &access, &type), 0);
+        const std::string line = std::string("\t") + name + " " + c.word + "\n";
+        EXPECT_NE(first.find(line), std::string::npos) << line << first;
+        Graph b;
+        ASSERT_EQ(read_into(&b, first), 1);
+        const auto *v = static_cast<const double *>(goprop_go_property(&b, c.property, 0, 0));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(memcmp(v, &c.value, sizeof c.value), 0) << *v;
+        EXPECT_EQ(written(&b), first);
+    }
+
+    // What files already hold reads as it always did; a number beyond the
+    // range either way is refused.
+    struct Old {
+        const char *text;
+        int result;
+        double value;
+    } old[] = {
+        {"\txscale 2.500000\n\t;\n", 1, 2.5},
+        {"\txscale -0.333333\n\t;\n", 1, -0.333333},
+        {"\txscale 1e400\n\t;\n", 0, 1.0},
+        {"\txscale 1e-400\n\t;\n", 0, 1.0},
+    };
+    for (const Old &o : old) {
+        SCOPED_TRACE(o.text);
+        Graph g;
+        EXPECT_EQ(read_into(&g, o.text), o.result);
+        const auto *v = static_cast<const double *>(goprop_go_property(&g, GP_XSCALE, 0, 0));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(*v, o.value);
+    }
 }
 
 TEST_F(FormatFiles, ReaderGrammar)

@@ -184,6 +184,12 @@ void dress(GoGraph *g)
     set_int(g, GP_SECYAXIS, 214, 1);
     set_int(g, GP_SYTYPE, 214, 3);
     set_text(g, GP_YMINIMUM, 0, nullptr);  // automatic again
+    // Doubles six decimals do not say: small, large and negative ones.
+    set_double(g, GP_LABELSIZE, 0, 1e-7);
+    set_double(g, GP_XSCALE, 0, 2.5e-9);
+    set_double(g, GP_XOFFSET, 0, -1.0 / 3);
+    set_double(g, GP_ZSCALE, 0, 6.02214076e23);
+    set_double(g, GP_ZOFFSET, 0, -1.5e300);
     for (int t = 0; t < GO_TITLES; t++) {
         const std::string title = t == 9 ? "Revenue of department 10\nby date" : "Title " + std::to_string(t);
         set_text(g, GP_TITLE, t, title.c_str());
@@ -195,7 +201,7 @@ void dress(GoGraph *g)
         page += "Revenue \"quoted\" and a \\ backslash; ";
     page.resize(4000);
     set_text(g, GP_ANNOTBODY, text, page.c_str());
-    set_double(g, GP_HOFFSET, text, 25.5);
+    set_double(g, GP_HOFFSET, text, 25.123456789);
     set_int(g, GP_FGCOL, text, 4);
     const int arrow = gobj_go_create_arrow(g, text);
     ASSERT_GE(arrow, 0);

@@ -5,8 +5,10 @@
 #include "qykit.h"
 
 #include "dozrow.h"
+#include "qyjam.h"
 
 #include <csignal>
+#include <memory>
 #include <cstring>
 #include <sys/wait.h>
 
@@ -540,6 +542,82 @@ TEST_F(Manager, ARequestThatBorrowedTheConnectionGivesTheOwnOneBack)
             EXPECT_EQ(user(), "OWNER") << "the own connection is ready again";
             EXPECT_TRUE(qykit::boxes().empty());
         }
+}
+
+// Another program's interpreter or segment that cannot be taken after all
+// (its queue full, the segment gone): the attach says so and fails, the
+// program goes on with its own connection as it was, and a later attach
+// borrows as before.  Ending the program there let one display-server
+// client end the server.
+TEST_F(Manager, AnAttachThatCannotBeMadeFailsAndTheProgramGoesOn)
+{
+    int other = qytest::start();
+    ASSERT_GE(other, 0);
+    pid_t opid;
+    int omsqid, oshmid;
+    doz_get_server_details(other, &opid, &omsqid, &oshmid);
+    auto user = [] {
+        void *qb = qymgr_qy_query("PRINT SYSUSER()", QY_BGROUND, QY_SIMPLE, QY_REPORT);
+        return std::string(static_cast<const char *>(qb), strnlen(static_cast<const char *>(qb), 31));
+    };
+    struct Case {
+        const char *what;
+        int run_mode;
+        bool own;          // the program has an interpreter of its own
+        bool jam;          // the other interpreter's queue full
+        pid_t pid;
+        int shmid;
+        int startup;
+    };
+    const int gone = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+    ASSERT_GE(gone, 0);
+    shmctl(gone, IPC_RMID, nullptr);
+    // The program with an interpreter of its own first: it is started
+    // only before any attach.
+    const Case cases[] = {
+        {"query window, queue full", 0, true, true, opid, oshmid, 1},
+        {"server run mode, queue full", 2, false, true, opid, oshmid, 0},
+        {"server run mode, queue full, start-up statements", 3, false, true, opid, oshmid, 1},
+        {"server run mode, the segment alone and gone", 2, false, false, 0, gone, 0},
+    };
+    ad.user_name = const_cast<char *>("OWNER");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ad.runMode = c.run_mode;
+        if (c.own)
+            start_own();
+        {
+            std::unique_ptr<qytest::QueueJam> jam;
+            if (c.jam) {
+                jam = std::make_unique<qytest::QueueJam>(omsqid);
+                ASSERT_TRUE(jam->full());
+            }
+            std::vector<unsigned char> record(2056);
+            qykit::StderrCapture cap;
+            EXPECT_EQ(qymgr_qy_attach(&ad, c.pid, omsqid, c.shmid, record.data(), record.size(), c.startup), 0);
+            const std::string err = cap.stop();
+            EXPECT_NE(err.find(c.pid ? "Cannot start or attach to the DOZ server."
+                                     : "Cannot set up the buffer for query results."),
+                      std::string::npos)
+                << err;
+            if (c.own) {
+                EXPECT_EQ(user(), "OWNER") << "the own connection as it was";
+            }
+            EXPECT_TRUE(qykit::boxes().empty());
+        }
+        // The queue free again: the same attach is made, and ended.
+        if (c.pid) {
+            std::vector<unsigned char> record(2056);
+            ASSERT_EQ(qymgr_qy_attach(&ad, c.pid, omsqid, oshmid, record.data(), record.size(), c.startup), 1);
+            EXPECT_EQ(user(), "TESTER");
+            qymgr_qy_term();
+        }
+        if (c.own) {
+            EXPECT_EQ(user(), "OWNER") << "the own connection is ready again";
+            qymgr_qy_term();
+        }
+        EXPECT_FALSE(doz_dead(other));
+    }
 }
 
 // ---- waits -----------------------------------------------------------------------
