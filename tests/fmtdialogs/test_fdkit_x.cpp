@@ -241,13 +241,13 @@ TEST_F(FormatKit, APopdownHidesEveryBoxEvenThoseOfAnotherDialog)
 }
 
 // A format with fields the controls cannot show: a margin past the scale,
-// a font with no picture (the shipped two fonts), an angle with no entry,
+// a font with no picture (past the shipped fonts), an angle with no entry,
 // a toggle value 2, a limit text longer than its field.
 std::unique_ptr<GoFormat> awkward_format()
 {
     auto f = std::make_unique<GoFormat>(*goprop_go_default_graph_format());
     f->axiscolour = 2;
-    f->notesfont = 2;
+    f->notesfont = gopix_num_font_entries;
     f->leftmargin = 500;
     f->labelsize = 0.29;
     f->axis[0].labelangle = 5;
@@ -270,8 +270,8 @@ TEST_F(FormatKit, AnUntouchedApplyGivesEveryFieldBack)
     auto f = awkward_format();
     d->bindings.setval(f.get());
     show(*d);
-    EXPECT_EQ(fdtest::picture_of(d->notes), XmUNSPECIFIED_PIXMAP) << "font 2 has no picture";
-    EXPECT_EQ(fd_style_get(d->notes), 2);
+    EXPECT_EQ(fdtest::picture_of(d->notes), XmUNSPECIFIED_PIXMAP) << "a font past the configured has no picture";
+    EXPECT_EQ(fd_style_get(d->notes), gopix_num_font_entries);
     EXPECT_EQ(dlmain_get_scale(d->margin), 200);
     EXPECT_EQ(dlmain_get_scale(d->size), 29);
     EXPECT_EQ(dlmain_get_option(d->angle), 1);
@@ -286,7 +286,7 @@ TEST_F(FormatKit, AnUntouchedApplyGivesEveryFieldBack)
     EXPECT_EQ(out->axis[0].labelangle, 5);
     EXPECT_EQ(out->drawaxes[0], 2);
     EXPECT_STREQ(out->axis[0].limit[GL_MIN], "123456789");
-    EXPECT_EQ(out->notesfont, 2);
+    EXPECT_EQ(out->notesfont, gopix_num_font_entries);
     d->rec->popdown(d->rec);
     XtDestroyWidget(XtParent(d->rec->widget));
 }

@@ -226,8 +226,8 @@ TEST_F(FontsLayout, FontsCancelAfterPicksLeavesTheFormatAndTakesTheBoxesDown)
 
 TEST_F(FontsLayout, FontsOnTheBuiltInDefaultOpenCleanAndAnUntouchedApplyChangesNothing)
 {
-    // The default's notes font 2 is past the shipped configuration's two
-    // fonts: its button shows no picture and keeps the index.
+    // The default's notes font 2 is a font of the shipped configuration
+    // (it was past its two fonts, and its button showed no picture).
     auto f = default_format();
     ASSERT_EQ(f->notesfont, 2);
     const GoFormat before = *f;
@@ -237,7 +237,7 @@ TEST_F(FontsLayout, FontsOnTheBuiltInDefaultOpenCleanAndAnUntouchedApplyChangesN
     EXPECT_EQ(errors.seen(), 0);
     Widget notes = w(FONTS, "form1/frame1/form2/notesFontB");
     EXPECT_EQ(fd_style_get(notes), 2);
-    EXPECT_EQ(fdtest::picture_of(notes), static_cast<Pixmap>(XmUNSPECIFIED_PIXMAP));
+    EXPECT_NE(fdtest::picture_of(notes), static_cast<Pixmap>(XmUNSPECIFIED_PIXMAP));
     EXPECT_NE(fdtest::picture_of(w(FONTS, "form1/frame1/form2/titleFontB")), static_cast<Pixmap>(XmUNSPECIFIED_PIXMAP));
     // The default's sizes are whole hundredths: nothing to cut.
     apply(FONTS);

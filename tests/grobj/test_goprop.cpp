@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -393,6 +394,44 @@ TEST_F(Properties, StyleCountsComeFromTheConfiguredScreenDevice)
     EXPECT_EQ(gopix_num_linestyle_entries, e.tables[GT_LINES]->length);
     EXPECT_EQ(gopix_num_font_entries, e.tables[GT_FONTS]->length);
     gdev_GFreeDeviceEntry(&e);
+    GTerminate();
+}
+
+// A graph's default fonts are fonts of the program's configuration, on
+// every device: the notes font 2 was past the two fonts configured, so
+// its style picture was empty and the setter refused the default back.
+TEST_F(Properties, TheDefaultFontsAreOnEveryConfiguredDevice)
+{
+    const std::string build = getenv("VX_BUILD_DIR") ? getenv("VX_BUILD_DIR") : ".";
+    const std::string etc = build + "/etc", cat = build + "/messages/SUN4SOLARIS/C/pelx.cat";
+    ASSERT_EQ(GInitialise(etc.c_str(), "pelx.cfg", cat.c_str(), (etc + "/pelx.rgb").c_str()), 0);
+    ASSERT_EQ(gopix_go_count_styles(), 1);
+    Graph g;
+    for (int p : {GP_TITLEFONT, GP_LABELFONT, GP_NOTESFONT, GP_LGTEXTFONT}) {
+        const int *v = static_cast<const int *>(goprop_go_property(&g, p, 0, 0));
+        ASSERT_NE(v, nullptr) << p;
+        const int font = *v;
+        SCOPED_TRACE("property " + std::to_string(p) + ", font " + std::to_string(font));
+        EXPECT_LT(font, gopix_num_font_entries);
+        EXPECT_EQ(goprop_go_check_property_value(&g, p, 0, &font), 1) << "the default is a value the setter takes";
+        for (long d = 0; d < gdev_GNumDevices(); d++) {
+            GDeviceEntry e{};
+            ASSERT_EQ(GGetDevice(d, &e), 0);
+            ASSERT_LT(font, e.tables[GT_FONTS]->length) << "device " << d;
+            const GFont *f = gfont_GGetFont(e.tables[GT_FONTS], font);
+            ASSERT_NE(f, nullptr);
+            // A device font is known by a name; the image device loads it
+            // from its file.
+            if (!f->glyphs) {
+                EXPECT_TRUE(f->name && *f->name) << "device " << d;
+                if (e.modes.protocol == GP_IMAGE) {
+                    ASSERT_TRUE(f->path && *f->path) << "device " << d;
+                    EXPECT_EQ(access((etc + "/" + f->path).c_str(), R_OK), 0) << f->path;
+                }
+            }
+            gdev_GFreeDeviceEntry(&e);
+        }
+    }
     GTerminate();
 }
 
