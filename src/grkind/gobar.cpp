@@ -62,13 +62,60 @@ void label_modes(GkDraw &s, int alignment)
     GSetTextModes(s.canvas, 0x1F, &t);
 }
 
-// A value written at (x, y) in the label format of `property`.
-void label(GkDraw &s, int property, double value, double x, double y)
+// The world box of `text` written at (x, y) in the text modes set (lower
+// left, upper right); false when the device cannot say.
+bool text_box(GCanvasRecord *c, const char *text, double x, double y, double lo[2], double hi[2])
+{
+    double at[2] = {x, y};
+    const GVector where{GV_DOUBLE, 0, 2, 1, {at, nullptr, nullptr}};
+    short k[8];
+    if (GGetTextLimits(c, text, &where, k) != 0)
+        return false;
+    double corners[8];
+    for (int i = 0; i < 8; i++)
+        corners[i] = k[i];
+    const GVector in{GV_DOUBLE, 0, 2, 4, {corners, nullptr, nullptr}};
+    GVector out{};
+    const bool ok = GTransformPoints(c, GCS_DC, GCS_WC, &in, &out) == 0 && out.type == GV_DOUBLE && out.data[0] &&
+                    !out.separate && out.count == 4;
+    if (ok) {
+        const double *w = static_cast<const double *>(out.data[0]);
+        for (int a = 0; a < 2; a++) {
+            lo[a] = hi[a] = w[a];
+            for (int i = 1; i < 4; i++) {
+                lo[a] = std::min(lo[a], w[2 * i + a]);
+                hi[a] = std::max(hi[a], w[2 * i + a]);
+            }
+        }
+    }
+    gvector_GFreeVectorData(&out);
+    return ok;
+}
+
+// A value written at (x, y) in the label format of `property`.  With
+// `keep_inside` a label that would stand out of an edge of the plot is
+// moved in by as much: the tallest bar's value is written just under the
+// top edge, over its bar, the longest horizontal bar's just inside the
+// right edge, and a wide value over the first bar just right of the left
+// edge, rather than cut by the frame.
+void label(GkDraw &s, int property, double value, double x, double y, bool keep_inside = false)
 {
     const char *format = static_cast<const char *>(goprop_go_property(s.graph, property, 0, 0));
     char text[GO_LABEL_TEXT] = {}, trimmed[GO_LABEL_TEXT] = {};
     gostd_std_get_label(s.graph, format, own(s).type_of_value, value, 0, text);
     strbtrim(trimmed, text);
+    double lo[2], hi[2];
+    if (keep_inside && text_box(s.canvas, trimmed, x, y, lo, hi)) {
+        const double *world = s.canvas->modes.world;
+        double *at[2] = {&x, &y};
+        for (int a = 0; a < 2; a++) {
+            const double first = std::min(world[a], world[a + 3]), last = std::max(world[a], world[a + 3]);
+            if (hi[a] > last)
+                *at[a] -= hi[a] - last;
+            else if (lo[a] < first)
+                *at[a] += first - lo[a];
+        }
+    }
     gk_text(s.canvas, x, y, trimmed);
 }
 
@@ -219,7 +266,7 @@ bool bar_point(GkDraw &s, const GkPoint &p)
         return true;
     gk_rectangle(s.canvas, left, base, right, top);
     if (b.labels && !b.stacked)
-        label(s, GP_YLABELFORMAT, p.tuple->y ? *p.tuple->y : 0, 0.5 * (left + right), top + b.label_gap);
+        label(s, GP_YLABELFORMAT, p.tuple->y ? *p.tuple->y : 0, 0.5 * (left + right), top + b.label_gap, true);
     return true;
 }
 
@@ -245,11 +292,11 @@ void bar_after(GkDraw &s)
         for (int i = 0; i < k.count; i++) {
             if (k.above[i] != 0) {
                 label_modes(s, 7);
-                label(s, GP_YLABELFORMAT, gk_through(k.ry, k.above[i]), k.slots[i], k.above[i] + b.label_gap);
+                label(s, GP_YLABELFORMAT, gk_through(k.ry, k.above[i]), k.slots[i], k.above[i] + b.label_gap, true);
             }
             if (k.below[i] != 0) {
                 label_modes(s, 1);
-                label(s, GP_YLABELFORMAT, gk_through(k.ry, k.below[i]), k.slots[i], k.below[i] - b.label_gap);
+                label(s, GP_YLABELFORMAT, gk_through(k.ry, k.below[i]), k.slots[i], k.below[i] - b.label_gap, true);
             }
         }
     }
@@ -321,7 +368,7 @@ bool hbar_point(GkDraw &s, const GkPoint &p)
         // Beyond the end: right of a bar to the right, left of one to the left.
         const bool right = end > b.base;
         label_modes(s, right ? 3 : 5);
-        label(s, GP_XLABELFORMAT, raw, right ? end + b.label_gap : end - b.label_gap, 0.5 * (bottom + top));
+        label(s, GP_XLABELFORMAT, raw, right ? end + b.label_gap : end - b.label_gap, 0.5 * (bottom + top), true);
     }
     return true;
 }

@@ -433,6 +433,21 @@ void fit_left(GCanvasRecord *c, std::vector<Placed> &labels, const std::function
 // Only (nearly) evenly spaced divisions are thinned so, months of a time
 // axis among them: the uneven ones of a probability paper crowd at its
 // ends and keep every label.
+// Whether every step-th label from the first stands half a line clear of
+// the one before it along the axis.
+bool stand_apart(const std::vector<Placed> &labels, size_t step)
+{
+    for (size_t i = step; i < labels.size(); i += step) {
+        const Placed &a = labels[i - step], &b = labels[i];
+        if (a.lo > a.hi || b.lo > b.hi)
+            continue;
+        const double gap = std::max(a.lo, b.lo) - std::min(a.hi, b.hi);
+        if (gap < 0.5 * std::max(a.line, b.line))
+            return false;
+    }
+    return true;
+}
+
 size_t label_step(const std::vector<Placed> &labels)
 {
     for (size_t i = 2; i < labels.size(); i++) {
@@ -440,25 +455,37 @@ size_t label_step(const std::vector<Placed> &labels)
         if (std::fabs(gap - first) > 0.15 * std::fabs(first))
             return 1;
     }
-    for (size_t step = 1; step < labels.size(); step++) {
-        bool apart = true;
-        for (size_t i = step; i < labels.size() && apart; i += step) {
-            const Placed &a = labels[i - step], &b = labels[i];
-            if (a.lo > a.hi || b.lo > b.hi)
-                continue;
-            const double gap = std::max(a.lo, b.lo) - std::min(a.hi, b.hi);
-            apart = gap >= 0.5 * std::max(a.line, b.line);
-        }
-        if (apart)
+    for (size_t step = 1; step < labels.size(); step++)
+        if (stand_apart(labels, step))
             return step;
-    }
     return 1;
+}
+
+// Category labels wider than their slots (amounts of seven digits and two
+// decimals under narrow bars, long names) are written smaller, down to
+// seven tenths of their size, until each stands clear of the next; past
+// that label_step thins them.  The labels are measured again at each size.
+void fit_categories(GCanvasRecord *c, std::vector<Placed> &labels, const std::function<void(Placed &)> &remeasure)
+{
+    if (labels.size() < 2 || stand_apart(labels, 1))
+        return;
+    GTextModes t{};
+    GGetTextModes(c, &t);
+    const double size = t.scale;
+    for (double f = 0.9; f > 0.65; f -= 0.1) {
+        t.scale = size * f;
+        GSetTextModes(c, 0x4, &t);
+        for (Placed &l : labels)
+            remeasure(l);
+        if (stand_apart(labels, 1))
+            return;
+    }
 }
 
 // A category axis's labels: the data's own texts (or values) in the middle
 // of their slots, every n-th as `xdivision` (`ydivision`) asks.
 void category_labels(const LabelJob &j, GoAxisBlock *own, const DozColDesc *type, double shift, double lo, double hi,
-                     const std::function<void(double, const char *)> &put)
+                     std::vector<Placed> &labels)
 {
     GoGraph *g = j.g;
     const double span = hi - lo;
@@ -492,7 +519,7 @@ void category_labels(const LabelJob &j, GoAxisBlock *own, const DozColDesc *type
                     format_GFormatLabel(label, val, type->type);
                 else
                     label[0] = '\0';
-                put(pos, label);
+                labels.push_back({pos, label});
             }
         }
         index++;
@@ -594,8 +621,23 @@ void draw_labels(const LabelJob &j)
                           (j.vertical && j.axis_mode == GO_AXES_CATEGORY_Y);
     const bool skip_top = j.vertical && g->multiy && j.axis >= 0 && gomy_go_multiy_axis_above(g, j.axis);
     char label[96];
+    auto place = [&](Placed &l) {
+        if (j.vertical)
+            measure(c, at, l.pos, true, l);
+        else
+            measure(c, l.pos, at, false, l);
+    };
     if (category) {
-        category_labels(j, own, type, shift, lo, hi, put);
+        std::vector<Placed> labels;
+        category_labels(j, own, type, shift, lo, hi, labels);
+        for (Placed &l : labels)
+            place(l);
+        if (j.vertical && !right)
+            fit_left(c, labels, place);
+        fit_categories(c, labels, place);
+        const size_t step = label_step(labels);
+        for (size_t i = 0; i < labels.size(); i += step)
+            put(labels[i].pos, labels[i].text.c_str());
     } else {
         const std::vector<double> divs = divisions(&own->scale, scale_GetNumDivs(&own->scale));
         std::vector<Placed> labels;

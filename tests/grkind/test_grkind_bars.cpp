@@ -239,13 +239,103 @@ TEST_F(Kinds, UnstackedLabelsAndValuesAtTheOrigin)
     const double gap = GTransformLength(m.g->canvas, 6, 1, 2), v = unit(m.g).second;
     EXPECT_EQ(t[0].text, "3.00");
     EXPECT_EQ(t[1].text, "2.00");
+    // The y axis ends at the tallest value, 3: its label stands just
+    // inside the plot's top edge (the recorder's text box is 10 device
+    // units tall), where a label gap above its bar the frame cut it.
+    const double top = std::max(m.g->canvas->modes.world[1], m.g->canvas->modes.world[4]);
+    ASSERT_NEAR(top, bars[0].y1, 2 * v);
     for (size_t i = 0; i < 2; i++) {
         // The recorder gets the text's corner: the label stands centred
         // above the top, a label gap higher.
         EXPECT_EQ(t[i].alignment, 7);
         EXPECT_GT(t[i].x, bars[i].x0);
         EXPECT_LT(t[i].x, (bars[i].x0 + bars[i].x1) / 2);
-        EXPECT_NEAR(t[i].y, bars[i].y1 + gap, 2 * v) << "a label gap above the top";
+        if (i == 0) {
+            EXPECT_NEAR(t[i].y + 10 * v, top, 2 * v) << "just inside the top edge";
+        } else {
+            EXPECT_NEAR(t[i].y, bars[i].y1 + gap, 2 * v) << "a label gap above the top";
+        }
+    }
+}
+
+// A value label that would stand out of the plot is moved in by as much:
+// the tallest bar's, whose bar reaches the top of the axis, is written just
+// under the top edge, over its bar (above it the frame cut it off), and a
+// stack's total below the axis's bottom just above the bottom edge.  The
+// other labels stand a label gap beyond their bars, as before.
+TEST_F(Kinds, ValueLabelsStayInsideThePlot)
+{
+    const int a = xy({{num(1), num(3)}, {num(2), num(5)}, {num(3), num(2)}});
+    ASSERT_EQ(xy({{num(1), num(-1)}, {num(2), num(-4)}, {num(3), num(1)}}), a + 1);
+    struct Case {
+        const char *what;
+        int last, bartype;
+        const char *ymin, *ymax;
+        const char *at_top, *at_bottom;  // the label moved in at each edge
+    } cases[] = {
+        {"one dataset", a, 0, "0", "5", "5.00", nullptr},
+        {"stacked, totals at both edges", a + 1, 1, "-4", "5", "5.00", "-4.00"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Plain m(5, a, k.last);
+        m.set(GP_BARTYPE, k.bartype);
+        m.set(GP_LABELBARS, 1);
+        goprop_go_set_property(m.g, GP_YMINIMUM, 0, k.ymin);
+        goprop_go_set_property(m.g, GP_YMAXIMUM, 0, k.ymax);
+        m.redraw();
+        const double *w = m.g->canvas->modes.world;
+        const double top = std::max(w[1], w[4]), bottom = std::min(w[1], w[4]);
+        EXPECT_NEAR(top, atof(k.ymax), 1e-9);
+        const double left = std::min(w[0], w[3]), right = std::max(w[0], w[3]);
+        const double u = unit(m.g).first, v = unit(m.g).second, gap = GTransformLength(m.g->canvas, 6, 1, 2);
+        // The recorder's text box is 40 by 10 device units; it gets the
+        // box's lower left corner.
+        const double height = 10 * v;
+        int moved = 0;
+        for (const Text &t : texts(m.g)) {
+            SCOPED_TRACE(t.text);
+            EXPECT_LE(t.y + height, top + 2 * v) << "inside at the top";
+            EXPECT_GE(t.y, bottom - 2 * v) << "inside at the bottom";
+            EXPECT_GE(t.x, left - 2 * u) << "inside at the left";
+            EXPECT_LE(t.x + 40 * u, right + 2 * u) << "inside at the right";
+            if (t.text == k.at_top) {
+                EXPECT_NEAR(t.y + height, top, 2 * v) << "just under the top edge";
+                moved++;
+            } else if (k.at_bottom && t.text == k.at_bottom) {
+                EXPECT_NEAR(t.y, bottom, 2 * v) << "just above the bottom edge";
+                moved++;
+            } else if (t.alignment == 7) {
+                const double value = atof(t.text.c_str());
+                EXPECT_NEAR(t.y, value + gap, 2 * v) << "a label gap above its bar";
+            }
+        }
+        EXPECT_EQ(moved, k.at_bottom ? 2 : 1);
+    }
+
+    // The longest horizontal bar reaching the right edge: its value just
+    // inside it, the others a label gap beyond their ends.
+    const int h = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(4), num(1)}, {num(6), num(2)}, {num(3), num(3)}}, 1);
+    Plain m(6, h, h);
+    m.set(GP_LABELBARS, 1);
+    goprop_go_set_property(m.g, GP_XORIGIN, 0, "0");
+    goprop_go_set_property(m.g, GP_XMINIMUM, 0, "0");
+    goprop_go_set_property(m.g, GP_XMAXIMUM, 0, "6");
+    m.redraw();
+    const double *w = m.g->canvas->modes.world;
+    const double right = std::max(w[0], w[3]), u = unit(m.g).first;
+    EXPECT_NEAR(right, 6, 1e-9);
+    const double gap = GTransformLength(m.g->canvas, 6, 0, 5);
+    const std::vector<Text> t = texts(m.g);
+    ASSERT_EQ(t.size(), 3u);
+    for (const Text &l : t) {
+        SCOPED_TRACE(l.text);
+        EXPECT_LE(l.x + 40 * u, right + 2 * u) << "inside at the right";
+        if (l.text == "6.00") {
+            EXPECT_NEAR(l.x + 40 * u, right, 2 * u) << "just inside the right edge";
+        } else {
+            EXPECT_NEAR(l.x, atof(l.text.c_str()) + gap, 2 * u) << "a label gap beyond its end";
+        }
     }
 }
 
@@ -269,6 +359,10 @@ TEST_F(Kinds, HorizontalBars)
     const std::vector<Text> labels = texts(m.g);
     ASSERT_EQ(labels.size(), 3u);
     const double label_gap = GTransformLength(m.g->canvas, 6, 0, 5);
+    const double *w = m.g->canvas->modes.world;
+    const double left = std::min(w[0], w[3]), right = std::max(w[0], w[3]);
+    ASSERT_NEAR(left, -2, 2 * u.first);
+    ASSERT_NEAR(right, 6, 2 * u.first);
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE("bar " + std::to_string(i));
         EXPECT_NEAR(bars[i].x0, std::min(0.0, values[i]), 2 * u.first);
@@ -276,12 +370,18 @@ TEST_F(Kinds, HorizontalBars)
         EXPECT_NEAR(bars[i].y0, (i + 1) + gap, 2 * u.second) << "the side gap";
         EXPECT_NEAR(bars[i].y1 - bars[i].y0, t, 2 * u.second) << "the thickness";
         EXPECT_EQ(labels[i].text, values[i] > 0 ? std::to_string(static_cast<int>(values[i])) + ".00" : "-2.00");
-        // Beyond the end: left-aligned right of it, right-aligned left of it.
+        // Beyond the end: left-aligned right of it, right-aligned left of
+        // it; the axis ends at -2 and 6, so those two labels stand just
+        // inside the plot's edges (the recorder's text box is 40 device
+        // units wide) rather than cut by them.
         EXPECT_EQ(labels[i].alignment, values[i] > 0 ? 3 : 5);
-        if (values[i] > 0)
+        if (values[i] == 4) {
             EXPECT_NEAR(labels[i].x, values[i] + label_gap, 2 * u.first) << "beyond the end";
-        else
-            EXPECT_LT(labels[i].x, values[i] - label_gap) << "beyond the end";
+        } else if (values[i] > 0) {
+            EXPECT_NEAR(labels[i].x + 40 * u.first, right, 2 * u.first) << "just inside the right edge";
+        } else {
+            EXPECT_NEAR(labels[i].x, left, 2 * u.first) << "just inside the left edge";
+        }
         EXPECT_GT(labels[i].y, bars[i].y0);
         EXPECT_LT(labels[i].y, (bars[i].y0 + bars[i].y1) / 2);
     }

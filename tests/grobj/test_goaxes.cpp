@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <unistd.h>
 
@@ -601,6 +602,73 @@ TEST_F(Axes, CategoryLabelsEveryNth)
     gomain_go_draw_division_labels(&f.g, GO_AXES_CATEGORY_X);
     EXPECT_EQ(texts_after("Drawing X Axis Division Labels"), (std::vector<std::string>{"A", "B", "C", "D"}))
         << "below 1 labels every category";
+}
+
+// Category labels wider than their slots (the seven-digit amounts under a
+// narrow bar graph were printed over each other) are written smaller until
+// each stands clear of the next, down to seven tenths of their size, and
+// past that thinned, every k-th from the first.  Labels with room keep
+// their size and all show.
+TEST_F(Axes, CategoryLabelsTooWideForTheirSlotsStandApart)
+{
+    const char *amounts[] = {"1250000.00", "2400000.00", "3100000.00", "640000.00", "880000.00", "1500000.00"};
+    // Each label's left and right along the axis, and the tallest's height,
+    // for n categories labelled by `text`.
+    struct Drawn {
+        std::vector<std::pair<double, double>> spans;
+        double height = 0;
+    };
+    auto draw = [](int n, const std::function<std::string(int)> &text) {
+        std::vector<std::vector<gokit::Cell>> rows;
+        for (int i = 0; i < n; i++)
+            rows.push_back({txt(text(i).c_str()), num(i + 1)});
+        const int d = gokit::load({col(DOZ_T_STRING), col(DOZ_T_REAL)}, rows, 1);
+        Frame f(d);
+        f.set(GP_LABELFONT, 1);  // a stroke font: each label's strokes are recorded
+        linear(f.g.xblock, 0, n, 1, 1, 0);
+        gomain_go_set_2d_coordinates(&f.g);
+        grec::clear();
+        gomain_go_draw_division_labels(&f.g, GO_AXES_CATEGORY_X);
+        Drawn out;
+        for (const grec::Points &p : strokes_after("Drawing X Axis Division Labels")) {
+            double lo = 1e9, hi = -1e9, bottom = 1e9, top = -1e9;
+            for (long i = 0; i < p.count(); i++) {
+                lo = std::min(lo, p.at(i, 0));
+                hi = std::max(hi, p.at(i, 0));
+                bottom = std::min(bottom, p.at(i, 1));
+                top = std::max(top, p.at(i, 1));
+            }
+            out.spans.push_back({lo, hi});
+            out.height = std::max(out.height, top - bottom);
+        }
+        return out;
+    };
+    // The digits' height at their full size: one-digit labels have room.
+    const double full = draw(4, [](int i) { return std::to_string(i + 1); }).height;
+    ASSERT_GT(full, 0);
+    struct Case {
+        const char *what;
+        int categories;
+        bool all, smaller;
+    } cases[] = {{"room for each", 4, true, false}, {"a little tight", 6, true, true}, {"narrow", 12, false, true}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const Drawn labels = draw(k.categories, [&](int i) { return std::string(amounts[i % 6]); });
+        if (k.all) {
+            EXPECT_EQ(labels.spans.size(), static_cast<size_t>(k.categories));
+        } else {
+            EXPECT_GE(labels.spans.size(), 2u);
+            EXPECT_LT(labels.spans.size(), static_cast<size_t>(k.categories));
+        }
+        for (size_t i = 1; i < labels.spans.size(); i++)
+            EXPECT_LT(labels.spans[i - 1].second, labels.spans[i].first) << "label " << i << " touches the one before";
+        if (!k.smaller) {
+            EXPECT_NEAR(labels.height, full, 1) << "full size";
+        } else {
+            EXPECT_LT(labels.height, 0.95 * full) << "written smaller";
+            EXPECT_GT(labels.height, 0.6 * full) << "not below seven tenths";
+        }
+    }
 }
 
 TEST_F(Axes, ThreeDAxes)
