@@ -216,6 +216,29 @@ Value e_tolong(EvalCtx &, std::vector<Value> &a)
     return whole_long(std::trunc(a[0].e[0].r), "TOLONG");
 }
 
+// REM(a, b): what is left of a after dividing by b, with a's sign, so that
+// a = (a/b)*b + REM(a, b) for whole numbers (whose / truncates).
+Value c_rem(std::vector<Value> &a)
+{
+    want(a, 0, K_REALS, false, "REM");
+    want(a, 1, K_REALS, false, "REM");
+    const bool whole = (is_integer(a[0].type) || a[0].type == UNTYPED) && (is_integer(a[1].type) || a[1].type == UNTYPED);
+    return make_null(whole ? LONG : REAL);
+}
+Value e_rem(EvalCtx &, std::vector<Value> &a)
+{
+    if (is_integer(a[0].type) && is_integer(a[1].type)) {
+        const int64_t x = a[0].e[0].i, y = a[1].e[0].i;
+        if (y == 0)
+            fail(E_DIVIDE);
+        return make_long(y == -1 ? 0 : x % y);
+    }
+    const double x = as_double(a[0]), y = as_double(a[1]);
+    if (y == 0.0)
+        fail(E_DIVIDE);
+    return make_real(std::fmod(x, y));
+}
+
 Value c_abs(std::vector<Value> &a)
 {
     want(a, 0, K_NUM, false, "ABS");
@@ -764,6 +787,7 @@ const FuncDef functions[] = {
     {"FLOAT", 1, 1, F_ELEMENTWISE, c_float, e_float},
     {"TOLONG", 1, 1, F_ELEMENTWISE, c_tolong, e_tolong},
     {"ABS", 1, 1, F_ELEMENTWISE, c_abs, e_abs},
+    {"REM", 2, 2, F_ELEMENTWISE, c_rem, e_rem},
     {"NUM", 1, 1, 0, c_num, e_num},
     {"STRTRIM", 1, 1, 0, c_strtrim, e_strtrim},
     {"UPC", 1, 1, 0, c_upc, e_upc},

@@ -97,7 +97,7 @@ TEST_F(GridsDemo, SaddleContoursLieOnTheirLevels)
 TEST_F(GridsDemo, AMapCompletesAPlaneWithHolesExactly)
 {
     const int d = query("DISPLAY 35.0+FLOAT(GX+GY)/2.0, GX, GY FROM SENSOR WHERE GX=0 OR GX=39 OR GY=0 OR GY=39 OR "
-                        "(GX*7+GY*3)-((GX*7+GY*3)/11)*11<>0");
+                        "REM(GX*7+GY*3,11)<>0");
     const long rows = dsmgr_ds_rows(d);
     ASSERT_GT(rows, 1200);
     ASSERT_LT(rows, 1600);  // the holes
