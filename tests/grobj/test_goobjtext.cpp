@@ -250,7 +250,9 @@ TEST_F(TextObjects, SizeFontAndColourAsDrawn)
         {"margins over the width", 1, 60, 60, 0, 3, 0.5, 0, 0, 3},
         {"60 and 60 pixels of 600", 0, 60, 60, 0, 3, 0.5, 0.4, 0, 3},
         {"the graph's title settings (the stroke font)", 1, 0, 0, -1, -1, -1, 0.3, 1, 4},
-        {"the graph's notes font, beyond the table", 1, 0, 0, -3, 3, 0.5, 0.5, 0, 3},
+        // The notes font 2 is the configuration's third font (it was past
+        // the two fonts configured and drawn as font 0).
+        {"the graph's notes font", 1, 0, 0, -3, 3, 0.5, 0.5, 2, 3},
         {"beyond the tables", 1, 0, 0, 999, 999, 7.5, 1, 0, 1},
         {"below the tables", 1, 0, 0, -9, -9, -9, 0, 0, 1},
     };
