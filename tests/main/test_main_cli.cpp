@@ -204,10 +204,12 @@ protected:
             XCloseDisplay(dpy);
     }
 
+    // The waits below are caps, not delays: a sanitizer build on a busy
+    // machine can take over 20 s to map its first window.
     bool window_appears(const char *title)
     {
         return vxtest::wait_for(
-            [&] { return find_window(dpy, DefaultRootWindow(dpy), "Vostrelane", title) != 0; }, 20s);
+            [&] { return find_window(dpy, DefaultRootWindow(dpy), "Vostrelane", title) != 0; }, 120s);
     }
 };
 
@@ -219,7 +221,7 @@ TEST_F(Running, UnknownLanguageFallsBackToCAndSigintEndsCleanly)
     ASSERT_TRUE(window_appears("fallback-test")) << child.err();
     kill(child.pid, SIGINT);
     vxtest::Result r;
-    ASSERT_TRUE(child.wait(20s, r));
+    ASSERT_TRUE(child.wait(120s, r));
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -238,7 +240,7 @@ TEST_F(Running, WindowCloseEndsWithStatusZero)
     XSendEvent(dpy, w, False, NoEventMask, &ev);
     XFlush(dpy);
     vxtest::Result r;
-    ASSERT_TRUE(child.wait(20s, r));
+    ASSERT_TRUE(child.wait(120s, r));
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -261,7 +263,7 @@ TEST_F(Running, NumericResourcesOutOfRangeAreWarnedOfAndTakeTheirDefaults)
     ASSERT_TRUE(window_appears("range-test")) << child.err();
     kill(child.pid, SIGTERM);
     vxtest::Result r;
-    ASSERT_TRUE(child.wait(20s, r));
+    ASSERT_TRUE(child.wait(120s, r));
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char *name : names)
         EXPECT_NE(r.err.find(std::string("Vostrelane. The resource ") + name + " is 2147483647, outside "),
@@ -312,14 +314,14 @@ TEST_F(Running, InteractiveModeStartsItsInterpreterAndEndsIt)
     auto child = vxtest::start({launcher(), "-displayname", "interactive-test"});
     ASSERT_TRUE(window_appears("interactive-test")) << child.err();
     std::vector<int> servers;
-    ASSERT_TRUE(vxtest::wait_for([&] { return (servers = interpreters_of(child.pid)).size() == 1; }, 20s))
+    ASSERT_TRUE(vxtest::wait_for([&] { return (servers = interpreters_of(child.pid)).size() == 1; }, 120s))
         << child.err();
     kill(child.pid, SIGINT);
     vxtest::Result r;
-    ASSERT_TRUE(child.wait(20s, r));
+    ASSERT_TRUE(child.wait(120s, r));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // the start-up statements were all accepted
-    EXPECT_TRUE(vxtest::wait_for([&] { return kill(servers[0], 0) != 0; }, 10s)) << "interpreter left running";
+    EXPECT_TRUE(vxtest::wait_for([&] { return kill(servers[0], 0) != 0; }, 120s)) << "interpreter left running";
 }
 
 // An interpreter that dies while the program runs on is said once on
@@ -329,15 +331,15 @@ TEST_F(Running, AnInterpreterThatDiesLaterIsSaidOnce)
     auto child = vxtest::start({launcher(), "-displayname", "death-test"});
     ASSERT_TRUE(window_appears("death-test")) << child.err();
     std::vector<int> servers;
-    ASSERT_TRUE(vxtest::wait_for([&] { return (servers = interpreters_of(child.pid)).size() == 1; }, 20s))
+    ASSERT_TRUE(vxtest::wait_for([&] { return (servers = interpreters_of(child.pid)).size() == 1; }, 120s))
         << child.err();
     const std::string line = "Vostrelane. The DOZ server has ended: queries cannot run any more.\n";
     EXPECT_EQ(child.err().find(line), std::string::npos);
     kill(servers[0], SIGKILL);
-    EXPECT_TRUE(vxtest::wait_for([&] { return child.err().find(line) != std::string::npos; }, 20s)) << child.err();
+    EXPECT_TRUE(vxtest::wait_for([&] { return child.err().find(line) != std::string::npos; }, 120s)) << child.err();
     kill(child.pid, SIGINT);
     vxtest::Result r;
-    ASSERT_TRUE(child.wait(20s, r));
+    ASSERT_TRUE(child.wait(120s, r));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, line);
 }
@@ -386,7 +388,7 @@ TEST_F(Running, SigtermAndSigkillLeaveNoQueueNorSegment)
         auto child = vxtest::start({launcher(), "-displayname", title});
         ASSERT_TRUE(window_appears(title.c_str())) << child.err();
         std::vector<int> servers;
-        ASSERT_TRUE(vxtest::wait_for([&] { return (servers = interpreters_of(child.pid)).size() == 1; }, 20s))
+        ASSERT_TRUE(vxtest::wait_for([&] { return (servers = interpreters_of(child.pid)).size() == 1; }, 120s))
             << child.err();
         int msqid = queue_of(servers[0]);
         std::vector<int> segments = segments_of(child.pid);
@@ -395,15 +397,15 @@ TEST_F(Running, SigtermAndSigkillLeaveNoQueueNorSegment)
         ASSERT_FALSE(segments.empty());
         kill(child.pid, sig);
         vxtest::Result r;
-        ASSERT_TRUE(child.wait(20s, r));
+        ASSERT_TRUE(child.wait(120s, r));
         if (sig == SIGTERM) {
             EXPECT_EQ(r.signal, 0);
             EXPECT_EQ(r.status, 0) << r.err;
         }
-        EXPECT_TRUE(vxtest::wait_for([&] { return !queue_exists(msqid); }, 20s)) << "queue " << msqid;
+        EXPECT_TRUE(vxtest::wait_for([&] { return !queue_exists(msqid); }, 120s)) << "queue " << msqid;
         for (int shmid : segments) {
             struct shmid_ds ds;
-            EXPECT_TRUE(vxtest::wait_for([&] { return shmctl(shmid, IPC_STAT, &ds) != 0; }, 20s))
+            EXPECT_TRUE(vxtest::wait_for([&] { return shmctl(shmid, IPC_STAT, &ds) != 0; }, 120s))
                 << "segment " << shmid;
         }
     }
