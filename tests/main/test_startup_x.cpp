@@ -387,6 +387,9 @@ TEST_F(Program, ProcedureOfTheCommandLineShowsItsRows)
     EXPECT_FALSE(child.wait(0ms, r)) << "ended with " << r.status << ": " << child.err();
     std::filesystem::remove(file);
     EXPECT_NE(end(child, SIGTERM), -100);
+    // A session without faults writes nothing on standard error: the
+    // programmer messages ("Error! GrObj." and the like) come with faults.
+    EXPECT_EQ(child.err(), "");
 }
 
 // Keys typed into the windows reach the menu items' accelerators: Quit
