@@ -526,6 +526,8 @@ int getval(DialogRecord *, void *value)
     // receives none of it (the opening then ends without OK).
     if (!opening.held || v->graph != opening.graph || v->id != opening.text)
         return 1;
+    // Every entry is written whether or not an item is chosen: a click on
+    // the chosen item takes the choice away, not the edits held.
     if (last_position >= 0 && last_position < static_cast<int>(infolist.size()))
         save_entry(infolist[last_position]);
     for (const ArrowInfo &a : infolist)

@@ -426,6 +426,11 @@ TEST_F(Arrows, EditsAreHeldUntilOkAndWhatNobodyTouchedStays)
     EXPECT_EQ(vxdl::text(c.tip[2]), "9");
     EXPECT_EQ(scale_of(c.size), 33);
     EXPECT_EQ(dlmain_get_option(c.style), 1);
+    // A click on the chosen arrow takes the choice away: what is held is
+    // still written at OK.
+    vxdl::click_item(dlarrow_list(), 1);
+    vxdl::pump_idle();
+    EXPECT_EQ(selected(), 0);
     // Nothing reached the arrows yet.
     EXPECT_EQ(sprop(GP_ARROW_X, a), "100");
     EXPECT_EQ(iprop(GP_ARROW_TIP, a), 0);
