@@ -62,10 +62,9 @@ GoGraph *as_graph(int dataset);
 // A query's result shown as a new graph in a new view.
 GoGraph *graph_of(const char *text);
 
-// A dataset's points that have both x and y (not null), in order.
-struct Point {
-    double x, y;
-};
+// A dataset's points that have both x and y (not null), in order (the
+// display kit's point, so tests that use both kits see one type).
+using dygk::Point;
 std::vector<Point> points_of(GoGraph *g, int dataset);
 
 // ---- pictures ------------------------------------------------------------------------------
