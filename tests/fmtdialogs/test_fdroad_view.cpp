@@ -336,6 +336,8 @@ std::vector<std::vector<std::string>> demo_rows(const std::string &statement)
             rows.push_back(row);
     }
     std::filesystem::remove_all(dir);
+    if (rows.empty())
+        fprintf(stderr, "dozdemo gave no rows (status %d): %s\n", r.status, r.err.c_str());
     return rows;
 }
 
@@ -562,7 +564,12 @@ TEST_F(ZoomRoad, ArrowToTheLinesPointThroughTheArrowsDialog)
 {
     vxtest::ensure_demo();
     // The 182nd point: its date as the graph's x (seconds, UTC), its revenue.
-    const auto rows = demo_rows("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE");
+    // The last case's interpreter may still hold the database for a moment
+    // after its program ended: asked again until it answers (bounded).
+    std::vector<std::vector<std::string>> rows;
+    vxtest::wait_for(
+        [&] { return (rows = demo_rows("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE")).size() >= 182; },
+        60s);
     ASSERT_GE(rows.size(), 182u);
     ASSERT_EQ(rows[181].size(), 2u);
     std::tm day{};
