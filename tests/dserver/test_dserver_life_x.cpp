@@ -112,7 +112,10 @@ TEST(DisplayServerLife, ConnectionsComeAndGoAndSigtermTellsEveryClient)
         EXPECT_EQ(id, k->cid);
         EXPECT_EQ(status, 18);
     }
-    EXPECT_EQ(vxclient::server_window(b.dpy, server->instance), 0u);
+    // The server deletes the property just before it ends; the X server may
+    // read that request after the acknowledgements reached us.
+    EXPECT_TRUE(vxtest::wait_for([&] { return vxclient::server_window(b.dpy, server->instance) == 0u; },
+                                 std::chrono::seconds(30)));
     EXPECT_FALSE(fs::exists(blob));
 }
 
