@@ -163,6 +163,14 @@ struct Registry {
         Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.fd < 0)
             return filer_fault(FILER_FAILURE, sys_error(tmp));
+        // Root running an interpreter without set-id bits over the database
+        // account's server directory writes the list as that account's:
+        // a list of root's (0600) would hide every database from the
+        // account's own programs from then on.
+        struct stat ds;
+        if (::geteuid() == 0 && ::stat(dir.c_str(), &ds) == 0 && ds.st_uid != 0 &&
+            ::fchown(fd.fd, ds.st_uid, ds.st_gid) != 0)
+            return filer_fault(FILER_FAILURE, sys_error(tmp));
         size_t done = 0;
         while (done < text.size()) {
             ssize_t n = ::write(fd.fd, text.data() + done, text.size() - done);

@@ -4,7 +4,10 @@
 
 #include "dozst_testkit.h"
 
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -53,6 +56,27 @@ TEST_F(StoreTest, RegistryListsDatabasesAsNameLocationPairs)
     EXPECT_EQ(dbs.size(), 1u);
     ASSERT_FAULT_OK(write_database_list(server, dump));
     EXPECT_EQ(slurp(dump), "DEMO ./\n");
+}
+
+// Root working on a server directory of another account's (a test
+// build's interpreter, without set-id bits, run by root) leaves the
+// database list that account's, readable by its own programs.
+TEST_F(StoreTest, TheDatabaseListStaysTheServerDirectorysOwnersWhoeverWritesIt)
+{
+    const passwd *pw = getpwnam("nobody");
+    if (geteuid() != 0 || !pw)
+        GTEST_SKIP() << "needs root and the account nobody";
+    ASSERT_EQ(chown(server.c_str(), pw->pw_uid, pw->pw_gid), 0);
+    const std::string list = server + "/databases.list";
+    for (const char *step : {"create", "drop"}) {
+        ASSERT_FAULT_OK(step[0] == 'c' ? create_database(server, "SALES", "./", "ANNA", "pw")
+                                       : drop_database(server, "SALES"));
+        struct stat st;
+        ASSERT_EQ(stat(list.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, pw->pw_uid) << step;
+        EXPECT_EQ(st.st_gid, pw->pw_gid) << step;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << step;
+    }
 }
 
 TEST_F(StoreTest, DatabaseAdministrationFaults)
