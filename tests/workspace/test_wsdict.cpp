@@ -92,21 +92,40 @@ TEST_F(Demo, EveryListEqualsTheSystemRelations)
     EXPECT_STREQ(d->database, "DEMO");
 
     // Relations: name order; maximum size, location and the four figures.
-    // Other tests make and drop relations of DEMO meanwhile: the lists are
-    // compared from a dictionary read between two equal readings of the
-    // relations (a few tries at most).
+    // Other tests make and drop relations (with their columns, items and
+    // privileges) in DEMO meanwhile: every list is compared from a
+    // dictionary read between two equal readings of all the system
+    // relations (bounded).
     const char *const relations_query =
         "DISPLAY %RNAME,%MAXSIZE,%DLOC,SYSINFO(%DLOC,%DNAME,'FIXED'),SYSINFO(%DLOC,%DNAME,'STRUCTURE'),"
         "SYSINFO(%DLOC,%DNAME,'REQMEM'),SYSINFO(%DLOC,%DNAME,'SIZE') FROM %RELATNS SEQUENCE BY %RNAME";
-    std::vector<Row> rels = wstest::read_full(relations_query);
-    for (int tries = 0; tries < 5; tries++) {
-        ASSERT_EQ(wsdict_ws_read_dictionary("DEMO"), 1);
-        d = wsdict_dictionary;
-        std::vector<Row> again = wstest::read_full(relations_query);
-        if (again == rels)
-            break;
-        rels = std::move(again);
-    }
+    const char *const lists[] = {
+        relations_query,
+        "DISPLAY %INAME,%ALIAS,%ITYPE,%ILEN,%IFRAC,%IARR,%INDIMS FROM %ITEMS SEQUENCE BY %INAME",
+        "DISPLAY %UNAME,%ACCESS FROM %USERS",
+        "DISPLAY %RNAME,%INAME,%KEY,%NULL FROM %COLS",
+        "DISPLAY %RNAME,%UNAME,%PRIV,%RESTRICTION FROM %PRIVS",
+        "DISPLAY %RNAME,%XNO,%XUNIQUE,%XUPDATE FROM %INDEXES",
+    };
+    auto reading = [&] {
+        std::vector<std::vector<Row>> all;
+        for (const char *q : lists)
+            all.push_back(wstest::read_full(q));
+        return all;
+    };
+    std::vector<std::vector<Row>> before = reading(), after;
+    EXPECT_TRUE(vxtest::wait_for(
+        [&] {
+            EXPECT_EQ(wsdict_ws_read_dictionary("DEMO"), 1);
+            after = reading();
+            const bool same = after == before;
+            before = after;
+            return same;
+        },
+        std::chrono::seconds(60)))
+        << "DEMO's system relations kept changing";
+    d = wsdict_dictionary;
+    const std::vector<Row> &rels = after[0];
     ASSERT_EQ(length(d->relations), static_cast<int>(rels.size()));
     int i = 0;
     for (const DictRelation *r = d->relations; r; r = r->next, i++) {
@@ -120,8 +139,7 @@ TEST_F(Demo, EveryListEqualsTheSystemRelations)
     EXPECT_EQ(staff->size, 120) << "SIZE is the row count";
 
     // Items: name order, dimensions and the variable flag.
-    std::vector<Row> items =
-        wstest::read_full("DISPLAY %INAME,%ALIAS,%ITYPE,%ILEN,%IFRAC,%IARR,%INDIMS FROM %ITEMS SEQUENCE BY %INAME");
+    const std::vector<Row> &items = after[1];
     ASSERT_EQ(length(d->items), static_cast<int>(items.size()));
     i = 0;
     for (const DictItem *it = d->items; it; it = it->next, i++) {
@@ -139,14 +157,14 @@ TEST_F(Demo, EveryListEqualsTheSystemRelations)
     EXPECT_STREQ(deptno->alias, "DEPARTMENT");
 
     // Users in row order.
-    std::vector<Row> users = wstest::read_full("DISPLAY %UNAME,%ACCESS FROM %USERS");
+    const std::vector<Row> &users = after[2];
     std::vector<Row> got;
     for (const DictUser *u = d->users; u; u = u->next)
         got.push_back({u->name, std::to_string(u->access)});
     EXPECT_EQ(got, users);
 
     // Every table's columns in row order, each with its item.
-    std::vector<Row> cols = wstest::read_full("DISPLAY %RNAME,%INAME,%KEY,%NULL FROM %COLS");
+    const std::vector<Row> &cols = after[3];
     got.clear();
     for (const Row &c : cols) {
         const DictColumn *col = obdict_ob_find_column(c[0].c_str(), c[1].c_str());
@@ -167,7 +185,7 @@ TEST_F(Demo, EveryListEqualsTheSystemRelations)
                                                      "GRADE", "FULLTIME"}));
 
     // Privileges: each relation's list is its rows in reverse.
-    std::vector<Row> privs = wstest::read_full("DISPLAY %RNAME,%UNAME,%PRIV,%RESTRICTION FROM %PRIVS");
+    const std::vector<Row> &privs = after[4];
     std::multiset<std::string> want, have;
     for (const Row &p : privs)
         want.insert(p[0] + "|" + p[1] + "|" + p[2] + "|" + p[3]);
@@ -182,7 +200,7 @@ TEST_F(Demo, EveryListEqualsTheSystemRelations)
     EXPECT_STREQ(guest->restriction, "DEPTNO=10");
 
     // Indexes and keys: STAFF's one index by department and name.
-    std::vector<Row> idx = wstest::read_full("DISPLAY %RNAME,%XNO,%XUNIQUE,%XUPDATE FROM %INDEXES");
+    const std::vector<Row> &idx = after[5];
     ASSERT_EQ(idx.size(), 1u);
     ASSERT_NE(staff->indexes, nullptr);
     EXPECT_EQ(staff->indexes->next, nullptr);
@@ -244,6 +262,26 @@ TEST_F(Demo, RereadAndClearLeaveNothingBehind)
 // header compiles against a stand-in of the programming interface.
 TEST_F(Demo, SchemaHeadersMatchTheirGoldenTextsAndCompile)
 {
+    const std::string golden = std::string(getenv("VX_SOURCE_DIR")) + "/tests/workspace/golden/";
+    // Other tests make tables of their own in DEMO now and then: the
+    // header is written from a dictionary holding none but DEMO's tables,
+    // the system relations and results (read again until it does, bounded).
+    std::set<std::string> own;
+    const std::string want = slurp(golden + "demo_schema.h");
+    static const std::regex table_line(R"(/\* Structure for table ([A-Z0-9_]+)\n)");
+    for (std::sregex_iterator it(want.begin(), want.end(), table_line), end; it != end; ++it)
+        own.insert((*it)[1]);
+    ASSERT_FALSE(own.empty());
+    static const std::regex result_name("RS[0-9A-Z]{2}");
+    auto only_demos = [&] {
+        for (const DictRelation *r = wsdict_dictionary->relations; r; r = r->next)
+            if (r->name[0] != '%' && !own.count(r->name) && !std::regex_match(r->name, result_name))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(vxtest::wait_for([&] { return only_demos() || (wsdict_ws_read_dictionary("DEMO") == 1 && only_demos()); },
+                                 std::chrono::seconds(60)))
+        << "other tables in DEMO all along";
     const std::string dir = vxtest::temp_dir("wsschema");
     scratch_dirs.push_back(dir);
     const std::string header = dir + "/demo.h";
@@ -251,7 +289,6 @@ TEST_F(Demo, SchemaHeadersMatchTheirGoldenTextsAndCompile)
     ASSERT_NE(f, nullptr);
     wsdict_ws_write_schema(f);
     fclose(f);
-    const std::string golden = std::string(getenv("VX_SOURCE_DIR")) + "/tests/workspace/golden/";
     // Other tests' results (relations RSxx while their clients hold them)
     // are no part of DEMO's schema.
     static const std::regex result_block(R"(/\* Structure for table RS[0-9A-Z]{2}\n\*/\n(#ifndef [^\n]*\n#\tdefine [^\n]*\n#endif\n)*\n?typedef struct [^}]*\} RS[0-9A-Z]{2}_F?REC, \*RS[0-9A-Z]{2}_F?REC_PTR ;\n\n)");
