@@ -89,6 +89,7 @@ struct Stream {
     std::condition_variable cv;
     std::deque<std::vector<unsigned char>> blocks;
     bool done = false;        // the statement ended (status holds its outcome)
+    bool filled = false;      // the queue was full once: the rows are streamed
     bool cancelled = false;   // the writer stopped reading: the statement ends early
     Status status;
     Collect sink;
@@ -110,16 +111,20 @@ struct Stream {
             return false;
         blocks.push_back(std::move(block));
         block.clear();
+        filled = filled || blocks.size() >= kBlocks;
         cv.notify_all();
         return true;
     }
     // Waits until the statement ended or the queue is full: true when it
-    // ended.
+    // ended with all its rows in a queue that never filled.  Which way a
+    // statement goes follows from its rows alone, never from when this
+    // thread woke: one that fails after filling the queue still hands its
+    // earlier rows over first, however far it got meanwhile.
     bool settle()
     {
         std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return done || blocks.size() >= kBlocks; });
-        return done;
+        cv.wait(lock, [&] { return done || filled; });
+        return !filled;
     }
     // The next row into `row`; false at the end of the rows.
     bool next(unsigned char *row, size_t size)
