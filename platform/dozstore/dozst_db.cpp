@@ -130,7 +130,22 @@ struct Registry {
         while (::flock(lock.fd, exclusive ? LOCK_EX : LOCK_SH) != 0)
             if (errno != EINTR)
                 return filer_fault(FILER_FAILURE, sys_error(server_dir));
-        std::ifstream in(server_dir + "/" + REGISTRY);
+        // No list yet is an empty one; a list that cannot be read is a
+        // fault, never taken for one naming no databases.
+        const std::string path = server_dir + "/" + REGISTRY;
+        Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.fd < 0 && errno != ENOENT)
+            return filer_fault(FILER_FAILURE, sys_error(path));
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; fd.fd >= 0 && (n = ::read(fd.fd, buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return filer_fault(FILER_FAILURE, sys_error(path));
+            text.append(buf, static_cast<size_t>(n));
+        }
+        std::istringstream in(text);
         std::string line;
         while (std::getline(in, line)) {
             size_t tab = line.find('\t');

@@ -4,7 +4,9 @@
 
 #include "dozst_testkit.h"
 
+#include <grp.h>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +79,30 @@ TEST_F(StoreTest, TheDatabaseListStaysTheServerDirectorysOwnersWhoeverWritesIt)
         EXPECT_EQ(st.st_gid, pw->pw_gid) << step;
         EXPECT_EQ(st.st_mode & 07777, 0600u) << step;
     }
+    // A list its reader may not read is a fault, not a list of none.
+    ASSERT_EQ(chown((server + "/databases.lock").c_str(), pw->pw_uid, pw->pw_gid), 0);
+    ASSERT_EQ(chown(list.c_str(), 0, 0), 0);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        Fault f;
+        const bool became = setgroups(0, nullptr) == 0 && setresgid(pw->pw_gid, pw->pw_gid, pw->pw_gid) == 0 &&
+                            setresuid(pw->pw_uid, pw->pw_uid, pw->pw_uid) == 0;
+        if (became)
+            Database::open(server, "DEMO", "", OpenMode::SHARED, "BRASK", pass, f);
+        const int got[2] = {became ? 1 : 0, became ? static_cast<int>(f.database) * 1000 + f.filer : 0};
+        ssize_t w = write(fds[1], got, sizeof got);
+        _exit(w == sizeof got ? 0 : 1);
+    }
+    close(fds[1]);
+    int got[2] = {};
+    EXPECT_EQ(read(fds[0], got, sizeof got), static_cast<ssize_t>(sizeof got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got[0], 1) << "could not become nobody";
+    EXPECT_EQ(got[1], FILER_FAILURE) << "database fault " << got[1] / 1000 << ", filer " << got[1] % 1000;
 }
 
 TEST_F(StoreTest, DatabaseAdministrationFaults)
