@@ -7,7 +7,7 @@
 // touched, nothing grown), for a narrow and a wide row, with the default
 // buffer and a large one.  Medians of five runs of each, in turn.
 //
-// Usage: bench_dataset [--out FILE] [--rows N]
+// Usage: bench_dataset [--out FILE] [--rows N] [--narrow]   (--narrow: the narrow row alone)
 // The interpreter is the one just built, copied with the modes the client
 // checks into a private server directory.
 
@@ -111,13 +111,16 @@ int main(int argc, char **argv)
 {
     std::string out = std::string(VX_RESULTS_DIR) + "/dataset.txt";
     size_t nrows = 1000000;
+    bool narrow_only = false;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
         else if (!strcmp(argv[i], "--rows") && i + 1 < argc)
             nrows = static_cast<size_t>(atol(argv[++i]));
+        else if (!strcmp(argv[i], "--narrow"))
+            narrow_only = true;
         else {
-            fprintf(stderr, "usage: %s [--out FILE] [--rows N]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--out FILE] [--rows N] [--narrow]\n", argv[0]);
             return 2;
         }
     }
@@ -158,6 +161,8 @@ int main(int argc, char **argv)
         qymgr_qy_init(&ad, 0, 0, 0, nullptr, 0, 0);
         qymgr_qy_set_buffer_rows(b.rows);
         for (const Shape &s : shapes) {
+            if (narrow_only && &s != &shapes[0])
+                continue;
             std::string q = "TEST ROWS " + std::to_string(nrows) + " " + s.types;
             // Medians of five for each, in turn, the first alternating.
             std::vector<double> raws, dss;

@@ -9,22 +9,11 @@
 //
 // Usage: bench_graph [--points N] [--runs N] [--out FILE]   (DISPLAY must name a server)
 
-#include "dsmgr.h"
-#include "dygrph.h"
-#include "dymain.h"
-#include "giinit.h"
-#include "gomain.h"
 #include "goobj.h"
 #include "goprop.h"
-#include "gpinit.h"
+#include "graphview.h"
 #include "grkind.h"
-#include "gx11.h"
-#include "qymgr.h"
 #include "vxbench.h"
-#include "vxbench_points.h"
-
-#include <Xm/MainW.h>
-#include <Xm/Xm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -109,61 +98,13 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    XtAppContext app;
-    int xargc = 1;
-    char name[] = "bench_graph";
-    char *xargv[] = {name, nullptr};
-    Widget top = XtOpenApplication(&app, "Vostrelane", nullptr, 0, &xargc, xargv, nullptr,
-                                   applicationShellWidgetClass, nullptr, 0);
-    if (!top) {
-        fprintf(stderr, "cannot open the display\n");
+    vxbench::GraphView gv;
+    if (!vxbench::open_graph_view(gv, "bench_graph", points, [] {}))
         return 1;
-    }
-    const std::string etc = std::string(VX_BENCH_BUILD) + "/etc";
-    const std::string cat = std::string(VX_BENCH_BUILD) + "/messages/SUN4SOLARIS/C/pelx.cat";
-    gpinit_GInstallDriver();
-    giinit_GInstallDriver();
-    x11_GInstallDriver();
-    if (GInitialise(etc.c_str(), "pelx.cfg", cat.c_str(), (etc + "/pelx.rgb").c_str()) != 0) {
-        fprintf(stderr, "bench_graph: cannot read the graphics configuration in %s\n", etc.c_str());
-        return 1;
-    }
-    AppData ad{};
-    ad.catd = NL_NO_CATALOGUE;
-    ad.runMode = 0;
-    ad.buffer_size = ad.queryBufferSize = 4000000;
-    XtVaSetValues(top, XmNwidth, 800, XmNheight, 600, nullptr);
-    Widget mw = XmCreateMainWindow(top, const_cast<char *>("displayWindow"), nullptr, 0);
-    XtManageChild(mw);
-    XmMainWindowSetAreas(mw, nullptr, nullptr, nullptr, nullptr, dymain_display_init(top, mw, &ad, nullptr));
-    Widget canvas = dymain_dy_canvas();
-    dsmgr_ds_init(canvas, &ad);
-    gomain_go_initialise_objects(&ad);
-    dy_hooks.set_graph_background = [](unsigned long pixel) { gomain_go_set_background(static_cast<long>(pixel)); };
-    XtRealizeWidget(top);
-    while (XtAppPending(app))
-        XtAppProcessEvent(app, XtIMAll);
-    Display *d = XtDisplay(canvas);
-    const Window w = XtWindow(canvas);
-
-    // The points as the archive's current dataset (data order xyz).
-    const int dataset = vxbench::points_dataset(points);
-    if (dataset < 0) {
-        fprintf(stderr, "bench_graph: cannot make the dataset\n");
-        return 1;
-    }
-    // The graph view takes the canvas: one graph over the whole of it, with
-    // the dataset set but not drawn yet.
-    dygrph_dy_enable_graph_mode(1);
-    while (XtAppPending(app))
-        XtAppProcessEvent(app, XtIMAll);
-    GoGraph *g = dygrph_dy_focussed_graph();
-    if (!g || g->first != dataset) {
-        fprintf(stderr, "bench_graph: the graph did not take the data\n");
-        return 1;
-    }
-    int cw = 0, ch = 0;
-    dymain_dy_get_canvas_size(&cw, &ch);
+    Display *d = gv.display;
+    const Window w = XtWindow(gv.canvas);
+    GoGraph *g = gv.graph;
+    const int cw = gv.width, ch = gv.height;
 
     // The canvas as it was and somewhat smaller, in turn: each resize lays
     // the graph out and draws all its points again.

@@ -1,7 +1,9 @@
 // The DOZ interpreter on a table of 1,000,000 rows: a full DISPLAY to the
 // client, a filtered DISPLAY, a GROUP with two aggregates, a SELECT into
 // a new table, a SEQUENCE BY and a full DISPLAY in that order; beside each, the same work done directly through
-// SQLite's C API on a table of the same rows, in the same run.  The ratio
+// SQLite's C API on a table of the same rows, in the same run (SEQUENCE BY
+// beside a copy of the table written in the order, the sequenced DISPLAY
+// beside a scan of that copy).  The ratio
 // shows what the interpreter (statement engine, row layout, message
 // queue and shared buffer) adds over its storage.  Each statement runs
 // several times on each side, the side that goes first alternating; the
@@ -277,13 +279,14 @@ int main(int argc, char **argv)
          "CREATE TABLE r AS SELECT grp, avg(val) AS a, count(id) AS n FROM big GROUP BY grp", "r", nullptr},
         {"SELECT ... TO a new table (GRP < 50, half the rows)", "SELECT ID,VAL FROM BIG WHERE GRP<50 TO HALF",
          DOZ_M_WAIT, "CREATE TABLE half AS SELECT id,val FROM big WHERE grp<50", "half", "HALF"},
-        // Last, as the table stays in its new order: the order kept for
-        // later reads (an index on SQLite's side), then a read in it.
-        {"SEQUENCE BY VAL (SQLite: CREATE INDEX on val)", "SEQUENCE BIG BY VAL", DOZ_M_WAIT,
-         "CREATE INDEX big_val ON big(val)", nullptr, nullptr, "DROP INDEX IF EXISTS big_val"},
-        {"full DISPLAY of the table sequenced by VAL (SQLite: ORDER BY val through its index)",
-         "DISPLAY ID,GRP,VAL FROM BIG", DOZ_M_FULL | DOZ_M_WAIT, "SELECT id,grp,val FROM big ORDER BY val", nullptr,
-         nullptr},
+        // Last, as the table stays in its new order: the rows put in the
+        // order of VAL (on SQLite's side a copy of the table written in
+        // that order), then a read of the whole table in it (SQLite: a
+        // plain scan of that copy).
+        {"SEQUENCE BY VAL (SQLite: CREATE TABLE s AS SELECT * FROM big ORDER BY val)", "SEQUENCE BIG BY VAL",
+         DOZ_M_WAIT, "CREATE TABLE s AS SELECT * FROM big ORDER BY val", "s", nullptr},
+        {"full DISPLAY of the table sequenced by VAL (SQLite: a scan of the ordered copy s)",
+         "DISPLAY ID,GRP,VAL FROM BIG", DOZ_M_FULL | DOZ_M_WAIT, "SELECT id,grp,val FROM s", nullptr, nullptr},
     };
     std::string report;
     char line[512];

@@ -175,7 +175,7 @@ int main(int argc, char **argv)
     } buffers[] = {{200000, 1000}, {4000000, 100000}};
 
     std::string report;
-    char line[512];
+    char line[768];
     snprintf(line, sizeof line,
              "Result rows, interpreter write to client read (Full mode, WAIT); each full buffer is one handoff\n"
              "(end-of-buffer message, client copy, reply) between the two processes\n");
@@ -218,17 +218,28 @@ int main(int argc, char **argv)
                 DozLayout l;
                 doz_layout(tinfo_table(reader), true, l);
                 Figure f = run(cid, s.types, s.rows, l.row_size);
+                // The same rows made and laid out by the interpreter with no
+                // handoff (Full mode without end-of-buffer messages: one
+                // buffer filled, the other rows made into a scratch row),
+                // so that the handoffs' own share can be told apart.
+                const auto m0 = Clock::now();
+                doz_querym(cid, ("TEST ROWS " + std::to_string(s.rows) + " " + s.types).c_str(),
+                           DOZ_M_FLAGS | DOZ_M_TYPE | DOZ_M_WAIT);
+                const double making = std::chrono::duration<double>(Clock::now() - m0).count();
                 double mc = memcpy_mb_per_s(f.rows * f.row_size, static_cast<size_t>(b.size));
                 size_t per = std::min(static_cast<size_t>(b.rows),
                                       std::max<size_t>(1, static_cast<size_t>(b.size) / std::max<size_t>(f.row_size, 1)));
                 size_t handoffs = (f.rows + per - 1) / per;
                 const double each = handoffs ? f.seconds * 1e6 / static_cast<double>(handoffs) : 0.0;
+                const double net = handoffs ? (f.seconds - making) * 1e6 / static_cast<double>(handoffs) : 0.0;
                 snprintf(line, sizeof line,
                          "buffer %7d bytes / %6d rows, %s: %zu rows of %zu bytes in %.3f s\n"
                          "    %.0f rows/s, %.1f MB/s; memcpy of the same bytes %.1f MB/s; ratio %.3f\n"
-                         "    %zu handoffs, %.1f us each were they all the time; %.2f x the bare round trip\n",
+                         "    %zu handoffs, %.1f us each were they all the time; %.2f x the bare round trip\n"
+                         "    the rows made alone %.3f s; less that, %.1f us a handoff; %.2f x the bare round trip\n",
                          b.size, b.rows, s.name, f.rows, f.row_size, f.seconds, f.rows_per_s, f.mb_per_s, mc,
-                         f.mb_per_s / mc, handoffs, each, trip > 0 ? each / trip : 0.0);
+                         f.mb_per_s / mc, handoffs, each, trip > 0 ? each / trip : 0.0, making, net,
+                         trip > 0 ? net / trip : 0.0);
                 report += line;
                 fputs(line, stdout);
             }

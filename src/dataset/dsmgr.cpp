@@ -18,6 +18,9 @@
 #include "dataset_msgs.def"
 #undef VXMSG
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -53,12 +56,126 @@ void say(const VxMsg<A...> &m, typename std::type_identity<A>::type... args)
     fputs(vx_msgf(catd, m, args...).c_str(), stderr);
 }
 
+// ---- the row block ---------------------------------------------------------
+// A result's rows arrive a buffer at a time onto the end of one block.  A
+// small block comes from malloc; from DS_MAP_FROM bytes on the block is
+// a mapping of its own, which grows by moving its pages (mremap) rather
+// than copying its bytes.  Fresh pages are dear here (a page fault each,
+// tens of microseconds on a virtual machine, and slow first writes), so
+// the last mapping given back is kept, up to DS_SPARE_MAX bytes, for the
+// next result to fill: as the C library keeps freed memory for the next
+// allocation.
+
+long page_round(long n)
+{
+    static const long page = std::max(4096L, sysconf(_SC_PAGESIZE));
+    return (n + page - 1) / page * page;
+}
+
+unsigned char *spare = nullptr;
+long spare_len = 0;
+
+void drop_spare()
+{
+    if (spare)
+        munmap(spare, static_cast<size_t>(spare_len));
+    spare = nullptr;
+    spare_len = 0;
+}
+
+void release_rows(DsDataset *ds)
+{
+    if (ds->mapped && ds->mapped <= DS_SPARE_MAX && ds->mapped >= spare_len) {
+        drop_spare();
+        spare = ds->data;
+        spare_len = ds->mapped;
+    } else if (ds->mapped) {
+        munmap(ds->data, static_cast<size_t>(ds->mapped));
+    } else {
+        vx_free(ds->data);
+    }
+    ds->data = nullptr;
+    ds->mapped = 0;
+    ds->capacity = 0;
+}
+
+// Makes the pages of bytes [from, to) of a mapped block writable in one
+// call rather than a fault for each.  Only a hint: where it is refused the
+// copy faults the pages in.
+void prefault(unsigned char *block, long from, long to)
+{
+    if (to > from)
+        madvise(block + from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE);
+}
+
+// A mapping of at least `len` bytes (page multiple), the spare when there
+// is one; its length in `got`.  MAP_FAILED when memory ran out.
+void *new_mapping(long len, long *got)
+{
+    if (spare) {
+        void *p = spare;
+        long have = spare_len;
+        if (have < len) {
+            p = mremap(spare, static_cast<size_t>(have), static_cast<size_t>(len), MREMAP_MAYMOVE);
+            if (p != MAP_FAILED)
+                prefault(static_cast<unsigned char *>(p), have, len);
+            have = len;
+        }
+        if (p != MAP_FAILED) {
+            spare = nullptr;
+            spare_len = 0;
+            *got = have;
+            return p;
+        }
+        drop_spare();  // a fresh mapping may still fit where it would not grow
+    }
+    void *p = mmap(nullptr, static_cast<size_t>(len), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED)
+        prefault(static_cast<unsigned char *>(p), 0, len);
+    *got = len;
+    return p;
+}
+
+// Makes room for `room` bytes, keeping the first data_bytes; false, with
+// the block as it was, when memory ran out.
+bool grow_rows(DsDataset *ds, long room)
+{
+    if (!ds->mapped && room < DS_MAP_FROM) {
+        auto *grown = static_cast<unsigned char *>(vx_realloc(ds->data, room, 0));
+        if (!grown)
+            return false;
+        ds->data = grown;
+        ds->capacity = room;
+        return true;
+    }
+    const long len = page_round(room);
+    if (ds->mapped) {
+        void *p = mremap(ds->data, static_cast<size_t>(ds->mapped), static_cast<size_t>(len), MREMAP_MAYMOVE);
+        if (p == MAP_FAILED)
+            return false;
+        prefault(static_cast<unsigned char *>(p), ds->mapped, len);
+        ds->data = static_cast<unsigned char *>(p);
+        ds->mapped = ds->capacity = len;
+        return true;
+    }
+    long got = 0;
+    void *p = new_mapping(len, &got);
+    if (p == MAP_FAILED)
+        return false;
+    if (ds->data_bytes > 0)
+        memcpy(p, ds->data, static_cast<size_t>(ds->data_bytes));
+    vx_free(ds->data);
+    ds->data = static_cast<unsigned char *>(p);
+    ds->mapped = ds->capacity = got;
+    return true;
+}
+
 void free_dataset(DsDataset *ds)
 {
     if (!ds)
         return;
     changes++;
-    vx_free(ds->data);
+    release_rows(ds);
     delete ds;
 }
 
@@ -122,31 +239,24 @@ void add_rows(DsDataset *ds, const unsigned char *rows_at, int rows, long len, b
     if (add == 0 || ds->store_failed)
         return;
     if (first) {
-        ds->data = static_cast<unsigned char *>(vx_malloc(add, 0));
-        if (!ds->data) {
+        if (!grow_rows(ds, add)) {
             say(DS_STORE_FAILED);
             ds->store_failed = true;
             return;
         }
-        ds->capacity = add;
     } else if (ds->data_bytes + add > ds->capacity) {
         // The block doubles, so that a long result is not copied over and
         // over; what is left over goes back when the result is complete.
         const long need = ds->data_bytes + add;
         const long room = std::max(need, std::min<long>(INT_MAX, 2 * ds->capacity));
-        auto *grown = static_cast<unsigned char *>(need <= INT_MAX ? vx_realloc(ds->data, room, 0) : nullptr);
-        if (!grown) {
+        if (need > INT_MAX || !grow_rows(ds, room)) {
             say(DS_ADD_FAILED);
-            vx_free(ds->data);
-            ds->data = nullptr;
+            release_rows(ds);
             ds->data_bytes = 0;
-            ds->capacity = 0;
             ds->rows = 0;
             ds->store_failed = true;
             return;
         }
-        ds->data = grown;
-        ds->capacity = room;
     }
     memcpy(ds->data + ds->data_bytes, rows_at, static_cast<size_t>(add));
     ds->data_bytes += static_cast<int>(add);
@@ -156,9 +266,17 @@ void add_rows(DsDataset *ds, const unsigned char *rows_at, int rows, long len, b
 // Gives back the room the rows did not take.
 void fit(DsDataset *ds)
 {
-    if (ds->data && ds->capacity > ds->data_bytes && ds->data_bytes > 0)
-        if (auto *tight = static_cast<unsigned char *>(realloc(ds->data, static_cast<size_t>(ds->data_bytes))))
+    if (ds->data && ds->capacity > ds->data_bytes && ds->data_bytes > 0) {
+        if (ds->mapped) {
+            // Pages move, bytes stay: a mapping shrinks in place.
+            const long len = page_round(ds->data_bytes);
+            if (len < ds->mapped &&
+                mremap(ds->data, static_cast<size_t>(ds->mapped), static_cast<size_t>(len), 0) != MAP_FAILED)
+                ds->mapped = len;
+        } else if (auto *tight = static_cast<unsigned char *>(realloc(ds->data, static_cast<size_t>(ds->data_bytes)))) {
             ds->data = tight;
+        }
+    }
     ds->capacity = ds->data_bytes;
 }
 

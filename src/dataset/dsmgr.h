@@ -43,10 +43,17 @@ struct DsNumbers {
     int zone = -1;  // the readers' time zone the dates and times were taken in
 };
 
+// From this many bytes a dataset's rows are held in a mapping of their own,
+// which grows without its bytes being copied.
+inline constexpr long DS_MAP_FROM = 64L * 1024;
+// The largest mapping kept, once given back, for the next result's rows.
+inline constexpr long DS_SPARE_MAX = 64L * 1024 * 1024;
+
 struct DsDataset {
     unsigned char *data = nullptr;     // the rows, back to back
     int data_bytes = 0;
     long capacity = 0;                 // bytes allocated for the rows while they arrive
+    long mapped = 0;                   // bytes of the rows' own mapping; 0: the rows came from malloc
     std::vector<DozColDesc> tinfo;     // the columns, then the type -1 entry
     std::vector<DsColInfo> colinfo;    // set up when the query ended well
     int rows = 0;

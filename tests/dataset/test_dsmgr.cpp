@@ -371,6 +371,87 @@ TEST_F(Datasets, OddBuffers)
     }
 }
 
+// The row block across its growths: results of one long column handed
+// over buffer by buffer, whose sizes fall either side of the size from
+// which the rows get a mapping of their own, grow that mapping several
+// times, and take the mapping the last result gave back (smaller and
+// larger than it); a stopped result between them.  Every row must read
+// back as it was sent, and a result replaced or stopped must not disturb
+// the one in the archive.
+TEST_F(Datasets, RowsSurviveEveryGrowthOfTheirBlock)
+{
+    DozColDesc col{};
+    col.type = DOZ_T_LONG;
+    strcpy(col.name, "N");
+    const std::vector<DozColDesc> cols{col};
+    DozLayout layout;
+    ASSERT_TRUE(doz_layout(cols, true, layout));
+    ASSERT_EQ(layout.row_size, 8);
+    auto value = [](int query, int r) { return query * 1000003 + r * 3; };
+    auto present = [](int r) { return r % 7 != 5; };
+    // Hands over `rows` rows in buffers of `per` rows; `end` is the last event.
+    auto deliver = [&](int query, int per, int rows, int end) {
+        std::vector<unsigned char> buf(static_cast<size_t>(doz_header_bytes(1, true) + per * 8));
+        for (int at = 0; at < rows; at += per) {
+            const int k = std::min(per, rows - at);
+            const bool first = at == 0;
+            std::fill(buf.begin(), buf.end(), 0);
+            if (first)
+                doz_put_table(buf.data(), cols, layout.row_align);
+            else
+                doz_put_terminator(buf.data(), layout.row_align);
+            unsigned char *row = buf.data() + doz_header_bytes(1, first);
+            for (int i = 0; i < k; i++, row += 8) {
+                const int32_t v = value(query, at + i);
+                doz_put(row, layout.fields[0], &v, 1, present(at + i));
+            }
+            const int bytes = static_cast<int>(row - buf.data());
+            DozReader reader(buf.data(), static_cast<size_t>(bytes));
+            ds_manager(DS_EV_EOB, k, bytes, reader);
+        }
+        DozReader none(buf.data(), 0);
+        ds_manager(end, 0, 0, none);
+    };
+    auto check = [&](int query, int rows) {
+        ASSERT_EQ(dsmgr_ds_rows(0), rows);
+        for (int r = 0; r < rows; r++) {
+            int n = 0;
+            const void *v = dscol_ds_get(0, r, 0, &n);
+            if (!present(r)) {
+                ASSERT_EQ(v, nullptr) << "row " << r;
+                continue;
+            }
+            ASSERT_NE(v, nullptr) << "row " << r;
+            int32_t got;
+            memcpy(&got, v, 4);
+            ASSERT_EQ(got, value(query, r)) << "row " << r;
+        }
+    };
+    const int at_map = static_cast<int>(DS_MAP_FROM / 8);  // rows that fill the malloc'd block
+    struct Case {
+        const char *what;
+        int per, rows;
+    } cases[] = {
+        {"just under the mapping, in malloc'd memory", 1000, at_map - 1},
+        {"exactly the mapping's size in its first buffer", at_map, at_map},
+        {"into a mapping at a growth, then grown", 1024, at_map + 1},
+        {"a mapping grown many times", 4096, 100 * 4096 + 17},
+        {"the last mapping taken back, larger than needed", 3000, 2 * at_map},
+        {"the last mapping taken back and grown past it", 50000, 20 * 50000 + 1},
+        {"one row", 1, 1},
+    };
+    int query = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        query++;
+        deliver(query, c.per, c.rows, DS_EV_OK);
+        check(query, c.rows);
+        // A stopped result's block goes back; the archive keeps this one.
+        deliver(query + 100, c.per * 2, c.rows * 2, DS_EV_STOPPED);
+        check(query, c.rows);
+    }
+}
+
 TEST_F(Datasets, FormatsComeFromTheResources)
 {
     AppData ad{};
