@@ -32,17 +32,25 @@ struct Pictures {
 };
 Pictures pictures;
 
-// A device kept open on a scratch pixmap of one picture size: every
-// picture of that size is drawn there, on the background, and copied into
-// a pixmap of its own.  The device sees the drawable a device of the
-// picture's own would see (its size, depth and screen), so the picture is
-// the same; what is saved is a device opened, its drawable's geometry
-// asked of the server and its tables set up for every picture.
+// A device kept open on a scratch pixmap of one picture size, with one
+// canvas on it: every picture of that size is drawn there, on the
+// background, and copied into a pixmap of its own.  The device sees the
+// drawable a device of the picture's own would see (its size, depth and
+// screen) and each picture starts from the canvas's modes as it opened,
+// so the picture is the same; what is saved is a device and a canvas
+// opened for every picture (the drawable's geometry asked of the server,
+// the tables, graphics contexts and colour map's colours set up).
 struct Scratch {
     Pixmap pixmap = 0;
     GDeviceRecord *device = nullptr;
+    GCanvasRecord *canvas = nullptr;
     int width = 0, height = 0;
     bool failed = false;  // its device would not open (said once)
+    // The canvas's modes as it opened.
+    GLineModes line{};
+    GFillModes fill{};
+    GMarkerModes marker{};
+    GTextModes text{};
 };
 
 // What every picture is made with.
@@ -110,10 +118,68 @@ GDeviceRecord *scratch_device(Painter &painter, Scratch &s, int width, int heigh
 void close_scratch(Painter &painter, Scratch &s)
 {
     if (s.device)
-        GCloseDevice(s.device);
+        GCloseDevice(s.device);  // and its canvas
     if (s.pixmap)
         XFreePixmap(painter.display, s.pixmap);
     s = Scratch{};
+}
+
+// The modes a picture changed given back (only those: setting a group of
+// modes costs the driver's graphics-context work).
+void restore_modes(const Scratch &s)
+{
+    constexpr uint64_t ALL = ~uint64_t(0);
+    GLineModes l{};
+    GGetLineModes(s.canvas, &l);
+    if (l.style != s.line.style || l.colour != s.line.colour || l.function != s.line.function ||
+        l.flag != s.line.flag || l.width != s.line.width)
+        GSetLineModes(s.canvas, ALL, &s.line);
+    GFillModes f{};
+    GGetFillModes(s.canvas, &f);
+    if (f.style != s.fill.style || f.colour != s.fill.colour || f.hatch != s.fill.hatch || f.rule != s.fill.rule ||
+        f.arc != s.fill.arc || f.function != s.fill.function)
+        GSetFillModes(s.canvas, ALL, &s.fill);
+    GMarkerModes m{};
+    GGetMarkerModes(s.canvas, &m);
+    if (m.index != s.marker.index || m.scale != s.marker.scale)
+        GSetMarkerModes(s.canvas, ALL, &s.marker);
+    GTextModes t{};
+    GGetTextModes(s.canvas, &t);
+    if (t.font != s.text.font || t.colour != s.text.colour || t.scale != s.text.scale || t.angle != s.text.angle ||
+        t.alignment != s.text.alignment)
+        GSetTextModes(s.canvas, ALL, &s.text);
+}
+
+// The scratch's canvas, opened at its first picture with its world the
+// picture's pixels, y upwards; at the next ones given back the modes it
+// opened with.  Null when it cannot be opened (said so).
+GCanvasRecord *scratch_canvas(Scratch &s)
+{
+    if (s.canvas) {
+        restore_modes(s);
+        return s.canvas;
+    }
+    GDeviceModes dm{};
+    GGetDeviceModes(s.device, &dm);
+    GCanvasModes cm{};
+    cm.clip = 0;
+    cm.coords = GCS_WC;
+    cm.size[0] = cm.size[2] = cm.pssize[0] = cm.pssize[2] = dm.vdcxdim;
+    cm.size[1] = cm.pssize[1] = dm.vdcydim;
+    cm.world[3] = s.width;
+    cm.world[4] = s.height;
+    cm.world[5] = 1;
+    s.canvas = GOpenCanvas(s.device, GCM_CLIP | GCM_COORDS | GCM_ORIGIN | GCM_SIZE | GCM_PSORIGIN | GCM_PSSIZE | GCM_WORLD,
+                           &cm);
+    if (!s.canvas) {
+        go_say(GO_PIXMAP_CANVAS_FAILED);
+        return nullptr;
+    }
+    GGetLineModes(s.canvas, &s.line);
+    GGetFillModes(s.canvas, &s.fill);
+    GGetMarkerModes(s.canvas, &s.marker);
+    GGetTextModes(s.canvas, &s.text);
+    return s.canvas;
 }
 
 // Closes the scratch devices and the painter's graphics context.
@@ -126,10 +192,9 @@ void close_painter(Painter &painter)
     painter.gc = nullptr;
 }
 
-// One picture begun: the scratch device of its size cleared to the
-// background and a canvas on it whose world is the picture's pixels, y
-// upwards.  The canvas is null when the device or canvas failed (said so);
-// the picture then shows the background alone.
+// One picture begun: the scratch of its size cleared to the background
+// and its canvas ready.  The canvas is null when the device or canvas
+// failed (said so); the picture then shows the background alone.
 Picture create_pixmap_canvas(Painter &painter, int width, int height)
 {
     Picture p;
@@ -141,30 +206,16 @@ Picture create_pixmap_canvas(Painter &painter, int width, int height)
                    static_cast<unsigned>(height));
     if (!device)
         return p;
-    GDeviceModes dm{};
-    GGetDeviceModes(device, &dm);
-    GCanvasModes cm{};
-    cm.clip = 0;
-    cm.coords = GCS_WC;
-    cm.size[0] = cm.size[2] = cm.pssize[0] = cm.pssize[2] = dm.vdcxdim;
-    cm.size[1] = cm.pssize[1] = dm.vdcydim;
-    cm.world[3] = p.width = width;
-    cm.world[4] = p.height = height;
-    cm.world[5] = 1;
-    p.canvas = GOpenCanvas(device, GCM_CLIP | GCM_COORDS | GCM_ORIGIN | GCM_SIZE | GCM_PSORIGIN | GCM_PSSIZE | GCM_WORLD,
-                           &cm);
-    if (!p.canvas)
-        go_say(GO_PIXMAP_CANVAS_FAILED);
+    p.canvas = scratch_canvas(*p.scratch);
+    p.width = width;
+    p.height = height;
     return p;
 }
 
-// The picture drawn: its canvas closed and the scratch copied into a
-// pixmap of its own, which is returned (-1 when there is none).
+// The picture drawn: the scratch copied into a pixmap of its own, which is
+// returned (-1 when there is none).
 long finish(Painter &painter, Picture &p)
 {
-    if (p.canvas)
-        GCloseCanvas(p.canvas);
-    p.canvas = nullptr;
     const Scratch &s = *p.scratch;
     if (!s.pixmap)
         return -1;
