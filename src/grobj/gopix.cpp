@@ -32,29 +32,42 @@ struct Pictures {
 };
 Pictures pictures;
 
+// A device kept open on a scratch pixmap of one picture size, with one
+// canvas on it: every picture of that size is drawn there, on the
+// background, and copied into a pixmap of its own.  The device sees the
+// drawable a device of the picture's own would see (its size, depth and
+// screen) and each picture starts from the canvas's modes as it opened,
+// so the picture is the same; what is saved is a device and a canvas
+// opened for every picture (the drawable's geometry asked of the server,
+// the tables, graphics contexts and colour map's colours set up).
+struct Scratch {
+    Pixmap pixmap = 0;
+    GDeviceRecord *device = nullptr;
+    GCanvasRecord *canvas = nullptr;
+    int width = 0, height = 0;
+    bool failed = false;  // its device would not open (said once)
+    // The canvas's modes as it opened.
+    GLineModes line{};
+    GFillModes fill{};
+    GMarkerModes marker{};
+    GTextModes text{};
+};
+
 // What every picture is made with.
 struct Painter {
     Display *display;
     Screen *screen;
     unsigned long background;
+    GC gc = nullptr;  // the background fill and the copies
+    Scratch small, wide;
 };
 
-// A picture being drawn: its pixmap, and the device and canvas on it.
+// A picture being drawn: its canvas on the scratch device.
 struct Picture {
-    Pixmap pixmap = 0;
-    GDeviceRecord *device = nullptr;
+    Scratch *scratch = nullptr;
     GCanvasRecord *canvas = nullptr;
     double width = 0, height = 0;  // world units: the pixmap's pixels
 };
-
-// Closes the device (and its canvas); the pixmap stays.
-void finish(Picture &p)
-{
-    if (p.device)
-        GCloseDevice(p.device);
-    p.device = nullptr;
-    p.canvas = nullptr;
-}
 
 // Opens an X device of the configured screen entry on the pixmap.
 GDeviceRecord *open_device(Display *display, Pixmap pixmap)
@@ -75,44 +88,143 @@ GDeviceRecord *open_device(Display *display, Pixmap pixmap)
     return device;
 }
 
-// One picture: a pixmap filled with the background, a device on it and a
-// canvas whose world is the pixmap's pixels, y upwards.  The picture's
-// pixmap is 0 when none could be made; its canvas null when the device or
-// canvas failed (said so).
-Picture create_pixmap_canvas(const Painter &painter, int width, int height)
+Pixmap new_pixmap(Painter &painter, int width, int height)
 {
-    Picture p;
-    Display *dpy = painter.display;
-    p.pixmap = XCreatePixmap(dpy, RootWindowOfScreen(painter.screen), static_cast<unsigned>(width),
-                             static_cast<unsigned>(height), static_cast<unsigned>(DefaultDepthOfScreen(painter.screen)));
-    if (!p.pixmap)
-        return p;
-    GC gc = XCreateGC(dpy, p.pixmap, 0, nullptr);
-    XSetForeground(dpy, gc, painter.background);
-    XFillRectangle(dpy, p.pixmap, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XFreeGC(dpy, gc);
-    p.device = open_device(dpy, p.pixmap);
-    if (!p.device) {
+    return XCreatePixmap(painter.display, RootWindowOfScreen(painter.screen), static_cast<unsigned>(width),
+                         static_cast<unsigned>(height), static_cast<unsigned>(DefaultDepthOfScreen(painter.screen)));
+}
+
+// The scratch device of a size, opened at its first picture; null when it
+// cannot be (said so the first time).
+GDeviceRecord *scratch_device(Painter &painter, Scratch &s, int width, int height)
+{
+    if (s.device || s.failed)
+        return s.device;
+    s.width = width;
+    s.height = height;
+    if (!painter.gc) {
+        painter.gc = XCreateGC(painter.display, RootWindowOfScreen(painter.screen), 0, nullptr);
+        XSetForeground(painter.display, painter.gc, painter.background);
+    }
+    s.pixmap = new_pixmap(painter, width, height);
+    s.device = s.pixmap ? open_device(painter.display, s.pixmap) : nullptr;
+    if (!s.device) {
+        s.failed = true;
         go_say(GO_PIXMAP_DEVICE_FAILED);
-        return p;
+    }
+    return s.device;
+}
+
+void close_scratch(Painter &painter, Scratch &s)
+{
+    if (s.device)
+        GCloseDevice(s.device);  // and its canvas
+    if (s.pixmap)
+        XFreePixmap(painter.display, s.pixmap);
+    s = Scratch{};
+}
+
+// The modes a picture changed given back (only those: setting a group of
+// modes costs the driver's graphics-context work).
+void restore_modes(const Scratch &s)
+{
+    constexpr uint64_t ALL = ~uint64_t(0);
+    GLineModes l{};
+    GGetLineModes(s.canvas, &l);
+    if (l.style != s.line.style || l.colour != s.line.colour || l.function != s.line.function ||
+        l.flag != s.line.flag || l.width != s.line.width)
+        GSetLineModes(s.canvas, ALL, &s.line);
+    GFillModes f{};
+    GGetFillModes(s.canvas, &f);
+    if (f.style != s.fill.style || f.colour != s.fill.colour || f.hatch != s.fill.hatch || f.rule != s.fill.rule ||
+        f.arc != s.fill.arc || f.function != s.fill.function)
+        GSetFillModes(s.canvas, ALL, &s.fill);
+    GMarkerModes m{};
+    GGetMarkerModes(s.canvas, &m);
+    if (m.index != s.marker.index || m.scale != s.marker.scale)
+        GSetMarkerModes(s.canvas, ALL, &s.marker);
+    GTextModes t{};
+    GGetTextModes(s.canvas, &t);
+    if (t.font != s.text.font || t.colour != s.text.colour || t.scale != s.text.scale || t.angle != s.text.angle ||
+        t.alignment != s.text.alignment)
+        GSetTextModes(s.canvas, ALL, &s.text);
+}
+
+// The scratch's canvas, opened at its first picture with its world the
+// picture's pixels, y upwards; at the next ones given back the modes it
+// opened with.  Null when it cannot be opened (said so).
+GCanvasRecord *scratch_canvas(Scratch &s)
+{
+    if (s.canvas) {
+        restore_modes(s);
+        return s.canvas;
     }
     GDeviceModes dm{};
-    GGetDeviceModes(p.device, &dm);
+    GGetDeviceModes(s.device, &dm);
     GCanvasModes cm{};
     cm.clip = 0;
     cm.coords = GCS_WC;
     cm.size[0] = cm.size[2] = cm.pssize[0] = cm.pssize[2] = dm.vdcxdim;
     cm.size[1] = cm.pssize[1] = dm.vdcydim;
-    cm.world[3] = p.width = width;
-    cm.world[4] = p.height = height;
+    cm.world[3] = s.width;
+    cm.world[4] = s.height;
     cm.world[5] = 1;
-    p.canvas = GOpenCanvas(p.device, GCM_CLIP | GCM_COORDS | GCM_ORIGIN | GCM_SIZE | GCM_PSORIGIN | GCM_PSSIZE | GCM_WORLD,
+    s.canvas = GOpenCanvas(s.device, GCM_CLIP | GCM_COORDS | GCM_ORIGIN | GCM_SIZE | GCM_PSORIGIN | GCM_PSSIZE | GCM_WORLD,
                            &cm);
-    if (!p.canvas) {
+    if (!s.canvas) {
         go_say(GO_PIXMAP_CANVAS_FAILED);
-        finish(p);
+        return nullptr;
     }
+    GGetLineModes(s.canvas, &s.line);
+    GGetFillModes(s.canvas, &s.fill);
+    GGetMarkerModes(s.canvas, &s.marker);
+    GGetTextModes(s.canvas, &s.text);
+    return s.canvas;
+}
+
+// Closes the scratch devices and the painter's graphics context.
+void close_painter(Painter &painter)
+{
+    close_scratch(painter, painter.small);
+    close_scratch(painter, painter.wide);
+    if (painter.gc)
+        XFreeGC(painter.display, painter.gc);
+    painter.gc = nullptr;
+}
+
+// One picture begun: the scratch of its size cleared to the background
+// and its canvas ready.  The canvas is null when the device or canvas
+// failed (said so); the picture then shows the background alone.
+Picture create_pixmap_canvas(Painter &painter, int width, int height)
+{
+    Picture p;
+    p.scratch = width == PICTURE_WIDTH ? &painter.small : &painter.wide;
+    GDeviceRecord *device = scratch_device(painter, *p.scratch, width, height);
+    if (!p.scratch->pixmap)
+        return p;
+    XFillRectangle(painter.display, p.scratch->pixmap, painter.gc, 0, 0, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height));
+    if (!device)
+        return p;
+    p.canvas = scratch_canvas(*p.scratch);
+    p.width = width;
+    p.height = height;
     return p;
+}
+
+// The picture drawn: the scratch copied into a pixmap of its own, which is
+// returned (-1 when there is none).
+long finish(Painter &painter, Picture &p)
+{
+    const Scratch &s = *p.scratch;
+    if (!s.pixmap)
+        return -1;
+    const Pixmap out = new_pixmap(painter, s.width, s.height);
+    if (!out)
+        return -1;
+    XCopyArea(painter.display, s.pixmap, out, painter.gc, 0, 0, static_cast<unsigned>(s.width),
+              static_cast<unsigned>(s.height), 0, 0);
+    return static_cast<long>(out);
 }
 
 GVector point2(double *xy) { return GVector{GV_DOUBLE, 0, 2, 1, {xy, nullptr, nullptr}}; }
@@ -136,7 +248,7 @@ void fill_rectangle(const Picture &p, bool ramp)
         gdraw_GDrawRectangle(p.canvas, &va, &vb);
 }
 
-long draw_colour(const Painter &painter, int index, int count)
+long draw_colour(Painter &painter, int index, int count)
 {
     const bool ramp = index >= count - 2;
     Picture p = create_pixmap_canvas(painter, index == count - 1 ? WIDE_RAMP_WIDTH : PICTURE_WIDTH, PICTURE_HEIGHT);
@@ -147,11 +259,10 @@ long draw_colour(const Painter &painter, int index, int count)
         }
         fill_rectangle(p, ramp);
     }
-    finish(p);
-    return p.pixmap ? static_cast<long>(p.pixmap) : -1;
+    return finish(painter, p);
 }
 
-long draw_line_style(const Painter &painter, int style)
+long draw_line_style(Painter &painter, int style)
 {
     Picture p = create_pixmap_canvas(painter, PICTURE_WIDTH, PICTURE_HEIGHT);
     if (p.canvas) {
@@ -163,11 +274,10 @@ long draw_line_style(const Painter &painter, int style)
         GVector va = point2(a), vb = point2(b);
         gdraw_GDrawLine(p.canvas, &va, &vb);
     }
-    finish(p);
-    return p.pixmap ? static_cast<long>(p.pixmap) : -1;
+    return finish(painter, p);
 }
 
-long draw_marker(const Painter &painter, int marker)
+long draw_marker(Painter &painter, int marker)
 {
     Picture p = create_pixmap_canvas(painter, PICTURE_WIDTH, PICTURE_HEIGHT);
     if (p.canvas) {
@@ -180,11 +290,10 @@ long draw_marker(const Painter &painter, int marker)
         GVector v = point2(at);
         gdraw_GDrawMarkers(p.canvas, &v);
     }
-    finish(p);
-    return p.pixmap ? static_cast<long>(p.pixmap) : -1;
+    return finish(painter, p);
 }
 
-long draw_hatch(const Painter &painter, int style)
+long draw_hatch(Painter &painter, int style)
 {
     Picture p = create_pixmap_canvas(painter, PICTURE_WIDTH, PICTURE_HEIGHT);
     if (p.canvas) {
@@ -192,11 +301,10 @@ long draw_hatch(const Painter &painter, int style)
         gomain_go_setup_fill_modes(p.canvas, style, 1);
         fill_rectangle(p, false);
     }
-    finish(p);
-    return p.pixmap ? static_cast<long>(p.pixmap) : -1;
+    return finish(painter, p);
 }
 
-long draw_font(const Painter &painter, int font)
+long draw_font(Painter &painter, int font)
 {
     Picture p = create_pixmap_canvas(painter, PICTURE_WIDTH, PICTURE_HEIGHT);
     if (p.canvas) {
@@ -215,26 +323,22 @@ long draw_font(const Painter &painter, int font)
         GVector v = point2(at);
         GPutText(p.canvas, &v, sample.c_str());
     }
-    finish(p);
-    return p.pixmap ? static_cast<long>(p.pixmap) : -1;
+    return finish(painter, p);
 }
 
-// The counts from one picture device; false when none opens.
-bool count_on_picture_device(const Painter &painter)
+// The counts from the picture device (the scratch device of the small
+// pictures, which stays open for them); false when none opens.
+bool count_on_picture_device(Painter &painter)
 {
-    Picture p = create_pixmap_canvas(painter, PICTURE_WIDTH, PICTURE_HEIGHT);
-    const bool ok = p.device != nullptr;
-    if (ok) {
-        gopix_num_colour_entries = static_cast<int>(GGetNumColours(p.device)) + 2;
-        gopix_num_linestyle_entries = static_cast<int>(GGetNumLines(p.device));
-        gopix_num_marker_entries = std::max(0, static_cast<int>(GGetNumMarkers(p.device)) - 4);
-        gopix_num_hatch_entries = static_cast<int>(GGetNumHatches(p.device)) + 2;
-        gopix_num_font_entries = static_cast<int>(GGetNumFonts(p.device));
-    }
-    finish(p);
-    if (p.pixmap)
-        XFreePixmap(painter.display, p.pixmap);
-    return ok;
+    GDeviceRecord *device = scratch_device(painter, painter.small, PICTURE_WIDTH, PICTURE_HEIGHT);
+    if (!device)
+        return false;
+    gopix_num_colour_entries = static_cast<int>(GGetNumColours(device)) + 2;
+    gopix_num_linestyle_entries = static_cast<int>(GGetNumLines(device));
+    gopix_num_marker_entries = std::max(0, static_cast<int>(GGetNumMarkers(device)) - 4);
+    gopix_num_hatch_entries = static_cast<int>(GGetNumHatches(device)) + 2;
+    gopix_num_font_entries = static_cast<int>(GGetNumFonts(device));
+    return true;
 }
 
 long picture(const std::vector<long> &table, int index)
@@ -285,6 +389,7 @@ void go_initialise_pixmaps(Widget widget, Widget colour_widget)
     XtVaGetValues(colour_widget ? colour_widget : widget, XtNbackground, &background, nullptr);
     painter.background = background;
     if (!count_on_picture_device(painter)) {
+        close_painter(painter);
         gopix_go_count_styles();
         return;
     }
@@ -299,6 +404,7 @@ void go_initialise_pixmaps(Widget widget, Widget colour_widget)
         pictures.hatches.push_back(draw_hatch(painter, i));
     for (int i = 0; i < gopix_num_font_entries; i++)
         pictures.fonts.push_back(draw_font(painter, i));
+    close_painter(painter);
     XFlush(painter.display);
 }
 

@@ -260,7 +260,7 @@ TEST_F(StylePixmaps, EachPictureShowsItsStyle)
     const Pixels hollow = grab(dpy, gopix_go_pelx_hatch(0)), filled = grab(dpy, gopix_go_pelx_hatch(1)),
                  hatched = grab(dpy, gopix_go_pelx_hatch(2));
     EXPECT_EQ(hollow.at(19, 8), BACKGROUND) << "style 0 is hollow";
-    EXPECT_GT(drawn(hollow), 0) << "its outline";
+    EXPECT_EQ(drawn(hollow, 0) + drawn(hollow, 15), 2 * 38) << "its outline, whole";
     EXPECT_EQ(filled.at(19, 8), test_colour(1)) << "style 1 is solid";
     EXPECT_GT(drawn(hatched), drawn(hollow)) << "a hatch inside the outline";
     EXPECT_LT(drawn(hatched), drawn(filled));

@@ -1,0 +1,107 @@
+// A graph's format on a user's road: the demo database's revenue of
+// department 10, formatted away from its defaults in every group with its
+// annotation objects, recorded in a procedure with its query and replayed
+// by the installed program (-procedure, the demo database, user BRASK) on
+// the test X server.  The graph the program made is saved as a format
+// file by the program itself (its display-server request), read back here
+// into a fresh graph and compared with the recorded one property by
+// property and object by object, and written again byte for byte.
+
+#include "goformat.h"  // first: gtest before the X headers
+
+#include "dserverkit.h"
+#include "qysched.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace gofmt;
+using namespace std::chrono_literals;
+
+// A file's text.
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(DemoFormats, ReplayedByTheProgramFromAProcedure)
+{
+    Graph a(dataset, dataset);
+    dress(&a);
+    const std::string format = written(&a);
+    const char *query = "DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE";
+    std::string procedure;
+    ASSERT_NO_FATAL_FAILURE(procedure = recorded_procedure(&a, query));
+    ASSERT_NE(procedure.find(format), std::string::npos);
+
+    // The procedure in BRASK's folder of the demo database, as the
+    // procedure commands keep it.
+    const std::string name = "FMTROAD" + std::to_string(getpid());
+    const std::string procedures = vxtest::install_dir() + "/etc/procedures/DEMO.BRASK";
+    std::filesystem::create_directories(procedures);
+    const std::string file = procedures + "/" + name;
+    std::ofstream(file) << procedure;
+    const std::string dir = vxtest::temp_dir("gofile-road");
+
+    vxtest::Options o;
+    o.set_env["QYUSER"] = "BRASK";
+    auto server = dskit::start({"-procedure", name, "-database", "DEMO", "-displayname", "format-road"}, "fmt", o);
+    ASSERT_TRUE(server->running()) << server->child().err();
+    // The client lends the program this test's interpreter connection for
+    // its requests, as a display-server client does.
+    const int cid = qymgr_qy_connection();
+    pid_t pid = 0;
+    int msqid = -1, shmid = -1;
+    ASSERT_EQ(doz_get_server_details(cid, &pid, &msqid, &shmid), 0);
+    vxclient::Client c(pid, msqid, shmid, doz_get_qbuffer(cid), static_cast<size_t>(doz_get_qbuffersize(cid)));
+    ASSERT_TRUE(c.ready());
+    ASSERT_EQ(c.connect(server->instance), 0) << server->child().err();
+
+    // The replay made the graph and kept the query's rows in it; until
+    // then a request that does nothing tells how far it is.
+    const bool replayed = vxtest::wait_for(
+        [&] {
+            c.clear();
+            c.type(dskit::DOP);
+            c.put32(0, 0);
+            return c.request() == 0 && c.graphs() == 1 && c.keeps() == 1;
+        },
+        120s);
+    ASSERT_TRUE(replayed) << "graphs " << c.graphs() << ", keeps " << c.keeps() << "\n" << server->child().err();
+
+    // Saved under the graph's own name, so that the name it takes stays.
+    const std::string saved = dir + "/revenue";
+    c.clear();
+    c.type(dskit::GSAVE);
+    c.put64(0, c.graph_id(0));
+    c.putstr(8, saved);
+    c.put32(264, 2);
+    c.notify();
+    int id = -1, status = -1;
+    ASSERT_TRUE(c.wait_ack(&id, &status));
+    ASSERT_EQ(status, 0) << server->child().err();
+
+    const std::string back = slurp(saved);
+    Graph b(dataset, dataset);
+    std::string errors;
+    int result = -1;
+    errors = gokit::stderr_of([&] { result = read_into(&b, back); });
+    ASSERT_EQ(result, 1) << back;
+    EXPECT_EQ(errors, "");
+    expect_same_properties(&a, &b);
+    EXPECT_EQ(written(&b), format);
+    EXPECT_EQ(back, format);
+
+    dskit::stop(*server);
+    // A replay without faults says nothing on standard error.
+    EXPECT_EQ(server->child().err(), "");
+    std::filesystem::remove(file);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
