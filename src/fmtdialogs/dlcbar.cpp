@@ -59,17 +59,6 @@ Widget position_menu(Widget form)
     return om;
 }
 
-Widget scale(Widget form, const char *name, int title, int minimum, int maximum, Widget above)
-{
-    Widget s = dlmain_create_scale(form, name, ID, title, minimum, maximum, minimum);
-    dl_attach_top(s, above);
-    dl_attach_left(s);
-    dl_attach_right(s);
-    XtManageChild(s);
-    XmAddTabGroup(s);
-    return s;
-}
-
 int create(DialogRecord *rec, Widget parent)
 {
     rec->widget = make_prompt_dialog(parent, "cbar", ID, 2, DL_MODELESS);
@@ -87,8 +76,8 @@ int create(DialogRecord *rec, Widget parent)
     dl_attach_right(frame);
     Widget form2 = XtVaCreateWidget("form2", xmFormWidgetClass, frame, nullptr);
     w.position = position_menu(form2);
-    w.xoffset = scale(form2, "xoffsetSC", CBAR_XOFFSET.number, 0, 300, w.position);
-    w.width = scale(form2, "widthSC", CBAR_WIDTH.number, 5, 50, w.xoffset);
+    w.xoffset = fd_scale_across(form2, "xoffsetSC", ID, CBAR_XOFFSET.number, 0, 300, w.position);
+    w.width = fd_scale_across(form2, "widthSC", ID, CBAR_WIDTH.number, 5, 50, w.xoffset);
     XtManageChild(form2);
     XtManageChild(frame);
     XtManageChild(form1);

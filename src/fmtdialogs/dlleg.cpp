@@ -70,17 +70,6 @@ Widget option_menu(Widget form, const char *pulldown_name, const char *name, con
     return om;
 }
 
-Widget scale(Widget form, const char *name, int title, int minimum, int maximum, Widget above)
-{
-    Widget s = dlmain_create_scale(form, name, ID, title, minimum, maximum, minimum);
-    dl_attach_top(s, above);
-    dl_attach_left(s);
-    dl_attach_right(s);
-    XtManageChild(s);
-    XmAddTabGroup(s);
-    return s;
-}
-
 Widget toggle(Widget form, const char *name, int message)
 {
     Widget t = dl_toggle(form, name, ID, message, dlmain_label_font);
@@ -114,8 +103,8 @@ int create(DialogRecord *rec, Widget parent)
                             DLLEG_GRAVITIES, w.gravity_buttons);
     dl_attach_top(w.gravity);
     dl_attach_left(w.gravity);
-    w.xoffset = scale(form2, "xoffsetSC", LEG_XOFFSET.number, 0, 300, w.gravity);
-    w.yoffset = scale(form2, "yoffsetSC", LEG_YOFFSET.number, 0, 300, w.xoffset);
+    w.xoffset = fd_scale_across(form2, "xoffsetSC", ID, LEG_XOFFSET.number, 0, 300, w.gravity);
+    w.yoffset = fd_scale_across(form2, "yoffsetSC", ID, LEG_YOFFSET.number, 0, 300, w.xoffset);
     XtManageChild(form2);
     XtManageChild(frame1);
 
@@ -125,7 +114,7 @@ int create(DialogRecord *rec, Widget parent)
                           w.style_buttons);
     dl_attach_top(w.style);
     dl_attach_left(w.style);
-    w.columns = scale(form3, "columnSC", LEG_COLUMNS.number, 1, 8, w.style);
+    w.columns = fd_scale_across(form3, "columnSC", ID, LEG_COLUMNS.number, 1, 8, w.style);
     w.border = toggle(form3, "borderT", LEG_BORDER.number);
     dl_attach_top(w.border, w.columns);
     dl_attach_left(w.border);

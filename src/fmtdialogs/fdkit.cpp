@@ -161,6 +161,17 @@ void fd_manage_scrolled(const FdScrolled &s)
     XtManageChild(s.frame);
 }
 
+Widget fd_scale_across(Widget form, const char *name, int set, int title, int minimum, int maximum, Widget above)
+{
+    Widget s = dlmain_create_scale(form, name, set, title, minimum, maximum, minimum);
+    dl_attach_top(s, above);
+    dl_attach_left(s);
+    dl_attach_right(s);
+    XtManageChild(s);
+    XmAddTabGroup(s);
+    return s;
+}
+
 int fd_popdown(DialogRecord *rec)
 {
     dlbox_popdown_all_boxes();

@@ -74,6 +74,11 @@ FdScrolled fd_scrolled_rows(Widget parent, const char *frame_name, const char *f
                             Dimension height, std::initializer_list<Arg> frame_args = {});
 void fd_manage_scrolled(const FdScrolled &s);
 
+// A scale of dialog `set` (title message `title`, from `minimum` to
+// `maximum`, at its least) across the form under `above` (none: the
+// form's top): attached left and right, managed, a tab group.
+Widget fd_scale_across(Widget form, const char *name, int set, int title, int minimum, int maximum, Widget above);
+
 // The popdown of a dialog with style buttons: every palette box first,
 // then the standard popdown.
 int fd_popdown(DialogRecord *rec);

@@ -6,7 +6,7 @@
 // picture of the dialog beside a graph with arrows
 // (docs/images/dialogs/arrows.png, into $VX_IMAGE_DIR when set).
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlannot.h"
 #include "dlarrow.h"
@@ -39,14 +39,9 @@ namespace fs = std::filesystem;
 
 constexpr int ANNOT = 52, ARROWS = 56;
 
-DialogRecord *dialog(int id) { return &dlmain_dialogs[id]; }
-bool up(int id) { return dialog(id)->widget && XtIsManaged(dialog(id)->widget); }
-Widget named(const char *path)
-{
-    Widget w = dl_widget_at(dialog(ARROWS)->widget, path);
-    EXPECT_NE(w, nullptr) << path;
-    return w;
-}
+using fdroad::dialog;
+using fdroad::up;
+Widget named(const char *path) { return fdroad::named(ARROWS, path); }
 
 GoGraph *graph = nullptr;
 std::vector<int> texts_made;
@@ -225,19 +220,7 @@ void choose_item(int position)
     vxdl::pump_idle();
 }
 
-// A choice from an option menu by the pointer.
-void choose(Widget option, const char *button, int n)
-{
-    vxdl::click(XmOptionButtonGadget(option));
-    Widget pulldown = nullptr;
-    XtVaGetValues(option, XmNsubMenuId, &pulldown, nullptr);
-    Widget item = vxdl::nth(pulldown, button, n);
-    ASSERT_NE(item, nullptr) << button << n;
-    ASSERT_TRUE(vxdl::wait_viewable(item)) << button << n;
-    vxdl::click(item);
-    ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_option(option) == n; })) << button << n;
-    vxdl::pump_idle();
-}
+using fdroad::choose_nth;
 
 void expect_reset(const Controls &c)
 {
@@ -252,76 +235,20 @@ void expect_reset(const Controls &c)
     EXPECT_EQ(dlmain_get_toggle(c.opaque), 0);
 }
 
-// The root rectangle of a widget's shell.
-struct Box {
-    int x, y, width, height;
-};
-Box root_box(Widget w)
-{
-    Widget shell = w;
-    while (!XtIsShell(shell))
-        shell = XtParent(shell);
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(dpy(), XtWindow(shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
-    return {x, y, width, height};
-}
-
-// The screen's pixels over the shells of some widgets.
-void save_picture(const fs::path &file, std::initializer_list<Widget> widgets)
-{
-    vxdl::pump_idle();
-    int left = 1 << 20, top = 1 << 20, right = 0, bottom = 0;
-    for (Widget w : widgets) {
-        const Box b = root_box(w);
-        left = std::min(left, b.x);
-        top = std::min(top, b.y);
-        right = std::max(right, b.x + b.width);
-        bottom = std::max(bottom, b.y + b.height);
-    }
-    const Picture all = dypic::grab(dpy(), DefaultRootWindow(dpy()));
-    Picture p;
-    p.width = right - left;
-    p.height = bottom - top;
-    for (int j = 0; j < p.height; j++)
-        for (int i = 0; i < p.width; i++) {
-            const long c = all.at(left + i, top + j);
-            for (int sh : {16, 8, 0})
-                p.rgb.push_back(static_cast<unsigned char>(c < 0 ? 0 : (c >> sh) & 255));
-        }
-    fs::create_directories(file.parent_path());
-    ASSERT_TRUE(dypic::save_png(p, file.string())) << file;
-}
+using fdroad::Box;
+using fdroad::root_box;
 
 // The placement as the display window does it when the text has a place.
 void place_unasked(int) { mnform_mn_apply_text(1); }
 
-class Arrows : public ::testing::Test {
+class Arrows : public fdroad::Road {
 protected:
-    static inline fs::path scratch;
     static void SetUpTestSuite()
     {
-        wstest::ensure_demo();
-        qytest::use_installed_tree();
-        start_program();
-        scratch = vxtest::temp_dir("arrows");
-        qymgr_qy_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE", QY_WAIT, QY_FULL,
-                       QY_REPORT);
-        ASSERT_TRUE(qymgr_qy_returned_data());
-        const int sales = dsmgr_ds_current();
-        ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(sales) != 0; }));
-        ctrl_key(XK_g);
-        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-        graph = dygrph_dy_selected_graph();
+        Road::SetUpTestSuite();
+        graph = fdroad::as_graph(fdroad::run_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE"));
         ASSERT_NE(graph, nullptr);
         dlannot_hooks.apply_text = place_unasked;
-    }
-    static void TearDownTestSuite()
-    {
-        qymgr_qy_term();
-        fs::remove_all(scratch);
     }
     void TearDown() override
     {
@@ -411,8 +338,8 @@ TEST_F(Arrows, EditsAreHeldUntilOkAndWhatNobodyTouchedStays)
     // The first arrow changed by the pointer and the keyboard.
     vxdl::retype(c.tip[0], "  150 ");
     vxdl::retype(c.tip[2], "9");
-    choose(c.style, "styleB", 1);
-    choose(c.origin, "originB", 2);
+    choose_nth(c.style, "styleB", 1);
+    choose_nth(c.origin, "originB", 2);
     vxdl::click(c.opaque);
     ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_toggle(c.opaque) == 1; }));
     XmScaleSetValue(c.size, 33);
@@ -547,18 +474,6 @@ TEST_F(Arrows, ThirtyOneArrowsAreListedAndAllWrittenAtOk)
     cancel(ANNOT);
 }
 
-// The n-th point (from 1) of a dataset as the graph's reader gives it.
-std::array<double, 2> point(int dataset, int n)
-{
-    GoTuple t{};
-    t.dataset = dataset;
-    for (int i = 1; i < n; i++, goprop_go_next_point(&t))
-        goprop_triple_reader(&t);
-    goprop_triple_reader(&t);
-    EXPECT_TRUE(t.x && t.y);
-    return {t.x ? *t.x : 0, t.y ? *t.y : 0};
-}
-
 std::string number(double v)
 {
     char text[32];
@@ -583,14 +498,16 @@ TEST_F(Arrows, Picture)
     const Controls c = controls();
     const int dataset = dsmgr_ds_current();
     const int origins[2] = {0, 2};
+    const std::vector<fdroad::Point> points = fdroad::points_of(graph, dataset);
+    ASSERT_GE(points.size(), 182u);
     int k = 0;
     for (int n : {100, 182}) {
         add_arrow();
-        const std::array<double, 2> p = point(dataset, n);
-        vxdl::retype(c.tip[0], number(p[0]));
-        vxdl::retype(c.tip[1], number(p[1]));
-        choose(c.style, "styleB", 1);
-        choose(c.origin, "originB", origins[k++]);
+        const fdroad::Point p = points[n - 1];
+        vxdl::retype(c.tip[0], number(p.x));
+        vxdl::retype(c.tip[1], number(p.y));
+        choose_nth(c.style, "styleB", 1);
+        choose_nth(c.origin, "originB", origins[k++]);
         XmScaleSetValue(c.size, 12);
         vxdl::click(c.opaque);
         ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_toggle(c.opaque) == 1; }));
@@ -599,7 +516,7 @@ TEST_F(Arrows, Picture)
     ok(ANNOT);
     const std::vector<Settings> drawn = settings_of_text(text);
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_EQ(drawn[1].x, number(point(dataset, 182)[0]));
+    EXPECT_EQ(drawn[1].x, number(points[181].x));
     edit_text(text);
     open_arrows();
     choose_item(2);
@@ -613,10 +530,9 @@ TEST_F(Arrows, Picture)
             return root_box(dialog(ARROWS)->widget).x == g.x + g.width + 4 &&
                    root_box(dialog(ANNOT)->widget).y == g.y + g.height + 40;
         }));
+        fdroad::save_dialog_picture("arrows.png", {canvas(), dialog(ARROWS)->widget}, scratch);
         const char *dir = getenv("VX_IMAGE_DIR");
-        const fs::path out = (dir ? fs::path(dir) / "dialogs" : scratch) / "arrows.png";
-        save_picture(out, {canvas(), dialog(ARROWS)->widget});
-        EXPECT_TRUE(fs::file_size(out) > 1000);
+        EXPECT_TRUE(fs::file_size((dir ? fs::path(dir) / "dialogs" : scratch) / "arrows.png") > 1000);
     }
     cancel(ANNOT);
     EXPECT_EQ(settings_of_text(text), drawn);

@@ -8,7 +8,7 @@
 // graph's format saved as the user's default holds that arrow's lines,
 // and loaded onto the graph after the text is gone it draws it again.
 
-#include "dygraphkit.h"  // first: gtest before the X headers
+#include "fdroadkit.h"  // first: gtest before the X headers
 
 #include "dlannot.h"
 #include "dlarrow.h"
@@ -18,7 +18,6 @@
 #include "goobj.h"
 #include "goobjtext.h"
 #include "gopix.h"
-#include "mnbld.h"
 #include "mnform.h"
 #include "mngfile.h"
 #include "vxtest.h"
@@ -42,14 +41,9 @@ namespace fs = std::filesystem;
 
 constexpr int ANNOT = 52, ARROWS = 56;
 
-DialogRecord *dialog(int id) { return &dlmain_dialogs[id]; }
-bool up(int id) { return dialog(id)->widget && XtIsManaged(dialog(id)->widget); }
-Widget named(const char *path)
-{
-    Widget w = dl_widget_at(dialog(ARROWS)->widget, path);
-    EXPECT_NE(w, nullptr) << path;
-    return w;
-}
+using fdroad::dialog;
+using fdroad::up;
+Widget named(const char *path) { return fdroad::named(ARROWS, path); }
 
 void ok(int id)
 {
@@ -62,18 +56,6 @@ int items()
     int n = 0;
     XtVaGetValues(dlarrow_list(), XmNitemCount, &n, nullptr);
     return n;
-}
-
-// The n-th point (from 1) of a dataset as the graph's reader gives it.
-std::array<double, 2> point(int dataset, int n)
-{
-    GoTuple t{};
-    t.dataset = dataset;
-    for (int i = 1; i < n; i++, goprop_go_next_point(&t))
-        goprop_triple_reader(&t);
-    goprop_triple_reader(&t);
-    EXPECT_TRUE(t.x && t.y);
-    return {t.x ? *t.x : 0, t.y ? *t.y : 0};
 }
 
 std::string number(double v)
@@ -101,16 +83,7 @@ std::array<double, 2> window_point(GoGraph *g, double cx, double cy)
     return p;
 }
 
-// The colour a style picture shows, read from its middle.
-long picture_colour(long pixmap)
-{
-    XImage *img = XGetImage(dpy(), static_cast<Drawable>(pixmap), 19, 8, 1, 1, AllPlanes, ZPixmap);
-    if (!img)
-        return -1;
-    const unsigned long v = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
-    return rgb_of(v);
-}
+using fdroad::picture_colour;
 
 // The arrow's shaft as drawn: its ends in window pixels.
 struct Shaft {
@@ -154,40 +127,18 @@ void queue_click(int x, int y)
     XSync(dpy(), False);
 }
 
-class ArrowRoad : public ::testing::Test {
-protected:
-    static inline fs::path scratch;
-    static void SetUpTestSuite()
-    {
-        wstest::ensure_demo();
-        qytest::use_installed_tree();
-        start_program();
-        scratch = vxtest::temp_dir("arrowroad");
-        mnbld_mn_basedir = scratch.string();
-        fs::create_directories(scratch / "etc/graphs");
-        mngraph_mn_set_graph_dirs("BRASK");
-    }
-    static void TearDownTestSuite()
-    {
-        qymgr_qy_term();
-        fs::remove_all(scratch);
-    }
-};
+class ArrowRoad : public fdroad::Road {};
 
 TEST_F(ArrowRoad, ArrowToTheLinesPointDrawnSavedAndLoaded)
 {
     ErrorBoxes errors;
-    qymgr_qy_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE", QY_WAIT, QY_FULL,
-                   QY_REPORT);
-    ASSERT_TRUE(qymgr_qy_returned_data());
-    const int sales = dsmgr_ds_current();
-    ASSERT_TRUE(vxdl::pump_until([&] { return dsmgr_ds_printed(sales) != 0; }));
-    ctrl_key(XK_g);
-    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-    GoGraph *g = dygrph_dy_selected_graph();
+    const int sales = fdroad::run_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE");
+    GoGraph *g = fdroad::as_graph(sales);
     ASSERT_NE(g, nullptr);
     vxdl::pump_idle();
-    const std::array<double, 2> tip = point(sales, 182);
+    const std::vector<fdroad::Point> points = fdroad::points_of(g, sales);
+    ASSERT_GE(points.size(), 182u);
+    const std::array<double, 2> tip = {points[181].x, points[181].y};
     const std::array<int, 2> target = pixel(g, tip[0], tip[1]);
 
     // Ctrl-F1: a new text and its body.
