@@ -237,6 +237,43 @@ void set_colour(GCanvasRecord *c, long colour)
     GSetLineModes(c, GLM_STYLE | GLM_COLOUR, &l);
 }
 
+// The box of `text` at `at` in the picture's pixels by the canvas's text
+// modes; false when it cannot be measured.
+bool sample_box(const Picture &p, const char *text, const GVector *at, double &w, double &h)
+{
+    short k[8];
+    if (GGetTextLimits(p.canvas, text, at, k) != 0)
+        return false;
+    short x0 = k[0], x1 = k[0], y0 = k[1], y1 = k[1];
+    for (int i = 1; i < 4; i++) {
+        x0 = std::min(x0, k[2 * i]), x1 = std::max(x1, k[2 * i]);
+        y0 = std::min(y0, k[2 * i + 1]), y1 = std::max(y1, k[2 * i + 1]);
+    }
+    w = x1 - x0;
+    h = y1 - y0;
+    return true;
+}
+
+// Shrinks the text scale until the sample fits inside its picture with two
+// pixels to spare each side (a stroke text's ink starts up to its first
+// glyph's left bearing before its box): text of any font follows the
+// scale, and at the sample's scale a long name runs past the picture's
+// ends.  The sizes a device font comes in are steps, so the fit is
+// measured again after each change (a few times at most).
+void fit_sample(const Picture &p, const char *text, const GVector *at)
+{
+    const double room_w = p.width - 4, room_h = p.height - 4;
+    GTextModes t = p.canvas->text;
+    for (int tries = 0; tries < 4; tries++) {
+        double w = 0, h = 0;
+        if (!sample_box(p, text, at, w, h) || (w <= room_w && h <= room_h))
+            return;
+        const double f = std::min(w > 0 ? room_w / w : 1.0, h > 0 ? room_h / h : 1.0);
+        t.scale *= tries == 0 ? f : std::min(f, 0.9);
+        GSetTextModes(p.canvas, GTM_SCALE, &t);
+    }
+}
+
 // The whole picture as one rectangle.
 void fill_rectangle(const Picture &p, bool ramp)
 {
@@ -321,6 +358,7 @@ long draw_font(Painter &painter, int font)
         GSetTextModes(p.canvas, GTM_FONT | GTM_COLOUR | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &t);
         double at[2] = {p.width / 2, p.height / 2};
         GVector v = point2(at);
+        fit_sample(p, sample.c_str(), &v);
         GPutText(p.canvas, &v, sample.c_str());
     }
     return finish(painter, p);

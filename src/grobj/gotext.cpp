@@ -118,7 +118,7 @@ double GoTextMeasure::width(const std::string &t) const
         return limits(t.c_str(), &w, &h) ? gotext_to_cc(c, 0, w) : 0;
     }
     if (xfont)
-        return gotext_to_cc(c, 0, XTextWidth(xfont, t.c_str(), static_cast<int>(t.size())));
+        return gotext_to_cc(c, 0, xscale * XTextWidth(xfont, t.c_str(), static_cast<int>(t.size())));
     return stroke_width(*this, t);
 }
 
@@ -159,8 +159,16 @@ void gotext_measure(GoTextMeasure &m, GCanvasRecord *c, int font_index, double s
         m.height = gotext_to_cc(c, 1, h);
         m.unit = gotext_to_cc(c, 0, 6 * sw);
     } else if (m.xfont) {
-        m.height = gotext_to_cc(c, 1, m.xfont->max_bounds.ascent + m.xfont->max_bounds.descent);
-        m.unit = gotext_to_cc(c, 0, m.xfont->max_bounds.width);
+        // The drivers draw a device font at the size the text scale asks
+        // for; the X font of its name measures it at its configured size.
+        // Both as canvas lengths: the X font's in the screen's pixels.
+        const long drawn = gtext_GDeviceFontHeightAt(c, font_index, size);
+        const double drawn_cc = GTransformLength(c, 2, 1, GTransformLength(c, 0, 1, static_cast<double>(drawn)));
+        const double own_cc = gotext_to_cc(c, 1, m.font->height);
+        if (drawn > 0 && std::isfinite(drawn_cc) && drawn_cc > 0 && own_cc > 0)
+            m.xscale = drawn_cc / own_cc;
+        m.height = gotext_to_cc(c, 1, m.xscale * (m.xfont->max_bounds.ascent + m.xfont->max_bounds.descent));
+        m.unit = gotext_to_cc(c, 0, m.xscale * m.xfont->max_bounds.width);
     } else if (m.font) {
         m.height = 5 * m.size * m.font->height;
         m.unit = 5 * m.size * m.font->width;

@@ -24,6 +24,9 @@ struct GoTextMeasure {
     double size = 0;  // the text modes' scale
     Display *display = nullptr;
     XFontStruct *xfont = nullptr;  // kept for the display's life
+    // The device font's drawn size over the X font's (the X font stands
+    // for the device font at its configured size).
+    double xscale = 1;
     double height = 0;  // of one line
     double unit = 0;    // the width of a wide character
 

@@ -79,8 +79,17 @@ TEST_F(XLegend, AnXFontIsMeasuredAndAMissingOneFallsBackToFixed)
     std::string err;
     const double step = entry_step(g, "fixed", &err);
     EXPECT_EQ(err, "");
-    // A line is the font's height, and the gap 0.4 of it (device y runs down).
-    EXPECT_NEAR(std::abs(step), h + static_cast<int>(0.4 * h), 2);
+    // A line is the font's height at the legend's text size, and the gap
+    // 0.4 of it (device y runs down).  The device font is drawn at the size
+    // the text size asks for, so the X font that measures it counts as
+    // large as that over its configured size (the step was the X font's
+    // own height, whatever the text size).
+    const GFont *font = gfont_GGetCanvasFont(g->canvas, 0);
+    ASSERT_NE(font, nullptr);
+    const double size = *static_cast<const double *>(goprop_go_property(g, GP_LGTEXTSIZE, 0, 0));
+    const double line = h * static_cast<double>(gtext_GDeviceFontHeightAt(g->canvas, 0, size)) / font->height;
+    EXPECT_GT(line, 0);
+    EXPECT_NEAR(std::abs(step), line + 0.4 * line, 2);
     EXPECT_EQ(entry_step(g, "-vx-no-such-font-medium-r-normal--12-*-*-*-p-*-iso8859-1", &err), step)
         << "measured with fixed";
     EXPECT_EQ(err, "") << "fixed served: nothing to report";

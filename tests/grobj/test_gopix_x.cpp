@@ -269,15 +269,32 @@ TEST_F(StylePixmaps, EachPictureShowsItsStyle)
         EXPECT_GT(drawn(grab(dpy, gopix_go_pelx_font(f))), 10) << "font " << f << "'s sample";
 }
 
-// The program's own configuration: its device font's sample shows, as the
-// stroke font's does.
+// The pixels of a picture's outermost rows and columns that differ from
+// the background.
+int drawn_on_edge(const Pixels &p)
+{
+    int n = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if ((x == 0 || y == 0 || x == p.width - 1 || y == p.height - 1) && p.at(x, y) != BACKGROUND)
+                n++;
+    return n;
+}
+
+// The program's own configuration: its device fonts' samples show, as the
+// stroke font's does, and each stays inside its picture.  Device fonts
+// follow the text scale, so at the sample's scale a font's name ran past
+// both ends of its picture (and the stroke font's "stroke" past its left).
 TEST_F(StylePixmaps, TheProgramsFontSamplesAreDrawn)
 {
     ASSERT_TRUE(start(false));
     go_initialise_pixmaps(shell, nullptr);
     ASSERT_GE(gopix_num_font_entries, 2);
-    for (int f = 0; f < gopix_num_font_entries; f++)
-        EXPECT_GT(drawn(grab(dpy, gopix_go_pelx_font(f))), 10) << "font " << f << "'s sample";
+    for (int f = 0; f < gopix_num_font_entries; f++) {
+        const Pixels p = grab(dpy, gopix_go_pelx_font(f));
+        EXPECT_GT(drawn(p), 10) << "font " << f << "'s sample";
+        EXPECT_EQ(drawn_on_edge(p), 0) << "font " << f << "'s sample inside its picture";
+    }
 }
 
 // The program's configuration: every picture on one sheet, a row per

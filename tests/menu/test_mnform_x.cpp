@@ -367,6 +367,11 @@ TEST_F(FormatCommands, TextsAreMovedAddedEditedAndDeleted)
 {
     GoGraph *g = dygrph_dy_selected_graph();
     ASSERT_NE(g, nullptr);
+    // The title at the default title size: the tests before left marks of
+    // 5 to 10 in it, and its device font follows the text size, so the
+    // title stood as tall as the largest text size draws (over three times
+    // its default height), its box too tall for the moves below.
+    g->format->titlesize = goprop_go_default_graph_format()->titlesize;
     ASSERT_EQ(dygrph_dy_set_text(0, "Revenue of department 10", nullptr, 1), 1);
     vxdl::pump_idle();
     const auto title = anchor_pixel(g, 0);

@@ -477,6 +477,35 @@ int gidraw_GICommentOutput(GCanvasRecord *canvas, const char *text)
 
 // ---- text -------------------------------------------------------------------------------
 
+namespace {
+// How much larger than its pixel size a device font is drawn for the text
+// scale (gtext_GDeviceFontHeight); 1 within a tenth, and 1 when the font
+// keeps its configured size.
+double magnification(GCanvasRecord *canvas, IFont *font)
+{
+    const long want = gtext_GDeviceFontHeight(canvas);
+    int size = 0;
+    if (want <= 0 || !font || IFontSize(font, &size) != 0 || size <= 0)
+        return 1;
+    const double f = static_cast<double>(want) / size;
+    return std::fabs(f - 1) < 0.1 ? 1 : f;
+}
+
+// Where to pen text of pixel size `n` turned by `degrees` so that its
+// origin (the baseline's left end) lands on x, y: the image library turns
+// a text about the top of its first glyph cell, n pixels above the pen,
+// which carried a turned text's origin n pixels right of and below the
+// point the kernel aligned it to (a whole cell's size at 90 degrees).
+void pen_for_origin(int n, long degrees, double &x, double &y)
+{
+    if (degrees % 360 == 0 || n <= 0)
+        return;
+    const double t = static_cast<double>(degrees) * M_PI / 180.0;
+    x -= n * std::sin(t);
+    y += n - n * std::cos(t);
+}
+}  // namespace
+
 int gitext_GIGetRelativeTextLimits(GCanvasRecord *canvas, const char *text, short corners[8])
 {
     GIDevicePart *p = gi_part(canvas);
@@ -490,6 +519,9 @@ int gitext_GIGetRelativeTextLimits(GCanvasRecord *canvas, const char *text, shor
     // The box of the text with room for the widest glyphs.
     if (n > 0)
         w = static_cast<int>(std::abs(w) / static_cast<double>(n) * (n + 1 + n / 10));
+    const double f = magnification(canvas, font);
+    w = static_cast<int>(std::lround(w * f));
+    h = static_cast<int>(std::lround(h * f));
     const short c[8] = {0, 0, 0, static_cast<short>(h), static_cast<short>(w), static_cast<short>(h),
                         static_cast<short>(w), 0};
     memcpy(corners, c, sizeof c);
@@ -515,6 +547,10 @@ int gitext_GIPutText(GCanvasRecord *canvas, const char *text, const GVector *pos
     long t = ((degrees % 360) + 360) % 360;
     int w = 0, h = 0;
     ITextDimensions(p->gc, font, text, n, &w, &h);
+    const int w0 = w, h0 = h;  // in the font's pixels
+    const double f = magnification(canvas, font);
+    w = static_cast<int>(std::lround(w * f));
+    h = static_cast<int>(std::lround(h * f));
     double dx = 0, dy = 0;
     if (degrees % 360 != 0) {
         // The rotation turns the text about its origin; this moves it so
@@ -540,18 +576,27 @@ int gitext_GIPutText(GCanvasRecord *canvas, const char *text, const GVector *pos
     const long s = p->scale;
     int X = static_cast<int>((pts(position)[0] + dx) * static_cast<double>(s));
     int Y = static_cast<int>((pts(position)[1] + dy) * static_cast<double>(s));
-    if (s == 1)
-        return IDrawStringRotatedAngle(p->image, p->gc, X, Y, text, n, static_cast<double>(t)) == 0 ? 0 : -1;
+    int pixels = 0;  // the font's own size
+    IFontSize(font, &pixels);
+    if (s == 1 && f == 1) {
+        double px = X, py = Y;
+        pen_for_origin(pixels, degrees, px, py);
+        return IDrawStringRotatedAngle(p->image, p->gc, static_cast<int>(std::lround(px)),
+                                       static_cast<int>(std::lround(py)), text, n, static_cast<double>(t)) == 0
+                   ? 0
+                   : -1;
+    }
 
-    // Larger scales: the text is drawn at size 1 into a scratch image and
-    // copied enlarged.  Only the glyphs' pixels are copied: the scratch's
-    // background is its transparent colour, so nothing under the label is
-    // blanked.
+    // Other scales and sizes: the text is drawn at the font's size into a
+    // scratch image and copied enlarged (or reduced).  Only the glyphs'
+    // pixels are copied: the scratch's background is its transparent
+    // colour, so nothing under the label is blanked.
     int bg = gi_colour(canvas->device, canvas->device->modes.bg_colour);
     const IColor *fc = IGetColor(fg), *bc = IGetColor(bg);
     if (fc && bc && fc->red == bc->red && fc->green == bc->green && fc->blue == bc->blue)
         return 0;  // text in the background colour shows nothing
-    int side = 2 * (w + h) + 2;
+    const double k = static_cast<double>(s) * f;
+    int side = 2 * (w0 + h0) + 2;
     IImage *scratch = ICreateImage(side, side, 0);
     if (!scratch) {
         gerror_GRegisterError(4, 3, 0, nullptr);
@@ -562,10 +607,14 @@ int gitext_GIPutText(GCanvasRecord *canvas, const char *text, const GVector *pos
     IFillRectangle(scratch, gc, 0, 0, side, side);
     ISetTransparent(scratch, bg);
     ISetForeground(gc, fg);
-    int anchor = w + h + 1;
-    IDrawStringRotatedAngle(scratch, gc, anchor, anchor, text, n, static_cast<double>(t));
-    ICopyImageScaled(scratch, p->image, gc, 0, 0, side, side, X - anchor * static_cast<int>(s),
-                     Y - anchor * static_cast<int>(s), side * static_cast<int>(s), side * static_cast<int>(s));
+    const int anchor = w0 + h0 + 1;  // the text's origin in the scratch
+    double px = anchor, py = anchor;
+    pen_for_origin(pixels, degrees, px, py);
+    IDrawStringRotatedAngle(scratch, gc, static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)), text,
+                            n, static_cast<double>(t));
+    const int far = static_cast<int>(std::lround(side * k));
+    ICopyImageScaled(scratch, p->image, gc, 0, 0, side, side, X - static_cast<int>(std::lround(anchor * k)),
+                     Y - static_cast<int>(std::lround(anchor * k)), far, far);
     IFreeImage(scratch);
     return 0;
 }

@@ -133,7 +133,7 @@ void write_defaults(GPDevicePart *p)
                "\t10 setmiterlimit\n"
                "\t[] 0 setdash\n"
                "\n");
-    p->cur = GPState{0, 0, 0, -1, -1, 0};
+    p->cur = GPState{0, 0, 0, -1, -1, 0, 0};
     p->clip = GP_CLIP_NONE;
     p->depth = 0;
 }

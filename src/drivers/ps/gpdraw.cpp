@@ -669,13 +669,25 @@ std::string ps_string(const char *text, size_t n)
 const char *const shows[9] = {"tlshow", "tcshow", "trshow", "clshow", "ccshow",
                               "crshow", "blshow", "bcshow", "brshow"};
 
+// The size a device font is drawn at: as the text scale asks, or as
+// configured (points) when there is no stroke font to measure by.
+long font_size(GCanvasRecord *c, const GFont *font)
+{
+    const long h = gtext_GDeviceFontHeight(c);
+    return h > 0 ? h : font->height * 10;
+}
+
 void write_font(GCanvasRecord *c, const GFont *font)
 {
     GPDevicePart *p = gp_part(c);
     long index = c->text.font;
-    if (!font || font->glyphs || index == p->cur.font || !font->name || !*font->name)
+    if (!font || font->glyphs || !font->name || !*font->name)
+        return;
+    const long size = font_size(c, font);
+    if (index == p->cur.font && size == p->cur.font_size)
         return;
     p->cur.font = index;
+    p->cur.font_size = size;
     std::string name = font->name;
     for (char &ch : name) {
         unsigned char u = static_cast<unsigned char>(ch);
@@ -683,10 +695,9 @@ void write_font(GCanvasRecord *c, const GFont *font)
             ch = '_';
     }
     if (getenv("VX_PS_ISO_ENCODE"))
-        gp_printf(p, "\t/%s findfont /%s-ISO isoencode %d scalefont setfont\n", name.c_str(), name.c_str(),
-                  font->height * 10);
+        gp_printf(p, "\t/%s findfont /%s-ISO isoencode %ld scalefont setfont\n", name.c_str(), name.c_str(), size);
     else
-        gp_printf(p, "\t/%s findfont %d scalefont setfont\n", name.c_str(), font->height * 10);
+        gp_printf(p, "\t/%s findfont %ld scalefont setfont\n", name.c_str(), size);
 }
 
 }  // namespace
@@ -715,7 +726,7 @@ int gpdraw_GPPutText(GCanvasRecord *canvas, const char *text, const GVector *pos
         while (*rest == ' ')
             rest++;
         if (*rest) {
-            long h = font ? font->height * 10 : 0;
+            long h = font && !font->glyphs ? font_size(canvas, font) : 0;
             gp_printf(p, "\t(%s) %ld %ld %s\n", ps_string(rest, strlen(rest)).c_str(), x, y - h, show);
         }
     }

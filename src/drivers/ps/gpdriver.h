@@ -13,6 +13,7 @@ struct GPState {
     long dash;   // line style index, -1 solid
     long font;   // font index, -1 none
     long width;  // line width in device units
+    long font_size;  // the font's size in device units, 0 none
 };
 
 enum { GP_STACK_DEPTH = 8 };

@@ -120,6 +120,108 @@ XFontSet font_set(Display *d, const char *name)
     return fs;
 }
 
+// ---- device fonts at a size -----------------------------------------------
+// A device font is drawn at the size the text scale asks for (the kernel's
+// gtext_GDeviceFontHeight, in pixels): an XLFD name's pixel size becomes
+// the nearest size the server lists for the same face, or the exact size
+// of a scalable face when no listed size comes within a tenth.  Other
+// names are used as they stand.  The choice is kept per display.
+
+struct SizedName {
+    Display *display;
+    std::string base;
+    long pixels;
+    std::string name;
+};
+std::vector<SizedName> sized_names;
+
+// The 14 fields of an XLFD name, or none.
+std::vector<std::string> xlfd_fields(const std::string &name)
+{
+    std::vector<std::string> f;
+    if (name.empty() || name[0] != '-')
+        return f;
+    for (size_t start = 1;;) {
+        size_t dash = name.find('-', start);
+        f.push_back(name.substr(start, dash == std::string::npos ? std::string::npos : dash - start));
+        if (dash == std::string::npos)
+            break;
+        start = dash + 1;
+    }
+    if (f.size() != 14)
+        f.clear();
+    return f;
+}
+
+std::string xlfd_name(const std::vector<std::string> &f)
+{
+    std::string s;
+    for (const std::string &x : f)
+        s += "-" + x;
+    return s;
+}
+
+enum { XLFD_PIXELS = 6, XLFD_POINTS = 7, XLFD_AVERAGE = 11 };
+
+std::string sized_xlfd(Display *d, const std::string &name, long pixels)
+{
+    std::vector<std::string> f = xlfd_fields(name);
+    if (f.empty())
+        return name;
+    f[XLFD_PIXELS] = f[XLFD_POINTS] = f[XLFD_AVERAGE] = "*";
+    int count = 0;
+    char **list = XListFonts(d, xlfd_name(f).c_str(), 2000, &count);
+    long best = 0;
+    std::string best_name, scalable;
+    for (int i = 0; i < count; i++) {
+        const std::vector<std::string> g = xlfd_fields(list[i]);
+        if (g.empty())
+            continue;
+        const long size = atol(g[XLFD_PIXELS].c_str());
+        if (size == 0) {
+            scalable = list[i];
+        } else if (best == 0 || std::labs(size - pixels) < std::labs(best - pixels)) {
+            best = size;
+            best_name = list[i];
+        }
+    }
+    if (list)
+        XFreeFontNames(list);
+    if (best > 0 && (scalable.empty() || std::labs(best - pixels) * 10 <= pixels))
+        return best_name;
+    if (!scalable.empty()) {
+        std::vector<std::string> g = xlfd_fields(scalable);
+        g[XLFD_PIXELS] = std::to_string(pixels);
+        g[XLFD_POINTS] = g[XLFD_AVERAGE] = "*";
+        return xlfd_name(g);
+    }
+    return name;
+}
+
+// The name to load for `name` at `pixels` (0: as configured); a font set's
+// list of names is sized name by name.
+std::string sized_font_name(Display *d, const std::string &name, long pixels)
+{
+    if (pixels <= 0)
+        return name;
+    for (const SizedName &s : sized_names)
+        if (s.display == d && s.base == name && s.pixels == pixels)
+            return s.name;
+    std::string out;
+    for (size_t start = 0;;) {
+        size_t comma = name.find(',', start);
+        std::string part = name.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t lead = part.find_first_not_of(' ');
+        part = lead == std::string::npos ? std::string() : part.substr(lead);
+        out += (out.empty() ? "" : ",") + sized_xlfd(d, part, pixels);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    sized_names.push_back({d, name, pixels, out});
+    return out;
+}
+
 // ---- hatch stipples ------------------------------------------------------
 
 Pixmap hatch_stipple(Display *d, Drawable on, long dx, long dy, long n)
@@ -272,10 +374,11 @@ int gxdraw_GXSetTextModes(GCanvasRecord *c, uint64_t mask)
         return -1;
     GXCanvasPart *cp = gx_canvas(c);
     Display *d = dpy_of(c);
-    if (mask & GTM_FONT) {
+    if (mask & (GTM_FONT | GTM_SCALE)) {
         GFont *f = gfont_GGetCanvasFont(c, c->text.font);
         if (f && !f->glyphs) {
-            const char *name = f->name ? f->name : "fixed";
+            const std::string sized = sized_font_name(d, f->name ? f->name : "fixed", gtext_GDeviceFontHeight(c));
+            const char *name = sized.c_str();
             cp->nls = 0;
             cp->fontset = nullptr;
             cp->font = nullptr;
@@ -318,6 +421,7 @@ void gxdraw_GXForgetFonts(Display *display)
             XFreeFont(display, e.font);
     }
     std::erase_if(registry, [display](const FontEntry &e) { return e.display == display; });
+    std::erase_if(sized_names, [display](const SizedName &s) { return s.display == display; });
 }
 
 void gxdraw_GXLimitPoints(GDeviceRecord *device, long points)

@@ -477,7 +477,13 @@ TEST_F(ImageDevice, ClipModes)
     }
 }
 
-// Text lands at its anchor at any angle and scale.
+// Text lands at its anchor at any angle and scale: its origin (alignment
+// 6, the bottom left) on the anchor, the text running right at 0 degrees
+// and up at 90.  The font is drawn at the size the text scale asks for
+// (the kernel's measure; at the default scale 1 about 32 pixels here, not
+// the configured 12).  The image library turns a text about the top of its
+// first glyph cell, which put a label turned by 90 degrees a whole cell
+// right of and below its anchor: unseen while the cell was 12 pixels.
 TEST_F(ImageDevice, TextAtItsAnchor)
 {
     for (long scale : {1L, 2L})
@@ -488,20 +494,32 @@ TEST_F(ImageDevice, TextAtItsAnchor)
             cv->text.font = 0;
             cv->text.angle = angle * 64;
             cv->text.alignment = 6;
+            const long size = gtext_GDeviceFontHeight(cv);
+            ASSERT_GT(size, 12) << "the default text scale asks for more than the configured size";
             GVector p = v({100, 100});
             ASSERT_EQ(ep()->PutText(cv, "Label", &p), 0);
             Image im = finish();
             ASSERT_TRUE(im);
-            int ax = static_cast<int>(100 * scale), ay = ax, cell = static_cast<int>(12 * scale);
-            int near = 0, total = 0;
+            const int ax = static_cast<int>(100 * scale), ay = ax, cell = static_cast<int>(size * scale);
+            const int slack = cell / 4;  // the glyphs' bearings
+            int near = 0, total = 0, box[4] = {im->width, im->height, -1, -1};
             for (int y = 0; y < im->height; y++)
                 for (int x = 0; x < im->width; x++)
                     if (at(im.get(), x, y) == BLACK) {
                         total++;
                         near += std::abs(x - ax) <= cell + 1 && std::abs(y - ay) <= cell + 1;
+                        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+                        box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
                     }
             EXPECT_GT(total, 20);
             EXPECT_GT(near, 0);
+            if (angle == 0) {  // right of the anchor, standing on it
+                EXPECT_NEAR(box[0], ax, slack);
+                EXPECT_NEAR(box[3], ay, slack);
+            } else if (angle == 90) {  // left of the anchor, rising from it
+                EXPECT_NEAR(box[2], ax, slack);
+                EXPECT_NEAR(box[3], ay, slack);
+            }
         }
     // The label's ground shows through at scale 2: only glyph pixels copied.
     open([](GDeviceModes &m) { m.dcxdim = 200, m.dcydim = 200, m.scale = 2; });
@@ -570,9 +588,12 @@ TEST(ImageEndToEnd, AGraphThroughTheKernel)
     std::vector<double> tri{6, 1, 9, 1, 9, 4};
     GVector vt = pt(tri);
     gdraw_GDrawFilledPolygon(c, &vt, nullptr);
+    // The label at the size of a graph's division labels: text follows the
+    // text scale, and the default scale 1 is five times that.
     GTextModes tm = c->text;
     tm.alignment = 1;
-    GSetTextModes(c, GTM_ALIGNMENT, &tm);
+    tm.scale = 0.2;
+    GSetTextModes(c, GTM_ALIGNMENT | GTM_SCALE, &tm);
     std::vector<double> lab{3, 5};
     GVector vl = pt(lab);
     EXPECT_EQ(GPutText(c, &vl, "x axis"), 0);

@@ -394,7 +394,11 @@ TEST_F(Doc, Arcs)
 }
 
 // Text: escapes, the aligned show by alignment code, a second line one
-// font height lower, the font set lazily (ISO-encoded on request).
+// font height lower, the font set lazily (ISO-encoded on request).  The
+// font is scaled to the size the text scale asks for (the kernel's
+// measure, here at the default scale 1), not to its configured 12 points:
+// the expectation of "120 scalefont" held only while device fonts kept
+// their configured size whatever the text scale.
 TEST_F(Doc, Text)
 {
     open();
@@ -403,16 +407,18 @@ TEST_F(Doc, Text)
     tm.colour = 1;
     tm.alignment = 6;
     GSetTextModes(cv, GMASK_ALL, &tm);
+    const long h = gtext_GDeviceFontHeight(cv);
+    ASSERT_GT(h, 0);
     ep()->PutText(cv, "f(x)", &at);
     ep()->PutText(cv, "a\\b \351\n  second", &at);
     tm.alignment = 4;
     GSetTextModes(cv, GTM_ALIGNMENT, &tm);
     ep()->PutText(cv, "c", &at);
-    EXPECT_EQ(body(finish()), "\t/Helvetica findfont 120 scalefont setfont\n"
+    EXPECT_EQ(body(finish()), "\t/Helvetica findfont " + std::to_string(h) + " scalefont setfont\n"
                               "\t0 0 0 1000 1000 1000 1000 0 4 setclippath\n\n"
                               "\t(f\\(x\\)) 100 200 blshow\n"
                               "\t(a\\\\b \\351) 100 200 blshow\n"
-                              "\t(second) 100 80 blshow\n"
+                              "\t(second) 100 " + std::to_string(200 - h) + " blshow\n"
                               "\t(c) 100 200 ccshow\n"
                               "\tunsetclippath\n");
 
@@ -420,8 +426,38 @@ TEST_F(Doc, Text)
     open();
     ep()->PutText(cv, "x", &at);
     unsetenv("VX_PS_ISO_ENCODE");
-    EXPECT_NE(finish().find("\t/Helvetica findfont /Helvetica-ISO isoencode 120 scalefont setfont\n"),
+    EXPECT_NE(finish().find("\t/Helvetica findfont /Helvetica-ISO isoencode " + std::to_string(h) +
+                            " scalefont setfont\n"),
               std::string::npos);
+}
+
+// The font follows the text scale: at twice the scale it is set again at
+// twice the size, even with the font index unchanged (the font was set
+// once per index), and it is not set again while neither changes.
+TEST_F(Doc, FontFollowsTheTextScale)
+{
+    open();
+    GVector at = pts.v({100, 200});
+    GTextModes tm = cv->text;
+    tm.colour = 1;
+    tm.scale = 0.2;
+    GSetTextModes(cv, GMASK_ALL, &tm);
+    const long small = gtext_GDeviceFontHeight(cv);
+    ep()->PutText(cv, "a", &at);
+    ep()->PutText(cv, "b", &at);
+    tm.scale = 0.4;
+    GSetTextModes(cv, GTM_SCALE, &tm);
+    const long large = gtext_GDeviceFontHeight(cv);
+    ep()->PutText(cv, "c", &at);
+    EXPECT_GT(small, 0);
+    EXPECT_NEAR(large, 2 * small, 1);
+    EXPECT_EQ(body(finish()), "\t/Helvetica findfont " + std::to_string(small) + " scalefont setfont\n"
+                              "\t0 0 0 1000 1000 1000 1000 0 4 setclippath\n\n"
+                              "\t(a) 100 200 blshow\n"
+                              "\t(b) 100 200 blshow\n"
+                              "\t/Helvetica findfont " + std::to_string(large) + " scalefont setfont\n"
+                              "\t(c) 100 200 blshow\n"
+                              "\tunsetclippath\n");
 }
 
 TEST_F(Doc, CommentsAreOneLine)

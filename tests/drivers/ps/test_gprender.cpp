@@ -206,12 +206,20 @@ TEST_F(Render, TextInkAtItsAnchor)
     } cases[] = {{0, 1000, 6000}, {4, 3000, 6000}, {8, 5000, 6000}};
     GTextModes tm = cv->text;
     tm.colour = 1;
+    // At the size of a graph's division labels: the font follows the text
+    // scale, and at the default scale 1 (five times this) it ran past the
+    // windows the ink is looked for in.
+    tm.scale = 0.2;
     for (const Case &c : cases) {
         tm.alignment = c.alignment;
         GSetTextModes(cv, GMASK_ALL, &tm);
         GVector p = pts.v({static_cast<short>(c.x), static_cast<short>(c.y)});
         ep()->PutText(cv, "HHHH", &p);
     }
+    // The font's size in pixels: the gaps between a capital's ink and the
+    // text's box above and below it are fractions of it.
+    const int em = static_cast<int>(gtext_GDeviceFontHeight(cv) / 10);
+    ASSERT_GT(em, 0);
     Image im = render();
     ASSERT_TRUE(im);
     for (const Case &c : cases) {
@@ -222,7 +230,7 @@ TEST_F(Render, TextInkAtItsAnchor)
         case 0:  // top left: the ink starts at the anchor and lies below it
             EXPECT_NEAR(box[0], ax, 2);
             EXPECT_GE(box[1], ay);
-            EXPECT_LE(box[1], ay + 4);
+            EXPECT_LE(box[1], ay + em * 2 / 5);
             break;
         case 4:  // centre
             EXPECT_NEAR((box[0] + box[2]) / 2, ax, 2);
@@ -231,7 +239,7 @@ TEST_F(Render, TextInkAtItsAnchor)
         case 8:  // bottom right: the ink ends at the anchor and lies above it
             EXPECT_NEAR(box[2], ax, 2);
             EXPECT_LE(box[3], ay);
-            EXPECT_GE(box[3], ay - 5);
+            EXPECT_GE(box[3], ay - em * 5 / 12);
             break;
         }
     }
@@ -244,6 +252,7 @@ TEST_F(Render, IsoEncodedText)
     GTextModes tm = cv->text;
     tm.colour = 1;
     tm.alignment = 0;
+    tm.scale = 0.2;  // a division label's size, as above
     GSetTextModes(cv, GMASK_ALL, &tm);
     GVector p = pts.v({1000, 6000}), q = pts.v({1000, 5000});
     ep()->PutText(cv, "\351t\351", &p);

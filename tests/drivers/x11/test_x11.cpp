@@ -644,7 +644,10 @@ TEST_F(X11, TextLimitsAndTwoLines)
     pixmap(300, 150);
     GTextModes tm = cv->text;
     tm.colour = 2;
-    GSetTextModes(cv, GTM_FONT | GTM_COLOUR, &tm);
+    // The device font follows the text scale: about 12 pixels here, so
+    // that both lines fit the pixmap.
+    tm.scale = 0.25;
+    GSetTextModes(cv, GTM_FONT | GTM_COLOUR | GTM_SCALE, &tm);
     GXCanvasPart *cp = static_cast<GXCanvasPart *>(cv->driver);
     ASSERT_NE(cp->font, nullptr);
     short c[8];
