@@ -73,8 +73,6 @@ void prepare(GzMapDraw &s)
 {
     GoGraph *g = s.graph;
     Wafer &w = own(s);
-    if (w.labels)
-        label_modes(g, g->canvas);
     if (!w.outline)
         return;
     const double r = w.diameter * 0.5;
@@ -123,6 +121,13 @@ void first_drawn(GzMapDraw &s)
     gomain_go_get_tinfos(g, g->first, &xt, &yt, &zt);
     const char *format = static_cast<const char *>(goprop_go_property(g, GP_YLABELFORMAT, 0, 0));
     const ScaleProc back = scale_GGetReverseScaleProc(&g->yblock.scale);
+    // The labels take the label colour from the device's own colours: the
+    // colour map the cells were filled from is still in use, and would
+    // give its own colour of that number.
+    GDeviceRecord *device = g->canvas->device;
+    const int16_t in_use = device->modes.colourmap;
+    device->modes.colourmap = -1;
+    label_modes(g, g->canvas);
     for (long i = 0; i < grid->nx; i++)
         for (long k = 0; k < grid->nz; k++) {
             const GGridCell &node = grid->values[i][k];
@@ -133,6 +138,7 @@ void first_drawn(GzMapDraw &s)
             gk_text(g->canvas, grid->x0 + (static_cast<double>(i) + 0.5) * grid->dx,
                     grid->z0 + (static_cast<double>(k) + 0.5) * grid->dz, text);
         }
+    device->modes.colourmap = in_use;
 }
 
 void walked(GzMapDraw &s)

@@ -135,28 +135,154 @@ inline std::vector<std::array<int, 3>> map_colours()
 
 inline void set_limit(GoGraph *g, int property, const char *text) { goprop_go_set_property(g, property, 0, text); }
 
-// The contour kind's probes: points of the saddle 20 + ((x - 20)^2 -
-// (z - 20)^2) / 40 at each level of the value axis, where the value
-// changes fast enough for the data's noise not to move the line (away
-// from the last column of cells, which starts no contour).
-inline std::vector<Probe> saddle_probes(GoGraph *g)
+// A colour of the device's table (0xRRGGBB), -1 when it has none.
+inline long device_colour(GoGraph *g, long index)
+{
+    const GColour *c = gcolour_GGetColour(g->canvas->device->tables[GT_COLOURS], index);
+    if (!c)
+        return -1;
+    GColour copy = *c;
+    if (copy.name[0])
+        gcolour_GLookupColour(&copy, copy.name);
+    return long(copy.red >> 8) << 16 | long(copy.green >> 8) << 8 | long(copy.blue >> 8);
+}
+
+// Whether two world points are at least `apart` device units from each
+// other along x or y.
+inline bool apart(GoGraph *g, double x1, double y1, double x2, double y2, int apart)
+{
+    const auto a = device(g, Probe{x1, y1, true}), b = device(g, Probe{x2, y2, true});
+    return std::max(std::abs(a[0] - b[0]), std::abs(a[1] - b[1])) >= apart;
+}
+
+// The contour kind's probes over rows of values at whole x and z (the
+// grid's nodes, one a point): at each level of the value axis the line
+// crosses an edge between two neighbouring nodes whose values straddle the
+// level where the values' straight interpolation reaches it.  Edges of the
+// last row and column of cells are left out (no contour starts there), and
+// crossings near a node (where its marker stands) too.
+inline std::vector<Probe> crossing_probes(GoGraph *g, const std::vector<Row> &rows)
 {
     std::vector<Probe> out;
+    double nx = 0, nz = 0;
+    for (const Row &r : rows) {
+        nx = std::max(nx, r.x + 1);
+        nz = std::max(nz, r.z + 1);
+    }
+    const long w = static_cast<long>(nx), h = static_cast<long>(nz);
+    std::vector<double> v(static_cast<size_t>(w * h), NAN);
+    for (const Row &r : rows)
+        if (!r.missing && r.x >= 0 && r.z >= 0)
+            v[static_cast<size_t>(std::lround(r.z) * w + std::lround(r.x))] = r.y;
+    auto value = [&](long x, long z) { return v[static_cast<size_t>(z * w + x)]; };
     ScaleRec *s = &g->yblock.scale;
     double level = 0;
     if (scale_GetFirstDiv(s, &level) < 0)
         return out;
+    const ScaleProc fy = scale_GGetForwardScaleProc(s);
     for (int n = 0; n <= scale_GetNumDivs(s); n++) {
-        for (int z = 2; z <= 36; z += 5) {
-            const double square = 40 * (level - 20) + (z - 20) * (z - 20);
-            if (square < 0)
-                continue;
-            for (double x : {20 - std::sqrt(square), 20 + std::sqrt(square)})
-                if (std::fabs(x - 20) >= 5 && x >= 1 && x <= 37)
-                    out.push_back({forward(g->xblock, x), forward(g->zblock, z), true});
-        }
+        const double l = fy ? fy(level) : level;
+        for (long z = 0; z + 1 < h; z++)
+            for (long x = 0; x + 1 < w; x++)
+                for (const auto [ex, ez] : {std::array<long, 2>{1, 0}, std::array<long, 2>{0, 1}}) {
+                    if (x + ex > w - 2 || z + ez > h - 2)
+                        continue;
+                    const double a = value(x, z), b = value(x + ex, z + ez);
+                    if (!((a <= l && l < b) || (b <= l && l < a)))
+                        continue;
+                    const double f = (l - a) / (b - a);
+                    const double px = forward(g->xblock, static_cast<double>(x) + f * static_cast<double>(ex));
+                    const double pz = forward(g->zblock, static_cast<double>(z) + f * static_cast<double>(ez));
+                    if (apart(g, px, pz, forward(g->xblock, x), forward(g->zblock, z), 4) &&
+                        apart(g, px, pz, forward(g->xblock, x + ex), forward(g->zblock, z + ez), 4))
+                        out.push_back({px, pz, true});
+                }
         if (scale_GetNextDiv(s, &level) < 0)
             break;
+    }
+    // A few dozen of them, spread over the levels.
+    std::vector<Probe> some;
+    const size_t step = std::max<size_t>(1, out.size() / 60);
+    for (size_t i = 0; i < out.size(); i += step)
+        some.push_back(out[i]);
+    return some;
+}
+
+// The wafer-map case's wafer: centre (10, 10), diameter 20, the flat at
+// the bottom (270 degrees, 20 either side), over dies of 1 x 1 whose cells
+// reach from their node one step up and right.
+constexpr double WAFER_CX = 10, WAFER_CZ = 10, WAFER_R = 10, FLAT_MIDDLE = 270, FLAT_HALF = 20;
+
+// The wafer map's probes over the dies of the rows (x and z whole, y the
+// value): each die's cell in the colour map's colour of its value (over
+// the data's range), low in the cell, clear of its label; the label at
+// the cell's centre in the label colour; an empty die whose cell lies
+// wholly inside the circle in `wfmisscolour`; the background outside the
+// circle where no die's cell or label reaches; the outline in the axis
+// colour round the circle at every 15 degrees but across the flat, where
+// no label (in the axis colour too, and wider than a die) reaches.  The
+// flat's chord runs through the labels of the bottom row.
+inline std::vector<Probe> wafer_probes(GoGraph *g, const std::vector<Row> &rows)
+{
+    std::vector<Probe> out;
+    const double lo = g->yblock.min, hi = g->yblock.max;
+    std::vector<std::array<double, 2>> dies;
+    for (const Row &r : rows)
+        if (!r.missing)
+            dies.push_back({r.x, r.z});
+    // Within a die's cell, or `margin` round it; beside a die's label.
+    auto in_cell = [&](double x, double z, double margin) {
+        return std::any_of(dies.begin(), dies.end(), [&](const auto &d) {
+            return x > d[0] - margin && x < d[0] + 1 + margin && z > d[1] - margin && z < d[1] + 1 + margin;
+        });
+    };
+    auto by_label = [&](double x, double z) {
+        return std::any_of(dies.begin(), dies.end(), [&](const auto &d) {
+            return std::fabs(x - d[0] - 0.5) < 1.8 && std::fabs(z - d[1] - 0.5) < 0.45;
+        });
+    };
+    auto inside = [](double x, double z) { return std::hypot(x - WAFER_CX, z - WAFER_CZ) <= WAFER_R; };
+    // The wafer's axes are linear: world coordinates are the data's.
+    auto world = [](double x, double z, long colour) {
+        Probe p{x, z, true};
+        p.colour = colour;
+        return p;
+    };
+    auto index = [g](int property) {
+        const int *v = static_cast<const int *>(goprop_go_property(g, property, 0, 0));
+        return v ? *v : 1;
+    };
+    const long miss = device_colour(g, index(GP_WFMISSCOLOUR)), axis = device_colour(g, index(GP_AXISCOLOUR));
+    const long label = device_colour(g, index(GP_LABELCOLOUR) == -1 ? index(GP_AXISCOLOUR) : index(GP_LABELCOLOUR));
+    for (const Row &r : rows) {
+        double edge = 0;
+        const long colour = map_colour(g, r.y, lo, hi, &edge);
+        if (!r.missing && colour >= 0 && edge > 0.15 && edge < 0.85)
+            out.push_back(world(r.x + 0.5, r.z + 0.2, colour));
+    }
+    for (const auto &d : dies)
+        out.push_back(world(d[0] + 0.5, d[1] + 0.5, label));
+    for (int x = 0; x < 20; x++)
+        for (int z = 0; z < 20; z++)
+            if (!in_cell(x + 0.5, z + 0.5, 0) && inside(x, z) && inside(x + 1, z) && inside(x, z + 1) &&
+                inside(x + 1, z + 1))
+                out.push_back(world(x + 0.5, z + 0.2, miss));
+    // Outside the circle, clear of the outline, the dies' cells and labels.
+    for (double x = 0.25; x < 20; x += 0.5)
+        for (double z = 0.25; z < 20; z += 0.5)
+            if (std::hypot(x - WAFER_CX, z - WAFER_CZ) > WAFER_R + 0.4 && !in_cell(x, z, 0.3) && !by_label(x, z)) {
+                Probe p = world(x, z, SERIES_COLOUR);
+                p.data = false;
+                out.push_back(p);
+            }
+    auto at_angle = [](double degrees) {
+        const double a = degrees / 180 * std::numbers::pi;
+        return std::array<double, 2>{WAFER_CX + WAFER_R * std::cos(a), WAFER_CZ + WAFER_R * std::sin(a)};
+    };
+    for (double a = 0; a < 360; a += 15) {
+        const auto p = at_angle(a);
+        if (std::fabs(a - FLAT_MIDDLE) > FLAT_HALF && !by_label(p[0], p[1]))
+            out.push_back(world(p[0], p[1], axis));
     }
     return out;
 }
@@ -450,7 +576,9 @@ inline const Case cases[] = {
          return out;
      },
      200},
-    {nullptr, "DISPLAY 20.0+FLOAT((GX-20)*(GX-20)-(GY-20)*(GY-20))/40.0, GX, GY FROM SENSOR", 12,
+    // The sensor grid's temperature: a saddle with noise, its nodes the
+    // readings themselves.
+    {nullptr, "DISPLAY TEMP, GX, GY FROM SENSOR", 12,
      [](GoGraph *g) {
          set_int(g, GP_GRIDX, 40);
          set_int(g, GP_GRIDZ, 40);
@@ -458,7 +586,7 @@ inline const Case cases[] = {
          // label's gap would be.
          set_limit(g, GP_YLABELFORMAT, " ");
      },
-     [](GoGraph *g, const std::vector<Row> &) { return saddle_probes(g); }, 1600},
+     [](GoGraph *g, const std::vector<Row> &rows) { return crossing_probes(g, rows); }, 1600},
     {nullptr, "DISPLAY HUMID, GX, GY FROM SENSOR", 16,
      [](GoGraph *g) {
          set_int(g, GP_GRIDX, 40);
@@ -489,14 +617,7 @@ inline const Case cases[] = {
          const double small = 0.12;
          goprop_go_set_property(g, GP_LABELSIZE, 0, &small);
      },
-     [](GoGraph *g, const std::vector<Row> &rows) {
-         // Near a corner of each die's cell, clear of its centred label.
-         return every(rows, 40, [g](const Row &r, Probe &p) {
-             p = {r.x + 0.15, forward(g->zblock, r.z) + 0.15, true};
-             p.mapped = true;
-             return !r.missing;
-         });
-     },
+     [](GoGraph *g, const std::vector<Row> &rows) { return wafer_probes(g, rows); },
      250},
 };
 
