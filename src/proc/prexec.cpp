@@ -95,9 +95,26 @@ void end_pipe(PrQueryBlock &block)
         dytab_dy_prepare_pipe_target(nullptr);
 }
 
-int statement(void *, PrQueryBlock &block, const std::string &text, bool first, const PrGraphBlock &)
+// Data shown as graphs needs a graph to go to: a group without a graph
+// of its own uses the graph that takes new data, or else a new one at the
+// default place.
+bool graph_for_data(const Replay &r, const PrQueryBlock &block)
 {
     const PrExecHooks &h = prexec_hooks;
+    if (!r.graphs || block.kind != PR_BLOCK_DATA || !h.focussed_graph || h.focussed_graph())
+        return true;
+    if (!h.create_default_graph) {
+        not_available(PR_GRAPHS_NOT_AVAILABLE);
+        return false;
+    }
+    return h.create_default_graph() != 0;
+}
+
+int statement(void *client, PrQueryBlock &block, const std::string &text, bool first, const PrGraphBlock &)
+{
+    const PrExecHooks &h = prexec_hooks;
+    if (first && !graph_for_data(*static_cast<Replay *>(client), block))
+        return PR_STATEMENT_INVALID;
     if (block.kind == PR_BLOCK_PIPE)
         dytab_dy_prepare_pipe_target(first ? block.pipe.c_str() : "");
     int mode = h.get_mode ? h.get_mode() : 0;

@@ -26,6 +26,10 @@ struct PrExecHooks {
     // from the file, which it leaves behind the format's closing line; 0
     // when the format cannot be read.
     int (*create_graph)(int x, int y, int width, int height, FILE *file);
+    // Makes a graph at the default place with the default format, for the
+    // data of a group whose graph block names none while no graph takes
+    // new data; 0 when it cannot.
+    int (*create_default_graph)();
     void (*canvas_size)(int *width, int *height);
     // The focussed graph, and keeping the current dataset in it.
     void *(*focussed_graph)();

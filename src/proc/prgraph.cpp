@@ -51,6 +51,9 @@ int prgraph_create_graph(int x, int y, int width, int height, FILE *file)
 void prgraph_use_graph_view()
 {
     prexec_hooks.create_graph = prgraph_create_graph;
+    prexec_hooks.create_default_graph = [] {
+        return dygrph_dy_new_graph(0, 0, dygrph_dy_graph_mode(), nullptr) != nullptr ? 1 : 0;
+    };
     prexec_hooks.canvas_size = dymain_dy_get_canvas_size;
     prmgr_graph_writer.geometry = geometry;
     prmgr_graph_writer.canvas_size = dymain_dy_get_canvas_size;

@@ -112,6 +112,14 @@ struct LibState {
     DozSubcWaitProc subc_wait_proc = nullptr;
     volatile sig_atomic_t in_satellite_start = 0;
     std::string satellite_lines[3];
+    // Acknowledgements still owed on a queue for requests whose wait was
+    // given up (an attach to a stopped interpreter): a resumed interpreter
+    // answers them first, and they are nobody's answer now.  Fixed slots,
+    // as signal handlers receive too.
+    struct Owed {
+        int msqid = -1;
+        volatile sig_atomic_t acks = 0;
+    } owed[DOZ_MAX_CONNECTIONS];
 };
 extern LibState lib;
 
@@ -159,6 +167,7 @@ void install_usr1_handler();
 int transmit(Connection *c, void *msg, size_t payload);
 void pause_on_pipe(int ms, const sigset_t *mask);
 int receive_message(Connection *c, DozMsg *m, size_t room, bool block);
+void owe_ack(int msqid);
 void process_after_ack(Connection *c);
 void send_simple_reply(Connection *c, int code);
 std::string bounded_text(const void *at, int avail, int max);

@@ -50,6 +50,34 @@ void pause_on_pipe(int ms, const sigset_t *mask)
 }
 
 
+// Takes one owed acknowledgement of the queue; false when none is owed.
+static bool take_owed_ack(int msqid)
+{
+    for (LibState::Owed &o : lib.owed)
+        if (o.msqid == msqid && o.acks > 0) {
+            o.acks = o.acks - 1;
+            return true;
+        }
+    return false;
+}
+
+void owe_ack(int msqid)
+{
+    LibState::Owed *free_slot = nullptr;
+    for (LibState::Owed &o : lib.owed) {
+        if (o.msqid == msqid) {
+            o.acks = o.acks + 1;
+            return;
+        }
+        if (!free_slot && o.acks == 0)
+            free_slot = &o;
+    }
+    if (free_slot) {
+        free_slot->msqid = msqid;
+        free_slot->acks = 1;
+    }
+}
+
 // One message of type 2 into `m`: its payload length, RECV_NONE when a
 // non-blocking receive finds nothing, RECV_DEAD when the connection died.
 int receive_message(Connection *c, DozMsg *m, size_t room, bool block)
@@ -65,6 +93,8 @@ int receive_message(Connection *c, DozMsg *m, size_t room, bool block)
         if (n >= 0) {
             if (n < 8)
                 continue;  // too short to hold a code: ignored
+            if (m->h.code == DOZ_ACK && take_owed_ack(c->msqid))
+                continue;  // the answer to a request given up earlier
             return static_cast<int>(n - 8);
         }
         int e = errno;
@@ -75,6 +105,8 @@ int receive_message(Connection *c, DozMsg *m, size_t room, bool block)
                 return RECV_NONE;
             if (!check_process(c->pid) ||
                 (c->ack_bounded && std::chrono::steady_clock::now() >= c->ack_give_up)) {
+                if (c->ack_bounded && c->busy)
+                    owe_ack(c->msqid);
                 panic(c, 0);
                 return RECV_DEAD;
             }

@@ -25,6 +25,8 @@
 #include "goprop.h"
 #include "mnmisc.h"
 #include "pelx.h"
+#include "prexec.h"
+#include "prmgr.h"
 #include "qymgr.h"
 #include "startup.h"
 #include "vxmain.h"
@@ -610,6 +612,41 @@ TEST_F(GraphWindow, ATrappedDrawAndUnusableRangesAreReportedAndTheProgramGoesOn)
         vxdl::pump_idle();
         EXPECT_EQ(boxes.texts, std::vector<std::string>{"The data ranges of the graph cannot be drawn."});
     }
+}
+
+// A graph procedure whose group names no graph (its graph block empty, as
+// the recorder writes it when no graph was in view): the replay clears the
+// graphs, so the data gets a graph at the default place, drawn as a line
+// graph, instead of going nowhere.
+TEST_F(GraphWindow, AGraphProcedureWithAnEmptyGraphBlockDrawsItsDataInANewGraph)
+{
+    if (!dygrph_dy_graph_mode())
+        ctrl_key(XK_g);
+    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+    const std::string text = "graph\nstartgraph\nendgraph\nstartquery\n\tdata\n"
+                             "\tquery DISPLAY N*N, N FROM NUMS WHERE N<50\nendquery\n";
+    FILE *f = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    ASSERT_NE(f, nullptr);
+    const int answer = prexec_pr_execute_procedure(f, 1, 0, nullptr, 0);
+    fclose(f);
+    EXPECT_EQ(answer, 1) << prexec_pr_fault_text();
+    vxdl::pump_idle();
+    int count = 0, keeps = 0;
+    GoGraph *selected = nullptr, *focussed = nullptr;
+    dygraph_dy_get_graph_state(&count, &selected, &focussed, &keeps);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(focussed, nullptr);
+    EXPECT_EQ(focussed, selected);
+    ASSERT_GE(focussed->first, 0);
+    EXPECT_EQ(dsmgr_ds_rows(focussed->first), 50) << "the procedure's rows";
+    EXPECT_EQ(focussed->kept, focussed->first) << "kept with the graph by the replay";
+    EXPECT_EQ(keeps, 1);
+    int cw = 0, ch = 0;
+    dymain_dy_get_canvas_size(&cw, &ch);
+    expect_rect("made for the data", focussed, 5, 5, cw - 10, ch - 10);
+    dymain_dy_refresh_display();
+    expect_line_graph("the procedure's graph", shot(), focussed);
+    prmgr_pr_new_procedure();
 }
 
 }  // namespace

@@ -247,6 +247,81 @@ TEST_F(Interpreter, AttachThatIsNeverAnsweredFails)
     qytest::errors().clear();
 }
 
+// An attach given up while the interpreter was stopped leaves its ATTACH
+// in the queue; resumed, the interpreter answers it before anything sent
+// later.  That answer is nobody's now: the next attach and the requests
+// after it each get their own, whether the stale one was already waiting
+// when the next attach was sent or came while it waited.
+TEST_F(Interpreter, AbandonedAttachAnswerIsNotTakenForALaterOne)
+{
+    int own = qytest::start();
+    ASSERT_GE(own, 0) << qytest::errors();
+    pid_t pid;
+    int msqid, shmid;
+    doz_get_server_details(own, &pid, &msqid, &shmid);
+    auto queued = [msqid] {
+        struct msqid_ds ds {};
+        return msgctl(msqid, IPC_STAT, &ds) == 0 ? static_cast<int>(ds.msg_qnum) : -1;
+    };
+    // Waits (bounded) until the queue holds `n` messages.
+    auto await_queued = [&](int n) {
+        auto give_up = std::chrono::steady_clock::now() + 20s;
+        while (queued() != n && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(1ms);
+        return queued() == n;
+    };
+    for (bool resumed_first : {true, false}) {
+        SCOPED_TRACE(resumed_first ? "stale answer waiting before the next attach" : "resumed during the next attach");
+        std::string seen = qytest::in_child([&] {
+            if (kill(pid, SIGSTOP) != 0)
+                return std::string("cannot stop");
+            setenv("QY_ATTACH_WAIT_MS", "200", 1);
+            int given_up = -1;
+            if (doz_attach(&given_up, pid, shmid, msqid, DOZ_START_WORD, nullptr, 0) != -1)
+                return std::string("first attach answered");
+            doz_detach(given_up, 1);
+            unsetenv("QY_ATTACH_WAIT_MS");
+            std::thread resume;
+            if (resumed_first) {
+                kill(pid, SIGCONT);
+                // The ATTACH taken and answered: one message, the answer.
+                if (!await_queued(1))
+                    return std::string("no stale answer");
+            } else {
+                // Resumed once the second ATTACH lies behind the first.
+                resume = std::thread([&] {
+                    await_queued(2);
+                    kill(pid, SIGCONT);
+                });
+            }
+            int c2 = -1;
+            int r = doz_attach(&c2, pid, shmid, msqid, DOZ_START_WORD, nullptr, 0);
+            if (resume.joinable())
+                resume.join();
+            if (r != 0)
+                return std::string("second attach failed");
+            std::string out;
+            out += doz_querym(c2, "NO SUCH STATEMENT", DOZ_M_WAIT) == 0 && doz_error(c2) ? "error" : "no error";
+            out += " ";
+            if (doz_querym(c2, "TEST PRINT 1234", DOZ_M_WAIT) != 0 || doz_error(c2))
+                return out + "print failed";
+            int32_t v;
+            memcpy(&v, doz_get_qbuffer(c2), 4);
+            doz_detach(c2, 1);
+            return out + std::to_string(v) + " " + std::to_string(queued());
+        });
+        kill(pid, SIGCONT);
+        EXPECT_EQ(seen, "error 1234 0");
+        // The program that started it carries on with its own answers.
+        ASSERT_EQ(doz_reattach(own), 0);
+        ASSERT_EQ(doz_querym(own, "TEST PRINT 77", DOZ_M_WAIT), 0);
+        int32_t v;
+        memcpy(&v, doz_get_qbuffer(own), 4);
+        EXPECT_EQ(v, 77);
+    }
+    qytest::errors().clear();
+}
+
 TEST_F(Interpreter, DeathIsNoticed)
 {
     // Killed while idle, killed while a request waits, ending in the middle
