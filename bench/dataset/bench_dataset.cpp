@@ -3,9 +3,10 @@
 // dataset manager holding it as one dataset with its column information,
 // beside the floor: the raw read of the same buffers on a connection of
 // its own, each buffer's rows copied onto the end of one block made for
-// the whole result at its first buffer (the rows kept, the same memory
-// touched, nothing grown), for a narrow and a wide row, with the default
-// buffer and a large one.  Medians of five runs of each, in turn.
+// the whole result at its first buffer, its pages made present in one
+// call (the rows kept, the same memory touched, nothing grown), for a
+// narrow and a wide row, with the default buffer and a large one.
+// Medians of five runs of each, in turn.
 //
 // Usage: bench_dataset [--out FILE] [--rows N] [--narrow]   (--narrow: the narrow row alone)
 // The interpreter is the one just built, copied with the modes the client
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,7 +37,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The floor's block: the whole result's rows, kept.
+// The floor's block: the whole result's rows, kept.  It is made at the
+// first buffer, as large as the result, with its pages made present in
+// one call (the cheapest way to fresh memory: on this kind of machine a
+// page faulted in by the copy costs tens of microseconds), and goes back
+// after the run.
 unsigned char *kept = nullptr;
 size_t kept_size = 0, kept_used = 0, rows_wanted = 0;
 size_t rows_read = 0;
@@ -50,7 +56,7 @@ void raw_read(int cid, int rows)
     int had;
     if (empty_buffer(reader) || prepare_buffer(reader, &had) != 0)
         return;
-    if (!kept) {
+    if (had) {
         std::vector<DozColDesc> cols = tinfo_table(reader);
         if (!cols.empty() && cols.back().type == DOZ_T_END)
             cols.pop_back();
@@ -58,10 +64,13 @@ void raw_read(int cid, int rows)
         if (cols.empty() || !doz_layout(cols, true, l))
             return;
         kept_size = rows_wanted * static_cast<size_t>(l.row_size);
-        kept = static_cast<unsigned char *>(malloc(kept_size));
-        if (!kept)
-            return;
+        void *p = mmap(nullptr, kept_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        kept = p == MAP_FAILED ? nullptr : static_cast<unsigned char *>(p);
+        if (kept)
+            madvise(kept, kept_size, MADV_POPULATE_WRITE);
     }
+    if (!kept)
+        return;
     size_t header = static_cast<size_t>(buffer_cursor(reader) - b);
     size_t bytes = std::min<size_t>(doz_get_data_bytes(cid) - header, kept_size - kept_used);
     memcpy(kept + kept_used, buffer_cursor(reader), bytes);
@@ -81,7 +90,8 @@ double raw_query(int cid, const std::string &q, size_t want)
     auto t0 = Clock::now();
     doz_querym(cid, q.c_str(), DOZ_M_FULL | DOZ_M_WAIT);
     double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    free(kept);
+    if (kept)
+        munmap(kept, kept_size);
     kept = nullptr;
     if (doz_error(cid) || rows_read != want) {
         fprintf(stderr, "query failed or short: %zu of %zu rows\n", rows_read, want);
@@ -147,7 +157,7 @@ int main(int argc, char **argv)
     char line[768];
     snprintf(line, sizeof line,
              "Result rows into a dataset, beside the floor: the raw read of the same buffers keeping the rows\n"
-             "in one block made for them (Full mode, WAIT); medians of five\n\n");
+             "in one block made for them, present at once (Full mode, WAIT); medians of five\n\n");
     report += line;
     for (const Buffer &b : buffers) {
         int cid = -1;

@@ -117,8 +117,6 @@ void *new_mapping(long len, long *got)
         long have = spare_len;
         if (have < len) {
             p = mremap(spare, static_cast<size_t>(have), static_cast<size_t>(len), MREMAP_MAYMOVE);
-            if (p != MAP_FAILED)
-                prefault(static_cast<unsigned char *>(p), have, len);
             have = len;
         }
         if (p != MAP_FAILED) {
@@ -130,8 +128,6 @@ void *new_mapping(long len, long *got)
         drop_spare();  // a fresh mapping may still fit where it would not grow
     }
     void *p = mmap(nullptr, static_cast<size_t>(len), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p != MAP_FAILED)
-        prefault(static_cast<unsigned char *>(p), 0, len);
     *got = len;
     return p;
 }
@@ -153,7 +149,6 @@ bool grow_rows(DsDataset *ds, long room)
         void *p = mremap(ds->data, static_cast<size_t>(ds->mapped), static_cast<size_t>(len), MREMAP_MAYMOVE);
         if (p == MAP_FAILED)
             return false;
-        prefault(static_cast<unsigned char *>(p), ds->mapped, len);
         ds->data = static_cast<unsigned char *>(p);
         ds->mapped = ds->capacity = len;
         return true;
@@ -162,6 +157,7 @@ bool grow_rows(DsDataset *ds, long room)
     void *p = new_mapping(len, &got);
     if (p == MAP_FAILED)
         return false;
+    prefault(static_cast<unsigned char *>(p), 0, page_round(ds->data_bytes));
     if (ds->data_bytes > 0)
         memcpy(p, ds->data, static_cast<size_t>(ds->data_bytes));
     vx_free(ds->data);
@@ -258,6 +254,9 @@ void add_rows(DsDataset *ds, const unsigned char *rows_at, int rows, long len, b
             return;
         }
     }
+    if (ds->mapped)  // the pages this buffer's rows go to, in one call
+        prefault(ds->data, page_round(ds->data_bytes + 1) - page_round(1),
+                 std::min(ds->mapped, page_round(ds->data_bytes + add)));
     memcpy(ds->data + ds->data_bytes, rows_at, static_cast<size_t>(add));
     ds->data_bytes += static_cast<int>(add);
     ds->rows += keep;

@@ -1,0 +1,184 @@
+// Start-up as a user sees it: the installed program started through its
+// launcher, from the exec to both its windows (the query window and the
+// display window) mapped on the X server, beside the floor: the smallest
+// Motif program mapping a main window (bench_startup_floor), started the
+// same way, to its one window mapped.  Both are whole processes; each is
+// ended once its windows are up.  The two take turns, the first
+// alternating; medians of the runs.  Beside the times, the program's
+// flushes of X requests (writev) and the files it opened, counted by
+// strace over one start to its windows mapped, and the same of the floor.
+//
+// Usage: bench_startup [--runs N] [--out FILE] [--no-counts]   (DISPLAY must name a server)
+// The program is installed into the build's bench-install first.
+
+#include "vxbench.h"
+
+#include <X11/Xlib.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+pid_t start(const std::vector<std::string> &argv)
+{
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void end(pid_t pid)
+{
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// Starts `argv` and waits (at most 60 s) for `windows` top-level windows
+// to be mapped; seconds from the start, or -1.
+double time_to_mapped(Display *d, const std::vector<std::string> &argv, int windows)
+{
+    XSync(d, True);  // what earlier runs left is dropped
+    const auto t0 = Clock::now();
+    const pid_t pid = start(argv);
+    if (pid < 0)
+        return -1;
+    int mapped = 0;
+    double s = -1;
+    while (mapped < windows) {
+        if (std::chrono::duration<double>(Clock::now() - t0).count() > 60)
+            break;
+        if (!XPending(d)) {
+            usleep(200);
+            continue;
+        }
+        XEvent ev;
+        XNextEvent(d, &ev);
+        if (ev.type == MapNotify && !ev.xmap.override_redirect && ++mapped == windows)
+            s = std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    end(pid);
+    XSync(d, False);
+    return s;
+}
+
+// Flushes of X requests (writev: Xlib writes its queue so) and files
+// opened over one start to its windows mapped, counted by strace, the
+// processes it starts included; -1 without strace.
+struct Counts {
+    long flushes = -1, opens = -1;
+};
+Counts counts(Display *d, const std::vector<std::string> &argv, int windows, const fs::path &dir)
+{
+    const std::string log = (dir / "strace.log").string();
+    std::vector<std::string> traced{"/usr/bin/strace", "-f", "-qq", "-e", "trace=openat,writev", "-o", log};
+    traced.insert(traced.end(), argv.begin(), argv.end());
+    if (access(traced[0].c_str(), X_OK) != 0 || time_to_mapped(d, traced, windows) < 0)
+        return {};
+    Counts c{0, 0};
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("openat(") != std::string::npos && line.find("= -1") == std::string::npos)
+            c.opens++;
+        if (line.find("writev(") != std::string::npos)
+            c.flushes++;
+    }
+    return c;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    std::string out = std::string(VX_RESULTS_DIR) + "/startup.txt";
+    int runs = 9;
+    bool with_counts = true;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--out") && i + 1 < argc)
+            out = argv[++i];
+        else if (!strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--no-counts"))
+            with_counts = false;
+        else {
+            fprintf(stderr, "usage: %s [--runs N] [--out FILE] [--no-counts]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (runs < 1) {
+        fprintf(stderr, "usage: %s [--runs N] [--out FILE] [--no-counts]\n", argv[0]);
+        return 2;
+    }
+    const std::string build = VX_BENCH_BUILD, install = build + "/bench-install";
+    const std::string cmd = std::string(VX_CMAKE) + " --install " + build + " --prefix " + install + " >/dev/null";
+    if (system(cmd.c_str()) != 0) {
+        fprintf(stderr, "bench_startup: cannot install into %s\n", install.c_str());
+        return 1;
+    }
+    Display *d = XOpenDisplay(nullptr);
+    if (!d) {
+        fprintf(stderr, "bench_startup: cannot open the display\n");
+        return 1;
+    }
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+
+    // A home of its own, so that no settings of the user's are read.
+    const fs::path home = fs::temp_directory_path() / ("vx-bench-startup-" + std::to_string(getpid()));
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    const std::vector<std::string> program{install + "/bin/vostrelane", "-displayname", "bench-startup"};
+    const std::vector<std::string> floor{BENCH_STARTUP_FLOOR};
+
+    std::vector<double> ours, theirs;
+    for (int r = 0; r < runs; r++)
+        for (int side = 0; side < 2; side++) {
+            if ((side == 0) == (r % 2 == 0))
+                ours.push_back(time_to_mapped(d, program, 2));
+            else
+                theirs.push_back(time_to_mapped(d, floor, 1));
+        }
+    for (double s : ours)
+        if (s < 0) {
+            fprintf(stderr, "bench_startup: the program's windows did not map\n");
+            fs::remove_all(home);
+            return 1;
+        }
+    Counts oc, fc;
+    if (with_counts) {
+        oc = counts(d, program, 2, home);
+        fc = counts(d, floor, 1, home);
+    }
+    const double o = vxbench::median(ours), f = vxbench::median(theirs);
+    char line[1024];
+    snprintf(line, sizeof line,
+             "Start-up to the windows mapped, whole processes (X server %s), medians of %d runs in turn\n\n"
+             "    the program through its launcher to both windows mapped %.1f ms\n"
+             "    the smallest Motif program to its main window mapped %.1f ms (floor); %.2f x floor\n"
+             "    over one start (strace, started processes included): the program %ld flushes of X requests\n"
+             "    (writev), %ld files opened; the floor %ld and %ld\n",
+             ServerVendor(d), runs, o * 1000, f * 1000, o / f, oc.flushes, oc.opens, fc.flushes, fc.opens);
+    fputs(line, stdout);
+    XCloseDisplay(d);
+    fs::remove_all(home);
+    vxbench::write_report(out, line);
+    return 0;
+}
