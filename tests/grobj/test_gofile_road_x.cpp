@@ -47,6 +47,15 @@ TEST_F(DemoFormats, ReplayedByTheProgramFromAProcedure)
     const std::string file = procedures + "/" + name;
     std::ofstream(file) << procedure;
     const std::string dir = vxtest::temp_dir("gofile-road");
+    // Both go whatever the outcome.
+    struct Cleanup {
+        std::string file, dir;
+        ~Cleanup()
+        {
+            std::filesystem::remove(file);
+            std::filesystem::remove_all(dir);
+        }
+    } cleanup{file, dir};
 
     vxtest::Options o;
     o.set_env["QYUSER"] = "BRASK";
@@ -81,10 +90,7 @@ TEST_F(DemoFormats, ReplayedByTheProgramFromAProcedure)
     c.put64(0, c.graph_id(0));
     c.putstr(8, saved);
     c.put32(264, 2);
-    c.notify();
-    int id = -1, status = -1;
-    ASSERT_TRUE(c.wait_ack(&id, &status));
-    ASSERT_EQ(status, 0) << server->child().err();
+    ASSERT_EQ(c.request(), 0) << server->child().err();
 
     const std::string back = slurp(saved);
     Graph b(dataset, dataset);
@@ -100,8 +106,6 @@ TEST_F(DemoFormats, ReplayedByTheProgramFromAProcedure)
     dskit::stop(*server);
     // A replay without faults says nothing on standard error.
     EXPECT_EQ(server->child().err(), "");
-    std::filesystem::remove(file);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
