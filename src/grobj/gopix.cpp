@@ -1,7 +1,7 @@
-// Style pixmaps: each picture is an X pixmap of the screen's depth, filled
-// with the colour widget's background, on which the graphics library
-// draws through an X device opened on the pixmap (the installed X11
-// driver does the drawing; this layer links no driver).
+// Style pixmaps: each picture is an X pixmap of the screen's depth holding
+// what the graphics library draws, on the colour widget's background,
+// through an X device opened on a pixmap of the picture's size (the
+// installed X11 driver does the drawing; this layer links no driver).
 
 #include "gopix.h"
 
@@ -88,7 +88,7 @@ GDeviceRecord *open_device(Display *display, Pixmap pixmap)
     return device;
 }
 
-Pixmap new_pixmap(Painter &painter, int width, int height)
+Pixmap new_pixmap(const Painter &painter, int width, int height)
 {
     return XCreatePixmap(painter.display, RootWindowOfScreen(painter.screen), static_cast<unsigned>(width),
                          static_cast<unsigned>(height), static_cast<unsigned>(DefaultDepthOfScreen(painter.screen)));
