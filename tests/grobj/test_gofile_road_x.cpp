@@ -29,6 +29,23 @@ std::string slurp(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The first line where two formats part, with its number; empty when they
+// are the same.
+std::string first_difference(const std::string &a, const std::string &b)
+{
+    if (a == b)
+        return "";
+    size_t at = 0;
+    int line = 1;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        if (a[at++] == '\n')
+            line++;
+    const size_t from = a.rfind('\n', at ? at - 1 : 0);
+    const size_t start = from == std::string::npos ? 0 : from + 1;
+    return "line " + std::to_string(line) + ": \"" + a.substr(start, a.find('\n', start) - start) + "\" against \"" +
+           b.substr(start, b.find('\n', start) - start) + "\"";
+}
+
 TEST_F(DemoFormats, ReplayedByTheProgramFromAProcedure)
 {
     Graph a(dataset, dataset);
@@ -100,8 +117,8 @@ TEST_F(DemoFormats, ReplayedByTheProgramFromAProcedure)
     ASSERT_EQ(result, 1) << back;
     EXPECT_EQ(errors, "");
     expect_same_properties(&a, &b);
-    EXPECT_EQ(written(&b), format);
-    EXPECT_EQ(back, format);
+    EXPECT_EQ(first_difference(back, format), "");
+    EXPECT_EQ(first_difference(written(&b), format), "");
 
     dskit::stop(*server);
     // A replay without faults says nothing on standard error.
