@@ -1,7 +1,7 @@
-// Style pixmaps: each picture is an X pixmap of the screen's depth, filled
-// with the colour widget's background, on which the graphics library
-// draws through an X device opened on the pixmap (the installed X11
-// driver does the drawing; this layer links no driver).
+// Style pixmaps: each picture is an X pixmap of the screen's depth holding
+// what the graphics library draws, on the colour widget's background,
+// through an X device opened on a pixmap of the picture's size (the
+// installed X11 driver does the drawing; this layer links no driver).
 
 #include "gopix.h"
 
@@ -88,7 +88,7 @@ GDeviceRecord *open_device(Display *display, Pixmap pixmap)
     return device;
 }
 
-Pixmap new_pixmap(Painter &painter, int width, int height)
+Pixmap new_pixmap(const Painter &painter, int width, int height)
 {
     return XCreatePixmap(painter.display, RootWindowOfScreen(painter.screen), static_cast<unsigned>(width),
                          static_cast<unsigned>(height), static_cast<unsigned>(DefaultDepthOfScreen(painter.screen)));
@@ -124,30 +124,37 @@ void close_scratch(Painter &painter, Scratch &s)
     s = Scratch{};
 }
 
-// The modes a picture changed given back (only those: setting a group of
-// modes costs the driver's graphics-context work).
+// The modes a picture changed given back: only the fields that differ
+// are set (a hatch set again makes its stipple again).
 void restore_modes(const Scratch &s)
 {
-    constexpr uint64_t ALL = ~uint64_t(0);
+    auto bit = [](bool differs, uint64_t b) { return differs ? b : uint64_t(0); };
     GLineModes l{};
     GGetLineModes(s.canvas, &l);
-    if (l.style != s.line.style || l.colour != s.line.colour || l.function != s.line.function ||
-        l.flag != s.line.flag || l.width != s.line.width)
-        GSetLineModes(s.canvas, ALL, &s.line);
+    const uint64_t line = bit(l.style != s.line.style, GLM_STYLE) | bit(l.colour != s.line.colour, GLM_COLOUR) |
+                          bit(l.function != s.line.function, GLM_FUNCTION) | bit(l.flag != s.line.flag, GLM_CLOSE) |
+                          bit(l.width != s.line.width, GLM_WIDTH);
+    if (line)
+        GSetLineModes(s.canvas, line, &s.line);
     GFillModes f{};
     GGetFillModes(s.canvas, &f);
-    if (f.style != s.fill.style || f.colour != s.fill.colour || f.hatch != s.fill.hatch || f.rule != s.fill.rule ||
-        f.arc != s.fill.arc || f.function != s.fill.function)
-        GSetFillModes(s.canvas, ALL, &s.fill);
+    const uint64_t fill = bit(f.style != s.fill.style, GFM_STYLE) | bit(f.colour != s.fill.colour, GFM_COLOUR) |
+                          bit(f.hatch != s.fill.hatch, GFM_HATCH) | bit(f.rule != s.fill.rule, GFM_RULE) |
+                          bit(f.arc != s.fill.arc, GFM_ARC) | bit(f.function != s.fill.function, GFM_FUNCTION);
+    if (fill)
+        GSetFillModes(s.canvas, fill, &s.fill);
     GMarkerModes m{};
     GGetMarkerModes(s.canvas, &m);
-    if (m.index != s.marker.index || m.scale != s.marker.scale)
-        GSetMarkerModes(s.canvas, ALL, &s.marker);
+    const uint64_t marker = bit(m.index != s.marker.index, GMM_INDEX) | bit(m.scale != s.marker.scale, GMM_SCALE);
+    if (marker)
+        GSetMarkerModes(s.canvas, marker, &s.marker);
     GTextModes t{};
     GGetTextModes(s.canvas, &t);
-    if (t.font != s.text.font || t.colour != s.text.colour || t.scale != s.text.scale || t.angle != s.text.angle ||
-        t.alignment != s.text.alignment)
-        GSetTextModes(s.canvas, ALL, &s.text);
+    const uint64_t text = bit(t.font != s.text.font, GTM_FONT) | bit(t.colour != s.text.colour, GTM_COLOUR) |
+                          bit(t.scale != s.text.scale, GTM_SCALE) | bit(t.angle != s.text.angle, GTM_ANGLE) |
+                          bit(t.alignment != s.text.alignment, GTM_ALIGNMENT);
+    if (text)
+        GSetTextModes(s.canvas, text, &s.text);
 }
 
 // The scratch's canvas, opened at its first picture with its world the

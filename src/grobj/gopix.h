@@ -1,7 +1,7 @@
 // Style pixmaps: one small X pixmap per colour, line style, marker, hatch
 // and font of the graphics library's screen tables, each drawn by the
-// library itself on an X device opened on the pixmap, so that the
-// formatting dialogs show exactly what a graph will draw.  The counts
+// library itself on an X device opened on a pixmap of the picture's size,
+// so that the formatting dialogs show exactly what a graph will draw.  The counts
 // found here bound every style index of the graph properties.
 #pragma once
 

@@ -29,6 +29,23 @@ std::string slurp(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The first line where two formats part, with its number; empty when they
+// are the same.
+std::string first_difference(const std::string &a, const std::string &b)
+{
+    if (a == b)
+        return "";
+    size_t at = 0;
+    int line = 1;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        if (a[at++] == '\n')
+            line++;
+    const size_t from = a.rfind('\n', at ? at - 1 : 0);
+    const size_t start = from == std::string::npos ? 0 : from + 1;
+    return "line " + std::to_string(line) + ": \"" + a.substr(start, a.find('\n', start) - start) + "\" against \"" +
+           b.substr(start, b.find('\n', start) - start) + "\"";
+}
+
 TEST_F(DemoFormats, ReplayedByTheProgramFromAProcedure)
 {
     Graph a(dataset, dataset);
@@ -47,6 +64,15 @@ TEST_F(DemoFormats, ReplayedByTheProgramFromAProcedure)
     const std::string file = procedures + "/" + name;
     std::ofstream(file) << procedure;
     const std::string dir = vxtest::temp_dir("gofile-road");
+    // Both go whatever the outcome.
+    struct Cleanup {
+        std::string file, dir;
+        ~Cleanup()
+        {
+            std::filesystem::remove(file);
+            std::filesystem::remove_all(dir);
+        }
+    } cleanup{file, dir};
 
     vxtest::Options o;
     o.set_env["QYUSER"] = "BRASK";
@@ -81,10 +107,7 @@ TEST_F(DemoFormats, ReplayedByTheProgramFromAProcedure)
     c.put64(0, c.graph_id(0));
     c.putstr(8, saved);
     c.put32(264, 2);
-    c.notify();
-    int id = -1, status = -1;
-    ASSERT_TRUE(c.wait_ack(&id, &status));
-    ASSERT_EQ(status, 0) << server->child().err();
+    ASSERT_EQ(c.request(), 0) << server->child().err();
 
     const std::string back = slurp(saved);
     Graph b(dataset, dataset);
@@ -94,14 +117,12 @@ TEST_F(DemoFormats, ReplayedByTheProgramFromAProcedure)
     ASSERT_EQ(result, 1) << back;
     EXPECT_EQ(errors, "");
     expect_same_properties(&a, &b);
-    EXPECT_EQ(written(&b), format);
-    EXPECT_EQ(back, format);
+    EXPECT_EQ(first_difference(back, format), "");
+    EXPECT_EQ(first_difference(written(&b), format), "");
 
     dskit::stop(*server);
     // A replay without faults says nothing on standard error.
     EXPECT_EQ(server->child().err(), "");
-    std::filesystem::remove(file);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
