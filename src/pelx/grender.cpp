@@ -135,8 +135,10 @@ public:
         return std::isfinite(px) && std::isfinite(py) && std::isfinite(p[3]);
     }
     // A patch of four vertices in image pixels that the clipper would leave
-    // whole (the grid's nodes, each transformed once).
-    void quad(const double *px, const double *py, const double *sh) { fill(px, py, sh, 4); }
+    // whole (the grid's nodes, each transformed once), with the first row
+    // whose centre is at or above each (first_row).
+    void quad(const double *px, const double *py, const double *sh, const long *rows) { fill(px, py, sh, 4, rows); }
+    static long first_row(double py) { return ceil_long(py - 0.5); }
     int finish()
     {
         int r = painted_ ? GDrawImage(c_, image_) : 0;
@@ -148,7 +150,7 @@ private:
         long first, last;  // rows whose centres it spans
         double y, x, dx, s, ds;  // its lower end, and x and shade per unit of y
     };
-    void fill(const double *px, const double *py, const double *sh, int n);
+    void fill(const double *px, const double *py, const double *sh, int n, const long *rows = nullptr);
     bool rows(const Edge *edges, int ne, long from, long to);
     void pair(const Edge &a, const Edge &b, long from, long to, bool in_map);
     void span(long r, long c0, long c1, double s, double step);
@@ -216,7 +218,7 @@ bool Raster::patch(std::vector<V4> &pts)
 // pixels along it exactly.  The rows are taken in runs over which the same
 // edges cross them: a run crossed by two edges (most of a patch) is
 // filled between them without the general sorting of crossings.
-void Raster::fill(const double *px, const double *py, const double *sh, int n)
+void Raster::fill(const double *px, const double *py, const double *sh, int n, const long *vrows)
 {
     Edge edges[MAX_VERTICES];
     int ne = 0;
@@ -230,7 +232,7 @@ void Raster::fill(const double *px, const double *py, const double *sh, int n)
         if (py[b] == py[a])
             continue;
         double h = py[b] - py[a];
-        Edge e{ceil_long(py[a] - 0.5), ceil_long(py[b] - 0.5) - 1, py[a], px[a],
+        Edge e{vrows ? vrows[a] : first_row(py[a]), (vrows ? vrows[b] : first_row(py[b])) - 1, py[a], px[a],
                (px[b] - px[a]) / h, sh[a], (sh[b] - sh[a]) / h};
         e.first = std::max(e.first, 0L);
         e.last = std::min(e.last, top);
@@ -413,6 +415,7 @@ int grender_GRenderGridData(GCanvasRecord *canvas, GGrid *grid, const unsigned c
     const long nx = grid->nx, nz = grid->nz;
     struct Node {
         double px, py, shade;
+        long row;  // Raster::first_row(py)
         bool whole;
     };
     std::vector<Node> nodes(static_cast<size_t>(nx * nz));
@@ -428,6 +431,7 @@ int grender_GRenderGridData(GCanvasRecord *canvas, GGrid *grid, const unsigned c
             const V4 p = node_point(a, b);
             n.shade = p[3];
             n.whole = raster.vertex(p, n.px, n.py) && (!clipping || in_volume(canvas, p));
+            n.row = n.whole ? Raster::first_row(n.py) : 0;
         }
     std::vector<V4> pts;
     pts.reserve(ROOM);
@@ -446,7 +450,8 @@ int grender_GRenderGridData(GCanvasRecord *canvas, GGrid *grid, const unsigned c
             const double px[4] = {q[0]->px, q[1]->px, q[2]->px, q[3]->px};
             const double py[4] = {q[0]->py, q[1]->py, q[2]->py, q[3]->py};
             const double sh[4] = {q[0]->shade, q[1]->shade, q[2]->shade, q[3]->shade};
-            raster.quad(px, py, sh);
+            const long rows[4] = {q[0]->row, q[1]->row, q[2]->row, q[3]->row};
+            raster.quad(px, py, sh, rows);
             continue;
         }
         pts.clear();
