@@ -330,7 +330,9 @@ TEST_F(Images, ThresholdChangesReachImagesMadeBefore)
             GRasterImage *im = image(3, 1, 0, 30);
             ASSERT_NE(im, nullptr);
             const bool by_index = im->depth == 8;
-            auto want = [&](long k) { return k >= 0 ? (by_index ? k : map_rgb(k)) : (by_index ? -1 - k : table_rgb(-1 - k)); };
+            auto want = [&](long k) {
+                return k >= 0 ? (by_index ? k : map_rgb(k)) : (by_index ? -1 - k : table_rgb(-1 - k));
+            };
             GDoubleToPixel(cv, im, 0, 0, c.value);
             EXPECT_EQ(at(im, 0, 0), want(c.before));
 
