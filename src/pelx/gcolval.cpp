@@ -322,6 +322,7 @@ int gcolmap_GSetColourMapModes(GCanvasRecord *canvas, uint64_t mask, const GColo
     if (mask & GCMM_FIXED) m.fixed = s->fixed;
     if (mask & GCMM_FIXEDVALUE) m.fixed_value = s->fixed_value;
     if (mask & GCMM_POLYLINE) m.polyline = s->polyline ? s->polyline : gcolmap_GColourPolyLine;
+    gthresh_GStampThresholds(canvas);
     return 0;
 }
 
@@ -335,6 +336,7 @@ int gcolmap_GSetDefaultColourMapModes(GCanvasRecord *canvas)
 {
     canvas->colourmap = GColourMapModes{};
     canvas->colourmap.polyline = gcolmap_GColourPolyLine;
+    gthresh_GStampThresholds(canvas);
     return 0;
 }
 
@@ -346,6 +348,7 @@ int gcolmap_GCheckForColourMap(GCanvasRecord *canvas, long datum, double maximum
     m.datamax = maximum;
     m.lower = lower;
     m.upper = upper;
+    gthresh_GStampThresholds(canvas);
     if (m.mode != 1 && canvas->line.colour != -1)
         return 0;
     GFreeColours(canvas->device);

@@ -139,6 +139,7 @@ GRasterImage *GCreateImage(GCanvasRecord *canvas, long width, long height, const
         return nullptr;
     }
     *im = GRasterImage{};
+    im->bands.stamp = ~uint64_t{0};
     memset(tables, 0, 3 * TABLE * sizeof(long));
     im->pixels = tables;
     im->threshold_pixels = tables + TABLE;
@@ -182,6 +183,7 @@ GRasterImage *GCreateImage(GCanvasRecord *canvas, long width, long height, const
         im->indices = 1;
     }
     im->plain32 = !im->indices && !im->thresholds && im->bits == 32;
+    im->banded32 = !im->indices && im->thresholds && im->bits == 32;
     im->top = static_cast<float>(im->colours - 1);
     return im;
 }
@@ -238,3 +240,45 @@ int GDrawImage(GCanvasRecord *canvas, GRasterImage *image)
 }
 
 long GImageMethod(long value) { return value; }
+
+void gimage_GPrepareBands(const GCanvasRecord *canvas, GRasterImage *image)
+{
+    GImageBands &b = image->bands;
+    b = GImageBands{};
+    b.stamp = canvas->threshold_stamp;
+    const GThresholdModes &t = canvas->threshold;
+    const int count = std::min<int>(t.count, GTH_MAX);
+    b.count = std::max(count, 1);
+    if (count <= 0) {
+        b.table[0] = image->pixels;
+        b.lower[0] = image->offset;
+        b.steps[0] = image->scale;
+        b.span[0] = 1;
+        b.top[0] = static_cast<double>(std::min<long>(image->colours, TABLE) - 1);
+        return;
+    }
+    const GColourMapModes &m = canvas->colourmap;
+    const long levels = std::min<long>(m.levels, image->colours);
+    const long held = levels > 0 ? levels : image->colours;
+    for (int i = 0; i < count; i++) {
+        b.edges[i] = t.values[i];
+        b.lower[i] = 0;
+        b.steps[i] = 0;
+        b.span[i] = 1;
+        b.top[i] = 0;
+        if (t.colours[i] != -1) {
+            b.table[i] = image->threshold_pixels + i;
+            continue;
+        }
+        // The colour map spread over the band.
+        const double lower = i == 0 ? m.datamin : t.values[i];
+        const double upper = i == count - 1 ? m.datamax : t.values[i + 1];
+        b.table[i] = image->pixels;
+        b.lower[i] = lower;
+        b.top[i] = static_cast<double>(std::min<long>(held, TABLE) - 1);
+        if (levels > 1 && upper != lower) {
+            b.steps[i] = static_cast<double>(levels - 1);
+            b.span[i] = upper - lower;
+        }
+    }
+}

@@ -38,7 +38,27 @@ inline long ceil_long(double v)
     return t + (static_cast<double>(t) < v);
 }
 
+// ceil_long for |v| at most 1e15, where its hold changes nothing.
+inline long ceil_near(double v)
+{
+    const long t = static_cast<long>(v);
+    return t + (static_cast<double>(t) < v);
+}
+
 bool volume_clipping(const GCanvasRecord *c) { return c->modes.clip == 3 && c->modes.flag3d == 1; }
+
+// Whether the volume clipper would leave a point where it is: on or inside
+// every plane of the world box (a NaN is outside).
+bool in_volume(const GCanvasRecord *c, const V4 &p)
+{
+    const double *w = c->modes.world;
+    for (size_t axis = 0; axis < 3; axis++) {
+        const double v = p[axis];
+        if (!(v == w[axis + 3] || v < w[axis + 3]) || !(v == w[axis] || v > w[axis]))
+            return false;
+    }
+    return true;
+}
 
 // The six planes of the world box, in the order the volume clipper takes
 // them, each cutting the outline with the shades carried along its edges.
@@ -104,6 +124,21 @@ public:
     bool begin(bool indices);
     // One patch, clipped and rasterised; false when it was skipped.
     bool patch(std::vector<V4> &pts);
+    // A vertex in image pixels: false when it is not finite.
+    bool vertex(const V4 &p, double &px, double &py) const
+    {
+        const GXformPart &f = c_->current->forward;
+        double dx = f.m[0] * p[0] + f.m[1] * p[1] + f.m[2] * p[2] + f.offset[0];
+        double dy = f.m[3] * p[0] + f.m[4] * p[1] + f.m[5] * p[2] + f.offset[1];
+        px = (dx - x0_) * sx_;
+        py = (dy - y0_) * sy_;
+        return std::isfinite(px) && std::isfinite(py) && std::isfinite(p[3]);
+    }
+    // A patch of four vertices in image pixels that the clipper would leave
+    // whole (the grid's nodes, each transformed once), with the first row
+    // whose centre is at or above each (first_row).
+    void quad(const double *px, const double *py, const double *sh, const long *rows) { fill(px, py, sh, 4, rows); }
+    static long first_row(double py) { return ceil_long(py - 0.5); }
     int finish()
     {
         int r = painted_ ? GDrawImage(c_, image_) : 0;
@@ -111,7 +146,14 @@ public:
     }
 
 private:
-    void fill(const double *px, const double *py, const double *sh, int n);
+    struct Edge {
+        long first, last;  // rows whose centres it spans
+        double y, x, dx, s, ds;  // its lower end, and x and shade per unit of y
+    };
+    void fill(const double *px, const double *py, const double *sh, int n, const long *rows = nullptr);
+    bool rows(const Edge *edges, int ne, long from, long to);
+    void pair(const Edge &a, const Edge &b, long from, long to, bool in_map);
+    void span(long r, long c0, long c1, double s, double step);
 
     GCanvasRecord *c_;
     GRasterImage *image_ = nullptr;
@@ -159,15 +201,10 @@ bool Raster::patch(std::vector<V4> &pts)
     int n = static_cast<int>(pts.size());
     if (n < 3)
         return false;
-    const GXformPart &f = c_->current->forward;
     for (int i = 0; i < n; i++) {
         const V4 &p = pts[static_cast<size_t>(i)];
-        double dx = f.m[0] * p[0] + f.m[1] * p[1] + f.m[2] * p[2] + f.offset[0];
-        double dy = f.m[3] * p[0] + f.m[4] * p[1] + f.m[5] * p[2] + f.offset[1];
-        px[i] = (dx - x0_) * sx_;
-        py[i] = (dy - y0_) * sy_;
         sh[i] = p[3];
-        if (!std::isfinite(px[i]) || !std::isfinite(py[i]) || !std::isfinite(sh[i]))
+        if (!vertex(p, px[i], py[i]))
             return false;
     }
     fill(px, py, sh, n);
@@ -178,41 +215,131 @@ bool Raster::patch(std::vector<V4> &pts)
 // outline (crossings counted in pairs along each row), its shade
 // interpolated along the edges and then across the span.  Every edge is
 // computed from its lower end, so that two patches sharing it split the
-// pixels along it exactly.
-void Raster::fill(const double *px, const double *py, const double *sh, int n)
+// pixels along it exactly.  The rows are taken in runs over which the same
+// edges cross them: a run crossed by two edges (most of a patch) is
+// filled between them without the general sorting of crossings.
+void Raster::fill(const double *px, const double *py, const double *sh, int n, const long *vrows)
 {
-    struct Edge {
-        long first, last;  // rows whose centres it spans
-        double y, x, dx, s, ds;  // its lower end, and x and shade per unit of y
-    };
     Edge edges[MAX_VERTICES];
     int ne = 0;
     long top = image_->height - 1, rows_first = top + 1, rows_last = -1;
+    bool near = true;  // every crossing within reach of ceil_near
     for (int i = 0; i < n; i++) {
         int a = i, b = (i + 1) % n;
+        near &= std::fabs(px[i]) <= 1e14;
         if (py[b] < py[a] || (py[b] == py[a] && px[b] < px[a]))
             std::swap(a, b);
         if (py[b] == py[a])
             continue;
         double h = py[b] - py[a];
-        Edge e{ceil_long(py[a] - 0.5), ceil_long(py[b] - 0.5) - 1, py[a], px[a],
+        Edge e{vrows ? vrows[a] : first_row(py[a]), (vrows ? vrows[b] : first_row(py[b])) - 1, py[a], px[a],
                (px[b] - px[a]) / h, sh[a], (sh[b] - sh[a]) / h};
         e.first = std::max(e.first, 0L);
         e.last = std::min(e.last, top);
         if (e.first > e.last)
             continue;
+        // A crossing lies between its edge's ends, unless a step too
+        // steep for the arithmetic throws it off.
+        near &= std::fabs(e.dx) <= 1e14;
         rows_first = std::min(rows_first, e.first);
         rows_last = std::max(rows_last, e.last);
         edges[ne++] = e;
     }
+    if (ne == 0)
+        return;
+    if (!near) {
+        rows(edges, ne, rows_first, rows_last);
+        return;
+    }
+    const double last = static_cast<double>(std::min<long>(image_->colours, 256) - 1);
+    bool in_map = true;
+    for (int i = 0; i < n; i++)
+        in_map &= sh[i] >= 0 && sh[i] <= last;
+    // The rows where an edge begins or ends cut the runs.
+    long cuts[2 * MAX_VERTICES];
+    int nc = 0;
+    for (int i = 0; i < ne; i++)
+        for (long cut : {edges[i].first, edges[i].last + 1}) {
+            int at = nc++;
+            while (at > 0 && cuts[at - 1] > cut) {
+                cuts[at] = cuts[at - 1];
+                at--;
+            }
+            cuts[at] = cut;
+        }
+    for (int j = 0; j + 1 < nc; j++) {
+        const long from = cuts[j], to = cuts[j + 1] - 1;
+        if (from > to)
+            continue;
+        int crossing[MAX_VERTICES], na = 0;
+        for (int i = 0; i < ne; i++)
+            if (edges[i].first <= from && from <= edges[i].last)
+                crossing[na++] = i;
+        if (na == 2)
+            pair(edges[crossing[0]], edges[crossing[1]], from, to, in_map);
+        else if (na > 0 && !rows(edges, ne, from, to))
+            return;
+    }
+}
+
+// Rows from .. to crossed by edges a and b alone (a first in the outline's
+// order, which a tie of the two crossings keeps), as rows() fills them.
+// Colour indices into 32-bit pixels (lit shading, the common case) are
+// written here; where every vertex's index is within the colour map the
+// shades between them are too, so they need no holding (a shade only
+// interpolates the vertices' and is truncated, so one a rounding below 0
+// or above the top still lands on the end entry).
+void Raster::pair(const Edge &a, const Edge &b, long from, long to, bool in_map)
+{
+    const double ay = a.y, ax = a.x, adx = a.dx, as = a.s, ads = a.ds;
+    const double by = b.y, bx = b.x, bdx = b.dx, bs = b.s, bds = b.ds;
+    const long width = image_->width;
+    const bool direct = image_->indices && image_->bits == 32 && image_->data;
+    uint32_t *const data = static_cast<uint32_t *>(image_->data);
+    const long *const pixels = image_->pixels;
+    const long colours = image_->colours;
+    for (long r = from; r <= to; r++) {
+        const double yc = static_cast<double>(r) + 0.5;
+        const double ta = yc - ay, tb = yc - by;
+        double lx = ax + ta * adx, ls = as + ta * ads;
+        double rx = bx + tb * bdx, rs = bs + tb * bds;
+        if (lx > rx) {
+            std::swap(lx, rx);
+            std::swap(ls, rs);
+        }
+        const long c0 = std::max(0L, ceil_near(lx - 0.5));
+        const long c1 = std::min(width, ceil_near(rx - 0.5));
+        if (c1 <= c0)
+            continue;
+        const double step = rx > lx ? (rs - ls) / (rx - lx) : 0.0;
+        double s = ls + (static_cast<double>(c0) + 0.5 - lx) * step;
+        if (!direct) {
+            span(r, c0, c1, s, step);
+            continue;
+        }
+        painted_ = true;
+        uint32_t *out = data + r * width;
+        if (in_map) {
+            for (long col = c0; col < c1; col++, s += step)
+                out[col] = static_cast<uint32_t>(pixels[static_cast<long>(s)]);
+        } else {
+            for (long col = c0; col < c1; col++, s += step)
+                out[col] = static_cast<uint32_t>(pixels[gimage_GClampIndex(s, colours)]);
+        }
+    }
+}
+
+// Rows from .. to with every crossing of every edge, sorted along the row
+// and taken in pairs: false when a row has more crossings than an outline
+// of patches can have.
+bool Raster::rows(const Edge *edges, int ne, long from, long to)
+{
     struct Crossing {
         double x, shade;
     };
     Crossing row[MAX_ACTIVE];
     const long width = image_->width;
-    const bool direct = image_->indices && image_->bits == 32 && image_->data;
-    const long colours = image_->colours;
-    for (long r = rows_first; r <= rows_last; r++) {
+    for (long r = from; r <= to; r++) {
         double yc = static_cast<double>(r) + 0.5;
         int count = 0;
         for (int i = 0; i < ne; i++) {
@@ -220,7 +347,7 @@ void Raster::fill(const double *px, const double *py, const double *sh, int n)
             if (r < e.first || r > e.last)
                 continue;
             if (count == MAX_ACTIVE)
-                return;  // more crossings than an outline of patches has
+                return false;
             double t = yc - e.y;
             Crossing c{e.x + t * e.dx, e.s + t * e.ds};
             int at = count++;
@@ -236,20 +363,28 @@ void Raster::fill(const double *px, const double *py, const double *sh, int n)
             long c1 = std::min(width, ceil_long(rt.x - 0.5));
             if (c1 <= c0)
                 continue;
-            painted_ = true;
             double step = rt.x > l.x ? (rt.shade - l.shade) / (rt.x - l.x) : 0.0;
-            double s = l.shade + (static_cast<double>(c0) + 0.5 - l.x) * step;
-            if (direct) {
-                // Colour indices into 32-bit pixels, the common case, inline.
-                uint32_t *out = static_cast<uint32_t *>(image_->data) + r * width;
-                const long *pixels = image_->pixels;
-                for (long col = c0; col < c1; col++, s += step)
-                    out[col] = static_cast<uint32_t>(pixels[gimage_GClampIndex(s, colours)]);
-            } else {
-                for (long col = c0; col < c1; col++, s += step)
-                    GDoubleToPixel(c_, image_, col, r, s);
-            }
+            span(r, c0, c1, l.shade + (static_cast<double>(c0) + 0.5 - l.x) * step, step);
         }
+    }
+    return true;
+}
+
+// Pixels c0 .. c1 - 1 of row r, the shade s at the first and growing by
+// step.
+void Raster::span(long r, long c0, long c1, double s, double step)
+{
+    painted_ = true;
+    if (image_->indices && image_->bits == 32 && image_->data) {
+        // Colour indices into 32-bit pixels, the common case, inline.
+        uint32_t *out = static_cast<uint32_t *>(image_->data) + r * image_->width;
+        const long *pixels = image_->pixels;
+        const long colours = image_->colours;
+        for (long col = c0; col < c1; col++, s += step)
+            out[col] = static_cast<uint32_t>(pixels[gimage_GClampIndex(s, colours)]);
+    } else {
+        for (long col = c0; col < c1; col++, s += step)
+            GDoubleToPixel(c_, image_, col, r, s);
     }
 }
 
@@ -274,7 +409,30 @@ int grender_GRenderGridData(GCanvasRecord *canvas, GGrid *grid, const unsigned c
     Raster raster(canvas);
     if (!raster.begin(colours != nullptr))
         return -1;
-    long nx = grid->nx;
+    // Each node transformed once; a patch whose four nodes are finite and
+    // inside the world volume (which the clipper would leave whole) is
+    // filled from them, any other goes through the clipper.
+    const long nx = grid->nx, nz = grid->nz;
+    struct Node {
+        double px, py, shade;
+        long row;  // Raster::first_row(py)
+        bool whole;
+    };
+    std::vector<Node> nodes(static_cast<size_t>(nx * nz));
+    const bool clipping = volume_clipping(canvas);
+    auto node_point = [&](long a, long b) -> V4 {
+        double v = grid->values[a][b].value;
+        return {grid->x0 + static_cast<double>(a) * grid->dx, v, grid->z0 + static_cast<double>(b) * grid->dz,
+                colours ? static_cast<double>(colours[b * nx + a]) : v};
+    };
+    for (long a = 0; a < nx; a++)
+        for (long b = 0; b < nz; b++) {
+            Node &n = nodes[static_cast<size_t>(a * nz + b)];
+            const V4 p = node_point(a, b);
+            n.shade = p[3];
+            n.whole = raster.vertex(p, n.px, n.py) && (!clipping || in_volume(canvas, p));
+            n.row = n.whole ? Raster::first_row(n.py) : 0;
+        }
     std::vector<V4> pts;
     pts.reserve(ROOM);
     const long di[4] = {0, 0, 1, 1}, dk[4] = {0, 1, 1, 0};
@@ -282,13 +440,23 @@ int grender_GRenderGridData(GCanvasRecord *canvas, GGrid *grid, const unsigned c
         long i = list[e].column, k = list[e].row;
         if (i < 0 || k < 0 || i > grid->nx - 2 || k > grid->nz - 2)
             continue;
-        pts.clear();
+        const Node *q[4];
+        bool whole = true;
         for (int c = 0; c < 4; c++) {
-            long a = i + di[c], b = k + dk[c];
-            double v = grid->values[a][b].value;
-            pts.push_back({grid->x0 + static_cast<double>(a) * grid->dx, v, grid->z0 + static_cast<double>(b) * grid->dz,
-                           colours ? static_cast<double>(colours[b * nx + a]) : v});
+            q[c] = &nodes[static_cast<size_t>((i + di[c]) * nz + k + dk[c])];
+            whole &= q[c]->whole;
         }
+        if (whole) {
+            const double px[4] = {q[0]->px, q[1]->px, q[2]->px, q[3]->px};
+            const double py[4] = {q[0]->py, q[1]->py, q[2]->py, q[3]->py};
+            const double sh[4] = {q[0]->shade, q[1]->shade, q[2]->shade, q[3]->shade};
+            const long rows[4] = {q[0]->row, q[1]->row, q[2]->row, q[3]->row};
+            raster.quad(px, py, sh, rows);
+            continue;
+        }
+        pts.clear();
+        for (int c = 0; c < 4; c++)
+            pts.push_back(node_point(i + di[c], k + dk[c]));
         raster.patch(pts);
     }
     return raster.finish();

@@ -4,6 +4,7 @@
 #include "pelx.h"
 #include "vxutil.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -54,6 +55,7 @@ int gthresh_GSetThresholdModes(GCanvasRecord *canvas, uint64_t mask, const GThre
         memcpy(t.markers, m->markers, sizeof t.markers);
     if (mask & GTHM_SELECTOR)
         t.selector = m->selector;
+    gthresh_GStampThresholds(canvas);
     if (mask & GTHM_TOLINEAR) t.to_linear = m->to_linear;
     if (mask & GTHM_FROMLINEAR) t.from_linear = m->from_linear;
     if (mask & GTHM_XFORWARD) t.x_forward = m->x_forward;
@@ -81,7 +83,16 @@ int gthresh_GSetDefaultThresholdModes(GCanvasRecord *canvas)
     t.selector = 1;
     t.to_linear = t.from_linear = nullptr;
     t.x_forward = t.x_back = t.y_forward = t.y_back = t.z_forward = t.z_back = nullptr;
+    gthresh_GStampThresholds(canvas);
     return 0;
+}
+
+void gthresh_GStampThresholds(GCanvasRecord *canvas)
+{
+    // One count for all canvases, so that a canvas made where a closed one
+    // was never matches the stamp an image kept of the old one.
+    static std::atomic<uint64_t> next{0};
+    canvas->threshold_stamp = ++next;
 }
 
 int gthresh_GThreshToLinear(GCanvasRecord *canvas, GVector *points)

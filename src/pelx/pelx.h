@@ -276,6 +276,21 @@ const GXColourCells *gcolmap_GSetColourCells(const GXColourCells *table);
 const GXColourCells *gcolmap_GColourCells();
 
 // A raster image of device pixels as the drivers' DrawImage receives it.
+// Per band of the thresholds: the table and the first entry the band's
+// pixels come from (the colour map's pixels for a band of colour -1, the
+// band's own pixel else), and the index of a value v in it,
+// (v - lower) * steps / span held to 0 .. top.  A band of one colour has
+// steps 0 and top 0.  Without thresholds the one band is the image's own
+// range: (v - offset) * scale / 1, the same number.
+enum { GTH_MAX = 8 };  // bands of the thresholds
+struct GImageBands {
+    uint64_t stamp;  // the canvas's threshold stamp they were made at (no canvas has the first, ~0)
+    int count;       // bands, 1 to 8: no thresholds is one band, the image's value range
+    double edges[GTH_MAX];        // edges[i]: where band i begins (edges[0] unused)
+    const long *table[GTH_MAX];
+    double lower[GTH_MAX], steps[GTH_MAX], span[GTH_MAX], top[GTH_MAX];
+};
+
 struct GRasterImage {
     int16_t x, y;  // lower-left corner, device units
     int16_t width, height;
@@ -297,7 +312,15 @@ struct GRasterImage {
     // thresholds nor indices: GDoubleToPixel's short road, with the top
     // index (colours - 1) ready as a float.
     unsigned char plain32;
+    // Set by GCreateImage for 32-bit pixels of a value range under
+    // thresholds: the short road through the bands.
+    unsigned char banded32;
     float top;
+    // The canvas's thresholds as GDoubleToPixel reads them, made again
+    // whenever the canvas's threshold stamp moves (every change of its
+    // thresholds or colour-map modes), so that a change still reaches an
+    // image made before it.
+    GImageBands bands;
 };
 static_assert(offsetof(GRasterImage, x) == 0 && offsetof(GRasterImage, y) == 2);
 static_assert(offsetof(GRasterImage, width) == 4 && offsetof(GRasterImage, height) == 6);
@@ -308,7 +331,9 @@ static_assert(offsetof(GRasterImage, scale) == 40 && offsetof(GRasterImage, pixe
 static_assert(offsetof(GRasterImage, band_pixels) == 64 && offsetof(GRasterImage, mask_flag) == 72);
 static_assert(offsetof(GRasterImage, mask) == 80 && offsetof(GRasterImage, mask_width) == 88);
 static_assert(offsetof(GRasterImage, invert_y) == 92 && offsetof(GRasterImage, colours) == 96);
-static_assert(offsetof(GRasterImage, plain32) == 98 && offsetof(GRasterImage, top) == 100 && sizeof(GRasterImage) == 104);
+static_assert(offsetof(GRasterImage, plain32) == 98 && offsetof(GRasterImage, banded32) == 99 &&
+              offsetof(GRasterImage, top) == 100);
+static_assert(offsetof(GRasterImage, bands) == 104);
 
 // ---- transforms ----------------------------------------------------------
 
@@ -510,7 +535,6 @@ enum : uint64_t {
     GTHM_XBACK = 0x200, GTHM_YFORWARD = 0x400, GTHM_YBACK = 0x800, GTHM_ZFORWARD = 0x1000,
     GTHM_ZBACK = 0x2000, GTHM_SELECTOR = 0x4000
 };
-enum { GTH_MAX = 8 };
 struct GThresholdModes {
     int16_t count;
     double values[GTH_MAX];
@@ -585,6 +609,10 @@ struct GCanvasRecord {
     void *reserved;
     void *driver;  // the driver's canvas part
     GDeviceRecord *device;
+    // Moves on at every change of the thresholds or the colour-map modes
+    // (gthresh_GStampThresholds): images that keep the thresholds in their
+    // own form compare it to know they are current.
+    uint64_t threshold_stamp;
 };
 
 GCanvasRecord *GOpenCanvas(GDeviceRecord *device, uint64_t mask, const GCanvasModes *modes);
@@ -805,6 +833,10 @@ long gtext_GDeviceFontHeightAt(GCanvasRecord *canvas, long index, double scale);
 
 int gthresh_GSetThresholdModes(GCanvasRecord *canvas, uint64_t mask, const GThresholdModes *modes);
 int gthresh_GGetThresholdModes(GCanvasRecord *canvas, GThresholdModes *modes);
+// Moves the canvas's threshold stamp on: every setter of the thresholds and
+// the colour-map modes calls it; so must code that writes them directly
+// while images of the canvas are being filled.
+void gthresh_GStampThresholds(GCanvasRecord *canvas);
 int gthresh_GSetDefaultThresholdModes(GCanvasRecord *canvas);
 int gthresh_GThreshToLinear(GCanvasRecord *canvas, GVector *points);
 int gthresh_GThreshFromLinear(GCanvasRecord *canvas, GVector *points);
@@ -995,26 +1027,26 @@ inline void gimage_GStore(GRasterImage *im, long at, long pixel)
         static_cast<uint16_t *>(data)[at] = static_cast<uint16_t>(pixel);
 }
 
-// The pixel of a value through the thresholds: the colour map spread over
-// a band of colour -1 (the map's own pixels at every depth), else the
-// band's own colour.
-inline long gimage_GThresholdPixel(const GCanvasRecord *c, const GRasterImage *im, double value)
+// Makes the image's bands from the canvas's thresholds and colour-map
+// modes, stamped with the canvas's threshold stamp (gimage.cpp).
+void gimage_GPrepareBands(const GCanvasRecord *canvas, GRasterImage *image);
+
+// The pixel of a value through current bands: the last band whose edge is
+// not above the value (NaN: band 0), then the value's place in that band's
+// table, held to it (NaN to its first entry).  A band of colour -1 spreads
+// the colour map's own pixels over the band at every depth.
+inline long gimage_GBandPixel(const GImageBands &b, double value)
 {
-    const GThresholdModes &t = c->threshold;
-    const int count = t.count < int(GTH_MAX) ? t.count : int(GTH_MAX);
     int band = 0;
-    for (int i = 1; i < count; i++)
-        band = t.values[i] <= value ? i : band;
-    if (t.colours[band] != -1)
-        return im->threshold_pixels[band];
-    const GColourMapModes &m = c->colourmap;
-    const double lower = band == 0 ? m.datamin : t.values[band];
-    const double upper = band == count - 1 ? m.datamax : t.values[band + 1];
-    const long levels = m.levels < im->colours ? m.levels : im->colours;
-    double index = 0;
-    if (levels > 1 && upper != lower)
-        index = (value - lower) * static_cast<double>(levels - 1) / (upper - lower);
-    return im->pixels[gimage_GClampIndex(index, levels > 0 ? levels : im->colours)];
+    for (int i = 1; i < b.count; i++)
+        band = b.edges[i] <= value ? i : band;
+    // A band of one colour (or of one level) takes its first entry, as the
+    // arithmetic below would.
+    if (b.steps[band] == 0)
+        return *b.table[band];
+    const double index = (value - b.lower[band]) * b.steps[band] / b.span[band], top = b.top[band];
+    const double held = top < index ? top : index;
+    return b.table[band][static_cast<long>(held > 0 ? held : 0.0)];
 }
 
 inline void GDoubleToPixel(GCanvasRecord *canvas, GRasterImage *image, long column, long row, double value)
@@ -1035,14 +1067,26 @@ inline void GDoubleToPixel(GCanvasRecord *canvas, GRasterImage *image, long colu
         static_cast<uint32_t *>(image->data)[at] = static_cast<uint32_t>(image->pixels[static_cast<long>(held > 0 ? held : 0.0)]);
         return;
     }
+    if (image->banded32) {
+        // The bands are made again when the canvas's thresholds changed
+        // since, or the image is used on another canvas: stamps are
+        // counted over all canvases, so another canvas's never matches.
+        GImageBands &b = image->bands;
+        if (b.stamp != canvas->threshold_stamp) [[unlikely]]
+            gimage_GPrepareBands(canvas, image);
+        static_cast<uint32_t *>(image->data)[at] = static_cast<uint32_t>(gimage_GBandPixel(b, value));
+        return;
+    }
     long pixel;
-    if (!(image->indices | image->thresholds))
-        pixel = image->pixels[gimage_GClampIndex((value - image->offset) * image->scale, image->colours)];
-    else if (image->indices)
+    if (image->indices) {
         pixel = image->pixels[gimage_GClampIndex(value, image->colours)];
-    else if (canvas->threshold.count > 0)
-        pixel = gimage_GThresholdPixel(canvas, image, value);
-    else
+    } else if (image->thresholds) {
+        GImageBands &b = image->bands;
+        if (b.stamp != canvas->threshold_stamp) [[unlikely]]
+            gimage_GPrepareBands(canvas, image);
+        pixel = gimage_GBandPixel(b, value);
+    } else {
         pixel = image->pixels[gimage_GClampIndex((value - image->offset) * image->scale, image->colours)];
+    }
     gimage_GStore(image, at, pixel);
 }

@@ -302,6 +302,76 @@ TEST_F(Images, ThresholdBandsAtDepths8And24)
     }
 }
 
+// An image keeps the thresholds in a form of its own; every change of the
+// canvas's thresholds or colour-map modes after the image was made must
+// still reach the pixels it stores, at 24 bits (the short road) and at 8.
+TEST_F(Images, ThresholdChangesReachImagesMadeBefore)
+{
+    struct Case {
+        const char *change;
+        std::vector<double> values;  // the thresholds the image is made under
+        std::vector<int16_t> colours;
+        double value;
+        long before, after;  // colour-map index, or -1 - device colour
+    } cases[] = {
+        {"edge moved", {0, 10, 20}, {3, -1, 5}, 15, 7, 2},
+        {"fixed band spread", {0, 10, 20}, {3, -1, 5}, 5, -1 - 3, 7},
+        {"data maximum", {0, 10, 20}, {3, 5, -1}, 25, 7, 3},
+        {"fewer thresholds", {0, 10, 20}, {3, -1, 5}, 12, 3, 6},
+        {"thresholds off", {0, 10, 20}, {3, -1, 5}, 25, -1 - 5, 12},
+        {"other canvas", {0, 10, 20}, {3, -1, 5}, 15, 7, 0},
+    };
+    for (const char *third : {"", "black"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.change) + (*third ? ", depth 8" : ", depth 24"));
+            tables(16, third);
+            device(GP_POSTSCRIPT);
+            thresholds(c.values, c.colours, 0, 30, 16);
+            GRasterImage *im = image(3, 1, 0, 30);
+            ASSERT_NE(im, nullptr);
+            const bool by_index = im->depth == 8;
+            auto want = [&](long k) {
+                return k >= 0 ? (by_index ? k : map_rgb(k)) : (by_index ? -1 - k : table_rgb(-1 - k));
+            };
+            GDoubleToPixel(cv, im, 0, 0, c.value);
+            EXPECT_EQ(at(im, 0, 0), want(c.before));
+
+            GCanvasRecord *on = cv;
+            std::string change = c.change;
+            if (change == "edge moved") {
+                thresholds({0, 14, 20}, c.colours, 0, 30, 16);
+            } else if (change == "fixed band spread") {
+                thresholds(c.values, {-1, -1, 5}, 0, 30, 16);
+            } else if (change == "data maximum") {
+                GColourMapModes m{};
+                m.datamax = 40;
+                gcolmap_GSetColourMapModes(cv, GCMM_DATAMAX, &m);
+            } else if (change == "fewer thresholds") {
+                thresholds({0}, {-1}, 0, 30, 16);
+            } else if (change == "thresholds off") {
+                GThresholdModes t{};
+                gthresh_GSetThresholdModes(cv, GTHM_COUNT, &t);
+            } else {
+                // The same image filled on another canvas with thresholds
+                // of its own; the first canvas's are then used again.
+                GCanvasRecord *first = cv;
+                cv = on = GOpenCanvas(dev, 0, nullptr);
+                ASSERT_NE(on, nullptr);
+                thresholds({0, 14}, {3, -1}, 0, 30, 16);  // 15 at index 0 there
+                cv = first;
+            }
+            GDoubleToPixel(on, im, 1, 0, c.value);
+            GDoubleToPixel(on, im, 0, 0, c.value);
+            EXPECT_EQ(at(im, 1, 0), want(c.after));
+            EXPECT_EQ(at(im, 0, 0), want(c.after));
+            if (on != cv) {
+                GDoubleToPixel(cv, im, 2, 0, c.value);
+                EXPECT_EQ(at(im, 2, 0), want(c.before));
+            }
+        }
+    }
+}
+
 TEST_F(Images, ClearingFillsPixelsWithTheBackground)
 {
     gcolmap_GSetColourCells(&cells);
