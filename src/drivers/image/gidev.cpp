@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <string>
@@ -33,6 +34,16 @@ std::map<std::pair<std::string, std::string>, IFont *> &font_registry()
     return *fonts;
 }
 
+// A font file's path as given, or under the library's directory.
+std::string resolved_path(const char *path)
+{
+    std::string out = path;
+    const char *dir = gerror_GLibraryDirectory();
+    if (out[0] != '/' && dir && *dir)
+        out = std::string(dir) + "/" + out;
+    return out;
+}
+
 IFont *load_font(const GFont *f)
 {
     if (!f || !f->name || !*f->name || !f->path || !*f->path)
@@ -42,10 +53,7 @@ IFont *load_font(const GFont *f)
     auto it = reg.find(key);
     if (it != reg.end())
         return it->second;
-    std::string path = f->path;
-    const char *dir = gerror_GLibraryDirectory();
-    if (path[0] != '/' && dir && *dir)
-        path = std::string(dir) + "/" + path;
+    const std::string path = resolved_path(f->path);
     IFont *font = nullptr;
     int rc = ILoadFontFromFile(f->name, path.c_str(), &font);
     if (rc != 0) {
@@ -155,6 +163,71 @@ IFont *gi_font(GDeviceRecord *d, long index)
         return nullptr;
     long n = static_cast<long>(p->fonts.size());
     return p->fonts[static_cast<size_t>(index < 0 ? 0 : index % n)];
+}
+
+namespace {
+
+// The sizes of a font file: the files beside it whose names differ from
+// its name only in the number that ends them (helvR08.bdf to helvR24.bdf
+// beside helvR12.bdf), each loaded when first wanted and kept, as the
+// fonts are, for the program's life.  A file that does not load is left
+// out (it is no font of the device's table, so nothing is said).
+std::vector<IFont *> &sizes_of(const std::string &name, const std::string &path)
+{
+    static auto *known = new std::map<std::string, std::vector<IFont *>>;
+    auto [it, fresh] = known->try_emplace(path);
+    if (!fresh)
+        return it->second;
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const std::string stem = file.stem().string();
+    const size_t cut = stem.find_last_not_of("0123456789");
+    if (cut == std::string::npos || cut + 1 == stem.size())
+        return it->second;
+    const std::string prefix = stem.substr(0, cut + 1);
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (const fs::directory_entry &e : fs::directory_iterator(file.parent_path(), ec)) {
+        const std::string s = e.path().stem().string();
+        if (e.path().extension() != file.extension() || s.size() <= prefix.size() || s.size() > prefix.size() + 3 ||
+            s.compare(0, prefix.size(), prefix) != 0 ||
+            s.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        paths.push_back(e.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const std::string &q : paths) {
+        IFont *font = nullptr;
+        const std::string as = name + "@" + fs::path(q).stem().string();
+        if (ILoadFontFromFile(as.c_str(), q.c_str(), &font) == 0 && font)
+            it->second.push_back(font);
+    }
+    return it->second;
+}
+
+}  // namespace
+
+IFont *gi_font_at(GDeviceRecord *d, long index, long pixels)
+{
+    IFont *font = gi_font(d, index);
+    int size = 0;
+    if (!font || pixels <= 0 || IFontSize(font, &size) != 0 || size <= 0 || std::labs(size - pixels) * 10 <= pixels)
+        return font;
+    GList *fonts = d->tables[GT_FONTS] ? d->tables[GT_FONTS] : gfont_GGetDefaultFontTable();
+    const long n = glist_GGetListLen(fonts);
+    const GFont *f = n > 0 ? gfont_GGetFont(fonts, index < 0 ? 0 : index % n) : nullptr;
+    if (!f || !f->name || !*f->name || !f->path || !*f->path)
+        return font;
+    IFont *best = font;
+    long best_gap = std::labs(size - pixels);
+    for (IFont *other : sizes_of(f->name, resolved_path(f->path))) {
+        int s = 0;
+        if (IFontSize(other, &s) == 0 && s > 0 && std::labs(s - pixels) < best_gap) {
+            best = other;
+            best_gap = std::labs(s - pixels);
+        }
+    }
+    return best;
 }
 
 // ---- device ---------------------------------------------------------------------

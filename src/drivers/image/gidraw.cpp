@@ -479,8 +479,9 @@ int gidraw_GICommentOutput(GCanvasRecord *canvas, const char *text)
 
 namespace {
 // How much larger than its pixel size a device font is drawn for the text
-// scale (gtext_GDeviceFontHeight); 1 within a tenth, and 1 when the font
-// keeps its configured size.
+// scale (gtext_GDeviceFontHeight), beyond the nearest size of its face
+// (gi_font_at); 1 within a tenth, and 1 when the font keeps its configured
+// size.
 double magnification(GCanvasRecord *canvas, IFont *font)
 {
     const long want = gtext_GDeviceFontHeight(canvas);
@@ -509,7 +510,7 @@ void pen_for_origin(int n, long degrees, double &x, double &y)
 int gitext_GIGetRelativeTextLimits(GCanvasRecord *canvas, const char *text, short corners[8])
 {
     GIDevicePart *p = gi_part(canvas);
-    IFont *font = p ? gi_font(canvas->device, canvas->text.font) : nullptr;
+    IFont *font = p ? gi_font_at(canvas->device, canvas->text.font, gtext_GDeviceFontHeight(canvas)) : nullptr;
     int w = 0, h = 0;
     long n = text ? static_cast<long>(strlen(text)) : 0;
     if (!font || ITextDimensions(p->gc, font, text ? text : "", static_cast<int>(n), &w, &h) != 0) {
@@ -535,7 +536,7 @@ int gitext_GIPutText(GCanvasRecord *canvas, const char *text, const GVector *pos
         return -1;
     if (!text || !*text)
         return 0;
-    IFont *font = gi_font(canvas->device, canvas->text.font);
+    IFont *font = gi_font_at(canvas->device, canvas->text.font, gtext_GDeviceFontHeight(canvas));
     if (!font)
         return -1;
     int fg = gi_colour(canvas->device, canvas->text.colour);

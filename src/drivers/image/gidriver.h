@@ -46,6 +46,10 @@ inline GIDevicePart *gi_part(GCanvasRecord *c) { return gi_part(c->device); }
 // The handle of a colour index (0, black, when it cannot be had).
 int gi_colour(GDeviceRecord *device, long index);
 IFont *gi_font(GDeviceRecord *device, long index);
+// Font `index` in the size nearest `pixels` among the files of its face
+// (the font itself when none is nearer, or when it is within a tenth or
+// `pixels` is 0).
+IFont *gi_font_at(GDeviceRecord *device, long index, long pixels);
 
 void gidrv_GISetForeground(GIDevicePart *p, int handle);
 void gidrv_GISetLineStyle(GDeviceRecord *device, long index);

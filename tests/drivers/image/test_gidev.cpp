@@ -2,6 +2,7 @@
 // pixel.  Drawing goes to the driver's slots with device points (so the
 // expected pixels are plain), and once end to end through the kernel.
 
+#include "gidriver.h"
 #include "giinit.h"
 #include "imagelib.h"
 #include "pelx.h"
@@ -537,6 +538,28 @@ TEST_F(ImageDevice, TextAtItsAnchor)
         for (int x = 150; x < 350; x++)
             white += at(im.get(), x, y) == WHITE;
     EXPECT_EQ(white, 0);
+}
+
+// A font drawn at another size takes the nearest size of its face among
+// the files beside its own (helvR08.bdf to helvR24.bdf beside the
+// configured helvR12.bdf), and is magnified only for the rest: a title
+// drawn by doubling the 12-pixel glyphs showed their steps.
+TEST_F(ImageDevice, AFontTakesTheNearestSizeOfItsFace)
+{
+    open();
+    int configured = 0;
+    ASSERT_EQ(IFontSize(gi_font(dev, 0), &configured), 0);
+    ASSERT_EQ(configured, 12);
+    const struct {
+        long want;
+        int size;
+    } cases[] = {{0, 12}, {13, 12}, {11, 12}, {17, 18}, {24, 24}, {60, 24}, {7, 8}, {3, 8}};
+    for (const auto &c : cases) {
+        int size = 0;
+        ASSERT_EQ(IFontSize(gi_font_at(dev, 0, c.want), &size), 0) << c.want;
+        EXPECT_EQ(size, c.size) << c.want;
+    }
+    finish();
 }
 
 TEST_F(ImageDevice, TextLimitsWidenTheMeasuredWidth)
