@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 #include <set>
 
 namespace {
@@ -156,7 +157,8 @@ TEST_F(KindsDemo, ThreeDeeKindsOverTheDemoData)
     EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
 }
 
-TEST_F(KindsDemo, EachKindAgreesOnPaperAndInTheImage)
+// The PostScript and image drivers in place of the recorder, errors kept.
+void use_file_drivers()
 {
     grec::remove();
     gpinit_GInstallDriver();
@@ -167,6 +169,11 @@ TEST_F(KindsDemo, EachKindAgreesOnPaperAndInTheImage)
     h.show_error = gokit::record_box;
     h.ps_prolog = [] { return prolog.c_str(); };
     go_set_display_hooks(&h);
+}
+
+TEST_F(KindsDemo, EachKindAgreesOnPaperAndInTheImage)
+{
+    use_file_drivers();
     const RGB green{0, 255, 0}, white{255, 255, 255};
     for (const kindcase::Case &c : kindcase::cases) {
         SCOPED_TRACE(gokind_name(c.kind));
@@ -216,6 +223,75 @@ TEST_F(KindsDemo, EachKindAgreesOnPaperAndInTheImage)
             else
                 EXPECT_TRUE(pair.both(at[0], at[1], white, 0)) << "an empty slot at " << at[0] << "," << at[1];
         }
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    }
+}
+
+// The gallery's wafer without its labels, its flat at each place in turn,
+// on paper and in the image: the outline in the axis colour round the
+// circle at every 10 degrees but across the flat, the flat's chord from
+// 20 degrees before its middle to 20 after, and no arc beyond the chord
+// where nothing else is drawn there.
+TEST_F(KindsDemo, TheWaferOutlineRoundItsFlatOnPaperAndInTheImage)
+{
+    use_file_drivers();
+    const kindcase::Case *wafer = nullptr;
+    for (const kindcase::Case &c : kindcase::cases)
+        wafer = c.kind == 19 ? &c : wafer;
+    ASSERT_NE(wafer, nullptr);
+    const int d = query(wafer->query);
+    struct Flat {
+        int spot;
+        double middle;  // degrees; NAN: no flat
+        bool bare;      // the circle at the flat's middle lies on no axis
+    } flats[] = {{0, NAN, false}, {1, 90, true}, {2, 270, false}, {3, 0, true}, {4, 180, false}};
+    using kindcase::WAFER_CX, kindcase::WAFER_CZ, kindcase::WAFER_R, kindcase::FLAT_HALF;
+    auto on_circle = [](double degrees) {
+        const double a = degrees / 180 * std::numbers::pi;
+        return std::array<double, 2>{WAFER_CX + WAFER_R * std::cos(a), WAFER_CZ + WAFER_R * std::sin(a)};
+    };
+    for (const Flat &f : flats) {
+        SCOPED_TRACE("wffspot " + std::to_string(f.spot));
+        auto prepare = [&](GoGraph *g) {
+            wafer->properties(g);
+            kindcase::set_int(g, GP_LABELDIE, 0);
+            kindcase::set_int(g, GP_WFFSPOT, f.spot);
+        };
+        const std::string eps = dir + "/wafer.eps", png = dir + "/wafer.png", rendered = dir + "/wafer-eps.png";
+        GoPrintSettings es = file_settings(2, eps);
+        ASSERT_EQ(gomain_go_set_device_type(2, &es, 0), 1);
+        draw_kind(19, d, d, prepare, nullptr);
+        std::vector<std::array<int, 2>> outline, beyond;
+        long axis = -1;
+        GoPrintSettings is = file_settings(5, png);
+        ASSERT_EQ(gomain_go_set_device_type(5, &is, 0), 1);
+        draw_kind(19, d, d, prepare, [&](GoGraph *g) {
+            axis = kindcase::device_colour(g, *static_cast<const int *>(goprop_go_property(g, GP_AXISCOLOUR, 0, 0)));
+            for (double a = 0; a < 360; a += 10)
+                if (std::isnan(f.middle) || std::fabs(std::remainder(a - f.middle, 360)) > FLAT_HALF + 1) {
+                    const auto p = on_circle(a);
+                    outline.push_back(device_pixel(g, p[0], p[1]));
+                }
+            if (std::isnan(f.middle))
+                return;
+            const auto from = on_circle(f.middle - FLAT_HALF), to = on_circle(f.middle + FLAT_HALF);
+            for (double t = 0.1; t < 0.95; t += 0.2)
+                outline.push_back(device_pixel(g, from[0] + t * (to[0] - from[0]), from[1] + t * (to[1] - from[1])));
+            if (f.bare) {
+                const auto p = on_circle(f.middle);
+                beyond.push_back(device_pixel(g, p[0], p[1]));
+            }
+        });
+        gomain_go_set_device_type(0, nullptr, 0);
+        Pair pair;
+        ASSERT_TRUE(render_pair(eps, png, rendered, pair));
+        ASSERT_GE(axis, 0);
+        for (const auto &at : outline)
+            EXPECT_TRUE(pair.both(at[0], at[1], rgb(axis), 2)) << "the outline at " << at[0] << "," << at[1];
+        for (const auto &at : beyond)
+            EXPECT_FALSE(found(pair.ours.get(), at[0], at[1], rgb(axis), 1) ||
+                         found(pair.theirs.get(), at[0] + pair.ox, at[1] + pair.oy, rgb(axis), 1))
+                << "an arc across the flat at " << at[0] << "," << at[1];
         EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
     }
 }
