@@ -129,6 +129,7 @@ int create_queue(Connection *c)
         report(QY_MSGGET_FAILED, errno);
         return DOZ_E_QUEUE;
     }
+    forget_owed_acks(c->msqid);
     if (!c->remote) {
         struct msqid_ds ds;
         if (msgctl(c->msqid, IPC_STAT, &ds) != 0 || (ds.msg_perm.uid = lib.inst_uid, msgctl(c->msqid, IPC_SET, &ds)) != 0) {

@@ -168,6 +168,8 @@ int transmit(Connection *c, void *msg, size_t payload);
 void pause_on_pipe(int ms, const sigset_t *mask);
 int receive_message(Connection *c, DozMsg *m, size_t room, bool block);
 void owe_ack(int msqid);
+// A queue new to us owes nothing, whatever one of the same id did.
+void forget_owed_acks(int msqid);
 void process_after_ack(Connection *c);
 void send_simple_reply(Connection *c, int code);
 std::string bounded_text(const void *at, int avail, int max);

@@ -61,6 +61,13 @@ static bool take_owed_ack(int msqid)
     return false;
 }
 
+void forget_owed_acks(int msqid)
+{
+    for (LibState::Owed &o : lib.owed)
+        if (o.msqid == msqid)
+            o.acks = 0;
+}
+
 void owe_ack(int msqid)
 {
     LibState::Owed *free_slot = nullptr;

@@ -231,9 +231,12 @@ TEST_F(PlotWindow, HpGl2RenderedByHp2xx)
         const vxtest::Result r = vxtest::run({"/usr/bin/hp2xx", "-q", "-m", "png", "-d", "75", "-f", png, file});
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_TRUE(dypic::load_png(png, out.picture));
-        if (getenv("VX_DEBUG_DIR"))
+        if (getenv("VX_DEBUG_DIR")) {
             fs::copy_file(png, std::string(getenv("VX_DEBUG_DIR")) + "/plot" + std::to_string(style) + ".png",
                           fs::copy_options::overwrite_existing);
+            fs::copy_file(file, std::string(getenv("VX_DEBUG_DIR")) + "/plot" + std::to_string(style) + ".hpgl",
+                          fs::copy_options::overwrite_existing);
+        }
         out.green_lo = out.picture.width;
         out.green_hi = -1;
         for (int y = 0; y < out.picture.height; y++)
@@ -269,6 +272,15 @@ TEST_F(PlotWindow, HpGl2RenderedByHp2xx)
         for (int x = 0; x < a.y.at - 2; x++)
             ink += is_black(p.at(x, y)) ? 1 : 0;
     EXPECT_GT(ink, 50) << "y labels left of the y axis";
+    // The x labels below the axis, clear of it: blank rows between the
+    // axis and the first row of their ink.
+    int label_top = -1;
+    for (int y = a.x.at + 1; y < p.height - 4 && label_top < 0; y++)
+        for (int x = a.y.at + 2; x < a.x.from + a.x.length && label_top < 0; x++)
+            if (is_black(p.at(x, y)))
+                label_top = y;
+    ASSERT_GT(label_top, 0) << "x labels below the x axis";
+    EXPECT_GE(label_top - a.x.at - 1, 2) << "blank rows between the x axis and its labels";
     // The legend's box, black and solid along its top.
     const Stretch top = legend_top(p, a);
     EXPECT_GT(top.length, 20) << "the legend's top edge";
