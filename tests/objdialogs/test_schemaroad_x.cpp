@@ -124,6 +124,9 @@ void start_program(bool exclusive)
     qymgr_qy_set_workspace_hooks(mnmisc_mode_holder());
     toplevel = XtVaAppCreateShell("queryShell", "Vostrelane", applicationShellWidgetClass, a.display, XmNx, 0, XmNy,
                                   0, XmNwidth, 760, XmNheight, 560, nullptr);
+    // The graphics library before the windows, as start-up does: the
+    // format dialogs' style pictures are drawn on its screen device.
+    startup_initialise_graphics();
     startup_build_user_interface(False);
     XtRealizeWidget(toplevel);
     ASSERT_TRUE(vxdl::wait_viewable(wsmain_ws_canvas()));
@@ -318,9 +321,16 @@ void choose(int id, int position)
 
 // Boxes of the message dialogs (0 error, 1 warning, 2 confirm) and the text-error
 // box answered with OK from inside their own loops; their texts in order.
+// The text-error box has no loop of its own: it is answered only once the
+// action has returned, as a user answers it. Answered sooner, between the
+// press and the release of the action's click (the press's focus change
+// refuses the field and shows the box; the release is still queued behind
+// a poll that fell due on a loaded machine), the release would find the
+// editor's OK armed and sensitive again, and press it a second time.
 struct Answers {
     std::vector<std::string> texts;
     XtIntervalId timer = 0;
+    bool acted = false;  // the action has returned
 };
 std::vector<Widget> message_boxes()
 {
@@ -337,7 +347,7 @@ void poll_boxes(XtPointer client, XtIntervalId *)
 {
     auto *a = static_cast<Answers *>(client);
     for (Widget box : message_boxes())
-        if (box && XtIsManaged(box) && XtIsRealized(box)) {
+        if (box && XtIsManaged(box) && XtIsRealized(box) && (a->acted || box != dlmain_text_error_box())) {
             a->texts.push_back(vxdl::message(box));
             vxdl::press_box(box, XmDIALOG_OK_BUTTON);
         }
@@ -350,6 +360,7 @@ std::vector<std::string> answered(const std::function<void()> &action)
     action();
     // A box that waits in no loop of its own (the text error box) is
     // answered once the action has returned.
+    a.acted = true;
     EXPECT_TRUE(vxdl::pump_until([] { return !box_showing(); })) << "a box was left unanswered";
     vxdl::pump_idle();
     XtRemoveTimeOut(a.timer);
