@@ -828,7 +828,7 @@ static Bool collect_font_list_entry(XrmDatabase *, XrmBindingList bindings, XrmQ
 // seconds.  Each distinct text is converted once here and the database
 // entry holds the converted list under the same bindings, which widgets
 // then take as it stands: the same fonts, shared.
-static void share_resource_font_lists(Widget shell)
+void startup_share_resource_font_lists(Widget shell)
 {
     XrmDatabase db = XtDatabase(XtDisplay(shell));
     if (!db)
@@ -857,7 +857,7 @@ static void share_resource_font_lists(Widget shell)
 
 void startup_build_user_interface(Boolean iconic)
 {
-    share_resource_font_lists(toplevel);
+    startup_share_resource_font_lists(toplevel);
     wm_delete_window = XInternAtom(XtDisplay(toplevel), "WM_DELETE_WINDOW", False);
     wm_save_yourself = XInternAtom(XtDisplay(toplevel), "WM_SAVE_YOURSELF", False);
     for (DialogRecord &rec : dlmain_dialogs)
