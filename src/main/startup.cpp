@@ -92,8 +92,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 Widget displevel = nullptr;
 static Atom wm_delete_window;
@@ -789,8 +791,73 @@ static void connect_graph_view()
     dy_hooks.view_renewed = mngraph_view_renewed;
 }
 
+// ---- fonts of the resource files ----------------------------------------------------------
+
+// A `fontList` entry of the resource database, kept to be replaced.
+struct FontListEntry {
+    std::vector<XrmBinding> bindings;
+    std::vector<XrmQuark> quarks;  // ends with NULLQUARK
+    std::string text;
+};
+
+static Bool collect_font_list_entry(XrmDatabase *, XrmBindingList bindings, XrmQuarkList quarks,
+                                    XrmRepresentation *type, XrmValue *value, XPointer closure)
+{
+    static const XrmQuark font_list = XrmPermStringToQuark(XmNfontList);
+    static const XrmQuark string = XrmPermStringToQuark(XmRString);
+    size_t n = 0;
+    while (quarks[n] != NULLQUARK)
+        n++;
+    if (n == 0 || quarks[n - 1] != font_list || *type != string || !value->addr)
+        return False;
+    FontListEntry e;
+    e.bindings.assign(bindings, bindings + n);
+    e.quarks.assign(quarks, quarks + n + 1);
+    e.text.assign(value->addr, strnlen(value->addr, value->size));
+    reinterpret_cast<std::vector<FontListEntry> *>(closure)->push_back(std::move(e));
+    return False;
+}
+
+// Labels, buttons, scales and texts take their font from the resource
+// files' `fontList` entries.  Motif's converter keeps nothing between
+// widgets: each widget made loads the font anew (a round trip), and since
+// every widget's font is then a font of its own, no two widgets' graphics
+// contexts are alike and Xt's GC cache grows by a few entries per widget,
+// each later request walking the whole list.  With the thousands of rows
+// of the formatting dialogs made before the windows map, start-up took
+// seconds.  Each distinct text is converted once here and the database
+// entry holds the converted list under the same bindings, which widgets
+// then take as it stands: the same fonts, shared.
+void startup_share_resource_font_lists(Widget shell)
+{
+    XrmDatabase db = XtDatabase(XtDisplay(shell));
+    if (!db)
+        return;
+    std::vector<FontListEntry> entries;
+    XrmQuark none = NULLQUARK;
+    XrmEnumerateDatabase(db, &none, &none, XrmEnumAllLevels, collect_font_list_entry,
+                         reinterpret_cast<XPointer>(&entries));
+    // Converted lists live as long as the program: the database holds them.
+    static std::map<std::string, XmFontList> converted;
+    static const XrmQuark font_list_type = XrmPermStringToQuark(XmRFontList);
+    for (FontListEntry &e : entries) {
+        auto it = converted.find(e.text);
+        if (it == converted.end()) {
+            XmFontList list = nullptr;
+            XrmValue from{static_cast<unsigned>(e.text.size() + 1), const_cast<XPointer>(e.text.c_str())};
+            XrmValue to{sizeof list, reinterpret_cast<XPointer>(&list)};
+            if (!XtConvertAndStore(shell, XmRString, &from, XmRFontList, &to) || !list)
+                continue;  // left as text: widgets convert (and complain) as before
+            it = converted.emplace(e.text, XmFontListCopy(list)).first;
+        }
+        XrmValue typed{sizeof(XmFontList), reinterpret_cast<XPointer>(&it->second)};
+        XrmQPutResource(&db, e.bindings.data(), e.quarks.data(), font_list_type, &typed);
+    }
+}
+
 void startup_build_user_interface(Boolean iconic)
 {
+    startup_share_resource_font_lists(toplevel);
     wm_delete_window = XInternAtom(XtDisplay(toplevel), "WM_DELETE_WINDOW", False);
     wm_save_yourself = XInternAtom(XtDisplay(toplevel), "WM_SAVE_YOURSELF", False);
     for (DialogRecord &rec : dlmain_dialogs)

@@ -23,6 +23,8 @@ void startup_initialise_graphics();
 // The windows and the dialogs for the run mode, realised and shown: the
 // part of the sequence that needs no interpreter.
 void startup_build_user_interface(Boolean iconic);
+// The resource database's `fontList` texts, converted once and shared.
+void startup_share_resource_font_lists(Widget shell);
 
 // The dialog table: which initialiser fills which slot in which run
 // modes (bit n: run mode n).  A null initialiser is a dialog still to come.
