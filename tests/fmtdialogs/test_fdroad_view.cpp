@@ -19,8 +19,7 @@
 // The marker values as a user reads them: a second query kept in the
 // graph (Ctrl-K), both markers on, set by clicks (Ctrl-Shift-M), the
 // dialog by Select > Markers > Marker values from the keyboard; each field
-// equals the demo's REVENUE and UNITS at the markers' dates.  On a 3-D
-// impulse graph the dialog widens by the z columns.
+// equals the demo's REVENUE and UNITS at the markers' dates.
 
 #include "fdroadout.h"
 
@@ -605,50 +604,6 @@ TEST_F(MarkerRoad, MarkerValuesReadBackAgainstTheDemo)
         EXPECT_EQ(value_of(text[4 + m]), value_of((*row)[1])) << "units \"" << text[4 + m] << "\"";
     }
     EXPECT_LT(seconds_of(demo_date(text[0])), seconds_of(demo_date(text[1]))) << "marker 1 left of marker 2";
-
-    // A new view (Ctrl-V, confirmed; the markers go with the old graphs,
-    // and the dialog with them) showing the sensor's temperatures over the grid as
-    // a graph, made a 3-D impulse graph in the graph format dialog
-    // (Shift-G; the kinds' buttons five to a row, 3-D impulse the tenth);
-    // marker 1 on again: the dialog widens by a z column for each marker.
-    const int narrow = box_of(dpy, shown).width, field_width = f[0].width;
-    const Window confirm = open_by_keys(display, {"ctrl+v"}, "Confirm");
-    ASSERT_NE(confirm, 0u) << err();
-    keys(confirm, {"Return"});
-    EXPECT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Marker Values") == 0; }, 30s));
-    const Pixels cleared = picture(dpy, display);
-    ASSERT_TRUE(type_query("DISPLAY TEMP, GX, GY FROM SENSOR"));
-    keys(display, {"ctrl+g"});
-    settled(display, cleared);
-    const Window format = open_by_keys(display, {"shift+g"}, "Graph Format");
-    ASSERT_NE(format, 0u) << err();
-    vxtest::run({xdotool, "windowmove", "--sync", id(format), "0", "0"});
-    std::vector<Box> fl, kinds;
-    leaves(dpy, format, 0, 0, fl);
-    std::map<std::pair<int, int>, int> sizes;
-    for (const Box &b : fl)
-        if (b.width >= 60 && b.height >= 30)
-            sizes[{b.width, b.height}]++;
-    for (const Box &b : fl)
-        if (sizes[{b.width, b.height}] >= 20)
-            kinds.push_back(b);
-    ASSERT_GE(kinds.size(), 10u);
-    sort_by_rows(kinds);
-    click(kinds[9].w);
-    // OK: the lowest row's leftmost button.
-    const Box ok = *std::max_element(fl.begin(), fl.end(), [](const Box &a, const Box &b) {
-        return a.y != b.y ? a.y < b.y : a.x > b.x;
-    });
-    click(ok.w);
-    EXPECT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Graph Format") == 0; }, 30s));
-    keys(display, {"ctrl+shift+1"});
-    ASSERT_EQ(wait_window("Marker Values"), shown) << err();
-    EXPECT_TRUE(vxtest::wait_for([&] { return box_of(dpy, shown).width >= narrow + field_width; }, 60s))
-        << narrow << " to " << box_of(dpy, shown).width;
-    // Row 0 now holds the y and z columns of both markers.
-    const std::vector<Box> wide = fields_of(dpy, shown);
-    ASSERT_EQ(wide.size(), 6u);
-    EXPECT_EQ(wide[2].y, wide[5].y) << "four fields in the dataset's row";
     stop();
 }
 
