@@ -16,6 +16,10 @@
 // Save default writes that one arrow into the user's .DEFAULT; a second
 // start loads it (Graph > Load default) and draws the arrow to the point
 // again.
+// The marker values as a user reads them: a second query kept in the
+// graph (Ctrl-K), both markers on, set by clicks (Ctrl-Shift-M), the
+// dialog by Select > Markers > Marker values from the keyboard; each field
+// equals the demo's REVENUE and UNITS at the markers' dates.
 
 #include "fdroadout.h"
 
@@ -27,6 +31,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -120,6 +125,27 @@ double seconds_of(const std::string &date)
     day.tm_year -= 1900;
     day.tm_mon -= 1;
     return static_cast<double>(timegm(&day));
+}
+
+// A date as the graph labels it ("13 Jul 24") as the demo writes it
+// ("2024-07-13"); "" when it does not read as one.
+std::string demo_date(const std::string &label)
+{
+    std::tm day{};
+    const char *end = strptime(label.c_str(), "%d %b %y", &day);
+    if (!end || *end)
+        return "";
+    char text[48];
+    snprintf(text, sizeof text, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+    return text;
+}
+
+// A field's number; NaN when the text is not one.
+double value_of(const std::string &text)
+{
+    char *end = nullptr;
+    const double v = strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0' ? v : NAN;
 }
 
 std::string number(double v)
@@ -479,6 +505,105 @@ TEST_F(ZoomRoad, ArrowToTheLinesPointThroughTheArrowsDialog)
     const auto [gx, gy] = farthest_change(zoomed, again, dbox.width, ax, sx, sy);
     EXPECT_NEAR(gx, px, 2) << "the loaded arrow ends at the point's x";
     EXPECT_NEAR(gy, py, 2) << "the loaded arrow ends at the point's y";
+    stop();
+}
+
+// The text fields of a dialog (the largest group of mapped windows of one
+// size, one-line high), row by row.
+std::vector<Box> fields_of(Display *dpy, Window shell)
+{
+    std::vector<Box> all;
+    leaves(dpy, shell, 0, 0, all);
+    std::map<std::pair<int, int>, int> sizes;
+    for (const Box &b : all)
+        if (b.height >= 15 && b.height <= 45)
+            sizes[{b.width, b.height}]++;
+    std::pair<int, int> most{0, 0};
+    int count = 0;
+    for (const auto &[size, n] : sizes)
+        if (n > count)
+            count = n, most = size;
+    std::vector<Box> out;
+    for (const Box &b : all)
+        if (b.width == most.first && b.height == most.second)
+            out.push_back(b);
+    sort_by_rows(out);
+    return out;
+}
+
+class MarkerRoad : public ZoomRoad {
+protected:
+    // A field's text as a user takes it: a triple click, then PRIMARY
+    // (clicked again while nothing came: a click the program took for the
+    // first of another series).
+    std::string field_text(Window field)
+    {
+        std::string text;
+        for (int attempt = 0; attempt < 3 && text.empty(); attempt++) {
+            vxtest::run({xdotool, "mousemove", "--sync", "--window", id(field), "4", "4"});
+            vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
+            text = primary(dpy, field);
+        }
+        return text;
+    }
+};
+
+TEST_F(MarkerRoad, MarkerValuesReadBackAgainstTheDemo)
+{
+    // The demo's revenue and units of department 10 by date.
+    const auto rows = demo_rows("DISPLAY REVENUE, UNITS, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE", 100);
+    ASSERT_GE(rows.size(), 100u);
+    ASSERT_NO_FATAL_FAILURE(start("marker-road", {"-xrm", "*multiClickTime: 1000"}));
+    const Pixels revenue = graph_of(SALES);
+    const Box dbox = box_of(dpy, display);
+    const Axes ax = axes_of(revenue, dbox.width, dbox.height);
+    ASSERT_GT(ax.right - ax.left, 100);
+    // Ctrl-K keeps the revenue in the graph: the units join it (drawn on
+    // the revenue's axes, below them).
+    keys(display, {"ctrl+k"});
+    ASSERT_TRUE(type_query("DISPLAY UNITS, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE"));
+
+    // Both markers on; Set marker and a click puts the focussed one (the
+    // second) on the point nearest the click; Tab passes the focus to the
+    // first, which the next click places.
+    keys(display, {"ctrl+shift+1"});
+    const Window values = wait_window("Marker Values");
+    ASSERT_NE(values, 0u) << err();
+    vxtest::run({xdotool, "windowmove", "--sync", id(values), "660", "0"});
+    keys(display, {"ctrl+shift+2"});
+    const int y = (ax.top + ax.bottom) / 2;
+    keys(display, {"ctrl+shift+m"});
+    click_at(display, ax.left + (ax.right - ax.left) * 7 / 10, y);
+    keys(display, {"Tab"});
+    keys(display, {"ctrl+shift+m"});
+    click_at(display, ax.left + (ax.right - ax.left) * 3 / 10, y);
+    keys(display, {"Escape"});
+
+    // The dialog closed, then Select > Markers > Values by the keys.
+    keys(values, {"Escape"});
+    ASSERT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Marker Values") == 0; }, 30s));
+    menu_keys({"s", "a", "v"});
+    const Window shown = wait_window("Marker Values");
+    ASSERT_NE(shown, 0u) << err();
+
+    // The x of each marker on top, then a row of y values for each of the
+    // two datasets, marker 1's left of marker 2's.
+    std::vector<Box> f;
+    EXPECT_TRUE(vxtest::wait_for([&] { return (f = fields_of(dpy, shown)).size() == 6; }, 30s));
+    ASSERT_EQ(f.size(), 6u);
+    std::string text[6];
+    for (int k = 0; k < 6; k++)
+        text[k] = field_text(f[static_cast<size_t>(k)].w);
+    for (int m = 0; m < 2; m++) {
+        SCOPED_TRACE("marker " + std::to_string(m + 1));
+        const std::string date = demo_date(text[m]);
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.size() == 3 && r[2] == date; });
+        ASSERT_NE(row, rows.end()) << "a date of the demo: \"" << text[m] << "\"";
+        EXPECT_NE(row, rows.begin()) << "the marker moved";
+        EXPECT_EQ(value_of(text[2 + m]), value_of((*row)[0])) << "revenue \"" << text[2 + m] << "\"";
+        EXPECT_EQ(value_of(text[4 + m]), value_of((*row)[1])) << "units \"" << text[4 + m] << "\"";
+    }
+    EXPECT_LT(seconds_of(demo_date(text[0])), seconds_of(demo_date(text[1]))) << "marker 1 left of marker 2";
     stop();
 }
 
