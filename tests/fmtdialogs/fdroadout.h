@@ -64,8 +64,8 @@ std::vector<int> button_rows(Display *dpy, Window w, int x0, int x1);
 
 // The demo's rows of a statement as the installed interpreter gives them
 // (dozdemo as BRASK): one vector of words a row.  Asked again until it
-// answers (bounded): the last program's interpreter may still hold the
-// database for a moment after that program ended.
+// gives at least `at_least` rows (bounded); what dozdemo said is printed
+// when it never does.
 std::vector<std::vector<std::string>> demo_rows(const std::string &statement, size_t at_least);
 
 // The fixture: a connection of its own with XKB's bell events, the
