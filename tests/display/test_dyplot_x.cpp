@@ -292,3 +292,91 @@ TEST_F(PlotWindow, HpGl2RenderedByHp2xx)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs of lines holding ink in a strip of the picture: rows (or columns
+// when `rows` is false) from `lo` to `hi`, each looked at across
+// [`from`, `to`); lines fewer than `gap` apart join one run.
+std::vector<std::pair<int, int>> ink_runs(const Picture &p, bool rows, int lo, int hi, int from, int to, int gap)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int i = lo; i <= hi; i++) {
+        bool ink = false;
+        for (int j = from; j < to && !ink; j++)
+            ink = is_black(rows ? p.at(j, i) : p.at(i, j));
+        if (!ink)
+            continue;
+        if (!runs.empty() && i - runs.back().second < gap)
+            runs.back().second = i;
+        else
+            runs.push_back({i, i});
+    }
+    return runs;
+}
+
+int ink_in(const Picture &p, bool rows, std::pair<int, int> run, int from, int to)
+{
+    int n = 0;
+    for (int i = run.first - 2; i <= run.second + 2; i++)
+        for (int j = from; j < to; j++)
+            n += is_black(rows ? p.at(j, i) : p.at(i, j)) ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+// Every division label of the demo graph shows on the plot hp2xx renders
+// in the plotter's own fonts, where the stroke font puts it.  With a
+// device font hp2xx showed only the y labels 400 to 1000: it clipped a
+// label's place against the input window taken in plotter units while
+// the window was written in user units, offset from them by the picture's
+// place on the paper.
+TEST_F(PlotWindow, EveryLabelShowsOnThePlotInThePlottersFonts)
+{
+    GoGraph *g = dygrph_dy_selected_graph();
+    ASSERT_NE(g, nullptr);
+    const int was = *static_cast<const int *>(goprop_go_property(g, GP_LABELFONT, 0, 0));
+    auto plot = [&](int font, Picture &p) {
+        goprop_go_set_property(g, GP_LABELFONT, 0, &font);
+        const std::string file = work + "/labels" + std::to_string(font) + ".hpgl",
+                          png = work + "/labels" + std::to_string(font) + ".png";
+        print_to(3, file);
+        const vxtest::Result r = vxtest::run({"/usr/bin/hp2xx", "-q", "-m", "png", "-d", "75", "-f", png, file});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(dypic::load_png(png, p));
+        if (getenv("VX_DEBUG_DIR"))
+            fs::copy_file(png, std::string(getenv("VX_DEBUG_DIR")) + "/labels" + std::to_string(font) + ".png",
+                          fs::copy_options::overwrite_existing);
+    };
+    // The stroke font (1) says where the labels stand.
+    Picture stroke;
+    ASSERT_NO_FATAL_FAILURE(plot(1, stroke));
+    const Axes a = axes_of(stroke);
+    ASSERT_GT(a.y.length, stroke.height / 4);
+    ASSERT_GT(a.x.length, stroke.width / 4);
+    const int below = std::min(stroke.height - 4, a.x.at + 30);
+    const auto ys = ink_runs(stroke, true, a.y.from - 8, a.y.from + a.y.length + 8, 4, a.y.at - 2, 3);
+    // The words of one x label stand closer than two labels do.
+    const auto xs = ink_runs(stroke, false, a.y.at + 2, stroke.width - 5, a.x.at + 2, below, 24);
+    EXPECT_GE(ys.size(), 8u) << "y labels of the stroke font";
+    EXPECT_GE(xs.size(), 4u) << "x labels of the stroke font";
+    for (int font : {0, 2}) {  // helvetica and times, the plotter's own
+        SCOPED_TRACE(font);
+        Picture p;
+        ASSERT_NO_FATAL_FAILURE(plot(font, p));
+        const Axes b = axes_of(p);
+        EXPECT_EQ(b.y.at, a.y.at);
+        EXPECT_EQ(b.x.at, a.x.at);
+        for (const auto &run : ys)
+            EXPECT_GT(ink_in(p, true, run, 4, a.y.at - 2), 8) << "a y label at rows " << run.first << "-" << run.second;
+        // A label of another font is as wide or narrower about the same
+        // middle: ink in the middle half of the stroke label's columns.
+        for (const auto &run : xs) {
+            const int mid = (run.first + run.second) / 2, quarter = (run.second - run.first) / 4;
+            EXPECT_GT(ink_in(p, false, {mid - quarter, mid + quarter}, a.x.at + 2, below), 8)
+                << "an x label at columns " << run.first << "-" << run.second;
+        }
+    }
+    goprop_go_set_property(g, GP_LABELFONT, 0, &was);
+}

@@ -599,21 +599,28 @@ void expect_probes(const char *what, const std::vector<Probe> &probes, const Pic
     EXPECT_EQ(missed, 0) << "of " << probes.size();
 }
 
-// The clipping windows an HP-GL file sets ("IW x0,y0,x1,y1;"), in the user
-// units of its scaling ("SC0,X,0,Y;": the picture X by Y, y upwards).  Each
+// The clipping windows an HP-GL file sets ("IW x0,y0,x1,y1;"), in plotter
+// units, which its scaling makes its user units too ("SC0,X,0,Y;": the
+// paper up to the picture's far corner, y upwards); the picture's near
+// corner is where relative plotting starts ("PU;PAx,y;PR0,0;").  Each
 // graph's canvas and plot area are among them, at its window rectangles
 // scaled to the picture, within two window pixels.
 void expect_plotter_windows(const std::string &hpgl, const std::vector<GoGraph *> &graphs, int cw, int ch)
 {
-    double X = 0, Y = 0;
+    double X = 0, Y = 0, x0 = 0, y0 = 0;
     const size_t sc = hpgl.find("SC0,");
     ASSERT_NE(sc, std::string::npos);
     ASSERT_EQ(sscanf(hpgl.c_str() + sc, "SC0,%lf,0,%lf;", &X, &Y), 2);
+    const size_t corner = hpgl.find("PU;PA");
+    ASSERT_NE(corner, std::string::npos);
+    ASSERT_EQ(sscanf(hpgl.c_str() + corner, "PU;PA%lf,%lf;PR0,0;", &x0, &y0), 2);
+    X -= x0;
+    Y -= y0;
     std::vector<std::array<double, 4>> windows;
     for (size_t at = hpgl.find("\nIW"); at != std::string::npos; at = hpgl.find("\nIW", at + 3)) {
         std::array<double, 4> w{};
         if (sscanf(hpgl.c_str() + at, "\nIW%lf,%lf,%lf,%lf;", &w[0], &w[1], &w[2], &w[3]) == 4)
-            windows.push_back(w);
+            windows.push_back({w[0] - x0, w[1] - y0, w[2] - x0, w[3] - y0});
     }
     auto expect_window = [&](const char *what, double left, double top, double right, double bottom) {
         const std::array<double, 4> want{left * X / cw, (ch - bottom) * Y / ch, right * X / cw, (ch - top) * Y / ch};

@@ -38,6 +38,13 @@ struct GLDevicePart {
     long hatch_spacing, hatch_angle;
     long sc[4];
     long iw[4];
+    // Where the picture's corner stands on the paper, in plotter units.
+    // Every absolute coordinate written is a device unit moved by it, and
+    // the scaling makes user units the plotter's own, so that a window (IW)
+    // means the same place whether it is read in plotter or in user units
+    // (HP-GL takes it in plotter units, HP-GL/2 in user units; hp2xx
+    // clipped labels against it as plotter units and lines as user units).
+    long ox, oy;
     int absolute;
     long last_alignment;
     double si_height;
@@ -104,7 +111,7 @@ void relative(GLDevicePart *p)
 {
     if (!p->absolute && !p->first)
         return;
-    put(p, "PU;PA0,0;PR0,0;\n");
+    put(p, "PU;PA%ld,%ld;PR0,0;\n", p->ox, p->oy);
     p->x = p->y = 0;
     p->pen_up = 1;
     p->absolute = 0;
@@ -115,7 +122,7 @@ void absolute(GLDevicePart *p)
 {
     if (p->absolute)
         return;
-    put(p, "PU;PA0,0;\n");
+    put(p, "PU;PA%ld,%ld;\n", p->ox, p->oy);
     p->x = p->y = 0;
     p->pen_up = 1;
     p->absolute = 1;
@@ -158,7 +165,7 @@ void line_to(GLDevicePart *p, long x, long y)
 void pen_down_at(GLDevicePart *p, long x, long y)
 {
     absolute(p);
-    put(p, p->pen_up ? "PA%ld,%ld;PD;\n" : "PU%ld,%ld;PD;\n", x, y);
+    put(p, p->pen_up ? "PA%ld,%ld;PD;\n" : "PU%ld,%ld;PD;\n", x + p->ox, y + p->oy);
     p->x = x;
     p->y = y;
     p->pen_up = 0;
@@ -265,7 +272,8 @@ void write_palette(GDeviceRecord *d)
 void write_scaling(GDeviceRecord *d)
 {
     GLDevicePart *p = part_of(d);
-    long want[4] = {0, d->modes.dcxdim, 0, d->modes.dcydim};
+    // User units are plotter units: P1 is the plotter's origin.
+    long want[4] = {0, p->ox + d->modes.dcxdim, 0, p->oy + d->modes.dcydim};
     if (memcmp(want, p->sc, sizeof want) == 0)
         return;
     put(p, "SC0,%ld,0,%ld;\n", want[1], want[3]);
@@ -319,11 +327,8 @@ void set_clip(GCanvasRecord *c)
     if (memcmp(r, p->iw, sizeof p->iw) == 0)
         return;
     memcpy(p->iw, r, sizeof p->iw);
-    // The window is written after the scaling (SC) has switched the plotter
-    // to user units, which are device units: the rectangle as it stands.
-    // (Offset to plotter units it clipped the plot away from the page's
-    // margin.)
-    put(p, "IW%ld,%ld,%ld,%ld;\n", r[0], r[1], r[2], r[3]);
+    // In plotter units, which the scaling makes user units too.
+    put(p, "IW%ld,%ld,%ld,%ld;\n", r[0] + p->ox, r[1] + p->oy, r[2] + p->ox, r[3] + p->oy);
 }
 
 // ---- slots -----------------------------------------------------------------
@@ -414,8 +419,11 @@ int initialise_plotter(GDeviceRecord *d)
         write_palette(d);
     if (p->rotated)
         put(p, "RO90;IW;\n");
-    put(p, "IP%ld,%ld,%ld,%ld;\n", static_cast<long>(m.dcxpos), static_cast<long>(m.dcypos),
-        static_cast<long>(m.dcxpos + m.dcxdim), static_cast<long>(m.dcypos + m.dcydim));
+    // P1 at the plotter's origin and P2 at the picture's far corner: with
+    // the scaling over the same numbers a user unit is a plotter unit.
+    p->ox = static_cast<long>(m.dcxpos);
+    p->oy = static_cast<long>(m.dcypos);
+    put(p, "IP0,0,%ld,%ld;\n", p->ox + static_cast<long>(m.dcxdim), p->oy + static_cast<long>(m.dcydim));
     write_scaling(d);
     return 0;
 }
@@ -609,7 +617,7 @@ int draw_rectangle(GCanvasRecord *c, const GVector *corner, const GVector *size)
         set_fill_type(c);
         set_pen(d, c->fill.colour);
         pen_down_at(p, x, y);
-        put(p, "RA%ld,%ld;\n", x + w, y + h);
+        put(p, "RA%ld,%ld;\n", x + w + p->ox, y + h + p->oy);
     }
     return 0;
 }
@@ -629,24 +637,26 @@ int draw_arc(GCanvasRecord *c, const GVector *first, const GVector *second, long
     long cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
     long a = (x2 - x1) / 2, b = (y2 - y1) / 2;
     long r = std::min(a, b);
-    long dcx = d->modes.dcxdim, dcy = d->modes.dcydim;
+    // The picture's far corner in user units (P2).
+    const long dcx = p->ox + d->modes.dcxdim, dcy = p->oy + d->modes.dcydim;
     bool scaled = a != b && a > 0 && b > 0;
     set_pen(d, c->line.colour);
     set_line_type(d, c->line.style);
     if (scaled) {
         // The circle of radius r in these units is the ellipse on paper.
         double ra = static_cast<double>(r) / a, rb = static_cast<double>(r) / b;
+        const double ux = cx + p->ox, uy = cy + p->oy;  // the centre in user units
         if (hpgl2(d))
-            put(p, "SC%.2f,%.2f,%.2f,%.2f;\n", cx - cx * ra, cx + (dcx - cx) * ra, cy - cy * rb, cy + (dcy - cy) * rb);
+            put(p, "SC%.2f,%.2f,%.2f,%.2f;\n", ux - ux * ra, ux + (dcx - ux) * ra, uy - uy * rb, uy + (dcy - uy) * rb);
         else
-            put(p, "SC%ld,%ld,%ld,%ld;\n", static_cast<long>(cx - cx * ra), static_cast<long>(cx + (dcx - cx) * ra),
-                static_cast<long>(cy - cy * rb), static_cast<long>(cy + (dcy - cy) * rb));
+            put(p, "SC%ld,%ld,%ld,%ld;\n", static_cast<long>(ux - ux * ra), static_cast<long>(ux + (dcx - ux) * ra),
+                static_cast<long>(uy - uy * rb), static_cast<long>(uy + (dcy - uy) * rb));
         for (long &v : p->sc)
             v = -1;
     }
     double s = start / 64.0 * M_PI / 180.0;
     pen_down_at(p, cx + static_cast<long>(r * std::cos(s)), cy + static_cast<long>(r * std::sin(s)));
-    put(p, "AA%ld,%ld,%ld;\n", cx, cy, extent / 64);
+    put(p, "AA%ld,%ld,%ld;\n", cx + p->ox, cy + p->oy, extent / 64);
     int result = 0;
     if (c->fill.style != 0) {
         if (!has(d, GL_WG)) {
@@ -700,7 +710,7 @@ int put_text(GCanvasRecord *c, const char *text, const GVector *position)
     for (int i = 0; i < (nl == std::string::npos ? 1 : 2); i++) {
         long ly = i == 0 ? y : y - height * 10;
         absolute(p);
-        put(p, p->pen_up ? "PA%ld,%ld;\n" : "PU;PA%ld,%ld;\n", x, ly);
+        put(p, p->pen_up ? "PA%ld,%ld;\n" : "PU;PA%ld,%ld;\n", x + p->ox, ly + p->oy);
         p->x = x;
         p->y = ly;
         p->pen_up = 1;

@@ -355,3 +355,111 @@ TEST_F(Hpgl, Hp2xxFindsInkWhereLinesWereDrawn)
 }
 
 }  // namespace
+
+namespace {
+
+// A PBM (P4) or, where the plot has a palette, PPM (P6) picture as rows of
+// booleans: ink true (black; in colour, any dark pixel).
+struct Bitmap {
+    int width = 0, height = 0;
+    std::vector<std::vector<bool>> rows;
+    bool ink(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && rows[y][x]; }
+};
+
+bool read_picture(const std::string &data, Bitmap &b)
+{
+    std::istringstream in(data);
+    std::string magic;
+    int maxval = 1;
+    in >> magic >> b.width >> b.height;
+    if (magic == "P6")
+        in >> maxval;
+    in.get();
+    if ((magic != "P4" && magic != "P6") || b.width <= 0 || b.height <= 0 || maxval <= 0 || maxval > 255)
+        return false;
+    const bool colour = magic == "P6";
+    const size_t stride = colour ? 3 * static_cast<size_t>(b.width) : (static_cast<size_t>(b.width) + 7) / 8;
+    std::string row(stride, '\0');
+    for (int y = 0; y < b.height; y++) {
+        if (!in.read(row.data(), static_cast<std::streamsize>(stride)))
+            return false;
+        std::vector<bool> bits(static_cast<size_t>(b.width));
+        for (int x = 0; x < b.width; x++) {
+            const auto byte = [&](size_t i) { return static_cast<unsigned char>(row[i]); };
+            bits[static_cast<size_t>(x)] = colour ? byte(3 * x) + byte(3 * x + 1) + byte(3 * x + 2) < 3 * maxval / 2
+                                                  : (byte(static_cast<size_t>(x) / 8) >> (7 - x % 8)) & 1;
+        }
+        b.rows.push_back(std::move(bits));
+    }
+    return true;
+}
+
+}  // namespace
+
+// Labels in the plotter's own font stand wherever they are put in the
+// canvas's window, on a picture placed well off the paper's corner: hp2xx
+// clipped a label's place against the window as plotter units while lines
+// took it as user units, and the two differed by the picture's place, so
+// labels in the upper part of the picture were lost.  The window now means
+// the same in both units.
+TEST_F(Hpgl, Hp2xxShowsDeviceFontLabelsInEveryCornerOfTheWindow)
+{
+    if (system("command -v hp2xx >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "hp2xx is not installed";
+    for (unsigned char protocol : {GP_HPGL, GP_HPGL2}) {
+        SCOPED_TRACE(dialect(protocol));
+        dev = open(protocol, [](uint64_t &mask, GDeviceModes &m) {
+            mask |= GDM_FILLPAGE | GDM_CENTRE | GDM_LANDSCAPE | GDM_DCXPOS | GDM_DCYPOS | GDM_DCXDIM | GDM_DCYDIM;
+            m.fillpage = 0;
+            m.centre = 0;
+            m.landscape = 1;
+            m.dcxpos = 3000;
+            m.dcypos = 3000;
+            m.dcxdim = 6000;
+            m.dcydim = 4000;
+        });
+        ASSERT_NE(dev, nullptr);
+        canvas(0);  // clipped to the device's window
+        line(1);
+        // The picture's frame, so that the rendering's edges are known.
+        Pts c0{0, 0}, c1{5999, 0}, c2{5999, 3999}, c3{0, 3999};
+        ep()->DrawLine(cv, &c0, &c1);
+        ep()->DrawLine(cv, &c1, &c2);
+        ep()->DrawLine(cv, &c2, &c3);
+        ep()->DrawLine(cv, &c3, &c0);
+        GTextModes tm = cv->text;
+        tm.font = 0;  // the plotter's helvetica
+        tm.colour = 1;
+        tm.alignment = 4;  // centred on the point
+        GSetTextModes(cv, GTM_FONT | GTM_COLOUR | GTM_ALIGNMENT, &tm);
+        ASSERT_FALSE(gtext_GIsStrokeFont(cv, 0));
+        struct Corner {
+            short x, y;
+        } corners[] = {{600, 300}, {5400, 300}, {600, 3700}, {5400, 3700}};
+        for (const Corner &k : corners) {
+            Pts at{k.x, k.y};
+            ep()->PutText(cv, "8888", &at);
+        }
+        finish();
+        const std::string pbm = dir + "/labels.pbm";
+        vxtest::Result r = vxtest::run({"/usr/bin/hp2xx", "-q", "-m", "pbm", "-d", "75", "-f", pbm, out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (const char *keep = getenv("VX_DEBUG_DIR")) {
+            std::ofstream(std::string(keep) + "/labels." + dialect(protocol) + ".pbm", std::ios::binary) << read_all(pbm);
+            std::ofstream(std::string(keep) + "/labels." + dialect(protocol), std::ios::binary) << read_all(out);
+        }
+        Bitmap b;
+        ASSERT_TRUE(read_picture(read_all(pbm), b));
+        ASSERT_GT(b.width, 100);
+        // Each label's ink about its point (the picture is the frame, y down).
+        for (const Corner &k : corners) {
+            const int cx = static_cast<int>(static_cast<long>(k.x) * (b.width - 1) / 5999);
+            const int cy = static_cast<int>((3999L - k.y) * (b.height - 1) / 3999);
+            int ink = 0;
+            for (int y = cy - 8; y <= cy + 8; y++)
+                for (int x = cx - 30; x <= cx + 30; x++)
+                    ink += b.ink(x, y) && x > 2 && y > 2 && x < b.width - 3 && y < b.height - 3 ? 1 : 0;
+            EXPECT_GT(ink, 10) << "a label at " << k.x << "," << k.y;
+        }
+    }
+}
