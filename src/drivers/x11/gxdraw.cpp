@@ -6,6 +6,8 @@
 #include "x11_msgs.h"
 #include "vxutil.h"
 
+#include <X11/Xatom.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -124,8 +126,10 @@ XFontSet font_set(Display *d, const char *name)
 // A device font is drawn at the size the text scale asks for (the kernel's
 // gtext_GDeviceFontHeight, in pixels): an XLFD name's pixel size becomes
 // the nearest size the server lists for the same face, or the exact size
-// of a scalable face when no listed size comes within a tenth.  Other
-// names are used as they stand.  The choice is kept per display.
+// of a scalable face when no listed size comes within a tenth.  Another
+// name (an alias) is sized as the XLFD name the server resolves it to;
+// one the server does not know is used as it stands.  The choice is kept
+// per display.
 
 struct SizedName {
     Display *display;
@@ -163,11 +167,45 @@ std::string xlfd_name(const std::vector<std::string> &f)
 
 enum { XLFD_PIXELS = 6, XLFD_POINTS = 7, XLFD_AVERAGE = 11 };
 
+// The XLFD name the server gives a font named otherwise (an alias such as
+// "fixed", or a pattern): the font's FONT property; empty when the server
+// has no such font or the font carries no XLFD name.  Kept per display.
+struct Resolved {
+    Display *display;
+    std::string name, xlfd;
+};
+std::vector<Resolved> resolved_names;
+
+std::string resolve_xlfd(Display *d, const std::string &name)
+{
+    for (const Resolved &r : resolved_names)
+        if (r.display == d && r.name == name)
+            return r.xlfd;
+    std::string xlfd;
+    if (XFontStruct *fs = XLoadQueryFont(d, name.c_str())) {
+        unsigned long atom = 0;
+        if (XGetFontProperty(fs, XA_FONT, &atom) && atom != None)
+            if (char *text = XGetAtomName(d, static_cast<Atom>(atom))) {
+                if (!xlfd_fields(text).empty())
+                    xlfd = text;
+                XFree(text);
+            }
+        XFreeFont(d, fs);
+    }
+    resolved_names.push_back({d, name, xlfd});
+    return xlfd;
+}
+
 std::string sized_xlfd(Display *d, const std::string &name, long pixels)
 {
     std::vector<std::string> f = xlfd_fields(name);
-    if (f.empty())
-        return name;
+    if (f.empty()) {
+        // Sized as the XLFD name it stands for.
+        const std::string xlfd = resolve_xlfd(d, name);
+        if (xlfd.empty())
+            return name;
+        f = xlfd_fields(xlfd);
+    }
     f[XLFD_PIXELS] = f[XLFD_POINTS] = f[XLFD_AVERAGE] = "*";
     int count = 0;
     char **list = XListFonts(d, xlfd_name(f).c_str(), 2000, &count);
@@ -422,6 +460,7 @@ void gxdraw_GXForgetFonts(Display *display)
     }
     std::erase_if(registry, [display](const FontEntry &e) { return e.display == display; });
     std::erase_if(sized_names, [display](const SizedName &s) { return s.display == display; });
+    std::erase_if(resolved_names, [display](const Resolved &r) { return r.display == display; });
 }
 
 void gxdraw_GXLimitPoints(GDeviceRecord *device, long points)

@@ -165,6 +165,46 @@ TEST_F(FontSizes, XFontsStandAsTallAsTheStrokeFont)
     }
 }
 
+// A font named by an alias ("fixed") has no XLFD fields of its own to
+// size: it kept the alias's 13 pixels at every text size.  It is sized as
+// the XLFD name the server resolves it to: the loaded font's pixel size is
+// the kernel's size (nearest listed within a tenth, or the scalable form),
+// and its digits grow with the scale.
+TEST_F(FontSizes, AnAliasIsSizedAsTheXlfdNameItStandsFor)
+{
+    double label_height = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NO_FATAL_FAILURE(open(0));
+        GFont f = *gfont_GGetCanvasFont(cv, 0);
+        ASSERT_EQ(f.glyphs, nullptr) << "a device font";
+        f.name = const_cast<char *>("fixed");
+        gfont_GReplaceFont(dev->tables[GT_FONTS], &f, 0);
+        digits(0, k.scale, cv->device->modes.vdcxdim * 0.1, cv->device->modes.vdcydim * 0.4);
+        Display *d = static_cast<Display *>(dev->modes.displayconn);
+        const XFontStruct *font = gx_canvas(cv)->font;
+        ASSERT_NE(font, nullptr);
+        unsigned long pixels = 0;
+        ASSERT_TRUE(XGetFontProperty(const_cast<XFontStruct *>(font), XInternAtom(d, "PIXEL_SIZE", False), &pixels));
+        const long want = gtext_GDeviceFontHeight(cv);
+        ASSERT_GT(want, 0);
+        EXPECT_LE(std::labs(static_cast<long>(pixels) - want) * 10, want) << pixels << " pixels for " << want;
+        XSync(d, False);
+        XImage *img = XGetImage(d, static_cast<Drawable>(dev->modes.window), 0, 0, W, H, AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        const unsigned long red = gxbits_GXGetXPixel(dev, 0, 2);
+        const Ink ink = measure([&](int x, int y) { return XGetPixel(img, x, y) == red; });
+        XDestroyImage(img);
+        close();
+        ASSERT_GT(ink.height(), 0) << "digits drawn";
+        if (k.scale == 0.2) {
+            label_height = ink.height();
+        } else if (label_height > 0) {
+            EXPECT_NEAR(ink.height() / label_height, k.scale / 0.2, 0.25 * k.scale / 0.2) << "in proportion";
+        }
+    }
+}
+
 TEST_F(FontSizes, ImageDeviceFontsStandAsTallAsTheStrokeFont)
 {
     double label_height = 0;
