@@ -380,3 +380,50 @@ TEST_F(PlotWindow, EveryLabelShowsOnThePlotInThePlottersFonts)
     }
     goprop_go_set_property(g, GP_LABELFONT, 0, &was);
 }
+
+// The plotter's fonts are measured too: on a graph a third of the window
+// wide the x labels in the plotter's helvetica are thinned until they
+// stand apart, as the stroke font's are.  The driver's text box was empty,
+// so nothing was thinned and the dates ran into one smear of ink.
+TEST_F(PlotWindow, PlotterFontLabelsStandApartOnANarrowGraph)
+{
+    GoGraph *g = dygrph_dy_selected_graph();
+    ASSERT_NE(g, nullptr);
+    const int was_font = *static_cast<const int *>(goprop_go_property(g, GP_LABELFONT, 0, 0));
+    const int was_place[4] = {g->x, g->y, g->width, g->height};
+    int helvetica = 0;
+    goprop_go_set_property(g, GP_LABELFONT, 0, &helvetica);
+    // The x labels' ink below the axis, in runs of columns (one label's
+    // words stand closer than two labels do).
+    auto labels = [&](const char *name, Picture &p) {
+        const std::string file = work + "/" + name + ".hpgl", png = work + "/" + name + ".png";
+        print_to(3, file);
+        const vxtest::Result r = vxtest::run({"/usr/bin/hp2xx", "-q", "-m", "png", "-d", "75", "-f", png, file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(dypic::load_png(png, p));
+        if (getenv("VX_DEBUG_DIR"))
+            fs::copy_file(png, std::string(getenv("VX_DEBUG_DIR")) + "/" + name + ".png",
+                          fs::copy_options::overwrite_existing);
+        const Axes a = axes_of(p);
+        return ink_runs(p, false, 0, p.width - 5, a.x.at + 2, std::min(p.height - 4, a.x.at + 20), 10);
+    };
+    Picture wide, narrow;
+    const auto single = labels("wide", wide);
+    ASSERT_GE(single.size(), 4u) << "x labels on the whole window's graph";
+    int widest = 0;
+    for (const auto &run : single)
+        widest = std::max(widest, run.second - run.first + 1);
+    int cw = 0, ch = 0;
+    dymain_dy_get_canvas_size(&cw, &ch);
+    const int third[4] = {5, 5, cw / 3, ch - 10};
+    ASSERT_EQ(dygraph_dy_explicit_pos_graph(g, 1, third), 1);
+    vxdl::pump_idle();
+    const auto runs = labels("narrow", narrow);
+    EXPECT_GE(runs.size(), 2u) << "x labels on the narrow graph";
+    for (const auto &run : runs)
+        EXPECT_LE(run.second - run.first + 1, widest + widest / 4)
+            << "labels run together at columns " << run.first << "-" << run.second << " (one is " << widest << ")";
+    ASSERT_EQ(dygraph_dy_explicit_pos_graph(g, 1, was_place), 1);
+    goprop_go_set_property(g, GP_LABELFONT, 0, &was_font);
+    vxdl::pump_idle();
+}

@@ -674,6 +674,39 @@ int draw_arc(GCanvasRecord *c, const GVector *first, const GVector *second, long
     return result;
 }
 
+// ---- text ------------------------------------------------------------------
+// The plotter draws a label in its own font at the size the driver sets
+// (SI, or SD's height in points): capitals stand the font height x 0.65
+// points tall, and a character's cell is 1.5 times the character width of
+// height / 1.8.  The second line of a two-line label stands the font
+// height x 10 plotter units lower.
+
+constexpr double PLU_PER_CM = 400;  // a plotter unit is 0.025 mm
+
+// The box of `text` about its origin (the first line's bottom left), in
+// plotter units: (0, -below), (0, cap), (width, cap), (width, -below).
+int text_limits(GCanvasRecord *c, const char *text, short corners[8])
+{
+    const GFont *f = c && text ? gfont_GGetCanvasFont(c, c->text.font) : nullptr;
+    const long height = f ? f->height : 12;
+    const double cap = height * 0.65 * 2.54 / 72 * PLU_PER_CM, cell = 1.5 * cap / 1.8;
+    const std::string all = text ? text : "";
+    const size_t nl = all.find('\n');
+    size_t chars = all.substr(0, nl).size();
+    double below = 0;
+    if (nl != std::string::npos) {
+        std::string second = all.substr(nl + 1);
+        second.erase(0, second.find_first_not_of(' '));
+        chars = std::max(chars, second.size());
+        below = height * 10.0;
+    }
+    const auto unit = [](double v) { return static_cast<short>(std::clamp(std::lround(v), -32768L, 32767L)); };
+    const short w = unit(chars * cell), top = unit(cap), bottom = unit(-below);
+    const short box[8] = {0, bottom, 0, top, w, top, w, bottom};
+    memcpy(corners, box, sizeof box);
+    return 0;
+}
+
 int put_text(GCanvasRecord *c, const char *text, const GVector *position)
 {
     if (!ready(c) || !text || position->count < 1)
@@ -706,7 +739,14 @@ int put_text(GCanvasRecord *c, const char *text, const GVector *position)
     size_t nl = all.find('\n');
     std::string parts[2] = {all.substr(0, nl), nl == std::string::npos ? std::string() : all.substr(nl + 1)};
     parts[1].erase(0, parts[1].find_first_not_of(' '));
-    long x = pts(position)[0], y = pts(position)[1];
+    // The kernel gives the label's origin, having moved the alignment point
+    // by the offset of the box above; the plotter aligns the label itself
+    // (LO, CP) about that point, so it is put back.
+    short box[8];
+    text_limits(c, text, box);
+    short dx = 0, dy = 0;
+    GGetTextOrgOffset(&dx, &dy, c->text.alignment, box);
+    long x = pts(position)[0] + dx, y = pts(position)[1] + dy;
     for (int i = 0; i < (nl == std::string::npos ? 1 : 2); i++) {
         long ly = i == 0 ? y : y - height * 10;
         absolute(p);
@@ -772,7 +812,7 @@ const GEntryPoints hpgl_entry_points = {
     .DrawTextLines = draw_text_lines,
     .FlushDevice = gstub_Device,
     .GetDeviceModes = gstub_GetDeviceModes,
-    .GetRelativeTextLimits = gstub_TextLimits,
+    .GetRelativeTextLimits = text_limits,
     .Initialise = gstub_None,
     .InvertYDim = gstub_YUp,
     .OpenCanvas = open_canvas,

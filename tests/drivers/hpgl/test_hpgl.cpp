@@ -189,9 +189,16 @@ TEST_F(Hpgl, DrawingStream)
         GSetTextModes(cv, GTM_ALIGNMENT, &tm);
         Pts at{2000, 2000};
         ep()->PutText(cv, "Label", &at);
+        // Centred: the kernel gives the text's origin, the point moved by
+        // the box's offset; the plotter centres the label about the point.
         tm.alignment = 4;
         GSetTextModes(cv, GTM_ALIGNMENT, &tm);
-        ep()->PutText(cv, "Two\n  lines", &at);
+        short box[8], dx = 0, dy = 0;
+        ASSERT_EQ(ep()->GetRelativeTextLimits(cv, "Two\n  lines", box), 0);
+        GGetTextOrgOffset(&dx, &dy, 4, box);
+        EXPECT_NE(dy, 0) << "a box of two lines";
+        Pts origin{static_cast<short>(2000 - dx), static_cast<short>(2000 - dy)};
+        ep()->PutText(cv, "Two\n  lines", &origin);
         golden(std::string("draw.") + dialect(protocol), finish());
     }
 }
