@@ -4,12 +4,16 @@
 // plot area, which the device then draws.
 
 #include "ggridhook.h"
+#include "grenderhook.h"
 #include "vxutil.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
+
+bool grender_plain_fill = false;
 
 namespace {
 
@@ -111,6 +115,217 @@ int clip(const GCanvasRecord *c, std::vector<V4> &pts)
     return 0;
 }
 
+// An edge from its lower end: x and shade there, and their change per unit
+// of y.
+struct Line {
+    double y, x, dx, s, ds;
+};
+
+// A grid node in image pixels, its shade and the first row whose centre is
+// at or above it (Raster::first_row).
+struct GridNode {
+    double px, py, shade;
+    long row;
+    bool whole;   // finite, and left where it is by the volume clipper
+    bool near;    // whole, and within reach of the direct fill's arithmetic
+    bool in_map;  // a shade within the colour map (Raster::in_map)
+    unsigned char edges;  // 1, 2: its edge along the grid's x, z is made
+};
+
+// ---- the direct fill of whole grid patches ----------------------------------------
+//
+// Free functions, so that they are built twice: for any processor of the
+// architecture, and for those with the wider instruction set (a ceiling in
+// one instruction, three-operand arithmetic), chosen once at run time.  No
+// fused multiply-add in either: the pixels are the same.
+
+// 32-bit pixels of colour indices.
+struct Direct {
+    uint32_t *data;
+    long width, height;
+    const long *pixels;
+    long colours;
+};
+
+template <bool Round> [[gnu::always_inline]] inline long ceil_of(double v)
+{
+    if constexpr (Round)
+        return static_cast<long>(__builtin_ceil(v));
+    else
+        return ceil_near(v);
+}
+
+// Rows from .. to crossed by edges a and b alone, as Raster::pair() fills
+// them: InMap when every shade is within the colour map (see there),
+// Inside when the patch keeps a pixel's width from the image's sides (no
+// span to hold to them).  Where a pixel is painted its row's crossings
+// differ, so the shade's step needs no test against a zero width.  True
+// when a pixel was painted.
+template <bool Round, bool InMap, bool Inside>
+[[gnu::always_inline]] inline bool run_rows(const Direct &im, const Line &a, const Line &b, long from, long to)
+{
+    const double ay = a.y, ax = a.x, adx = a.dx, as = a.s, ads = a.ds;
+    const double by = b.y, bx = b.x, bdx = b.dx, bs = b.s, bds = b.ds;
+    const long width = im.width;
+    const long *const pixels = im.pixels;
+    const long colours = im.colours;
+    auto pixel = [&](double s) {
+        if constexpr (InMap)
+            return static_cast<uint32_t>(pixels[static_cast<long>(s)]);
+        else
+            return static_cast<uint32_t>(pixels[gimage_GClampIndex(s, colours)]);
+    };
+    uint32_t *out = im.data + from * width;
+    double yc = static_cast<double>(from) + 0.5;
+    bool painted = false;
+    for (long r = from; r <= to; r++, out += width, yc += 1.0) {
+        const double ta = yc - ay, tb = yc - by;
+        double lx = ax + ta * adx, ls = as + ta * ads;
+        double rx = bx + tb * bdx, rs = bs + tb * bds;
+        if (lx > rx) {
+            std::swap(lx, rx);
+            std::swap(ls, rs);
+        }
+        long c0 = ceil_of<Round>(lx - 0.5), c1 = ceil_of<Round>(rx - 0.5);
+        if constexpr (!Inside) {
+            c0 = std::max(0L, c0);
+            c1 = std::min(width, c1);
+        }
+        if (c1 <= c0)
+            continue;
+        painted = true;
+        const double step = (rs - ls) / (rx - lx);
+        double s = ls + (static_cast<double>(c0) + 0.5 - lx) * step;
+        // The odd pixel and pair, then fours.
+        uint32_t *p = out + c0, *const end = out + c1;
+        if ((c1 - c0) & 1) {
+            *p++ = pixel(s);
+            s += step;
+        }
+        if ((c1 - c0) & 2) {
+            p[0] = pixel(s);
+            s += step;
+            p[1] = pixel(s);
+            s += step;
+            p += 2;
+        }
+        for (; p != end; p += 4) {
+            p[0] = pixel(s);
+            s += step;
+            p[1] = pixel(s);
+            s += step;
+            p[2] = pixel(s);
+            s += step;
+            p[3] = pixel(s);
+            s += step;
+        }
+    }
+    return painted;
+}
+
+// A patch's two chains of edges from its lowest node to its highest, each
+// edge with the last row it crosses, and the patch's rows in the image.
+struct Chains {
+    const Line *edge[2][3];
+    long last[2][3];
+    long from, to;
+};
+
+template <bool Round, bool InMap, bool Inside>
+[[gnu::always_inline]] inline bool walk(const Direct &im, const Chains &c)
+{
+    // Each chain's last edge crosses the patch's last row.
+    const Line *const *l = c.edge[0], *const *r = c.edge[1];
+    const long *l_last = c.last[0], *r_last = c.last[1];
+    bool painted = false;
+    for (long row = c.from; row <= c.to;) {
+        for (; *l_last < row; l_last++)
+            l++;
+        for (; *r_last < row; r_last++)
+            r++;
+        const long end = std::min(std::min(*l_last, *r_last), c.to);
+        painted |= run_rows<Round, InMap, Inside>(im, **l, **r, row, end);
+        row = end + 1;
+    }
+    return painted;
+}
+
+// A patch of four whole nodes and its edges (edge j from node j to node
+// j + 1).  Where its outline rises monotonically from its lowest node to
+// its highest along both ways round (any patch whose lowest and highest
+// nodes are opposite, convex or not, and most others), every row between
+// them crosses one edge of each way: the two chains are walked together,
+// the rows taken in runs between the same two edges.  1 when a pixel was
+// painted, 0 when none, -1 for a patch the general fill must take.  The
+// pixels are those of the general fill: the edges are made from their lower
+// ends as it makes them, and a row between two edges is filled by the same
+// arithmetic, whichever of the two comes first (a tie of their crossings
+// paints nothing).
+template <bool Round>
+[[gnu::always_inline]] inline int patch_rows(const Direct &im, const GridNode *const q[4], const Line *const e[4])
+{
+    double py[4];
+    long vr[4];
+    int lo = 0, hi = 0;
+    for (int i = 0; i < 4; i++) {
+        py[i] = q[i]->py;
+        vr[i] = q[i]->row;
+        lo = py[i] < py[lo] ? i : lo;
+        hi = py[i] > py[hi] ? i : hi;
+    }
+    Chains c;
+    c.from = std::max(vr[lo], 0L);
+    c.to = std::min(vr[hi] - 1, im.height - 1);
+    if (c.from > c.to)
+        return 0;  // no row's centre within both the patch and the image
+    const int v1 = (lo + 1) & 3, v2 = (lo + 2) & 3, v3 = (lo + 3) & 3;
+    const int way = (hi - lo) & 3;
+    // A chain shorter than three edges repeats its last, which is never
+    // passed: it crosses the patch's last row.
+    const long r1 = vr[v1] - 1, r2 = vr[v2] - 1, r3 = vr[v3] - 1;
+    if (way == 2) {
+        c = Chains{{{e[lo], e[v1], e[v1]}, {e[v3], e[v2], e[v2]}}, {{r1, r2, r2}, {r3, r2, r2}}, c.from, c.to};
+    } else if (way == 1 && py[v3] <= py[v2]) {
+        c = Chains{{{e[lo], e[lo], e[lo]}, {e[v3], e[v2], e[v1]}}, {{r1, r1, r1}, {r3, r2, r1}}, c.from, c.to};
+    } else if (way == 3 && py[v1] <= py[v2]) {
+        c = Chains{{{e[lo], e[v1], e[v2]}, {e[v3], e[v3], e[v3]}}, {{r1, r2, r3}, {r3, r3, r3}}, c.from, c.to};
+    } else {
+        return -1;
+    }
+    const bool in_map = q[0]->in_map && q[1]->in_map && q[2]->in_map && q[3]->in_map;
+    const double x0 = std::min(std::min(q[0]->px, q[1]->px), std::min(q[2]->px, q[3]->px));
+    const double x1 = std::max(std::max(q[0]->px, q[1]->px), std::max(q[2]->px, q[3]->px));
+    const bool inside = x0 >= 1 && x1 <= static_cast<double>(im.width - 1);
+    bool painted;
+    if (in_map)
+        painted = inside ? walk<Round, true, true>(im, c) : walk<Round, true, false>(im, c);
+    else
+        painted = inside ? walk<Round, false, true>(im, c) : walk<Round, false, false>(im, c);
+    return painted ? 1 : 0;
+}
+
+using PatchRows = int (*)(const Direct &, const GridNode *const q[4], const Line *const e[4]);
+
+int patch_rows_plain(const Direct &im, const GridNode *const q[4], const Line *const e[4])
+{
+    return patch_rows<false>(im, q, e);
+}
+
+[[gnu::target("avx")]] int patch_rows_wide(const Direct &im, const GridNode *const q[4], const Line *const e[4])
+{
+    return patch_rows<true>(im, q, e);
+}
+
+// The wider build where the processor has it, unless a test asks for the
+// plain one.
+PatchRows patch_rows_of()
+{
+    if (grender_plain_fill)
+        return patch_rows_plain;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? patch_rows_wide : patch_rows_plain;
+}
+
 // The image of the plot area and the way from device coordinates into its
 // pixels.
 class Raster {
@@ -134,10 +349,30 @@ public:
         py = (dy - y0_) * sy_;
         return std::isfinite(px) && std::isfinite(py) && std::isfinite(p[3]);
     }
-    // A patch of four vertices in image pixels that the clipper would leave
-    // whole (the grid's nodes, each transformed once), with the first row
-    // whose centre is at or above each (first_row).
-    void quad(const double *px, const double *py, const double *sh, const long *rows) { fill(px, py, sh, 4, rows); }
+    using Node = GridNode;
+    // An edge between two whole nodes as the fill makes it, from its lower
+    // end: false when it is too steep or too far for the direct fill
+    // (quad()).  A level edge crosses no row and is left zero.
+    bool line(const Node &n, const Node &m, Line &e) const;
+    // Whether quad() may be given the patches' edges: colour indices
+    // into 32-bit pixels.
+    bool direct() const { return direct_; }
+    // Whether a shade is within the colour map, so that a pixel's index
+    // needs no holding (pair()).
+    bool in_map(double shade) const
+    {
+        return shade >= 0 && shade <= static_cast<double>(std::min<long>(image_->colours, 256) - 1);
+    }
+    // A patch of four nodes that the clipper would leave whole, with its
+    // four edges (edge j from node j to node j + 1) when each is usable.
+    void quad(const Node *const q[4], const Line *const *e)
+    {
+        const int r = e ? patch_rows_(direct_pixels_, q, e) : -1;
+        if (r >= 0)
+            painted_ |= r > 0;
+        else
+            quad_general(q);
+    }
     static long first_row(double py) { return ceil_long(py - 0.5); }
     int finish()
     {
@@ -146,11 +381,11 @@ public:
     }
 
 private:
-    struct Edge {
+    struct Edge : Line {
         long first, last;  // rows whose centres it spans
-        double y, x, dx, s, ds;  // its lower end, and x and shade per unit of y
     };
     void fill(const double *px, const double *py, const double *sh, int n, const long *rows = nullptr);
+    void quad_general(const Node *const q[4]);
     bool rows(const Edge *edges, int ne, long from, long to);
     void pair(const Edge &a, const Edge &b, long from, long to, bool in_map);
     void span(long r, long c0, long c1, double s, double step);
@@ -159,6 +394,9 @@ private:
     GRasterImage *image_ = nullptr;
     double x0_ = 0, y0_ = 0, sx_ = 1, sy_ = 1;  // pixel = (device - origin) * scale
     bool painted_ = false;
+    bool direct_ = false;  // colour indices into 32-bit pixels
+    Direct direct_pixels_{};
+    PatchRows patch_rows_ = patch_rows_of();
 };
 
 bool Raster::begin(bool indices)
@@ -190,6 +428,9 @@ bool Raster::begin(bool indices)
     // Rows count upwards from the lower edge, on a device whose y runs
     // down as well.
     sy_ = (image_->invert_y ? -1.0 : 1.0) * static_cast<double>(h) / sh;
+    direct_ = image_->indices && image_->bits == 32 && image_->data;
+    direct_pixels_ = Direct{static_cast<uint32_t *>(image_->data), image_->width, image_->height, image_->pixels,
+                            image_->colours};
     return GClearImageData(c_, image_) == 0;
 }
 
@@ -232,8 +473,9 @@ void Raster::fill(const double *px, const double *py, const double *sh, int n, c
         if (py[b] == py[a])
             continue;
         double h = py[b] - py[a];
-        Edge e{vrows ? vrows[a] : first_row(py[a]), (vrows ? vrows[b] : first_row(py[b])) - 1, py[a], px[a],
-               (px[b] - px[a]) / h, sh[a], (sh[b] - sh[a]) / h};
+        Edge e{{py[a], px[a], (px[b] - px[a]) / h, sh[a], (sh[b] - sh[a]) / h},
+               vrows ? vrows[a] : first_row(py[a]),
+               (vrows ? vrows[b] : first_row(py[b])) - 1};
         e.first = std::max(e.first, 0L);
         e.last = std::min(e.last, top);
         if (e.first > e.last)
@@ -280,6 +522,36 @@ void Raster::fill(const double *px, const double *py, const double *sh, int n, c
         else if (na > 0 && !rows(edges, ne, from, to))
             return;
     }
+}
+
+bool Raster::line(const Node &n, const Node &m, Line &e) const
+{
+    if (!n.near || !m.near)
+        return false;
+    const bool up = m.py > n.py;
+    const Node &a = up ? n : m, &b = up ? m : n;
+    if (a.py == b.py) {
+        e = Line{};
+        return true;
+    }
+    const double h = b.py - a.py;
+    e = Line{a.py, a.px, (b.px - a.px) / h, a.shade, (b.shade - a.shade) / h};
+    return std::fabs(e.dx) <= 1e14;
+}
+
+// A patch of four nodes that the clipper would leave whole, through the
+// general fill.
+void Raster::quad_general(const Node *const q[4])
+{
+    double px[4], py[4], sh[4];
+    long vr[4];
+    for (int i = 0; i < 4; i++) {
+        px[i] = q[i]->px;
+        py[i] = q[i]->py;
+        sh[i] = q[i]->shade;
+        vr[i] = q[i]->row;
+    }
+    fill(px, py, sh, 4, vr);
 }
 
 // Rows from .. to crossed by edges a and b alone (a first in the outline's
@@ -409,49 +681,59 @@ int grender_GRenderGridData(GCanvasRecord *canvas, GGrid *grid, const unsigned c
     Raster raster(canvas);
     if (!raster.begin(colours != nullptr))
         return -1;
-    // Each node transformed once; a patch whose four nodes are finite and
+    // Each node transformed once.  A patch whose four nodes are finite and
     // inside the world volume (which the clipper would leave whole) is
-    // filled from them, any other goes through the clipper.
+    // filled from them, any other goes through the clipper.  Each edge
+    // between two such nodes is made once for the two patches it bounds.
     const long nx = grid->nx, nz = grid->nz;
-    struct Node {
-        double px, py, shade;
-        long row;  // Raster::first_row(py)
-        bool whole;
-    };
-    std::vector<Node> nodes(static_cast<size_t>(nx * nz));
+    const size_t n_nodes = static_cast<size_t>(nx * nz);
+    using Node = Raster::Node;
+    std::unique_ptr<Node[]> nodes(new Node[n_nodes]);
     const bool clipping = volume_clipping(canvas);
     auto node_point = [&](long a, long b) -> V4 {
         double v = grid->values[a][b].value;
         return {grid->x0 + static_cast<double>(a) * grid->dx, v, grid->z0 + static_cast<double>(b) * grid->dz,
                 colours ? static_cast<double>(colours[b * nx + a]) : v};
     };
-    for (long a = 0; a < nx; a++)
-        for (long b = 0; b < nz; b++) {
-            Node &n = nodes[static_cast<size_t>(a * nz + b)];
+    // The edge from each node to the next along the grid's x and along its
+    // z, for the direct fill; the nodes taken from the last, so that both
+    // ends of a node's edges are made by then.
+    const bool direct = raster.direct();
+    std::unique_ptr<Line[]> along_x(new Line[direct ? n_nodes : 0]), along_z(new Line[direct ? n_nodes : 0]);
+    for (long a = nx - 1; a >= 0; a--)
+        for (long b = nz - 1; b >= 0; b--) {
+            const size_t at = static_cast<size_t>(a * nz + b);
+            Node &n = nodes[at];
             const V4 p = node_point(a, b);
             n.shade = p[3];
             n.whole = raster.vertex(p, n.px, n.py) && (!clipping || in_volume(canvas, p));
+            n.near = n.whole && std::fabs(n.px) <= 1e14;
             n.row = n.whole ? Raster::first_row(n.py) : 0;
+            n.in_map = raster.in_map(n.shade);
+            n.edges = 0;
+            if (!direct || !n.near)
+                continue;
+            if (a + 1 < nx && raster.line(n, nodes[at + static_cast<size_t>(nz)], along_x[at]))
+                n.edges |= 1;
+            if (b + 1 < nz && raster.line(n, nodes[at + 1], along_z[at]))
+                n.edges |= 2;
         }
     std::vector<V4> pts;
     pts.reserve(ROOM);
     const long di[4] = {0, 0, 1, 1}, dk[4] = {0, 1, 1, 0};
     for (long e = 0; e < count; e++) {
         long i = list[e].column, k = list[e].row;
-        if (i < 0 || k < 0 || i > grid->nx - 2 || k > grid->nz - 2)
+        if (i < 0 || k < 0 || i > nx - 2 || k > nz - 2)
             continue;
-        const Node *q[4];
-        bool whole = true;
-        for (int c = 0; c < 4; c++) {
-            q[c] = &nodes[static_cast<size_t>((i + di[c]) * nz + k + dk[c])];
-            whole &= q[c]->whole;
+        const size_t at = static_cast<size_t>(i * nz + k), up = at + static_cast<size_t>(nz);
+        const Node *q[4] = {&nodes[at], &nodes[at + 1], &nodes[up + 1], &nodes[up]};
+        if (q[0]->edges == 3 && (q[1]->edges & 1) && (q[3]->edges & 2)) {
+            const Line *edges[4] = {&along_z[at], &along_x[at + 1], &along_z[up], &along_x[at]};
+            raster.quad(q, edges);
+            continue;
         }
-        if (whole) {
-            const double px[4] = {q[0]->px, q[1]->px, q[2]->px, q[3]->px};
-            const double py[4] = {q[0]->py, q[1]->py, q[2]->py, q[3]->py};
-            const double sh[4] = {q[0]->shade, q[1]->shade, q[2]->shade, q[3]->shade};
-            const long rows[4] = {q[0]->row, q[1]->row, q[2]->row, q[3]->row};
-            raster.quad(px, py, sh, rows);
+        if (q[0]->whole && q[1]->whole && q[2]->whole && q[3]->whole) {
+            raster.quad(q, nullptr);
             continue;
         }
         pts.clear();
