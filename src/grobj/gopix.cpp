@@ -125,8 +125,9 @@ void close_scratch(Painter &painter, Scratch &s)
 }
 
 // The modes a picture changed given back: only the fields that differ
-// are set (a hatch set again makes its stipple again).
-void restore_modes(const Scratch &s)
+// are set (a hatch set again makes its stipple again, so a picture that
+// sets its own hatch next does not have the first one's set back).
+void restore_modes(const Scratch &s, bool sets_hatch)
 {
     auto bit = [](bool differs, uint64_t b) { return differs ? b : uint64_t(0); };
     GLineModes l{};
@@ -139,8 +140,9 @@ void restore_modes(const Scratch &s)
     GFillModes f{};
     GGetFillModes(s.canvas, &f);
     const uint64_t fill = bit(f.style != s.fill.style, GFM_STYLE) | bit(f.colour != s.fill.colour, GFM_COLOUR) |
-                          bit(f.hatch != s.fill.hatch, GFM_HATCH) | bit(f.rule != s.fill.rule, GFM_RULE) |
-                          bit(f.arc != s.fill.arc, GFM_ARC) | bit(f.function != s.fill.function, GFM_FUNCTION);
+                          bit(f.hatch != s.fill.hatch && !sets_hatch, GFM_HATCH) |
+                          bit(f.rule != s.fill.rule, GFM_RULE) | bit(f.arc != s.fill.arc, GFM_ARC) |
+                          bit(f.function != s.fill.function, GFM_FUNCTION);
     if (fill)
         GSetFillModes(s.canvas, fill, &s.fill);
     GMarkerModes m{};
@@ -159,11 +161,12 @@ void restore_modes(const Scratch &s)
 
 // The scratch's canvas, opened at its first picture with its world the
 // picture's pixels, y upwards; at the next ones given back the modes it
-// opened with.  Null when it cannot be opened (said so).
-GCanvasRecord *scratch_canvas(Scratch &s)
+// opened with (but the hatch for a picture that sets its own).  Null when
+// it cannot be opened (said so).
+GCanvasRecord *scratch_canvas(Scratch &s, bool sets_hatch)
 {
     if (s.canvas) {
-        restore_modes(s);
+        restore_modes(s, sets_hatch);
         return s.canvas;
     }
     GDeviceModes dm{};
@@ -200,9 +203,10 @@ void close_painter(Painter &painter)
 }
 
 // One picture begun: the scratch of its size cleared to the background
-// and its canvas ready.  The canvas is null when the device or canvas
-// failed (said so); the picture then shows the background alone.
-Picture create_pixmap_canvas(Painter &painter, int width, int height)
+// and its canvas ready; `sets_hatch` when the picture sets a hatch of its
+// own.  The canvas is null when the device or canvas failed (said so);
+// the picture then shows the background alone.
+Picture create_pixmap_canvas(Painter &painter, int width, int height, bool sets_hatch = false)
 {
     Picture p;
     p.scratch = width == PICTURE_WIDTH ? &painter.small : &painter.wide;
@@ -213,7 +217,7 @@ Picture create_pixmap_canvas(Painter &painter, int width, int height)
                    static_cast<unsigned>(height));
     if (!device)
         return p;
-    p.canvas = scratch_canvas(*p.scratch);
+    p.canvas = scratch_canvas(*p.scratch, sets_hatch);
     p.width = width;
     p.height = height;
     return p;
@@ -339,7 +343,7 @@ long draw_marker(Painter &painter, int marker)
 
 long draw_hatch(Painter &painter, int style)
 {
-    Picture p = create_pixmap_canvas(painter, PICTURE_WIDTH, PICTURE_HEIGHT);
+    Picture p = create_pixmap_canvas(painter, PICTURE_WIDTH, PICTURE_HEIGHT, style >= 2);
     if (p.canvas) {
         set_colour(p.canvas, 1);
         gomain_go_setup_fill_modes(p.canvas, style, 1);

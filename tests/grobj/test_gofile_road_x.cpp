@@ -12,6 +12,9 @@
 #include "dserverkit.h"
 #include "qysched.h"
 
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -46,10 +49,49 @@ std::string first_difference(const std::string &a, const std::string &b)
            b.substr(start, b.find('\n', start) - start) + "\"";
 }
 
-// Held back: in a run on two processors under load the replayed graph was
-// made but never kept the query's rows ("graphs 1, keeps 0" for 120 s);
-// to be found before it runs again.
-TEST_F(DemoFormats, DISABLED_ReplayedByTheProgramFromAProcedure)
+// The program's error box over its display window, when one is shown; 0
+// when none.
+Window error_box(Display *dpy, Window display_window)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!display_window || !XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n))
+        return 0;
+    Window box = 0;
+    for (unsigned i = 0; i < n && !box; i++) {
+        Window over = 0;
+        XClassHint hint{};
+        XWindowAttributes a{};
+        if (!XGetTransientForHint(dpy, children[i], &over) || over != display_window ||
+            !XGetClassHint(dpy, children[i], &hint))
+            continue;
+        if (std::string(hint.res_name ? hint.res_name : "") == "error_popup" &&
+            XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
+            box = children[i];
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    XFree(children);
+    return box;
+}
+
+// Return pressed in a box, which takes it as OK.
+void press_return(Display *dpy, Window box)
+{
+    XKeyEvent k{};
+    k.display = dpy;
+    k.window = box;
+    k.root = DefaultRootWindow(dpy);
+    k.same_screen = True;
+    k.keycode = XKeysymToKeycode(dpy, XK_Return);
+    for (int type : {KeyPress, KeyRelease}) {
+        k.type = type;
+        XSendEvent(dpy, box, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent *>(&k));
+    }
+    XFlush(dpy);
+}
+
+TEST_F(DemoFormats, ReplayedByTheProgramFromAProcedure)
 {
     Graph a(dataset, dataset);
     dress(&a);
@@ -92,15 +134,28 @@ TEST_F(DemoFormats, DISABLED_ReplayedByTheProgramFromAProcedure)
     ASSERT_EQ(c.connect(server->instance), 0) << server->child().err();
 
     // The replay made the graph and kept the query's rows in it; until
-    // then a request that does nothing tells how far it is.
+    // then a request that does nothing tells how far it is.  The format's
+    // limits draw with error boxes (crossed limits exchanged, an origin
+    // outside them, an expression without data yet), which the program
+    // shows until this client's first request turns its boxes off: a
+    // replay that reaches its data first waits at each box for its OK,
+    // given here as the user would.
+    Display *dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const Window display_window = vxclient::server_window(dpy, server->instance);
     const bool replayed = vxtest::wait_for(
         [&] {
             c.clear();
             c.type(dskit::DOP);
             c.put32(0, 0);
-            return c.request() == 0 && c.graphs() == 1 && c.keeps() == 1;
+            if (c.request() == 0 && c.graphs() == 1 && c.keeps() == 1)
+                return true;
+            if (const Window box = error_box(dpy, display_window))
+                press_return(dpy, box);
+            return false;
         },
         120s);
+    XCloseDisplay(dpy);
     ASSERT_TRUE(replayed) << "graphs " << c.graphs() << ", keeps " << c.keeps() << "\n" << server->child().err();
 
     // Saved under the graph's own name, so that the name it takes stays.
