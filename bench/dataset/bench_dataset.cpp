@@ -3,12 +3,14 @@
 // dataset manager holding it as one dataset with its column information,
 // beside the floor: the raw read of the same buffers on a connection of
 // its own, each buffer's rows copied onto the end of one block made for
-// the whole result at its first buffer, its pages made present in one
-// call (the rows kept, the same memory touched, nothing grown), for a
-// narrow and a wide row, with the default buffer and a large one.
+// the whole result at its first buffer, in huge pages as the dataset's
+// rows, its pages made present in one call (the rows kept, the same memory
+// touched, nothing grown), for a narrow and a wide row, with the default
+// buffer and a large one.
 // Medians of five runs of each, in turn.
 //
-// Usage: bench_dataset [--out FILE] [--rows N] [--narrow]   (--narrow: the narrow row alone)
+// Usage: bench_dataset [--out FILE] [--rows N] [--narrow] [--wide] [--buffer BYTES]
+// (--narrow, --wide: that row alone; --buffer: that buffer alone)
 // The interpreter is the one just built, copied with the modes the client
 // checks into a private server directory.
 
@@ -38,10 +40,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // The floor's block: the whole result's rows, kept.  It is made at the
-// first buffer, as large as the result, with its pages made present in
-// one call (the cheapest way to fresh memory: on this kind of machine a
-// page faulted in by the copy costs tens of microseconds), and goes back
-// after the run.
+// first buffer, as large as the result, in huge pages where the system
+// gives them, with its pages made present in one call (the cheapest way
+// to fresh memory: on this kind of machine a page faulted in by the copy
+// costs tens of microseconds, a huge page as much as a small one), and
+// goes back after the run.
 unsigned char *kept = nullptr;
 size_t kept_size = 0, kept_used = 0, rows_wanted = 0;
 size_t rows_read = 0;
@@ -66,8 +69,10 @@ void raw_read(int cid, int rows)
         kept_size = rows_wanted * static_cast<size_t>(l.row_size);
         void *p = mmap(nullptr, kept_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         kept = p == MAP_FAILED ? nullptr : static_cast<unsigned char *>(p);
-        if (kept)
+        if (kept) {
+            madvise(kept, kept_size, MADV_HUGEPAGE);
             madvise(kept, kept_size, MADV_POPULATE_WRITE);
+        }
     }
     if (!kept)
         return;
@@ -121,7 +126,8 @@ int main(int argc, char **argv)
 {
     std::string out = std::string(VX_RESULTS_DIR) + "/dataset.txt";
     size_t nrows = 1000000;
-    bool narrow_only = false;
+    bool narrow_only = false, wide_only = false;
+    int only_buffer = 0;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
@@ -129,8 +135,12 @@ int main(int argc, char **argv)
             nrows = static_cast<size_t>(atol(argv[++i]));
         else if (!strcmp(argv[i], "--narrow"))
             narrow_only = true;
+        else if (!strcmp(argv[i], "--wide"))
+            wide_only = true;
+        else if (!strcmp(argv[i], "--buffer") && i + 1 < argc)
+            only_buffer = atoi(argv[++i]);
         else {
-            fprintf(stderr, "usage: %s [--out FILE] [--rows N] [--narrow]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--out FILE] [--rows N] [--narrow] [--wide] [--buffer BYTES]\n", argv[0]);
             return 2;
         }
     }
@@ -160,6 +170,8 @@ int main(int argc, char **argv)
              "in one block made for them, present at once (Full mode, WAIT); medians of five\n\n");
     report += line;
     for (const Buffer &b : buffers) {
+        if (only_buffer && b.size != only_buffer)
+            continue;
         int cid = -1;
         if (doz_init(&cid, "", "BENCH", DOZ_START_WORD) != 0 || !doz_create_buffer(cid, b.size) ||
             doz_set_buffer_rows(cid, b.rows) != 0) {
@@ -171,7 +183,7 @@ int main(int argc, char **argv)
         qymgr_qy_init(&ad, 0, 0, 0, nullptr, 0, 0);
         qymgr_qy_set_buffer_rows(b.rows);
         for (const Shape &s : shapes) {
-            if (narrow_only && &s != &shapes[0])
+            if ((narrow_only && &s != &shapes[0]) || (wide_only && &s == &shapes[0]))
                 continue;
             std::string q = "TEST ROWS " + std::to_string(nrows) + " " + s.types;
             // Medians of five for each, in turn, the first alternating.

@@ -24,6 +24,7 @@
 // docs/interpreter-protocol.md; the tests compute them independently.
 #include "tqlengine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -170,7 +171,7 @@ bool parse_types(Lexer &lx, std::vector<DozColDesc> &cols)
 
 // ---- generated values ------------------------------------------------------
 
-void gen_element(const DozColDesc &d, int r, int c, int e, unsigned char *out)
+inline void gen_element(const DozColDesc &d, int r, int c, int e, unsigned char *out)
 {
     const long v = static_cast<long>(r) * 100 + c * 10 + e;
     switch (d.type) {
@@ -215,7 +216,7 @@ void gen_element(const DozColDesc &d, int r, int c, int e, unsigned char *out)
     case DOZ_T_CHAR: *out = static_cast<unsigned char>('A' + v % 26); break;
     case DOZ_T_BLOB: {
         DozBlobDesc b{};
-        snprintf(b.prefix, sizeof b.prefix, "B");
+        b.prefix[0] = 'B';
         b.id1 = r + 1;
         b.id2 = c;
         b.size = static_cast<int32_t>(v);
@@ -226,29 +227,96 @@ void gen_element(const DozColDesc &d, int r, int c, int e, unsigned char *out)
     }
 }
 
-void gen_row(const std::vector<DozColDesc> &cols, int r, unsigned char *row, const DozLayout &layout)
+// "r<row>c<column>" at `out` (room for 24 bytes), as snprintf's "r%dc%d"
+// writes it; its length.
+size_t put_decimal(char *out, long v)
 {
-    std::vector<unsigned char> elems;
-    for (size_t c = 0; c < cols.size(); c++) {
-        const DozField &f = layout.fields[c];
-        const int ci = static_cast<int>(c);
-        if ((r + ci) % 5 == 4) {
-            doz_put(row, f, nullptr, 0, false);
-            continue;
-        }
-        if (cols[c].type == DOZ_T_STRING) {
-            char text[32];
-            snprintf(text, sizeof text, "r%dc%d", r, ci);
-            doz_put(row, f, text, 1, true);
-            continue;
-        }
-        int count = f.var ? (r + ci) % (f.room + 1) : f.room;
-        elems.assign(static_cast<size_t>(f.elem_size) * f.room, 0);
-        for (int e = 0; e < count; e++)
-            gen_element(cols[c], r, ci, e, elems.data() + static_cast<size_t>(e) * f.elem_size);
-        doz_put(row, f, elems.data(), count, true);
-    }
+    char digits[24];
+    size_t n = 0;
+    unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    size_t k = 0;
+    if (v < 0)
+        out[k++] = '-';
+    while (n)
+        out[k++] = digits[--n];
+    return k;
 }
+
+size_t row_text(char *out, int r, int c)
+{
+    size_t k = 0;
+    out[k++] = 'r';
+    k += put_decimal(out + k, r);
+    out[k++] = 'c';
+    k += put_decimal(out + k, c);
+    return k;
+}
+
+// The generated rows of TEST ROWS, laid straight into the buffer: row r,
+// column c holds NULL when (r + c) % 5 == 4, a text column "r<r>c<c>"
+// (cut to the column's length), anything else the elements of
+// gen_element (a variable array (r + c) % (room + 1) of them).  Every
+// byte of a row is written, padding zero.
+struct RowMaker {
+    std::vector<DozColDesc> cols;
+    long total = 0;  // rows to make
+    long next = 0;   // the next row's number
+
+    // Lays rows next, next + 1, ... at `rows` one after the other, at most
+    // `max`; how many (fewer than max only at the end).
+    int make(unsigned char *rows, int max, const DozLayout &layout)
+    {
+        if (max <= 0 || next >= total || layout.fields.size() != cols.size())
+            return 0;
+        const int k = static_cast<int>(std::min<long>(max, total - next));
+        const size_t row_size = static_cast<size_t>(layout.row_size);
+        memset(rows, 0, row_size * static_cast<size_t>(k));
+        const int ncols = static_cast<int>(cols.size());
+        for (int i = 0; i < k; i++) {
+            unsigned char *row = rows + row_size * static_cast<size_t>(i);
+            const int r = static_cast<int>(next++);
+            for (int ci = 0; ci < ncols; ci++)
+                put_field(row, layout.fields[static_cast<size_t>(ci)], cols[static_cast<size_t>(ci)], r, ci);
+        }
+        return k;
+    }
+
+    // One field of a zeroed row.
+    static void put_field(unsigned char *row, const DozField &f, const DozColDesc &col, int r, int ci)
+    {
+        if ((r + ci) % 5 == 4)
+            return;  // NULL: presence, count and value all zero
+        if (f.presence >= 0)
+            row[f.presence] = 1;
+        unsigned char *v = row + f.value;
+        if (f.type == DOZ_T_STRING) {
+            char text[32];
+            const size_t len = std::min(row_text(text, r, ci), static_cast<size_t>(f.elem_size - 1));
+            memcpy(v, text, len);
+            if (f.count_at >= 0) {
+                const int32_t one = f.room > 0 ? 1 : 0;
+                memcpy(row + f.count_at, &one, 4);
+            }
+            return;
+        }
+        const int count = f.var ? std::clamp((r + ci) % (f.room + 1), 0, f.room) : f.room;
+        if (f.count_at >= 0) {
+            const int32_t c = count;
+            memcpy(row + f.count_at, &c, 4);
+        }
+        if (col.type == DOZ_T_LONG && count == 1) {
+            const int32_t x = static_cast<int32_t>(static_cast<long>(r) * 100 + ci * 10);
+            memcpy(v, &x, 4);
+            return;
+        }
+        for (int e = 0; e < count; e++)
+            gen_element(col, r, ci, e, v + static_cast<size_t>(e) * f.elem_size);
+    }
+};
 
 // ---- statements ------------------------------------------------------------
 
@@ -370,12 +438,14 @@ void test_rows(Mini *m, Lexer &lx, bool noeval, TqlHost *host, TqlOutcome *out)
         return set_error(out, TQL_E_SYNTAX);
     out->has_result = true;
     out->result.columns = cols;
-    auto next = std::make_shared<long>(0);
-    out->result.next_row = [cols, n, next](unsigned char *row, const DozLayout &layout) {
-        if (*next >= n)
-            return false;
-        gen_row(cols, static_cast<int>((*next)++), row, layout);
-        return true;
+    auto maker = std::make_shared<RowMaker>();
+    maker->cols = std::move(cols);
+    maker->total = n;
+    out->result.next_row = [maker](unsigned char *row, const DozLayout &layout) {
+        return maker->make(row, 1, layout) == 1;
+    };
+    out->result.next_rows = [maker](unsigned char *rows, int max, const DozLayout &layout) {
+        return maker->make(rows, max, layout);
     };
     return;
 }

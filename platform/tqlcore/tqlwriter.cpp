@@ -6,6 +6,34 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+bool stop_asked(TqlChannel &ch) { return ch.stop_requested && ch.stop_requested(ch.self); }
+
+// Counts the rows left after the one fill of a query without end-of-buffer
+// messages: made into `scratch` and dropped.  The stop is looked at
+// between batches of at most `per` rows (a buffer's worth, at most 1 MB).
+void count_rest(TqlChannel &ch, TqlResult &result, const DozLayout &layout, int per,
+                std::vector<unsigned char> &scratch, TqlWritten &w)
+{
+    if (!result.next_rows) {
+        while (!stop_asked(ch) && result.next_row && result.next_row(scratch.data(), layout))
+            w.rows++;
+        return;
+    }
+    const size_t row_size = static_cast<size_t>(std::max(layout.row_size, 1));
+    const int batch = static_cast<int>(std::clamp<size_t>((size_t{1} << 20) / row_size, 1, static_cast<size_t>(per)));
+    scratch.resize(row_size * static_cast<size_t>(batch));
+    while (!stop_asked(ch)) {
+        const int k = std::max(result.next_rows(scratch.data(), batch, layout), 0);
+        w.rows += k;
+        if (k < batch)
+            break;
+    }
+}
+
+}  // namespace
+
 TqlWritten tql_write_result(TqlChannel &ch, TqlResult &result, uint32_t modes)
 {
     TqlWritten w;
@@ -100,9 +128,10 @@ TqlWritten tql_write_result(TqlChannel &ch, TqlResult &result, uint32_t modes)
         }
         first = false;
         if (!eob && !end) {
-            // One fill only: the remaining rows are counted, not written.
-            while (!(ch.stop_requested && ch.stop_requested(ch.self)) && result.next_row(scratch.data(), layout))
-                w.rows++;
+            // One fill only: the remaining rows are counted, not written
+            // (made into a scratch block, a buffer's rows at a time when
+            // the engine lays several in one call).
+            count_rest(ch, result, layout, per, scratch, w);
             end = true;
         }
     }

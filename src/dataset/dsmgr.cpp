@@ -61,15 +61,32 @@ void say(const VxMsg<A...> &m, typename std::type_identity<A>::type... args)
 // small block comes from malloc; from DS_MAP_FROM bytes on the block is
 // a mapping of its own, which grows by moving its pages (mremap) rather
 // than copying its bytes.  Fresh pages are dear here (a page fault each,
-// tens of microseconds on a virtual machine, and slow first writes), so
-// the last mapping given back is kept, up to DS_SPARE_MAX bytes, for the
-// next result to fill: as the C library keeps freed memory for the next
-// allocation.
+// tens of microseconds on a virtual machine, and slow first writes), so a
+// mapping of DS_HUGE_PAGE bytes or more asks for huge pages (a fault for
+// 2 MB rather than 4 KB), and the last mapping given back is kept, up to
+// DS_SPARE_MAX bytes, for the next result to fill: as the C library keeps
+// freed memory for the next allocation.
 
 long page_round(long n)
 {
     static const long page = std::max(4096L, sysconf(_SC_PAGESIZE));
     return (n + page - 1) / page * page;
+}
+
+// The length of a mapping for `n` bytes: whole pages, and whole huge pages
+// from one huge page on.
+long map_round(long n)
+{
+    const long len = page_round(n);
+    return len >= DS_HUGE_PAGE ? (len + DS_HUGE_PAGE - 1) / DS_HUGE_PAGE * DS_HUGE_PAGE : len;
+}
+
+// Asks for huge pages for a mapping of a huge page or more.  Only a hint:
+// where the system has none to give, small pages serve.
+void ask_huge_pages(void *block, long len)
+{
+    if (len >= DS_HUGE_PAGE)
+        madvise(block, static_cast<size_t>(len), MADV_HUGEPAGE);
 }
 
 unsigned char *spare = nullptr;
@@ -144,11 +161,12 @@ bool grow_rows(DsDataset *ds, long room)
         ds->capacity = room;
         return true;
     }
-    const long len = page_round(room);
+    const long len = map_round(room);
     if (ds->mapped) {
         void *p = mremap(ds->data, static_cast<size_t>(ds->mapped), static_cast<size_t>(len), MREMAP_MAYMOVE);
         if (p == MAP_FAILED)
             return false;
+        ask_huge_pages(p, len);
         ds->data = static_cast<unsigned char *>(p);
         ds->mapped = ds->capacity = len;
         return true;
@@ -157,6 +175,7 @@ bool grow_rows(DsDataset *ds, long room)
     void *p = new_mapping(len, &got);
     if (p == MAP_FAILED)
         return false;
+    ask_huge_pages(p, got);
     prefault(static_cast<unsigned char *>(p), 0, page_round(ds->data_bytes));
     if (ds->data_bytes > 0)
         memcpy(p, ds->data, static_cast<size_t>(ds->data_bytes));

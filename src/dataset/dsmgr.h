@@ -46,6 +46,10 @@ struct DsNumbers {
 // From this many bytes a dataset's rows are held in a mapping of their own,
 // which grows without its bytes being copied.
 inline constexpr long DS_MAP_FROM = 64L * 1024;
+// From this many bytes the mapping is asked for in huge pages, its length
+// a multiple of them: a fresh page costs a fault, and a huge page stands
+// for 512 small ones.
+inline constexpr long DS_HUGE_PAGE = 2L * 1024 * 1024;
 // The largest mapping kept, once given back, for the next result's rows.
 inline constexpr long DS_SPARE_MAX = 64L * 1024 * 1024;
 

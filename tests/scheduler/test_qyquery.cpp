@@ -134,6 +134,32 @@ void check_row(const unsigned char *row, const DozLayout &l, std::span<const Sha
     }
 }
 
+// Row r of the rule, every byte of it, laid by the row packer: padding
+// and unused room zero.
+std::vector<unsigned char> expected_row(const DozLayout &l, std::span<const Shape> shapes, int r)
+{
+    std::vector<unsigned char> row(static_cast<size_t>(l.row_size), 0);
+    for (size_t ci = 0; ci < shapes.size(); ci++) {
+        const int c = static_cast<int>(ci);
+        const DozField &f = l.fields[ci];
+        if ((r + c) % 5 == 4) {
+            doz_put(row.data(), f, nullptr, 0, false);
+        } else if (shapes[ci].type == DOZ_T_STRING) {
+            const std::string s = "r" + std::to_string(r) + "c" + std::to_string(c);
+            doz_put(row.data(), f, s.c_str(), 1, true);
+        } else {
+            const int want = f.var ? (r + c) % (f.room + 1) : f.room;
+            std::vector<unsigned char> elems;
+            for (int e = 0; e < want; e++) {
+                auto x = expected_element(shapes[ci].type, r, c, e);
+                elems.insert(elems.end(), x.begin(), x.end());
+            }
+            doz_put(row.data(), f, elems.data(), want, true);
+        }
+    }
+    return row;
+}
+
 // Full-mode rows as the end-of-buffer procedure received them.
 struct Received {
     std::vector<std::vector<unsigned char>> rows;
@@ -342,6 +368,42 @@ TEST_F(Interpreter, LongResultsArriveOverSeveralBuffers)
             check_row(got.rows[r].data(), got.layout, one, r);
         doz_term(cid);
     }
+}
+
+TEST_F(Interpreter, EveryByteOfEveryRowInEveryBuffer)
+{
+    // Rows of every type over a dozen buffers, past row 1000 where the
+    // texts are cut to the column's length: each row byte for byte as
+    // the packer lays the rule's values.
+    int cid = qytest::start();
+    ASSERT_GE(cid, 0);
+    const int n = 1103, per = 97;
+    ASSERT_EQ(doz_set_buffer_rows(cid, per), 0);
+    reset_received();
+    doz_set_eob_proc(cid, collect);
+    const std::string q = "TEST ROWS " + std::to_string(n) + " " + all_types;
+    ASSERT_EQ(doz_querym(cid, q.c_str(), FULL_WAIT), 0);
+    ASSERT_EQ(doz_error(cid), 0) << status_at(cid, 1);
+    EXPECT_EQ(got.bad, 0);
+    EXPECT_EQ(got.per_buffer.size(), static_cast<size_t>((n + per - 1) / per));
+    ASSERT_EQ(got.rows.size(), static_cast<size_t>(n));
+    for (int r = 0; r < n; r++)
+        ASSERT_EQ(got.rows[r], expected_row(got.layout, all_shapes, r)) << "row " << r;
+
+    // Without end-of-buffer messages one buffer is filled and the other
+    // rows are made and counted.
+    const DozLayout full = got.layout;
+    ASSERT_EQ(doz_querym(cid, q.c_str(), DOZ_M_FLAGS | DOZ_M_TYPE | DOZ_M_WAIT), 0);
+    ASSERT_EQ(doz_error(cid), 0);
+    EXPECT_EQ(status_at(cid, DOZ_ST_ROWS), n);
+    const int header = doz_header_bytes(static_cast<int>(std::size(all_shapes)), true);
+    EXPECT_EQ(doz_get_data_bytes(cid), static_cast<uint32_t>(header + per * full.row_size));
+    const auto *b = static_cast<const unsigned char *>(doz_get_qbuffer(cid)) + header;
+    for (int r = 0; r < per; r++) {
+        std::vector<unsigned char> row(b + r * full.row_size, b + (r + 1) * full.row_size);
+        ASSERT_EQ(row, expected_row(full, all_shapes, r)) << "row " << r;
+    }
+    doz_term(cid);
 }
 
 TEST_F(Interpreter, NoRowsAndNoEvaluation)
