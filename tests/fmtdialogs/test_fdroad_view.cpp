@@ -20,6 +20,11 @@
 // graph (Ctrl-K), both markers on, set by clicks (Ctrl-Shift-M), the
 // dialog by Select > Markers > Marker values from the keyboard; each field
 // equals the demo's REVENUE and UNITS at the markers' dates.
+// The z columns: SENSOR's TEMP, GX and GY refused as a 3-D impulse graph
+// (Format > Graph, the kind button, Return: the error box, the line kind
+// back); the demo's spectra taken as one: the marker values dialog, with
+// the markers on the same samples, grows wider by the two z columns, all
+// its fields inside it, the z fields the rows of the markers.
 
 #include "fdroadout.h"
 
@@ -646,9 +651,9 @@ bool inside(Display *dpy, Window shell, const std::vector<Box> &fields)
 
 TEST_F(MarkerRoad, MarkerValuesWidenWithTheZColumnsOfA3DImpulseGraph)
 {
-    // The demo's spectra: a row of samples each.  The kind takes such rows
-    // (x the sample's place, y its value, z the row); plain x, y and z
-    // columns (SENSOR's TEMP, GX, GY) it refuses by the data's character.
+    // The demo's spectra: a row of samples each.  The 3-D impulse kind
+    // takes such rows (x the sample's place, y its value, z the row); plain
+    // x, y and z columns it refuses by the data's character.
     const std::string SPECTRA = "DISPLAY SAMPLES FROM SPECTRA";
     const auto rows = demo_rows(SPECTRA, 2);
     ASSERT_GE(rows.size(), 2u);
@@ -657,9 +662,35 @@ TEST_F(MarkerRoad, MarkerValuesWidenWithTheZColumnsOfA3DImpulseGraph)
     ASSERT_GT(samples, 1) << rows.back()[0];
     ASSERT_NO_FATAL_FAILURE(start("impulse-road", {"-xrm", "*multiClickTime: 1000"}));
 
-    // As a line graph: marker 1 on the first point (the read-out comes up),
-    // marker 2 on the last (Shift-Home); the x and y of each, no z.
-    const Pixels line = graph_of(SPECTRA);
+    // SENSOR's TEMP, GX and GY as a line graph, then Format > Graph
+    // (Shift-G), the tenth kind button, 3-D impulse (the kinds in their
+    // table's order), and OK by Return: the error box, the dialog left
+    // open with the line kind pressed in again, the graph as it was.
+    const Pixels sensor = graph_of("DISPLAY TEMP, GX, GY FROM SENSOR");
+    const Window format = open_by_keys(display, {"shift+g"}, "Graph Format");
+    ASSERT_NE(format, 0u) << err();
+    vxtest::run({xdotool, "windowmove", "--sync", id(format), "0", "0"});
+    const std::vector<Box> kinds = kind_buttons(dpy, format);
+    ASSERT_GE(kinds.size(), 10u);
+    const Pixels line_in = picture(dpy, kinds[0].w), impulse_out = picture(dpy, kinds[9].w);
+    click(kinds[9].w);
+    EXPECT_FALSE(settled(kinds[9].w, impulse_out).empty()) << "the button pressed in";
+    keys(format, {"Return"});
+    const Window refused = wait_window("Error");
+    ASSERT_NE(refused, 0u) << "the change of kind refused: " << err();
+    keys(refused, {"Return"});
+    EXPECT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Error") == 0; }, 30s));
+    // (The 3-D impulse button keeps the keyboard's highlight.)
+    EXPECT_TRUE(becomes(kinds[0].w, line_in)) << "the line kind pressed in again";
+    EXPECT_NE(find_window(dpy, DefaultRootWindow(dpy), "Graph Format"), 0u) << "the dialog left open";
+    keys(format, {"Escape"});
+    EXPECT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Graph Format") == 0; }, 30s));
+    EXPECT_TRUE(picture(dpy, display) == sensor) << "the graph as it was";
+
+    // The spectra as a line graph: marker 1 on the first point (the
+    // read-out comes up), marker 2 on the last (Shift-Home); the x and y of
+    // each, no z.
+    const Pixels line = run_query(SPECTRA, sensor);
     keys(display, {"ctrl+shift+1"});
     const Window values = wait_window("Marker Values");
     ASSERT_NE(values, 0u) << err();
@@ -679,16 +710,11 @@ TEST_F(MarkerRoad, MarkerValuesWidenWithTheZColumnsOfA3DImpulseGraph)
     keys(values, {"Escape"});
     ASSERT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Marker Values") == 0; }, 30s));
 
-    // Format > Graph (Shift-G): the tenth kind button, 3-D impulse (the
-    // kinds in their table's order), then OK by Return.
-    const Window format = open_by_keys(display, {"shift+g"}, "Graph Format");
-    ASSERT_NE(format, 0u) << err();
-    vxtest::run({xdotool, "windowmove", "--sync", id(format), "0", "0"});
-    const std::vector<Box> kinds = kind_buttons(dpy, format);
-    ASSERT_GE(kinds.size(), 10u);
-    const Pixels out = picture(dpy, kinds[9].w);
+    // The same through Format > Graph: now the kind is taken.
+    ASSERT_EQ(open_by_keys(display, {"shift+g"}, "Graph Format"), format) << err();
+    EXPECT_TRUE(becomes(kinds[0].w, line_in));
     click(kinds[9].w);
-    EXPECT_FALSE(settled(kinds[9].w, out).empty()) << "the button pressed in";
+    EXPECT_FALSE(settled(kinds[9].w, impulse_out).empty()) << "the button pressed in";
     keys(format, {"Return"});
     EXPECT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Graph Format") == 0; }, 30s))
         << "the kind taken: " << err();
