@@ -669,7 +669,7 @@ TEST_F(MarkerRoad, MarkerValuesWidenWithTheZColumnsOfA3DImpulseGraph)
     const Pixels sensor = graph_of("DISPLAY TEMP, GX, GY FROM SENSOR");
     const Window format = open_by_keys(display, {"shift+g"}, "Graph Format");
     ASSERT_NE(format, 0u) << err();
-    vxtest::run({xdotool, "windowmove", "--sync", id(format), "0", "0"});
+    vxtest::run({xdotool, "windowmove", "--sync", id(format), "0", "520"});
     const std::vector<Box> kinds = kind_buttons(dpy, format);
     ASSERT_GE(kinds.size(), 10u);
     const Pixels line_in = picture(dpy, kinds[0].w), impulse_out = picture(dpy, kinds[9].w);
@@ -685,7 +685,7 @@ TEST_F(MarkerRoad, MarkerValuesWidenWithTheZColumnsOfA3DImpulseGraph)
     EXPECT_NE(find_window(dpy, DefaultRootWindow(dpy), "Graph Format"), 0u) << "the dialog left open";
     keys(format, {"Escape"});
     EXPECT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Graph Format") == 0; }, 30s));
-    EXPECT_TRUE(picture(dpy, display) == sensor) << "the graph as it was";
+    EXPECT_TRUE(becomes(display, sensor)) << "the graph as it was";
 
     // The spectra as a line graph: marker 1 on the first point (the
     // read-out comes up), marker 2 on the last (Shift-Home); the x and y of
