@@ -749,7 +749,8 @@ TEST_F(MarkerRoad, MarkerValuesWidenWithTheZColumnsOfA3DImpulseGraph)
     EXPECT_EQ(text[2], flat_text[2]) << "marker 1's y";
     EXPECT_EQ(text[4], flat_text[3]) << "marker 2's y";
     EXPECT_EQ(value_of(text[3]), 0) << "marker 1's z: the first row \"" << text[3] << "\"";
-    EXPECT_EQ(value_of(text[5]), static_cast<double>(rows.size() - 1)) << "marker 2's z: the last row \"" << text[5] << "\"";
+    EXPECT_EQ(value_of(text[5]), static_cast<double>(rows.size() - 1))
+        << "marker 2's z: the last row \"" << text[5] << "\"";
     stop();
 }
 
