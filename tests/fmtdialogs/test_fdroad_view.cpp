@@ -20,6 +20,11 @@
 // graph (Ctrl-K), both markers on, set by clicks (Ctrl-Shift-M), the
 // dialog by Select > Markers > Marker values from the keyboard; each field
 // equals the demo's REVENUE and UNITS at the markers' dates.
+// The z columns: SENSOR's TEMP, GX and GY refused as a 3-D impulse graph
+// (Format > Graph, the kind button, Return: the error box, the line kind
+// back); the demo's spectra taken as one: the marker values dialog, with
+// the markers on the same samples, grows wider by the two z columns, all
+// its fields inside it, the z fields the rows of the markers.
 
 #include "fdroadout.h"
 
@@ -607,4 +612,147 @@ TEST_F(MarkerRoad, MarkerValuesReadBackAgainstTheDemo)
     stop();
 }
 
+// The graph kind buttons of the Graph Format dialog: the one window whose
+// mapped children, ten or more, are all of one size and stand five to a
+// row; row by row.  The kinds' names are label gadgets under them.
+std::vector<Box> kind_buttons(Display *dpy, Window w)
+{
+    const std::vector<Window> kids = mapped_children(dpy, w);
+    if (kids.size() >= 10) {
+        std::vector<Box> boxes;
+        std::vector<int> columns;
+        bool one_size = true;
+        for (Window k : kids) {
+            boxes.push_back(box_of(dpy, k));
+            const Box &b = boxes.back();
+            one_size = one_size && b.width == boxes[0].width && b.height == boxes[0].height;
+            if (std::find(columns.begin(), columns.end(), b.x) == columns.end())
+                columns.push_back(b.x);
+        }
+        if (one_size && columns.size() == 5) {
+            sort_by_rows(boxes);
+            return boxes;
+        }
+    }
+    for (Window k : kids)
+        if (std::vector<Box> found = kind_buttons(dpy, k); !found.empty())
+            return found;
+    return {};
+}
+
+// Whether every field lies wholly inside the dialog's window.
+bool inside(Display *dpy, Window shell, const std::vector<Box> &fields)
+{
+    const Box s = box_of(dpy, shell);
+    return std::all_of(fields.begin(), fields.end(), [&](const Box &b) {
+        return b.x >= 0 && b.y >= 0 && b.x + b.width <= s.width && b.y + b.height <= s.height;
+    });
+}
+
+TEST_F(MarkerRoad, MarkerValuesWidenWithTheZColumnsOfA3DImpulseGraph)
+{
+    // The demo's spectra: a row of samples each.  The 3-D impulse kind
+    // takes such rows (x the sample's place, y its value, z the row); plain
+    // x, y and z columns it refuses by the data's character.
+    const std::string SPECTRA = "DISPLAY SAMPLES FROM SPECTRA";
+    const auto rows = demo_rows(SPECTRA, 2);
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_EQ(rows.back().size(), 1u);
+    const double samples = value_of(rows.back()[0].substr(1, rows.back()[0].size() - 2));
+    ASSERT_GT(samples, 1) << rows.back()[0];
+    ASSERT_NO_FATAL_FAILURE(start("impulse-road", {"-xrm", "*multiClickTime: 1000"}));
+
+    // SENSOR's TEMP, GX and GY as a line graph, then Format > Graph
+    // (Shift-G), the tenth kind button, 3-D impulse (the kinds in their
+    // table's order), and OK by Return: the error box, the dialog left
+    // open with the line kind pressed in again, the graph as it was.
+    const Pixels sensor = graph_of("DISPLAY TEMP, GX, GY FROM SENSOR");
+    const Window format = open_by_keys(display, {"shift+g"}, "Graph Format");
+    ASSERT_NE(format, 0u) << err();
+    vxtest::run({xdotool, "windowmove", "--sync", id(format), "0", "520"});
+    const std::vector<Box> kinds = kind_buttons(dpy, format);
+    ASSERT_GE(kinds.size(), 10u);
+    const Pixels line_in = picture(dpy, kinds[0].w), impulse_out = picture(dpy, kinds[9].w);
+    click(kinds[9].w);
+    EXPECT_FALSE(settled(kinds[9].w, impulse_out).empty()) << "the button pressed in";
+    keys(format, {"Return"});
+    const Window refused = wait_window("Error");
+    ASSERT_NE(refused, 0u) << "the change of kind refused: " << err();
+    keys(refused, {"Return"});
+    EXPECT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Error") == 0; }, 30s));
+    // (The 3-D impulse button keeps the keyboard's highlight.)
+    EXPECT_TRUE(becomes(kinds[0].w, line_in)) << "the line kind pressed in again";
+    EXPECT_NE(find_window(dpy, DefaultRootWindow(dpy), "Graph Format"), 0u) << "the dialog left open";
+    keys(format, {"Escape"});
+    EXPECT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Graph Format") == 0; }, 30s));
+    EXPECT_TRUE(becomes(display, sensor)) << "the graph as it was";
+
+    // The spectra as a line graph: marker 1 on the first point (the
+    // read-out comes up), marker 2 on the last (Shift-Home); the x and y of
+    // each, no z.
+    const Pixels line = run_query(SPECTRA, sensor);
+    keys(display, {"ctrl+shift+1"});
+    const Window values = wait_window("Marker Values");
+    ASSERT_NE(values, 0u) << err();
+    vxtest::run({xdotool, "windowmove", "--sync", id(values), "660", "0"});
+    keys(display, {"ctrl+shift+2"});
+    keys(display, {"shift+Home"});
+    std::vector<Box> f;
+    EXPECT_TRUE(vxtest::wait_for([&] { return (f = fields_of(dpy, values)).size() == 4; }, 30s));
+    ASSERT_EQ(f.size(), 4u);
+    const int flat = box_of(dpy, values).width;
+    EXPECT_TRUE(inside(dpy, values, f));
+    std::string flat_text[4];
+    for (size_t k = 0; k < 4; k++)
+        flat_text[k] = field_text(f[k].w);
+    EXPECT_EQ(value_of(flat_text[0]), 0) << "marker 1 on the first sample";
+    EXPECT_EQ(value_of(flat_text[1]), samples - 1) << "marker 2 on the last sample";
+    keys(values, {"Escape"});
+    ASSERT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Marker Values") == 0; }, 30s));
+
+    // The same through Format > Graph: now the kind is taken.
+    ASSERT_EQ(open_by_keys(display, {"shift+g"}, "Graph Format"), format) << err();
+    EXPECT_TRUE(becomes(kinds[0].w, line_in));
+    click(kinds[9].w);
+    EXPECT_FALSE(settled(kinds[9].w, impulse_out).empty()) << "the button pressed in";
+    keys(format, {"Return"});
+    EXPECT_TRUE(vxtest::wait_for([&] { return find_window(dpy, DefaultRootWindow(dpy), "Graph Format") == 0; }, 30s))
+        << "the kind taken: " << err();
+    const Pixels impulses = settled(display, line);
+    ASSERT_FALSE(impulses.empty());
+
+    // A change of kind keeps each marker's x, on the first row that has
+    // it: marker 1 stays on the first sample, marker 2 (the focussed one)
+    // goes back to the last by Shift-Home, which reads them out.  Then
+    // Select > Markers > Values by the keys.
+    keys(display, {"shift+Home"});
+    menu_keys({"s", "a", "v"});
+    const Window shown = wait_window("Marker Values");
+    ASSERT_NE(shown, 0u) << err();
+    EXPECT_TRUE(vxtest::wait_for(
+        [&] { return (f = fields_of(dpy, shown)).size() == 6 && box_of(dpy, shown).width > flat; }, 30s))
+        << "the z columns; the dialog " << flat << " wide for the line graph";
+    ASSERT_EQ(f.size(), 6u);
+    EXPECT_TRUE(inside(dpy, shown, f)) << "the dialog wide enough for the z columns";
+    // The x of each marker on top; below, marker 1's y and z, then marker
+    // 2's y and z to their right.
+    EXPECT_EQ(f[0].y, f[1].y);
+    for (size_t k = 2; k < 6; k++) {
+        EXPECT_EQ(f[k].y, f[2].y) << k;
+        EXPECT_GT(f[k].y, f[0].y) << k;
+    }
+    std::string text[6];
+    for (size_t k = 0; k < 6; k++)
+        text[k] = field_text(f[k].w);
+    EXPECT_EQ(text[0], flat_text[0]) << "marker 1's x";
+    EXPECT_EQ(text[1], flat_text[1]) << "marker 2's x";
+    EXPECT_EQ(text[2], flat_text[2]) << "marker 1's y";
+    EXPECT_EQ(text[4], flat_text[3]) << "marker 2's y";
+    EXPECT_EQ(value_of(text[3]), 0) << "marker 1's z: the first row \"" << text[3] << "\"";
+    EXPECT_EQ(value_of(text[5]), static_cast<double>(rows.size() - 1))
+        << "marker 2's z: the last row \"" << text[5] << "\"";
+    stop();
+}
+
 }  // namespace
+
