@@ -177,7 +177,7 @@ inline void dress(GoGraph *g)
     set_text(g, GP_LGDSTEXT, 0, "say \"ten\" \\ back");
     set_text(g, GP_LGDSTEXT, 3, "\\\\\"");
     set_text(g, GP_LGDOLEXT, 8, "mean \"[%MEAN]\"");
-    set_text(g, GP_YMAXIMUM, 0, "[MAX(REVENUE)]");
+    set_text(g, GP_YMAXIMUM, 0, "MAX(REVENUE)");  // a limit is a bare expression of 12 characters at most
     set_text(g, GP_THRESH_VAL, 7, "1500.5");
     set_text(g, GP_SYTITLE, 214, "Axis 214");
     set_int(g, GP_SECYAXIS, 214, 1);

@@ -175,6 +175,46 @@ TEST_F(Properties, ANumberFollowedByAWordIsAnExpression)
     EXPECT_EQ(*static_cast<double *>(goprop_go_property(&g, GP_XMAXIMUM, 0, 1)), 25.0);
 }
 
+// A limit that does not evaluate is named whole in its box, and the
+// evaluation leaves the stored text as it was: texts that end in the
+// closing parenthesis or bracket an evaluator might cut at, a text as long
+// as the field, and the threshold values, which share the limits' path.
+TEST_F(Properties, AFailedLimitIsShownWholeAndKeptAsStored)
+{
+    const struct {
+        int property, qualifier;
+        const char *text;
+    } cases[] = {
+        {GP_YMAXIMUM, 0, "MAX(REVENUE)"}, {GP_YMAXIMUM, 0, "[MAX(REV)]"}, {GP_XMINIMUM, 0, "(A)]"},
+        {GP_SYORIGIN, 7, "MIN(X) - 1)"},  {GP_YNUMDIVS, 0, "[N]"},       {GP_THRESH_VAL, 3, "MAX(COST)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Graph g;
+        goprop_go_set_property(&g, c.property, c.qualifier, c.text);
+        gokit::boxes().clear();
+        const std::string box = "67/4: " + vx_msgf(go_dy_nlsfd(), GO_LIMIT_EVAL_FAILED, c.text);
+        for (int round = 0; round < 2; round++) {
+            EXPECT_EQ(goprop_go_property(&g, c.property, c.qualifier, 1), nullptr);
+            EXPECT_STREQ(static_cast<char *>(goprop_go_property(&g, c.property, c.qualifier, 0)), c.text);
+        }
+        EXPECT_EQ(gokit::boxes(), std::vector<std::string>({box, box}));
+    }
+
+    // A text longer than a limit's field is refused by the check the
+    // dialogs and the procedure requests make; set anyway, the field keeps
+    // its first 12 characters, and that is what the box names.
+    Graph g;
+    EXPECT_EQ(goprop_go_check_property_value(&g, GP_YMAXIMUM, 0, "[MAX(REVENUE)]"), 0);
+    EXPECT_EQ(goprop_go_check_property_value(&g, GP_YMAXIMUM, 0, "MAX(REVENUE)"), 1);
+    goprop_go_set_property(&g, GP_YMAXIMUM, 0, "[MAX(REVENUE)]");
+    gokit::boxes().clear();
+    EXPECT_EQ(goprop_go_property(&g, GP_YMAXIMUM, 0, 1), nullptr);
+    EXPECT_STREQ(static_cast<char *>(goprop_go_property(&g, GP_YMAXIMUM, 0, 0)), "[MAX(REVENUE");
+    EXPECT_EQ(gokit::boxes(),
+              std::vector<std::string>({"67/4: " + vx_msgf(go_dy_nlsfd(), GO_LIMIT_EVAL_FAILED, "[MAX(REVENUE")}));
+}
+
 TEST_F(Properties, PerDatasetValuesAndTheirQualifiers)
 {
     Graph g;

@@ -138,6 +138,37 @@ TEST_F(TextVariables, AFailedQueryLeavesNothingAndIsReported)
     EXPECT_EQ(gokit::boxes()[1].substr(0, 5), "67/4:");
 }
 
+// A limit expression goes to the interpreter whole, closing parenthesis
+// included; when it fails the box names it whole and the stored text
+// stays; once the interpreter knows the name the same text gives its
+// number.  Brackets belong to texts, not to limits: a bracketed limit is
+// sent as it stands and does not evaluate.
+TEST_F(TextVariables, ALimitExpressionIsSentShownAndKeptWhole)
+{
+    for (const char *text : {"MAX(REVENUE)", "[MAX(REV)]"}) {
+        SCOPED_TRACE(text);
+        Graph g;
+        goprop_go_set_property(&g, GP_YMAXIMUM, 0, text);
+        sent().clear();
+        gokit::boxes().clear();
+        EXPECT_EQ(goprop_go_property(&g, GP_YMAXIMUM, 0, 1), nullptr);
+        EXPECT_EQ(sent(), (std::vector<std::string>{std::string("PRINT ") + text}));
+        EXPECT_EQ(gokit::boxes(), (std::vector<std::string>{"67/4: " + vx_msgf(go_dy_nlsfd(),
+                                                                                 GO_LIMIT_EVAL_FAILED, text)}));
+        EXPECT_STREQ(static_cast<char *>(goprop_go_property(&g, GP_YMAXIMUM, 0, 0)), text);
+    }
+    qymgr_qy_query("CREATE VAR REVENUE ARRAY(120, 990, 300)", QY_NOWAIT, QY_SIMPLE, QY_WARN);
+    Graph g;
+    goprop_go_set_property(&g, GP_YMAXIMUM, 0, "max(revenue)");
+    gokit::boxes().clear();
+    const double *v = static_cast<const double *>(goprop_go_property(&g, GP_YMAXIMUM, 0, 1));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(*v, 990.0);
+    EXPECT_TRUE(gokit::boxes().empty());
+    EXPECT_STREQ(static_cast<char *>(goprop_go_property(&g, GP_YMAXIMUM, 0, 0)), "max(revenue)");
+    qymgr_qy_query("DROP VAR REVENUE", QY_NOWAIT, QY_SIMPLE, QY_WARN);
+}
+
 TEST_F(TextVariables, WithoutADatabaseAnUnknownNameIsText)
 {
     Graph g;
