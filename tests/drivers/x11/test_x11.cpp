@@ -25,17 +25,17 @@ using namespace pelxtest;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-// Every reply Xlib waits for passes here (Xlib's own entry): counted, then
-// handed on, so a test can tell whether a call asked the server.
+// Every geometry asked of the server passes here: counted, then handed on.
 namespace {
-long replies = 0;
+long geometries = 0;
 }
-extern "C" Status _XReply(Display *dpy, void *rep, int extra, Bool discard)
+extern "C" Status XGetGeometry(Display *dpy, Drawable d, Window *root, int *x, int *y, unsigned *w, unsigned *h,
+                               unsigned *border, unsigned *depth)
 {
-    using Real = Status (*)(Display *, void *, int, Bool);
-    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "_XReply"));
-    replies++;
-    return real(dpy, rep, extra, discard);
+    using Real = Status (*)(Display *, Drawable, Window *, int *, int *, unsigned *, unsigned *, unsigned *, unsigned *);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XGetGeometry"));
+    geometries++;
+    return real(dpy, d, root, x, y, w, h, border, depth);
 }
 
 namespace {
@@ -268,7 +268,7 @@ TEST_F(X11, CallersWindowOutlivesTheDevice)
 }
 
 // The size of the caller's drawable: a pixmap given with its size and depth
-// is taken as given (no reply waited for); one given without its depth is
+// is taken as given (its geometry not asked); one given without its depth is
 // asked, and so is a window, which may have been resized since the size
 // the caller holds.
 TEST_F(X11, CallersDrawableSizeIsAskedUnlessAPixmapComesWithIt)
@@ -295,7 +295,7 @@ TEST_F(X11, CallersDrawableSizeIsAskedUnlessAPixmapComesWithIt)
             drawable = XCreatePixmap(d, DefaultRootWindow(d), 120, 80, depth);
         }
         XSync(d, False);
-        const long before = replies;
+        const long before = geometries;
         dev = open([&](uint64_t &mask, GDeviceModes &m) {
             mask |= GDM_WINDOW | GDM_DISPLAYCONN | GDM_ISWINDOW | GDM_DCXDIM | GDM_DCYDIM | GDM_BITDEPTH;
             if (!c.with_depth)
@@ -308,7 +308,7 @@ TEST_F(X11, CallersDrawableSizeIsAskedUnlessAPixmapComesWithIt)
             m.bitdepth = depth;
         });
         ASSERT_NE(dev, nullptr) << c.what;
-        EXPECT_EQ(replies > before, c.asks) << c.what;
+        EXPECT_EQ(geometries - before, c.asks ? 1 : 0) << c.what;
         EXPECT_EQ(dev->modes.dcxdim, 120) << c.what;
         EXPECT_EQ(dev->modes.dcydim, 80) << c.what;
         EXPECT_EQ(dev->modes.bitdepth, depth) << c.what;
