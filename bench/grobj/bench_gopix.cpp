@@ -147,9 +147,9 @@ int main(int argc, char **argv)
     fprintf(f, "Style pixmaps: %ld pictures (%d colours, %d line styles, %d markers, %d hatches, %d fonts), median of %d\n",
             pictures, gopix_num_colour_entries, gopix_num_linestyle_entries, gopix_num_marker_entries,
             gopix_num_hatch_entries, gopix_num_font_entries, repeat);
-    fprintf(f, "  go_initialise_pixmaps:   %8.4f s  %6.1f requests and %5.2f round trips per picture\n", a,
+    fprintf(f, "  go_initialise_pixmaps:   %8.3f ms %6.1f requests and %5.2f round trips per picture\n", a * 1e3,
             double(last_ours.requests) / pictures, double(last_ours.round_trips) / pictures);
-    fprintf(f, "  plain Xlib (floor):      %8.4f s  %6.1f requests and %5.2f round trips per picture\n", b,
+    fprintf(f, "  plain Xlib (floor):      %8.3f ms %6.1f requests and %5.2f round trips per picture\n", b * 1e3,
             double(last_floor.requests) / pictures, double(last_floor.round_trips) / pictures);
     fprintf(f, "  ratio pixmaps / floor:   %8.2f\n", a / b);
     if (f != stdout) {

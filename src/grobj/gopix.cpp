@@ -69,8 +69,9 @@ struct Picture {
     double width = 0, height = 0;  // world units: the pixmap's pixels
 };
 
-// Opens an X device of the configured screen entry on the pixmap.
-GDeviceRecord *open_device(Display *display, Pixmap pixmap)
+// Opens an X device of the configured screen entry on the pixmap, giving
+// its size and depth (the driver then need not ask the server for them).
+GDeviceRecord *open_device(Display *display, Pixmap pixmap, int width, int height, int depth)
 {
     GDeviceEntry entry{};
     if (GGetDevice(0, &entry) != 0)
@@ -81,7 +82,11 @@ GDeviceRecord *open_device(Display *display, Pixmap pixmap)
     m.displayconn = display;
     m.iswindow = 0;
     m.basedevice = 0;
-    const uint64_t mask = entry.mask | GDM_PROTOCOL | GDM_WINDOW | GDM_DISPLAYCONN | GDM_ISWINDOW | GDM_BASEDEVICE;
+    m.dcxdim = width;
+    m.dcydim = height;
+    m.bitdepth = depth;
+    const uint64_t mask = entry.mask | GDM_PROTOCOL | GDM_WINDOW | GDM_DISPLAYCONN | GDM_ISWINDOW | GDM_BASEDEVICE |
+                          GDM_DCXDIM | GDM_DCYDIM | GDM_BITDEPTH;
     GDeviceRecord *device = GOpenDevice(mask, &m, entry.tables);
     if (!device)
         gdev_GFreeDeviceEntry(&entry);
@@ -107,7 +112,8 @@ GDeviceRecord *scratch_device(Painter &painter, Scratch &s, int width, int heigh
         XSetForeground(painter.display, painter.gc, painter.background);
     }
     s.pixmap = new_pixmap(painter, width, height);
-    s.device = s.pixmap ? open_device(painter.display, s.pixmap) : nullptr;
+    s.device = s.pixmap ? open_device(painter.display, s.pixmap, width, height, DefaultDepthOfScreen(painter.screen))
+                        : nullptr;
     if (!s.device) {
         s.failed = true;
         go_say(GO_PIXMAP_DEVICE_FAILED);

@@ -46,8 +46,17 @@ struct PixelKey {
     uint64_t rgb;
     bool operator==(const PixelKey &) const = default;
 };
+// The bits are mixed: components of 8-bit colours scaled to 16 bits are
+// multiples of 257, so a plain sum would send a whole ramp into one bucket
+// of a table of 257 (the look-up then walks every colour of the ramp).
 struct PixelKeyHash {
-    size_t operator()(const PixelKey &k) const { return std::hash<uint64_t>()(k.rgb * 31 + k.map); }
+    size_t operator()(const PixelKey &k) const
+    {
+        uint64_t h = k.rgb ^ (uint64_t{k.map} * 0x9e3779b97f4a7c15ULL);
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+        return static_cast<size_t>(h ^ (h >> 31));
+    }
 };
 std::unordered_map<PixelKey, unsigned long, PixelKeyHash> known_pixels;
 

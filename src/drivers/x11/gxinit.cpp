@@ -219,10 +219,18 @@ int open_device(GDeviceRecord *device, uint64_t mask)
         m.ucxdim = DisplayWidth(dpy, part->screen);
         m.ucydim = DisplayHeight(dpy, part->screen);
     }
+    // A pixmap the caller made, with its size and depth given, is taken at
+    // its word: a pixmap never changes size, and asking the server would
+    // cost a round trip per device.  Windows (which may have been resized)
+    // and drawables given without their size are asked.
+    const uint64_t given = GDM_WINDOW | GDM_DISPLAYCONN | GDM_ISWINDOW | GDM_DCXDIM | GDM_DCYDIM | GDM_BITDEPTH;
     Window root;
     int x = 0, y = 0;
     unsigned w = 0, h = 0, border = 0, depth = 0;
-    if (XGetGeometry(dpy, gx_drawable(device), &root, &x, &y, &w, &h, &border, &depth)) {
+    if (!part->own_connection && !pcl && !m.iswindow && (mask & given) == given && m.bitdepth > 0) {
+        part->root = RootWindow(dpy, part->screen);
+        m.borderwidth = 0;
+    } else if (XGetGeometry(dpy, gx_drawable(device), &root, &x, &y, &w, &h, &border, &depth)) {
         part->root = root;
         m.dcxdim = w;
         m.dcydim = h;

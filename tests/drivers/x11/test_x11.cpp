@@ -10,6 +10,7 @@
 #include "gx11.h"
 
 #include <X11/Xatom.h>
+#include <dlfcn.h>
 
 #include <clocale>
 #include <cmath>
@@ -23,6 +24,19 @@
 using namespace pelxtest;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
+
+// Every geometry asked of the server passes here: counted, then handed on.
+namespace {
+long geometries = 0;
+}
+extern "C" Status XGetGeometry(Display *dpy, Drawable d, Window *root, int *x, int *y, unsigned *w, unsigned *h,
+                               unsigned *border, unsigned *depth)
+{
+    using Real = Status (*)(Display *, Drawable, Window *, int *, int *, unsigned *, unsigned *, unsigned *, unsigned *);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XGetGeometry"));
+    geometries++;
+    return real(dpy, d, root, x, y, w, h, border, depth);
+}
 
 namespace {
 
@@ -249,6 +263,71 @@ TEST_F(X11, CallersWindowOutlivesTheDevice)
     XWindowAttributes attr{};
     EXPECT_TRUE(XGetWindowAttributes(d, w, &attr));  // still there, still ours
     XDestroyWindow(d, w);
+    x11_GForgetDisplay(d);
+    XCloseDisplay(d);
+}
+
+// The size of the caller's drawable: a pixmap given with its size and depth
+// is taken as given (its geometry not asked); one given without its depth is
+// asked, and so is a window, which may have been resized since the size
+// the caller holds.
+TEST_F(X11, CallersDrawableSizeIsAskedUnlessAPixmapComesWithIt)
+{
+    Display *d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const unsigned depth = static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d)));
+    struct Case {
+        const char *what;
+        bool window, with_depth;
+        bool asks;
+    } cases[] = {
+        {"pixmap with size and depth", false, true, false},
+        {"pixmap without its depth", false, false, true},
+        {"resized window with size and depth", true, true, true},
+    };
+    for (const Case &c : cases) {
+        Drawable drawable = 0;
+        if (c.window) {
+            drawable = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 300, 200, 0, 0, 0);
+            XMapWindow(d, drawable);
+            XResizeWindow(d, drawable, 120, 80);
+        } else {
+            drawable = XCreatePixmap(d, DefaultRootWindow(d), 120, 80, depth);
+        }
+        XSync(d, False);
+        const long before = geometries;
+        dev = open([&](uint64_t &mask, GDeviceModes &m) {
+            mask |= GDM_WINDOW | GDM_DISPLAYCONN | GDM_ISWINDOW | GDM_DCXDIM | GDM_DCYDIM | GDM_BITDEPTH;
+            if (!c.with_depth)
+                mask &= ~uint64_t(GDM_BITDEPTH);
+            m.window = drawable;
+            m.displayconn = d;
+            m.iswindow = c.window;
+            m.dcxdim = c.asks ? 300 : 120;  // what the caller holds: stale where the server is asked
+            m.dcydim = c.asks ? 200 : 80;
+            m.bitdepth = depth;
+        });
+        ASSERT_NE(dev, nullptr) << c.what;
+        EXPECT_EQ(geometries - before, c.asks ? 1 : 0) << c.what;
+        EXPECT_EQ(dev->modes.dcxdim, 120) << c.what;
+        EXPECT_EQ(dev->modes.dcydim, 80) << c.what;
+        EXPECT_EQ(dev->modes.bitdepth, depth) << c.what;
+        EXPECT_EQ(dev->modes.vdcydim, 80 * 4096 / 120 - 1) << c.what;
+        canvas();
+        fill(1, 1);
+        Pts corner{0, 0}, size{120, 80};
+        EXPECT_EQ(ep()->DrawRectangle(cv, &corner, &size), 0);
+        {
+            Picture p = picture();
+            EXPECT_EQ(p.count(pixel(1), 0, 0, 119, 79), 120 * 80) << c.what;
+        }
+        GCloseDevice(dev);
+        dev = nullptr;
+        if (c.window)
+            XDestroyWindow(d, drawable);
+        else
+            XFreePixmap(d, drawable);
+    }
     x11_GForgetDisplay(d);
     XCloseDisplay(d);
 }
