@@ -282,3 +282,80 @@ void gimage_GPrepareBands(const GCanvasRecord *canvas, GRasterImage *image)
         }
     }
 }
+
+namespace {
+
+// A run of one row through the bands, their count a constant so that the
+// band search unrolls; the bands copied first, where the stores into the
+// row cannot reach them, so that they stay in registers.
+template <class T, int N>
+void band_run(T *out, const double *values, long n, const GImageBands &bands)
+{
+    const GImageBands b = bands;
+    for (long i = 0; i < n; i++)
+        out[i] = static_cast<T>(gimage_GBandPixelOf(b, N, values[i]));
+}
+
+template <class T>
+void bands_run(T *out, const double *values, long n, const GImageBands &b)
+{
+    switch (b.count) {
+    case 1: band_run<T, 1>(out, values, n, b); break;
+    case 2: band_run<T, 2>(out, values, n, b); break;
+    case 3: band_run<T, 3>(out, values, n, b); break;
+    case 4: band_run<T, 4>(out, values, n, b); break;
+    case 5: band_run<T, 5>(out, values, n, b); break;
+    case 6: band_run<T, 6>(out, values, n, b); break;
+    case 7: band_run<T, 7>(out, values, n, b); break;
+    default: band_run<T, GTH_MAX>(out, values, n, b); break;
+    }
+}
+
+// The roads of GDoubleToPixel, taken once for the run.
+template <class T>
+void pixel_run(const GCanvasRecord *canvas, GRasterImage *im, T *out, const double *values, long n)
+{
+    const long *pixels = im->pixels;
+    const long colours = im->colours;
+    if (im->indices) {
+        for (long i = 0; i < n; i++)
+            out[i] = static_cast<T>(pixels[gimage_GClampIndex(values[i], colours)]);
+    } else if (im->thresholds) {
+        if (im->bands.stamp != canvas->threshold_stamp)
+            gimage_GPrepareBands(canvas, im);
+        bands_run(out, values, n, im->bands);
+    } else {
+        const double offset = im->offset, scale = im->scale;
+        for (long i = 0; i < n; i++)
+            out[i] = static_cast<T>(pixels[gimage_GClampIndex((values[i] - offset) * scale, colours)]);
+    }
+}
+
+}  // namespace
+
+void gimage_GDoubleRowToPixels(GCanvasRecord *canvas, GRasterImage *image, long column, long row,
+                               const double *values, long count)
+{
+    if (!canvas || !image || !values || count <= 0 || !image->data ||
+        static_cast<unsigned long>(row) >= static_cast<unsigned long>(image->height))
+        return;
+    // The part of the run inside the image.
+    if (column < 0) {
+        if (column <= -count)
+            return;
+        values -= column;
+        count += column;
+        column = 0;
+    }
+    const long width = image->width;
+    if (column >= width)
+        return;
+    count = std::min(count, width - column);
+    const long at = column + row * width;
+    switch (image->bits) {
+    case 8: pixel_run(canvas, image, static_cast<uint8_t *>(image->data) + at, values, count); break;
+    case 16: pixel_run(canvas, image, static_cast<uint16_t *>(image->data) + at, values, count); break;
+    case 32: pixel_run(canvas, image, static_cast<uint32_t *>(image->data) + at, values, count); break;
+    default: break;  // a bitmap stores nothing
+    }
+}

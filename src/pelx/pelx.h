@@ -966,6 +966,11 @@ int GDestroyImage(GRasterImage *image);
 // Stores the pixel of `value` at (column, row), row 0 the bottom row; a cell
 // outside the image is left alone.  Called once a cell, so it is inline.
 inline void GDoubleToPixel(GCanvasRecord *canvas, GRasterImage *image, long column, long row, double value);
+// Stores the pixels of values[0 .. count - 1] at (column + i, row), the same
+// pixels GDoubleToPixel stores one cell at a time, for callers that have a
+// run of cells of one row; the cells outside the image are left alone.
+void gimage_GDoubleRowToPixels(GCanvasRecord *canvas, GRasterImage *image, long column, long row,
+                               const double *values, long count);
 // Fills every pixel with the canvas background's pixel, or, while the mesh
 // modes' border switch is on, with 0 and marks the image as masked.
 int GClearImageData(GCanvasRecord *canvas, GRasterImage *image);
@@ -1035,10 +1040,12 @@ void gimage_GPrepareBands(const GCanvasRecord *canvas, GRasterImage *image);
 // not above the value (NaN: band 0), then the value's place in that band's
 // table, held to it (NaN to its first entry).  A band of colour -1 spreads
 // the colour map's own pixels over the band at every depth.
-inline long gimage_GBandPixel(const GImageBands &b, double value)
+// `count` is the bands' count: a caller that knows it as a constant gets
+// the search unrolled to that many comparisons.
+inline long gimage_GBandPixelOf(const GImageBands &b, int count, double value)
 {
     int band = 0;
-    for (int i = 1; i < b.count; i++)
+    for (int i = 1; i < count; i++)
         band = b.edges[i] <= value ? i : band;
     // A band of one colour (or of one level) takes its first entry, as the
     // arithmetic below would.
@@ -1048,6 +1055,8 @@ inline long gimage_GBandPixel(const GImageBands &b, double value)
     const double held = top < index ? top : index;
     return b.table[band][static_cast<long>(held > 0 ? held : 0.0)];
 }
+
+inline long gimage_GBandPixel(const GImageBands &b, double value) { return gimage_GBandPixelOf(b, b.count, value); }
 
 inline void GDoubleToPixel(GCanvasRecord *canvas, GRasterImage *image, long column, long row, double value)
 {
