@@ -112,6 +112,127 @@ int build_mask(GRasterImage *im)
 
 short to_short(double v) { return static_cast<short>(std::clamp(std::lround(v), -32768L, 32767L)); }
 
+// The table of buckets of the bands: images of at least BUCKETS_FROM cells
+// get BUCKETS of them.
+constexpr long BUCKETS = 4096, BUCKETS_FROM = 4 * BUCKETS;
+const int64_t NO_BUCKETS[1] = {-1};
+
+// Where a value falls: its band and its place in the band's table.
+struct Place {
+    int band;
+    long index;
+    bool operator==(const Place &) const = default;
+};
+
+Place place_of(const GImageBands &b, double value)
+{
+    Place p{};
+    p.index = gimage_GBandPlace(b, b.count, value, &p.band);
+    return p;
+}
+
+// The range over which the bands' pixels change, when the bands allow a
+// table: edges in order, everything finite.  Then the place of a value
+// never goes back as the value grows (nor does its bucket), so a bucket
+// whose least and greatest values have one place has one pixel.
+bool bucket_range(const GImageBands &b, double *lo, double *hi)
+{
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (int i = 1; i < b.count; i++) {
+        if (!std::isfinite(b.edges[i]) || (i > 1 && b.edges[i] < b.edges[i - 1]))
+            return false;
+        low = std::min(low, b.edges[i]);
+        high = std::max(high, b.edges[i]);
+    }
+    for (int i = 0; i < b.count; i++) {
+        if (b.steps[i] == 0)
+            continue;
+        const double upper = b.lower[i] + b.span[i];
+        if (!std::isfinite(b.lower[i]) || !std::isfinite(b.span[i]) || !std::isfinite(b.steps[i]) ||
+            !std::isfinite(b.top[i]) || !std::isfinite(upper))
+            return false;
+        low = std::min({low, b.lower[i], upper});
+        high = std::max({high, b.lower[i], upper});
+    }
+    // A little room on either side, so that the first and last buckets
+    // hold only values below and above every change.
+    const double room = (high - low) / 64;
+    *lo = low - room;
+    *hi = high + room;
+    return low < high && std::isfinite(*lo) && std::isfinite(*hi);
+}
+
+// The least value whose bucket is k or above, searched from a guess a few
+// steps of the doubles away; false when it is not near.
+bool bucket_start(const GImageBands &b, long k, double guess, double *start)
+{
+    constexpr int NEAR = 256;
+    double v = guess;
+    if (gimage_GBucket(b, v) >= k) {
+        for (int i = 0; i < NEAR; i++) {
+            const double below = std::nextafter(v, -HUGE_VAL);
+            if (gimage_GBucket(b, below) < k) {
+                *start = v;
+                return true;
+            }
+            v = below;
+        }
+        return false;
+    }
+    for (int i = 0; i < NEAR; i++) {
+        v = std::nextafter(v, HUGE_VAL);
+        if (gimage_GBucket(b, v) >= k) {
+            *start = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Fills the table of buckets, or leaves the bands without one.
+void make_buckets(GImageBands &b)
+{
+    double lo, hi;
+    if (!bucket_range(b, &lo, &hi))
+        return;
+    const double scale = static_cast<double>(BUCKETS) / (hi - lo);
+    if (!std::isfinite(scale) || !(scale > 0))
+        return;
+    if (!b.bucket_store)
+        b.bucket_store = static_cast<int64_t *>(vx_malloc(BUCKETS * static_cast<long>(sizeof(int64_t)), 0));
+    if (!b.bucket_store)
+        return;
+    GImageBands t = b;
+    t.bucket_lower = lo;
+    t.bucket_scale = scale;
+    t.bucket_top = static_cast<double>(BUCKETS - 1);
+    // Bucket k holds the values from its start up to the next bucket's
+    // start; the first from -infinity, the last to +infinity.
+    double start = -HUGE_VAL;
+    for (long k = 0; k < BUCKETS; k++) {
+        double next = HUGE_VAL;
+        if (k + 1 < BUCKETS &&
+            !bucket_start(t, k + 1, lo + (hi - lo) * static_cast<double>(k + 1) / static_cast<double>(BUCKETS), &next))
+            return;
+        int64_t pixel = -1;
+        if (next > start) {
+            const double last = k + 1 < BUCKETS ? std::nextafter(next, -HUGE_VAL) : HUGE_VAL;
+            const Place first = place_of(t, start);
+            if (first == place_of(t, last))
+                pixel = static_cast<int64_t>(static_cast<uint32_t>(t.table[first.band][first.index]));
+        }
+        b.bucket_store[k] = pixel;
+        start = next;
+    }
+    // NaN falls in bucket 0 but takes the place of band 0's first entry.
+    if (b.bucket_store[0] >= 0 && !(place_of(t, NAN) == place_of(t, -HUGE_VAL)))
+        b.bucket_store[0] = -1;
+    b.buckets = b.bucket_store;
+    b.bucket_lower = lo;
+    b.bucket_scale = scale;
+    b.bucket_top = t.bucket_top;
+}
+
 }  // namespace
 
 GRasterImage *GCreateImage(GCanvasRecord *canvas, long width, long height, const GVector *position,
@@ -192,6 +313,7 @@ int GDestroyImage(GRasterImage *image)
 {
     if (!image)
         return -1;
+    vx_free(image->bands.bucket_store);
     vx_free(image->mask);
     vx_free(image->data);
     vx_free(image->pixels);
@@ -244,7 +366,10 @@ long GImageMethod(long value) { return value; }
 void gimage_GPrepareBands(const GCanvasRecord *canvas, GRasterImage *image)
 {
     GImageBands &b = image->bands;
+    int64_t *store = b.bucket_store;
     b = GImageBands{};
+    b.bucket_store = store;
+    b.buckets = NO_BUCKETS;
     b.stamp = canvas->threshold_stamp;
     const GThresholdModes &t = canvas->threshold;
     const int count = std::min<int>(t.count, GTH_MAX);
@@ -281,6 +406,15 @@ void gimage_GPrepareBands(const GCanvasRecord *canvas, GRasterImage *image)
             b.span[i] = upper - lower;
         }
     }
+    if (image->banded32 && static_cast<long>(image->width) * image->height >= BUCKETS_FROM)
+        make_buckets(b);
+}
+
+void gimage_GBandedCell(const GCanvasRecord *canvas, GRasterImage *image, long at, double value)
+{
+    if (image->bands.stamp != canvas->threshold_stamp)
+        gimage_GPrepareBands(canvas, image);
+    static_cast<uint32_t *>(image->data)[at] = static_cast<uint32_t>(gimage_GBandPixel(image->bands, value));
 }
 
 namespace {
