@@ -162,31 +162,54 @@ bool bucket_range(const GImageBands &b, double *lo, double *hi)
     return low < high && std::isfinite(*lo) && std::isfinite(*hi);
 }
 
-// The least value whose bucket is k or above, searched from a guess a few
-// steps of the doubles away; false when it is not near.
-bool bucket_start(const GImageBands &b, long k, double guess, double *start)
+// The doubles in their order as integers, and back (NaN never comes here).
+int64_t ordinal(double v)
 {
-    constexpr int NEAR = 256;
+    int64_t i;
+    memcpy(&i, &v, sizeof i);
+    return i < 0 ? -(i & INT64_MAX) : i;
+}
+
+double from_ordinal(int64_t o)
+{
+    const uint64_t bits = o < 0 ? static_cast<uint64_t>(-o) | (uint64_t{1} << 63) : static_cast<uint64_t>(o);
+    double v;
+    memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// The least value whose bucket is k or above (k > 0): first a few steps of
+// the doubles from a guess, which nearly always end there; else a bracket
+// around the guess, widened until it holds the change, then halved.
+double bucket_start(const GImageBands &b, long k, double guess)
+{
     double v = guess;
-    if (gimage_GBucket(b, v) >= k) {
-        for (int i = 0; i < NEAR; i++) {
-            const double below = std::nextafter(v, -HUGE_VAL);
-            if (gimage_GBucket(b, below) < k) {
-                *start = v;
-                return true;
-            }
-            v = below;
-        }
-        return false;
+    const bool above = gimage_GBucket(b, v) >= k;
+    for (int i = 0; i < 8; i++) {
+        const double next = std::nextafter(v, above ? -HUGE_VAL : HUGE_VAL);
+        if ((gimage_GBucket(b, next) >= k) != above)
+            return above ? v : next;
+        v = next;
     }
-    for (int i = 0; i < NEAR; i++) {
-        v = std::nextafter(v, HUGE_VAL);
-        if (gimage_GBucket(b, v) >= k) {
-            *start = v;
-            return true;
-        }
+    double reach = 1 / b.bucket_scale, low = guess, high = guess;
+    while (gimage_GBucket(b, low) >= k) {
+        low = std::isfinite(reach) ? guess - reach : -HUGE_VAL;
+        reach *= 2;
     }
-    return false;
+    reach = 1 / b.bucket_scale;
+    while (gimage_GBucket(b, high) < k) {
+        high = std::isfinite(reach) ? guess + reach : HUGE_VAL;
+        reach *= 2;
+    }
+    // Bucket below k at `below`, k or above at `at`; the gap between them
+    // may pass the largest signed integer.
+    int64_t below = ordinal(low), at = ordinal(high);
+    for (uint64_t gap = static_cast<uint64_t>(at) - static_cast<uint64_t>(below); gap > 1;
+         gap = static_cast<uint64_t>(at) - static_cast<uint64_t>(below)) {
+        const int64_t mid = static_cast<int64_t>(static_cast<uint64_t>(below) + gap / 2);
+        (gimage_GBucket(b, from_ordinal(mid)) >= k ? at : below) = mid;
+    }
+    return from_ordinal(at);
 }
 
 // Fills the table of buckets, or leaves the bands without one.
@@ -210,10 +233,10 @@ void make_buckets(GImageBands &b)
     // start; the first from -infinity, the last to +infinity.
     double start = -HUGE_VAL;
     for (long k = 0; k < BUCKETS; k++) {
-        double next = HUGE_VAL;
-        if (k + 1 < BUCKETS &&
-            !bucket_start(t, k + 1, lo + (hi - lo) * static_cast<double>(k + 1) / static_cast<double>(BUCKETS), &next))
-            return;
+        const double next =
+            k + 1 < BUCKETS
+                ? bucket_start(t, k + 1, lo + (hi - lo) / static_cast<double>(BUCKETS) * static_cast<double>(k + 1))
+                : HUGE_VAL;
         int64_t pixel = -1;
         if (next > start) {
             const double last = k + 1 < BUCKETS ? std::nextafter(next, -HUGE_VAL) : HUGE_VAL;
