@@ -114,7 +114,7 @@ short to_short(double v) { return static_cast<short>(std::clamp(std::lround(v), 
 
 // The table of buckets of the bands: images of at least BUCKETS_FROM cells
 // get BUCKETS of them.
-constexpr long BUCKETS = 4096, BUCKETS_FROM = 4 * BUCKETS;
+constexpr long BUCKETS = 4096, BUCKETS_FROM = 16 * BUCKETS;
 const int64_t NO_BUCKETS[1] = {-1};
 
 // Where a value falls: its band and its place in the band's table.

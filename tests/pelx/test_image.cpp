@@ -324,7 +324,7 @@ TEST_F(Images, ThresholdChangesReachImagesMadeBefore)
         {"other canvas", {0, 10, 20}, {3, -1, 5}, 15, 7, 0},
     };
     // Small images and images large enough for a table of value buckets.
-    for (long side : {1L, 128L})
+    for (long side : {1L, 256L})
     for (const char *third : {"", "black"}) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.change) + (*third ? ", depth 8" : ", depth 24") + ", side " +
@@ -435,7 +435,7 @@ TEST_F(Images, BucketTableGivesTheBandsPixels)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shape);
         thresholds(c.values, c.colours, c.lo, c.hi, 16);
-        GRasterImage *big = image(128, 128, c.lo, c.hi), *small = image(3, 1, c.lo, c.hi);
+        GRasterImage *big = image(256, 256, c.lo, c.hi), *small = image(3, 1, c.lo, c.hi);
         ASSERT_NE(big, nullptr);
         ASSERT_NE(small, nullptr);
         ASSERT_EQ(big->bits, 32);
@@ -464,11 +464,11 @@ TEST_F(Images, BucketTableGivesTheBandsPixels)
         const std::vector<double> values = probes(c.lo, c.hi, points);
         long wrong = 0;
         for (size_t i = 0; i < values.size(); i++) {
-            const long cell = static_cast<long>(i % (128 * 128));
-            GDoubleToPixel(cv, big, cell % 128, cell / 128, values[i]);
+            const long cell = static_cast<long>(i % (256 * 256));
+            GDoubleToPixel(cv, big, cell % 256, cell / 256, values[i]);
             GDoubleToPixel(cv, small, 1, 0, values[i]);
-            if (at(big, cell % 128, cell / 128) != at(small, 1, 0) && wrong++ < 5)
-                ADD_FAILURE() << "value " << values[i] << ": " << at(big, cell % 128, cell / 128) << " against "
+            if (at(big, cell % 256, cell / 256) != at(small, 1, 0) && wrong++ < 5)
+                ADD_FAILURE() << "value " << values[i] << ": " << at(big, cell % 256, cell / 256) << " against "
                               << at(small, 1, 0);
         }
         EXPECT_EQ(wrong, 0);
