@@ -1089,11 +1089,11 @@ inline void GDoubleToPixel(GCanvasRecord *canvas, GRasterImage *image, long colu
 {
     if (!canvas || !image)
         return;
-    // One branch for the rest: no pixels, or a cell outside (a negative
-    // coordinate wraps to a large unsigned value).
+    // A cell outside (a negative coordinate wraps to a large unsigned
+    // value), or no pixels.
     const long width = image->width;
-    if ((image->data == nullptr) | (static_cast<unsigned long>(column) >= static_cast<unsigned long>(width)) |
-        (static_cast<unsigned long>(row) >= static_cast<unsigned long>(image->height)))
+    if (static_cast<unsigned long>(column) >= static_cast<unsigned long>(width) ||
+        static_cast<unsigned long>(row) >= static_cast<unsigned long>(image->height) || image->data == nullptr)
         return;
     const long at = column + row * width;
     if (image->plain32) [[likely]] {
