@@ -1047,12 +1047,12 @@ void gimage_GPrepareBands(const GCanvasRecord *canvas, GRasterImage *image);
 // thresholds through its bands, made again first when they are stale.
 void gimage_GBandedCell(const GCanvasRecord *canvas, GRasterImage *image, long at, double value);
 
-// The pixel of a value through current bands: the last band whose edge is
-// not above the value (NaN: band 0), then the value's place in that band's
-// table, held to it (NaN to its first entry).  A band of colour -1 spreads
-// the colour map's own pixels over the band at every depth.
-// `count` is the bands' count: a caller that knows it as a constant gets
-// the search unrolled to that many comparisons.
+// Where a value falls in current bands: the last band whose edge is not
+// above the value (NaN: band 0) into *band_out, and the value's place in
+// that band's table, held to it (NaN to its first entry), returned.  A band
+// of colour -1 spreads the colour map's own pixels over the band at every
+// depth.  `count` is the bands' count: a caller that knows it as a
+// constant gets the search unrolled to that many comparisons.
 inline long gimage_GBandPlace(const GImageBands &b, int count, double value, int *band_out)
 {
     int band = 0;
@@ -1068,6 +1068,7 @@ inline long gimage_GBandPlace(const GImageBands &b, int count, double value, int
     return static_cast<long>(held > 0 ? held : 0.0);
 }
 
+// The pixel of a value through current bands.
 inline long gimage_GBandPixelOf(const GImageBands &b, int count, double value)
 {
     int band;
