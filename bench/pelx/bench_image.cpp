@@ -1,6 +1,7 @@
 // A raster image of values: 1000 x 1000 doubles turned into pixels through
 // GDoubleToPixel, without and with three thresholds (fixed colour, colour
-// map spread, fixed colour), beside a plain loop that computes the same
+// map spread, fixed colour), and a row at a time through
+// gimage_GDoubleRowToPixels, beside a plain loop that computes the same
 // index and stores the same table entry.  Both in memory; medians of
 // several runs, in the thread's processor time (the machine is shared).
 //
@@ -133,7 +134,7 @@ int main(int argc, char **argv)
     GVector at{GV_DOUBLE, 0, 2, 1, {origin, nullptr, nullptr}};
     std::vector<uint32_t> floor_out(values.size());
 
-    auto run = [&](bool bands, double &kernel, double &floor) {
+    auto run = [&](bool bands, double &kernel, double &rows, double &floor) {
         GRasterImage *im = GCreateImage(cv, size, size, &at, range, GIMG_DOUBLE);
         if (!im) {
             fprintf(stderr, "bench_pelx_image: no image\n");
@@ -151,16 +152,25 @@ int main(int argc, char **argv)
             else
                 plain(values, floor_out.data(), im->pixels, im->offset, im->scale, levels);
         });
-        // Both sides store the same pixels.
-        if (memcmp(im->data, floor_out.data(), floor_out.size() * 4) != 0) {
-            fprintf(stderr, "bench_pelx_image: the loops disagree\n");
-            exit(1);
-        }
+        // Every side stores the same pixels.
+        auto same = [&] {
+            if (memcmp(im->data, floor_out.data(), floor_out.size() * 4) != 0) {
+                fprintf(stderr, "bench_pelx_image: the loops disagree\n");
+                exit(1);
+            }
+            memset(im->data, 0, floor_out.size() * 4);
+        };
+        same();
+        rows = median_of(repeat, [&] {
+            for (long r = 0; r < size; r++)
+                gimage_GDoubleRowToPixels(cv, im, 0, r, &values[size_t(r * size)], size);
+        });
+        same();
         GDestroyImage(im);
     };
 
-    double plain_kernel = 0, plain_floor = 0, band_kernel = 0, band_floor = 0;
-    run(false, plain_kernel, plain_floor);
+    double plain_kernel = 0, plain_rows = 0, plain_floor = 0, band_kernel = 0, band_rows = 0, band_floor = 0;
+    run(false, plain_kernel, plain_rows, plain_floor);
     GColourMapModes cmm{};
     cmm.range = 2;
     cmm.levels = static_cast<int16_t>(levels);
@@ -173,16 +183,20 @@ int main(int argc, char **argv)
     tm.values[0] = 0, tm.values[1] = 30, tm.values[2] = 70;
     tm.colours[0] = 3, tm.colours[1] = -1, tm.colours[2] = 5;
     gthresh_GSetThresholdModes(cv, GTHM_COUNT | GTHM_VALUES | GTHM_COLOURS, &tm);
-    run(true, band_kernel, band_floor);
+    run(true, band_kernel, band_rows, band_floor);
 
     double cells = double(values.size());
-    char text[512];
+    char text[1024];
     snprintf(text, sizeof text,
              "image of %ld x %ld doubles, median of %d runs, ns of processor time per pixel\n"
              "GDoubleToPixel              %6.2f   plain loop %6.2f   ratio %.2f\n"
-             "GDoubleToPixel, thresholds  %6.2f   plain loop %6.2f   ratio %.2f\n",
+             "GDoubleToPixel, thresholds  %6.2f   plain loop %6.2f   ratio %.2f\n"
+             "by rows                     %6.2f   plain loop %6.2f   ratio %.2f\n"
+             "by rows, thresholds         %6.2f   plain loop %6.2f   ratio %.2f\n",
              size, size, repeat, plain_kernel / cells * 1e9, plain_floor / cells * 1e9, plain_kernel / plain_floor,
-             band_kernel / cells * 1e9, band_floor / cells * 1e9, band_kernel / band_floor);
+             band_kernel / cells * 1e9, band_floor / cells * 1e9, band_kernel / band_floor,
+             plain_rows / cells * 1e9, plain_floor / cells * 1e9, plain_rows / plain_floor,
+             band_rows / cells * 1e9, band_floor / cells * 1e9, band_rows / band_floor);
     fputs(text, stdout);
     if (FILE *f = fopen(out.c_str(), "w")) {
         fputs(text, f);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #define VXMSG(name, set, num, fb, ...) inline constexpr VxMsg<__VA_ARGS__> name{set, num, fb};
 #include "grkind_msgs.def"
@@ -223,12 +224,21 @@ void range_of(const ScaleRec &s, double &lo, double &hi)
 }
 
 // Fills the image from the dataset's cells; cells outside the window are
-// left out, the rest addressed from the image's origin.
+// left out, the rest addressed from the image's origin.  Cells mostly come
+// a row at a time: each run of neighbouring cells of one row is converted
+// at once, in the order the cells came.
 void fill(GoGraph *g, GRasterImage *im, GoTupleReader reader, double xmin, double zmin, ScaleProc fy)
 {
     GCanvasRecord *c = g->canvas;
     GoTuple t{};
     t.dataset = g->first;
+    std::vector<double> run;
+    run.reserve(static_cast<size_t>(im->width));
+    long run_column = 0, run_row = -1;
+    auto flush = [&] {
+        gimage_GDoubleRowToPixels(c, im, run_column, run_row, run.data(), static_cast<long>(run.size()));
+        run.clear();
+    };
     for (;;) {
         reader(&t);
         if (t.status & GT_S_END)
@@ -239,8 +249,15 @@ void fill(GoGraph *g, GRasterImage *im, GoTupleReader reader, double xmin, doubl
         const double dx = std::floor(*t.x - xmin), dz = std::floor(*t.z - zmin);
         if (!(dx >= 0 && dx < im->width && dz >= 0 && dz < im->height))
             continue;
-        GDoubleToPixel(c, im, static_cast<long>(dx), static_cast<long>(dz), gk_through(fy, *t.y));
+        const long column = static_cast<long>(dx), row = static_cast<long>(dz);
+        if (row != run_row || column != run_column + static_cast<long>(run.size())) {
+            flush();
+            run_column = column;
+            run_row = row;
+        }
+        run.push_back(gk_through(fy, *t.y));
     }
+    flush();
 }
 
 void draw_image(GoGraph *g, GoTupleReader reader)

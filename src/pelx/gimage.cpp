@@ -112,6 +112,150 @@ int build_mask(GRasterImage *im)
 
 short to_short(double v) { return static_cast<short>(std::clamp(std::lround(v), -32768L, 32767L)); }
 
+// The table of buckets of the bands: images of at least BUCKETS_FROM cells
+// get BUCKETS of them.
+constexpr long BUCKETS = 4096, BUCKETS_FROM = 16 * BUCKETS;
+const int64_t NO_BUCKETS[1] = {-1};
+
+// Where a value falls: its band and its place in the band's table.
+struct Place {
+    int band;
+    long index;
+    bool operator==(const Place &) const = default;
+};
+
+Place place_of(const GImageBands &b, double value)
+{
+    Place p{};
+    p.index = gimage_GBandPlace(b, b.count, value, &p.band);
+    return p;
+}
+
+// The range over which the bands' pixels change, when the bands allow a
+// table: edges in order, everything finite.  Then the place of a value
+// never goes back as the value grows (nor does its bucket), so a bucket
+// whose least and greatest values have one place has one pixel.
+bool bucket_range(const GImageBands &b, double *lo, double *hi)
+{
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (int i = 1; i < b.count; i++) {
+        if (!std::isfinite(b.edges[i]) || (i > 1 && b.edges[i] < b.edges[i - 1]))
+            return false;
+        low = std::min(low, b.edges[i]);
+        high = std::max(high, b.edges[i]);
+    }
+    for (int i = 0; i < b.count; i++) {
+        if (b.steps[i] == 0)
+            continue;
+        const double upper = b.lower[i] + b.span[i];
+        if (!std::isfinite(b.lower[i]) || !std::isfinite(b.span[i]) || !std::isfinite(b.steps[i]) ||
+            !std::isfinite(b.top[i]) || !std::isfinite(upper))
+            return false;
+        low = std::min({low, b.lower[i], upper});
+        high = std::max({high, b.lower[i], upper});
+    }
+    // A little room on either side, so that the first and last buckets
+    // hold only values below and above every change.
+    const double room = (high - low) / 64;
+    *lo = low - room;
+    *hi = high + room;
+    return low < high && std::isfinite(*lo) && std::isfinite(*hi);
+}
+
+// The doubles in their order as integers, and back (NaN never comes here).
+int64_t ordinal(double v)
+{
+    int64_t i;
+    memcpy(&i, &v, sizeof i);
+    return i < 0 ? -(i & INT64_MAX) : i;
+}
+
+double from_ordinal(int64_t o)
+{
+    const uint64_t bits = o < 0 ? static_cast<uint64_t>(-o) | (uint64_t{1} << 63) : static_cast<uint64_t>(o);
+    double v;
+    memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// The least value whose bucket is k or above (k > 0): first a few steps of
+// the doubles from a guess, which nearly always end there; else a bracket
+// around the guess, widened until it holds the change, then halved.
+double bucket_start(const GImageBands &b, long k, double guess)
+{
+    double v = guess;
+    const bool above = gimage_GBucket(b, v) >= k;
+    for (int i = 0; i < 8; i++) {
+        const double next = std::nextafter(v, above ? -HUGE_VAL : HUGE_VAL);
+        if ((gimage_GBucket(b, next) >= k) != above)
+            return above ? v : next;
+        v = next;
+    }
+    double reach = 1 / b.bucket_scale, low = guess, high = guess;
+    while (gimage_GBucket(b, low) >= k) {
+        low = std::isfinite(reach) ? guess - reach : -HUGE_VAL;
+        reach *= 2;
+    }
+    reach = 1 / b.bucket_scale;
+    while (gimage_GBucket(b, high) < k) {
+        high = std::isfinite(reach) ? guess + reach : HUGE_VAL;
+        reach *= 2;
+    }
+    // Bucket below k at `below`, k or above at `at`; the gap between them
+    // may pass the largest signed integer.
+    int64_t below = ordinal(low), at = ordinal(high);
+    for (uint64_t gap = static_cast<uint64_t>(at) - static_cast<uint64_t>(below); gap > 1;
+         gap = static_cast<uint64_t>(at) - static_cast<uint64_t>(below)) {
+        const int64_t mid = static_cast<int64_t>(static_cast<uint64_t>(below) + gap / 2);
+        (gimage_GBucket(b, from_ordinal(mid)) >= k ? at : below) = mid;
+    }
+    return from_ordinal(at);
+}
+
+// Fills the table of buckets, or leaves the bands without one.
+void make_buckets(GImageBands &b)
+{
+    double lo, hi;
+    if (!bucket_range(b, &lo, &hi))
+        return;
+    const double scale = static_cast<double>(BUCKETS) / (hi - lo);
+    if (!std::isfinite(scale) || !(scale > 0))
+        return;
+    if (!b.bucket_store)
+        b.bucket_store = static_cast<int64_t *>(vx_malloc(BUCKETS * static_cast<long>(sizeof(int64_t)), 0));
+    if (!b.bucket_store)
+        return;
+    GImageBands t = b;
+    t.bucket_lower = lo;
+    t.bucket_scale = scale;
+    t.bucket_top = static_cast<double>(BUCKETS - 1);
+    // Bucket k holds the values from its start up to the next bucket's
+    // start; the first from -infinity, the last to +infinity.
+    double start = -HUGE_VAL;
+    for (long k = 0; k < BUCKETS; k++) {
+        const double next =
+            k + 1 < BUCKETS
+                ? bucket_start(t, k + 1, lo + (hi - lo) / static_cast<double>(BUCKETS) * static_cast<double>(k + 1))
+                : HUGE_VAL;
+        int64_t pixel = -1;
+        if (next > start) {
+            const double last = k + 1 < BUCKETS ? std::nextafter(next, -HUGE_VAL) : HUGE_VAL;
+            const Place first = place_of(t, start);
+            if (first == place_of(t, last))
+                pixel = static_cast<int64_t>(static_cast<uint32_t>(t.table[first.band][first.index]));
+        }
+        b.bucket_store[k] = pixel;
+        start = next;
+    }
+    // NaN falls in bucket 0 but takes the place of band 0's first entry.
+    if (b.bucket_store[0] >= 0 && !(place_of(t, NAN) == place_of(t, -HUGE_VAL)))
+        b.bucket_store[0] = -1;
+    b.buckets = b.bucket_store;
+    b.bucket_lower = lo;
+    b.bucket_scale = scale;
+    b.bucket_top = t.bucket_top;
+}
+
 }  // namespace
 
 GRasterImage *GCreateImage(GCanvasRecord *canvas, long width, long height, const GVector *position,
@@ -192,6 +336,7 @@ int GDestroyImage(GRasterImage *image)
 {
     if (!image)
         return -1;
+    vx_free(image->bands.bucket_store);
     vx_free(image->mask);
     vx_free(image->data);
     vx_free(image->pixels);
@@ -244,7 +389,10 @@ long GImageMethod(long value) { return value; }
 void gimage_GPrepareBands(const GCanvasRecord *canvas, GRasterImage *image)
 {
     GImageBands &b = image->bands;
+    int64_t *store = b.bucket_store;
     b = GImageBands{};
+    b.bucket_store = store;
+    b.buckets = NO_BUCKETS;
     b.stamp = canvas->threshold_stamp;
     const GThresholdModes &t = canvas->threshold;
     const int count = std::min<int>(t.count, GTH_MAX);
@@ -280,5 +428,91 @@ void gimage_GPrepareBands(const GCanvasRecord *canvas, GRasterImage *image)
             b.steps[i] = static_cast<double>(levels - 1);
             b.span[i] = upper - lower;
         }
+    }
+    if (image->banded32 && static_cast<long>(image->width) * image->height >= BUCKETS_FROM)
+        make_buckets(b);
+}
+
+void gimage_GBandedCell(const GCanvasRecord *canvas, GRasterImage *image, long at, double value)
+{
+    if (image->bands.stamp != canvas->threshold_stamp)
+        gimage_GPrepareBands(canvas, image);
+    static_cast<uint32_t *>(image->data)[at] = static_cast<uint32_t>(gimage_GBandPixel(image->bands, value));
+}
+
+namespace {
+
+// A run of one row through the bands, their count a constant so that the
+// band search unrolls; the bands copied first, where the stores into the
+// row cannot reach them, so that they stay in registers.
+template <class T, int N>
+void band_run(T *out, const double *values, long n, const GImageBands &bands)
+{
+    const GImageBands b = bands;
+    for (long i = 0; i < n; i++)
+        out[i] = static_cast<T>(gimage_GBandPixelOf(b, N, values[i]));
+}
+
+template <class T>
+void bands_run(T *out, const double *values, long n, const GImageBands &b)
+{
+    switch (b.count) {
+    case 1: band_run<T, 1>(out, values, n, b); break;
+    case 2: band_run<T, 2>(out, values, n, b); break;
+    case 3: band_run<T, 3>(out, values, n, b); break;
+    case 4: band_run<T, 4>(out, values, n, b); break;
+    case 5: band_run<T, 5>(out, values, n, b); break;
+    case 6: band_run<T, 6>(out, values, n, b); break;
+    case 7: band_run<T, 7>(out, values, n, b); break;
+    default: band_run<T, GTH_MAX>(out, values, n, b); break;
+    }
+}
+
+// The roads of GDoubleToPixel, taken once for the run.
+template <class T>
+void pixel_run(const GCanvasRecord *canvas, GRasterImage *im, T *out, const double *values, long n)
+{
+    const long *pixels = im->pixels;
+    const long colours = im->colours;
+    if (im->indices) {
+        for (long i = 0; i < n; i++)
+            out[i] = static_cast<T>(pixels[gimage_GClampIndex(values[i], colours)]);
+    } else if (im->thresholds) {
+        if (im->bands.stamp != canvas->threshold_stamp)
+            gimage_GPrepareBands(canvas, im);
+        bands_run(out, values, n, im->bands);
+    } else {
+        const double offset = im->offset, scale = im->scale;
+        for (long i = 0; i < n; i++)
+            out[i] = static_cast<T>(pixels[gimage_GClampIndex((values[i] - offset) * scale, colours)]);
+    }
+}
+
+}  // namespace
+
+void gimage_GDoubleRowToPixels(GCanvasRecord *canvas, GRasterImage *image, long column, long row,
+                               const double *values, long count)
+{
+    if (!canvas || !image || !values || count <= 0 || !image->data ||
+        static_cast<unsigned long>(row) >= static_cast<unsigned long>(image->height))
+        return;
+    // The part of the run inside the image.
+    if (column < 0) {
+        if (column <= -count)
+            return;
+        values -= column;
+        count += column;
+        column = 0;
+    }
+    const long width = image->width;
+    if (column >= width)
+        return;
+    count = std::min(count, width - column);
+    const long at = column + row * width;
+    switch (image->bits) {
+    case 8: pixel_run(canvas, image, static_cast<uint8_t *>(image->data) + at, values, count); break;
+    case 16: pixel_run(canvas, image, static_cast<uint16_t *>(image->data) + at, values, count); break;
+    case 32: pixel_run(canvas, image, static_cast<uint32_t *>(image->data) + at, values, count); break;
+    default: break;  // a bitmap stores nothing
     }
 }

@@ -289,6 +289,14 @@ struct GImageBands {
     double edges[GTH_MAX];        // edges[i]: where band i begins (edges[0] unused)
     const long *table[GTH_MAX];
     double lower[GTH_MAX], steps[GTH_MAX], span[GTH_MAX], top[GTH_MAX];
+    // For 32-bit images of many cells: the values cut into equal buckets,
+    // bucket (v - bucket_lower) * bucket_scale held to 0 .. bucket_top (NaN
+    // to 0), and per bucket the pixel every value in it takes, or -1 when
+    // its values take more than one (they go through the bands above).
+    // Without such a table `buckets` is one bucket of -1.
+    const int64_t *buckets;
+    double bucket_lower, bucket_scale, bucket_top;
+    int64_t *bucket_store;  // the image's own table (vx_malloc), kept from one making to the next
 };
 
 struct GRasterImage {
@@ -966,6 +974,11 @@ int GDestroyImage(GRasterImage *image);
 // Stores the pixel of `value` at (column, row), row 0 the bottom row; a cell
 // outside the image is left alone.  Called once a cell, so it is inline.
 inline void GDoubleToPixel(GCanvasRecord *canvas, GRasterImage *image, long column, long row, double value);
+// Stores the pixels of values[0 .. count - 1] at (column + i, row), the same
+// pixels GDoubleToPixel stores one cell at a time, for callers that have a
+// run of cells of one row; the cells outside the image are left alone.
+void gimage_GDoubleRowToPixels(GCanvasRecord *canvas, GRasterImage *image, long column, long row,
+                               const double *values, long count);
 // Fills every pixel with the canvas background's pixel, or, while the mesh
 // modes' border switch is on, with 0 and marks the image as masked.
 int GClearImageData(GCanvasRecord *canvas, GRasterImage *image);
@@ -1030,34 +1043,58 @@ inline void gimage_GStore(GRasterImage *im, long at, long pixel)
 // Makes the image's bands from the canvas's thresholds and colour-map
 // modes, stamped with the canvas's threshold stamp (gimage.cpp).
 void gimage_GPrepareBands(const GCanvasRecord *canvas, GRasterImage *image);
+// Stores the pixel of a value at cell `at` of a 32-bit image under
+// thresholds through its bands, made again first when they are stale.
+void gimage_GBandedCell(const GCanvasRecord *canvas, GRasterImage *image, long at, double value);
 
-// The pixel of a value through current bands: the last band whose edge is
-// not above the value (NaN: band 0), then the value's place in that band's
-// table, held to it (NaN to its first entry).  A band of colour -1 spreads
-// the colour map's own pixels over the band at every depth.
-inline long gimage_GBandPixel(const GImageBands &b, double value)
+// Where a value falls in current bands: the last band whose edge is not
+// above the value (NaN: band 0) into *band_out, and the value's place in
+// that band's table, held to it (NaN to its first entry), returned.  A band
+// of colour -1 spreads the colour map's own pixels over the band at every
+// depth.  `count` is the bands' count: a caller that knows it as a
+// constant gets the search unrolled to that many comparisons.
+inline long gimage_GBandPlace(const GImageBands &b, int count, double value, int *band_out)
 {
     int band = 0;
-    for (int i = 1; i < b.count; i++)
+    for (int i = 1; i < count; i++)
         band = b.edges[i] <= value ? i : band;
+    *band_out = band;
     // A band of one colour (or of one level) takes its first entry, as the
     // arithmetic below would.
     if (b.steps[band] == 0)
-        return *b.table[band];
+        return 0;
     const double index = (value - b.lower[band]) * b.steps[band] / b.span[band], top = b.top[band];
     const double held = top < index ? top : index;
-    return b.table[band][static_cast<long>(held > 0 ? held : 0.0)];
+    return static_cast<long>(held > 0 ? held : 0.0);
+}
+
+// The pixel of a value through current bands.
+inline long gimage_GBandPixelOf(const GImageBands &b, int count, double value)
+{
+    int band;
+    const long index = gimage_GBandPlace(b, count, value, &band);
+    return b.table[band][index];
+}
+
+inline long gimage_GBandPixel(const GImageBands &b, double value) { return gimage_GBandPixelOf(b, b.count, value); }
+
+// The bucket of a value in the bands' table of buckets.
+inline long gimage_GBucket(const GImageBands &b, double value)
+{
+    const double at = (value - b.bucket_lower) * b.bucket_scale, top = b.bucket_top;
+    const double held = top < at ? top : at;
+    return static_cast<long>(held > 0 ? held : 0.0);
 }
 
 inline void GDoubleToPixel(GCanvasRecord *canvas, GRasterImage *image, long column, long row, double value)
 {
     if (!canvas || !image)
         return;
-    // One branch for the rest: no pixels, or a cell outside (a negative
-    // coordinate wraps to a large unsigned value).
+    // A cell outside (a negative coordinate wraps to a large unsigned
+    // value), or no pixels.
     const long width = image->width;
-    if ((image->data == nullptr) | (static_cast<unsigned long>(column) >= static_cast<unsigned long>(width)) |
-        (static_cast<unsigned long>(row) >= static_cast<unsigned long>(image->height)))
+    if (static_cast<unsigned long>(column) >= static_cast<unsigned long>(width) ||
+        static_cast<unsigned long>(row) >= static_cast<unsigned long>(image->height) || image->data == nullptr)
         return;
     const long at = column + row * width;
     if (image->plain32) [[likely]] {
@@ -1071,10 +1108,18 @@ inline void GDoubleToPixel(GCanvasRecord *canvas, GRasterImage *image, long colu
         // The bands are made again when the canvas's thresholds changed
         // since, or the image is used on another canvas: stamps are
         // counted over all canvases, so another canvas's never matches.
-        GImageBands &b = image->bands;
-        if (b.stamp != canvas->threshold_stamp) [[unlikely]]
-            gimage_GPrepareBands(canvas, image);
-        static_cast<uint32_t *>(image->data)[at] = static_cast<uint32_t>(gimage_GBandPixel(b, value));
+        // A bucket of one pixel gives it without the band search; the rest
+        // is out of line, so that the common road keeps nothing across a
+        // call.
+        const GImageBands &b = image->bands;
+        if (b.stamp == canvas->threshold_stamp) [[likely]] {
+            const int64_t pixel = b.buckets[gimage_GBucket(b, value)];
+            if (pixel >= 0) [[likely]] {
+                static_cast<uint32_t *>(image->data)[at] = static_cast<uint32_t>(pixel);
+                return;
+            }
+        }
+        gimage_GBandedCell(canvas, image, at, value);
         return;
     }
     long pixel;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace pelxtest;
 
@@ -321,13 +323,16 @@ TEST_F(Images, ThresholdChangesReachImagesMadeBefore)
         {"thresholds off", {0, 10, 20}, {3, -1, 5}, 25, -1 - 5, 12},
         {"other canvas", {0, 10, 20}, {3, -1, 5}, 15, 7, 0},
     };
+    // Small images and images large enough for a table of value buckets.
+    for (long side : {1L, 256L})
     for (const char *third : {"", "black"}) {
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.change) + (*third ? ", depth 8" : ", depth 24"));
+            SCOPED_TRACE(std::string(c.change) + (*third ? ", depth 8" : ", depth 24") + ", side " +
+                         std::to_string(side));
             tables(16, third);
             device(GP_POSTSCRIPT);
             thresholds(c.values, c.colours, 0, 30, 16);
-            GRasterImage *im = image(3, 1, 0, 30);
+            GRasterImage *im = image(side == 1 ? 3 : side, side, 0, 30);
             ASSERT_NE(im, nullptr);
             const bool by_index = im->depth == 8;
             auto want = [&](long k) {
@@ -370,6 +375,151 @@ TEST_F(Images, ThresholdChangesReachImagesMadeBefore)
             }
         }
     }
+}
+
+// Values that probe the bands: a sweep past both ends of [lo, hi], a few
+// steps of the doubles either side of every given point, and the values
+// no arithmetic should meet.
+std::vector<double> probes(double lo, double hi, const std::vector<double> &points)
+{
+    std::vector<double> v;
+    const double wide = (hi - lo) * 0.25;
+    for (int i = 0; i <= 4000; i++)
+        v.push_back(lo - wide + (hi - lo + 2 * wide) * i / 4000.0);
+    for (double p : points) {
+        double up = p, down = p;
+        v.push_back(p);
+        for (int i = 0; i < 3; i++) {
+            up = std::nextafter(up, INF);
+            down = std::nextafter(down, -INF);
+            v.push_back(up);
+            v.push_back(down);
+        }
+    }
+    const double big = std::numeric_limits<double>::max();
+    for (double x : {NaN, INF, -INF, big, -big, 0.0, -0.0, std::numeric_limits<double>::denorm_min()})
+        v.push_back(x);
+    return v;
+}
+
+// A large 32-bit image under thresholds answers most cells from a table of
+// value buckets.  Every value must take the pixel the bands give, whatever
+// the bands' shape: a small image (no table) filled cell by cell is the
+// reference.  Values are probed around every threshold, every colour step
+// and every bucket's edge.
+TEST_F(Images, BucketTableGivesTheBandsPixels)
+{
+    const double MAX = std::numeric_limits<double>::max();
+    struct Case {
+        const char *shape;
+        std::vector<double> values;
+        std::vector<int16_t> colours;
+        double lo, hi;  // data minimum and maximum
+        int table;      // 0 no table, 1 a table, 2 a table of mostly empty buckets
+    } cases[] = {
+        {"fixed, spread, fixed", {0, 30, 70}, {3, -1, 5}, 0, 100, 1},
+        {"one spread band", {0}, {-1}, 0, 100, 1},
+        {"eight bands", {0, 10, 20, 30, 40, 50, 60, 70}, {-1, 1, -1, -1, 2, -1, 3, -1}, -5, 90, 1},
+        {"first band backwards", {0, 10}, {-1, 5}, 20, 30, 1},
+        {"last band backwards", {0, 10, 20}, {3, 5, -1}, 0, 15, 1},
+        {"equal thresholds", {0, 50, 50, 80}, {-1, 3, -1, -1}, 0, 100, 1},
+        {"thresholds out of order", {0, 50, 20}, {3, -1, -1}, 0, 100, 0},
+        {"large values, narrow bands", {0, 1e15, 1e15 + 1}, {3, -1, 5}, 0, 1e15 + 2, 2},
+        {"tiny bands", {0, 1e-300, 2e-300}, {-1, -1, 4}, -1e-300, 3e-300, 1},
+        {"huge bands", {0, -MAX / 16, MAX / 16}, {-1, -1, -1}, -MAX / 8, MAX / 8, 1},
+        {"range past the doubles", {0, -MAX / 4, MAX / 4}, {-1, -1, -1}, -MAX / 2, MAX / 2, 0},
+        {"infinite threshold", {0, -INF, 10}, {3, -1, 5}, 0, 20, 0},
+    };
+    tables(16);
+    device(GP_POSTSCRIPT);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shape);
+        thresholds(c.values, c.colours, c.lo, c.hi, 16);
+        GRasterImage *big = image(256, 256, c.lo, c.hi), *small = image(3, 1, c.lo, c.hi);
+        ASSERT_NE(big, nullptr);
+        ASSERT_NE(small, nullptr);
+        ASSERT_EQ(big->bits, 32);
+        GDoubleToPixel(cv, big, 0, 0, c.lo);  // makes the bands
+        const GImageBands &b = big->bands;
+        ASSERT_EQ(b.buckets == b.bucket_store && b.bucket_store, c.table != 0);
+        EXPECT_EQ(small->bands.bucket_store, nullptr);
+
+        // Every threshold, every colour step, every bucket's edge.
+        std::vector<double> points(c.values.begin(), c.values.end());
+        for (int i = 0; i < b.count; i++)
+            for (double k = 0; b.steps[i] != 0 && k <= b.steps[i] + 1; k++)
+                points.push_back(b.lower[i] + b.span[i] * (k / b.steps[i]));
+        if (c.table) {
+            long one_pixel = 0;
+            for (long k = 0; k <= static_cast<long>(b.bucket_top) + 1; k++) {
+                points.push_back(b.bucket_lower + static_cast<double>(k) / b.bucket_scale);
+                one_pixel += k <= b.bucket_top && b.buckets[k] >= 0;
+            }
+            // Nearly every bucket has one pixel (not so where a step of the
+            // doubles spans many buckets).
+            if (c.table == 1) {
+                EXPECT_GT(one_pixel, static_cast<long>(b.bucket_top) * 9 / 10);
+            }
+        }
+        const std::vector<double> values = probes(c.lo, c.hi, points);
+        long wrong = 0;
+        for (size_t i = 0; i < values.size(); i++) {
+            const long cell = static_cast<long>(i % (256 * 256));
+            GDoubleToPixel(cv, big, cell % 256, cell / 256, values[i]);
+            GDoubleToPixel(cv, small, 1, 0, values[i]);
+            if (at(big, cell % 256, cell / 256) != at(small, 1, 0) && wrong++ < 5)
+                ADD_FAILURE() << "value " << values[i] << ": " << at(big, cell % 256, cell / 256) << " against "
+                              << at(small, 1, 0);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The row converter stores what GDoubleToPixel stores cell by cell, for
+// every kind of image, and leaves the cells outside the image alone.
+TEST_F(Images, RowsStoreWhatCellsStore)
+{
+    struct Run {
+        long column, row, count;
+    } runs[] = {{0, 0, 40}, {-5, 1, 20}, {30, 2, 20}, {-10, 3, 60}, {-20, 4, 20}, {40, 5, 3},
+                {5, -1, 10}, {5, 9, 10}, {2, 6, 0}, {2, 7, -4}, {0, 8, 1}};
+    std::vector<double> values(64);
+    for (size_t i = 0; i < values.size(); i++)
+        values[i] = -3 + 36.0 * static_cast<double>(i) / 60.0;
+    values[7] = NaN, values[8] = INF, values[9] = -INF;
+    for (const char *third : {"", "black"})
+        for (int kind = 0; kind < 3; kind++) {
+            SCOPED_TRACE(std::string(third) + " kind " + std::to_string(kind));
+            tables(16, third);
+            device(GP_POSTSCRIPT);
+            if (kind == 2)
+                thresholds({0, 10, 20}, {3, -1, 5}, 0, 30, 16);
+            auto make = [&] {
+                if (kind == 1) {
+                    GVector p = point(0, 0);
+                    GRasterImage *im = GCreateImage(cv, 40, 9, &p, nullptr, GIMG_INDEX);
+                    made.push_back(im);
+                    return im;
+                }
+                return image(40, 9, 0, 30);
+            };
+            GRasterImage *cells = make(), *rows = make();
+            ASSERT_NE(cells, nullptr);
+            ASSERT_NE(rows, nullptr);
+            for (const Run &r : runs) {
+                for (long i = 0; i < r.count; i++)
+                    GDoubleToPixel(cv, cells, r.column + i, r.row, values[static_cast<size_t>(i)]);
+                gimage_GDoubleRowToPixels(cv, rows, r.column, r.row, values.data(), r.count);
+            }
+            for (long y = 0; y < 9; y++)
+                for (long x = 0; x < 40; x++)
+                    ASSERT_EQ(at(rows, x, y), at(cells, x, y)) << x << "," << y;
+            // Not all left alone: the runs stored something.
+            EXPECT_NE(at(rows, 30, 0), 0);
+            gimage_GDoubleRowToPixels(nullptr, rows, 0, 0, values.data(), 4);
+            gimage_GDoubleRowToPixels(cv, nullptr, 0, 0, values.data(), 4);
+            gimage_GDoubleRowToPixels(cv, rows, 0, 0, nullptr, 4);
+        }
 }
 
 TEST_F(Images, ClearingFillsPixelsWithTheBackground)
