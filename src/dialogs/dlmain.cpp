@@ -390,9 +390,18 @@ static int run_guarded(DialogRecord *rec, DlNotifyProc proc)
     return done;
 }
 
-static void ok_or_apply(DialogRecord *rec, bool dismiss)
+// Whether the click behind an activation began before the text-error box
+// was answered (dltext.cpp); such a click applies nothing.
+int dlmain_text_error_outlived(const XEvent *activation);
+
+static void ok_or_apply(DialogRecord *rec, bool dismiss, XtPointer call)
 {
     if (in_applys(rec))
+        return;
+    // Called from a dialog's own callback, the event is the one dispatched.
+    const XEvent *ev = call ? static_cast<XmAnyCallbackStruct *>(call)->event
+                            : rec->widget ? XtLastEventProcessed(XtDisplay(rec->widget)) : nullptr;
+    if (dlmain_text_error_outlived(ev))
         return;
     if (!inhibit_apply_validation && rec->widget)
         dlmain_validate_dialog(rec->widget);
@@ -404,14 +413,14 @@ static void ok_or_apply(DialogRecord *rec, bool dismiss)
     }
 }
 
-void dlmain_std_ok_cb(Widget, XtPointer client, XtPointer)
+void dlmain_std_ok_cb(Widget, XtPointer client, XtPointer call)
 {
-    ok_or_apply(static_cast<DialogRecord *>(client), true);
+    ok_or_apply(static_cast<DialogRecord *>(client), true, call);
 }
 
-void dlmain_std_apply_cb(Widget, XtPointer client, XtPointer)
+void dlmain_std_apply_cb(Widget, XtPointer client, XtPointer call)
 {
-    ok_or_apply(static_cast<DialogRecord *>(client), false);
+    ok_or_apply(static_cast<DialogRecord *>(client), false, call);
 }
 
 void std_cancel_cb(Widget, XtPointer client, XtPointer)

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -352,8 +353,66 @@ static void set_ok_apply_sensitive(Widget box, bool sensitive)
     }
 }
 
-static void text_error_ok_cb(Widget, XtPointer, XtPointer)
+// A click on OK or Apply can outlive the box: its press takes the focus
+// from a bad field, which shows the box and greys the buttons; answered
+// from the keyboard with the pointer button still down, the box makes
+// them sensitive again and the release would find its button armed, and
+// apply the default the box has just put back.  Such a click applies
+// nothing: the next pointer press starts a fresh one.
+static bool held_at_answer = false;  // a pointer button was down when the box was answered
+static Time answer_time = 0;         // the server time of that answer
+static XtAppContext press_watched = nullptr;
+
+static void press_watch_hook(Widget, XtPointer, String, XEvent *event, String *, Cardinal *)
 {
+    if (event && event->type == ButtonPress)
+        held_at_answer = false;
+}
+
+// Whether a pointer button (other than one this event lets go of) is down
+// at the event, and the event's time.
+static bool pointer_button_down(const XEvent *event, Time *when)
+{
+    constexpr unsigned buttons = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+    if (!event)
+        return false;
+    switch (event->type) {
+    case KeyPress:
+    case KeyRelease:
+        *when = event->xkey.time;
+        return (event->xkey.state & buttons) != 0;
+    case ButtonPress:
+    case ButtonRelease: {
+        unsigned b = event->xbutton.button;
+        unsigned own = b >= 1 && b <= 5 ? Button1Mask << (b - 1) : 0;
+        *when = event->xbutton.time;
+        return (event->xbutton.state & buttons & ~own) != 0;
+    }
+    default:
+        return false;
+    }
+}
+
+int dlmain_text_error_outlived(const XEvent *activation)
+{
+    if (!held_at_answer || !activation || activation->type != ButtonRelease)
+        return 0;
+    // Server times are 32-bit milliseconds that wrap; a release from before
+    // the answer (or one made up without a time) is not that click's.
+    if (static_cast<int32_t>(static_cast<uint32_t>(activation->xbutton.time - answer_time)) < 0)
+        return 0;
+    held_at_answer = false;
+    return 1;
+}
+
+static void text_error_ok_cb(Widget, XtPointer, XtPointer call)
+{
+    auto *cbs = static_cast<XmAnyCallbackStruct *>(call);
+    Time when = 0;
+    if (pointer_button_down(cbs ? cbs->event : nullptr, &when)) {
+        held_at_answer = true;
+        answer_time = when;
+    }
     if (pending_field)
         replace_text(pending_field, pending_default.c_str());
     if (!apply_prohibited)
@@ -391,6 +450,11 @@ void dlmain_create_text_error_box(Widget toplevel)
     XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
     Atom del = XmInternAtom(XtDisplay(shell), const_cast<char *>("WM_DELETE_WINDOW"), False);
     XmAddWMProtocolCallback(shell, del, text_error_ok_cb, nullptr);
+    XtAppContext app = XtWidgetToApplicationContext(toplevel);
+    if (app != press_watched) {
+        XtAppAddActionHook(app, press_watch_hook, nullptr);
+        press_watched = app;
+    }
 }
 
 Widget dlmain_text_error_box()

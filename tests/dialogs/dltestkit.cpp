@@ -475,18 +475,24 @@ namespace {
 
 std::chrono::steady_clock::time_point last_click;
 
+// A click soon after the last one would join it into a double click: the
+// server holds the next press back past the multi-click time.
+unsigned long multi_click_delay(Display *dpy)
+{
+    auto multi = std::chrono::milliseconds(XtGetMultiClickTime(dpy) + 50);
+    auto since = std::chrono::steady_clock::now() - last_click;
+    return since < multi
+               ? static_cast<unsigned long>(std::chrono::duration_cast<std::chrono::milliseconds>(multi - since).count())
+               : 0;
+}
+
 void click_root(int x, int y, int button, int count)
 {
     Display *dpy = app().display;
     XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, 0);
     XSync(dpy, False);
     pump_idle();
-    // A click soon after the last one would join it into a double click:
-    // the server holds the first press back past the multi-click time.
-    auto multi = std::chrono::milliseconds(XtGetMultiClickTime(dpy) + 50);
-    auto since = std::chrono::steady_clock::now() - last_click;
-    unsigned long delay =
-        since < multi ? static_cast<unsigned long>(std::chrono::duration_cast<std::chrono::milliseconds>(multi - since).count()) : 0;
+    unsigned long delay = multi_click_delay(dpy);
     for (int i = 0; i < count; i++) {
         XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), True, i == 0 ? delay : 0);
         XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), False, 0);
@@ -497,6 +503,30 @@ void click_root(int x, int y, int button, int count)
 }
 
 }  // namespace
+
+void hold(Widget w, int button)
+{
+    ASSERT_TRUE(wait_viewable(w)) << XtName(w) << " is not shown";
+    int x = 0, y = 0;
+    root_centre(w, x, y);
+    Display *dpy = app().display;
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, 0);
+    XSync(dpy, False);
+    pump_idle();
+    unsigned long delay = multi_click_delay(dpy);
+    XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), True, delay);
+    XSync(dpy, False);
+    pump_idle();
+}
+
+void let_go(int button)
+{
+    Display *dpy = app().display;
+    XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), False, 0);
+    XSync(dpy, False);
+    pump_idle();
+    last_click = std::chrono::steady_clock::now();
+}
 
 void click(Widget w, int button)
 {

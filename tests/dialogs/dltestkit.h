@@ -90,6 +90,10 @@ void root_centre(Widget w, int &x, int &y);
 // Moves the pointer to the centre of `w` and clicks through XTest.
 void click(Widget w, int button = 1);
 void double_click(Widget w);
+// The two halves of a click: the pointer moved to the centre of `w` and its
+// button pressed and held; then let go wherever the pointer is.
+void hold(Widget w, int button = 1);
+void let_go(int button = 1);
 // Clicks list item `position` (from 1) `count` times.
 void click_item(Widget list, int position, int count = 1);
 

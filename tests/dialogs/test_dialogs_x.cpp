@@ -8,9 +8,11 @@
 #include "dltestkit.h"
 
 #include <Xm/Form.h>
+#include <Xm/MessageB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -233,6 +235,66 @@ TEST_F(Framework, ProhibitedApplyStaysGreyAfterATextError)
     popup();
     vxdl::press(button(XmDIALOG_APPLY_BUTTON));
     EXPECT_EQ(log_.apply, 1);
+}
+
+// The pointer pressed on OK (or Apply) takes the focus from a field holding
+// a bad value: the field is refused and the error box shows.  The user
+// answers it from the keyboard, which puts the default back and makes the
+// button sensitive again, with the pointer button still held.
+void answer_while_holding(Widget field, Widget pressed)
+{
+    vxdl::retype(field, "zz");
+    ASSERT_EQ(XmGetFocusWidget(field), field);
+    vxdl::hold(pressed);
+    ASSERT_TRUE(vxdl::pump_until([] { return dlmain_text_error_pending() != 0; }));
+    EXPECT_FALSE(XtIsSensitive(pressed));
+    vxdl::key(XmMessageBoxGetChild(dlmain_text_error_box(), XmDIALOG_OK_BUTTON), "Return");
+    ASSERT_TRUE(vxdl::pump_until([] { return !dlmain_text_error_pending(); }));
+    EXPECT_EQ(vxdl::text(field), "10");
+    EXPECT_TRUE(XtIsSensitive(pressed));
+}
+
+// Let go on the button, that click began before the answer and applies
+// nothing; the next click does.
+TEST_F(Framework, ClickThatRaisedATextErrorAppliesNothingWhenLetGoAfterTheAnswer)
+{
+    dlmain_setup_text_validation(rec->widget, amount, DL_VAL_NUMERIC, "10", nullptr, nullptr, nullptr, nullptr);
+    struct {
+        unsigned char which;
+        int dismissed;  // by the fresh click
+    } cases[] = {{XmDIALOG_OK_BUTTON, 1}, {XmDIALOG_APPLY_BUTTON, 0}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.which == XmDIALOG_OK_BUTTON ? "OK" : "Apply");
+        log_ = Log{};
+        popup();
+        ASSERT_NO_FATAL_FAILURE(answer_while_holding(amount, button(c.which)));
+        vxdl::let_go();
+        EXPECT_EQ(log_.apply, 0);
+        EXPECT_EQ(log_.dismiss, 0);
+        EXPECT_TRUE(XtIsManaged(rec->widget));
+        vxdl::click(button(c.which));
+        EXPECT_EQ(log_.apply, 1);
+        EXPECT_EQ(log_.dismiss, c.dismissed);
+        if (XtIsManaged(rec->widget))
+            rec->popdown(rec);
+    }
+}
+
+// Let go off the button, that click is over; OK taken from the keyboard
+// then applies as ever.
+TEST_F(Framework, KeyboardOkAfterTheHeldClickWasLetGoElsewhere)
+{
+    dlmain_setup_text_validation(rec->widget, amount, DL_VAL_NUMERIC, "10", nullptr, nullptr, nullptr, nullptr);
+    popup();
+    ASSERT_NO_FATAL_FAILURE(answer_while_holding(amount, button(XmDIALOG_OK_BUTTON)));
+    int x = 0, y = 0;
+    vxdl::root_centre(amount, x, y);
+    XTestFakeMotionEvent(app().display, DefaultScreen(app().display), x, y, 0);
+    vxdl::let_go();
+    EXPECT_EQ(log_.apply, 0);
+    vxdl::key(button(XmDIALOG_OK_BUTTON), "Return");
+    EXPECT_EQ(log_.apply, 1);
+    EXPECT_EQ(log_.dismiss, 1);
 }
 
 TEST_F(Framework, CancelAndWindowManagerClose)
