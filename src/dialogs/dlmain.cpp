@@ -597,6 +597,7 @@ int dlmain_std_popup_dialog(DialogRecord *rec, int x, int y, int position_mode, 
     Widget w = rec->widget;
     if (!w)
         return -1;
+    dlmain_make_now(rec);
     dlmain_setup_popup_position(w, x, y, position_mode);
     set_title(w, title_mode);
     XtManageChild(w);
@@ -606,6 +607,49 @@ int dlmain_std_popup_dialog(DialogRecord *rec, int x, int y, int position_mode, 
     dlmain_register_popup(w);
     return 0;
 }
+
+// ---- contents made when first needed -------------------------------------------
+
+namespace {
+bool later_allowed = false;
+// What each slot still owes, for the box it was made for (a box destroyed
+// and made again owes nothing of the old one).
+struct Owed {
+    DlMakeProc make = nullptr;
+    Widget box = nullptr;
+};
+std::array<Owed, DL_NDIALOGS> owed;
+
+Owed *owed_of(const DialogRecord *rec)
+{
+    if (!rec || rec->id < 0 || rec->id >= DL_NDIALOGS)
+        return nullptr;
+    Owed *o = &owed[static_cast<size_t>(rec->id)];
+    return o->make && o->box == rec->widget && rec->widget ? o : nullptr;
+}
+}  // namespace
+
+void dlmain_allow_later(bool allow) { later_allowed = allow; }
+
+bool dlmain_make_later(DialogRecord *rec, DlMakeProc make)
+{
+    if (!later_allowed || !rec || !rec->widget || rec->id < 0 || rec->id >= DL_NDIALOGS)
+        return false;
+    owed[static_cast<size_t>(rec->id)] = {make, rec->widget};
+    return true;
+}
+
+void dlmain_make_now(DialogRecord *rec)
+{
+    Owed *o = owed_of(rec);
+    if (!o)
+        return;
+    const DlMakeProc make = o->make;
+    *o = {};  // made once, even when the making asks again
+    make(rec);
+}
+
+bool dlmain_owes_contents(const DialogRecord *rec) { return owed_of(rec) != nullptr; }
 
 int dlmain_std_popdown_dialog(DialogRecord *rec)
 {
@@ -623,6 +667,8 @@ int dlmain_std_destroy_dialog(DialogRecord *rec)
 {
     if (!rec->widget)
         return -1;
+    if (Owed *o = owed_of(rec))
+        *o = {};
     dlmain_free_all_validations(rec);
     dlmain_unregister_popup(rec->widget);
     remove_apply(rec);

@@ -154,6 +154,23 @@ int dlmain_std_destroy_dialog(DialogRecord *rec);
 // dialog with other needs overwrites those slots afterwards.
 void dlmain_std_record(DialogRecord *rec, int id, DlCreateProc create, DlValueProc setval, DlValueProc getval);
 
+// ---- contents made when first needed -------------------------------------------
+
+// A large dialog may leave the controls inside its box to be made when it
+// is first needed: its create method makes the box (so the record has its
+// widget, and every caller that looks for it finds it) and hands the rest
+// to dlmain_make_later.  Only while start-up creates its dialogs is that
+// allowed (dlmain_allow_later); any other create makes everything at once.
+// The standard popup, and the dialog's own setval and getval through
+// dlmain_make_now, make what is still owed, once.
+using DlMakeProc = void (*)(DialogRecord *rec);
+void dlmain_allow_later(bool allow);
+// True when the rest was left for later (the create method is then done).
+bool dlmain_make_later(DialogRecord *rec, DlMakeProc make);
+// Makes what the dialog still owes; nothing when it owes nothing.
+void dlmain_make_now(DialogRecord *rec);
+bool dlmain_owes_contents(const DialogRecord *rec);
+
 // Placement of the widget's next mapping: 0 toolkit, 1 top-left at (x, y),
 // 2 centred on (x, y), 3 centred on x with the bottom edge at y.
 void dlmain_setup_popup_position(Widget w, int x, int y, int mode);

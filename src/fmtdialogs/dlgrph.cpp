@@ -202,9 +202,9 @@ void make_kinds(Widget form1, Widget frame2)
     XtManageChild(frame3);
 }
 
-int create(DialogRecord *rec, Widget parent)
+// The series rows and the kind buttons inside the box.
+void make_contents(DialogRecord *rec)
 {
-    rec->widget = make_prompt_dialog(parent, "format", ID, 2, DL_MODELESS);
     Widget form1 = XtVaCreateWidget("form1", xmFormWidgetClass, rec->widget, nullptr);
     bindings.clear();
     current = -1;
@@ -213,6 +213,15 @@ int create(DialogRecord *rec, Widget parent)
     make_kinds(form1, frame2);
     XtManageChild(form1);
     finish_dialog(rec, 2, HELP_DIALOG, DL_NO_FORM);
+}
+
+// The box at once; its contents (over a thousand widgets and gadgets) when
+// first filled or shown where start-up allows it.
+int create(DialogRecord *rec, Widget parent)
+{
+    rec->widget = make_prompt_dialog(parent, "format", ID, 2, DL_MODELESS);
+    if (!dlmain_make_later(rec, make_contents))
+        make_contents(rec);
     return 1;
 }
 
@@ -235,9 +244,17 @@ void store_kind(GoFormat &f)
         f.graphtype = button_kinds[current];
 }
 
-int setval(DialogRecord *, void *value) { return fd_bound_setval(bindings, value, show_kind); }
+int setval(DialogRecord *rec, void *value)
+{
+    dlmain_make_now(rec);
+    return fd_bound_setval(bindings, value, show_kind);
+}
 // Row 0 has no as-line toggle: its `asline` is left as it is.
-int getval(DialogRecord *, void *value) { return fd_bound_getval(bindings, value, store_kind); }
+int getval(DialogRecord *rec, void *value)
+{
+    dlmain_make_now(rec);
+    return fd_bound_getval(bindings, value, store_kind);
+}
 
 }  // namespace
 
@@ -247,8 +264,10 @@ void dlgrph_initialise_grph_dialog(DialogRecord *rec)
     rec->popdown = fd_popdown;
 }
 
-const DlgrphRow &dlgrph_row(int q) { return rows[q >= 0 && q < DLGRPH_ROWS ? q : 0]; }
-Widget dlgrph_kind_button(int b) { return b >= 0 && b < kind_count ? kind_buttons[b] : nullptr; }
-int dlgrph_kind_of_button(int b) { return b >= 0 && b < kind_count ? button_kinds[b] : -1; }
-int dlgrph_kind_count() { return kind_count; }
+// What the dialog shows, made first if it is still owed.
+static void made() { dlmain_make_now(&dlmain_dialogs[ID]); }
+const DlgrphRow &dlgrph_row(int q) { return made(), rows[q >= 0 && q < DLGRPH_ROWS ? q : 0]; }
+Widget dlgrph_kind_button(int b) { return made(), b >= 0 && b < kind_count ? kind_buttons[b] : nullptr; }
+int dlgrph_kind_of_button(int b) { return made(), b >= 0 && b < kind_count ? button_kinds[b] : -1; }
+int dlgrph_kind_count() { return made(), kind_count; }
 int dlgrph_current_button() { return current; }

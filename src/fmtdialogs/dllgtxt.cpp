@@ -95,9 +95,9 @@ void make_rows(Widget form, Widget *labels, Widget *fields, int n, const char *f
 std::string dataset_text(int q) { return vx_msgf(dlmain_catd, LGTXT_SERIES_LABEL, q + 1); }
 std::string overlay_text(int q) { return dl_text(OVERLAY_DIALOG, OVLY_FIRST_NAME.number + q); }
 
-int create(DialogRecord *rec, Widget parent)
+// The 216 dataset rows and the overlay rows inside the box.
+void make_contents(DialogRecord *rec)
 {
-    rec->widget = make_prompt_dialog(parent, "legendText", ID, 2, DL_MODELESS);
     Widget form1 = XtVaCreateWidget("form1", xmFormWidgetClass, rec->widget, nullptr);
     Widget datasets = dl_label(form1, "forDsL", ID, LGTXT_SERIES_SECTION.number, dlmain_title_font);
     dl_attach_top(datasets);
@@ -124,6 +124,15 @@ int create(DialogRecord *rec, Widget parent)
     XtManageChild(frame2);
     XtManageChild(form1);
     finish_dialog(rec, 2, HELP_DIALOG, DL_NO_FORM);
+}
+
+// The box at once; its rows when first filled or shown where start-up
+// allows it.
+int create(DialogRecord *rec, Widget parent)
+{
+    rec->widget = make_prompt_dialog(parent, "legendText", ID, 2, DL_MODELESS);
+    if (!dlmain_make_later(rec, make_contents))
+        make_contents(rec);
     return 1;
 }
 
@@ -143,8 +152,9 @@ void store(Widget field, char (&text)[GO_LEGEND_LENGTH + 1])
     dl_copy(text, trimmed.c_str());
 }
 
-int setval(DialogRecord *, void *value)
+int setval(DialogRecord *rec, void *value)
 {
+    dlmain_make_now(rec);
     auto *f = static_cast<GoFormat *>(value);
     if (!f)
         return 0;
@@ -155,8 +165,9 @@ int setval(DialogRecord *, void *value)
     return 1;
 }
 
-int getval(DialogRecord *, void *value)
+int getval(DialogRecord *rec, void *value)
 {
+    dlmain_make_now(rec);
     auto *f = static_cast<GoFormat *>(value);
     if (!f)
         return 0;
@@ -174,5 +185,7 @@ void dllgtxt_initialise_legend_text_dialog(DialogRecord *rec)
     dlmain_std_record(rec, ID, create, setval, getval);
 }
 
-Widget dllgtxt_dataset_field(int q) { return q >= 0 && q < DLLGTXT_DATASETS ? dataset_fields[q] : nullptr; }
-Widget dllgtxt_overlay_field(int q) { return q >= 0 && q < DLLGTXT_OVERLAYS ? overlay_fields[q] : nullptr; }
+// What the dialog shows, made first if it is still owed.
+static void made() { dlmain_make_now(&dlmain_dialogs[ID]); }
+Widget dllgtxt_dataset_field(int q) { return made(), q >= 0 && q < DLLGTXT_DATASETS ? dataset_fields[q] : nullptr; }
+Widget dllgtxt_overlay_field(int q) { return made(), q >= 0 && q < DLLGTXT_OVERLAYS ? overlay_fields[q] : nullptr; }

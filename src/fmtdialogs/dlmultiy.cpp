@@ -1,7 +1,9 @@
 // Dialog 39: for each of the 215 secondary y axes, whether it is used,
-// where it stands and its spacing.  The rows are made once at start-up;
-// opening the dialog only shows the format on them through one binding
-// table of three rows per axis.
+// where it stands and its spacing.  The rows are made once (at start-up
+// the box only, the rows when the dialog is first filled or shown: they
+// are more than two thousand widgets and gadgets); opening the dialog only
+// shows the format on them through one binding table of three rows per
+// axis.
 
 #include "dlmultiy.h"
 
@@ -74,9 +76,8 @@ DlmultiyRow create_axis_widgets(Widget form, int q, Widget above)
     return r;
 }
 
-int create(DialogRecord *rec, Widget parent)
+void make_rows(DialogRecord *rec)
 {
-    rec->widget = make_prompt_dialog(parent, "multiy", ID, 2, DL_MODELESS);
     Widget form1 = XtVaCreateWidget("form1", xmFormWidgetClass, rec->widget, nullptr);
     Widget title = dl_label(form1, "multiyL", ID, MULTIY_HEADING.number, dlmain_title_font);
     dl_attach_top(title);
@@ -109,14 +110,33 @@ int create(DialogRecord *rec, Widget parent)
     fd_manage_scrolled(s);
     XtManageChild(form1);
     finish_dialog(rec, 2, HELP_DIALOG, DL_NO_FORM);
+}
+
+int create(DialogRecord *rec, Widget parent)
+{
+    rec->widget = make_prompt_dialog(parent, "multiy", ID, 2, DL_MODELESS);
+    if (!dlmain_make_later(rec, make_rows))
+        make_rows(rec);
     return 1;
 }
 
-int setval(DialogRecord *, void *value) { return fd_bound_setval(bindings, value); }
-int getval(DialogRecord *, void *value) { return fd_bound_getval(bindings, value); }
+int setval(DialogRecord *rec, void *value)
+{
+    dlmain_make_now(rec);
+    return fd_bound_setval(bindings, value);
+}
+int getval(DialogRecord *rec, void *value)
+{
+    dlmain_make_now(rec);
+    return fd_bound_getval(bindings, value);
+}
 
 }  // namespace
 
 void dlmultiy_initialise_multiy_dialog(DialogRecord *rec) { dlmain_std_record(rec, ID, create, setval, getval); }
 
-const DlmultiyRow &dlmultiy_row(int q) { return rows.at(static_cast<size_t>(q)); }
+const DlmultiyRow &dlmultiy_row(int q)
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return rows.at(static_cast<size_t>(q));
+}

@@ -532,12 +532,22 @@ static void create_dialog(int id, Widget parent)
         rec->create(rec, parent);
 }
 
+static void create_dialogs_in_order();
 static void create_dialogs_pre_realize()
 {
     dlmess_dialog_manage_error(&dlmain_dialogs[0]);
     dialog_manage_warning(&dlmain_dialogs[1]);
     dlmess_dialog_manage_confirm(&dlmain_dialogs[2]);
     dlmess_dialog_manage_prompt(&dlmain_dialogs[3]);
+    // The largest dialogs make their box now and their controls when first
+    // filled or shown: the windows come up without waiting for them.
+    dlmain_allow_later(true);
+    create_dialogs_in_order();
+    dlmain_allow_later(false);
+}
+
+static void create_dialogs_in_order()
+{
     int mode = adata.runMode;
     if (mode == RUN_INTERACTIVE) {
         create_dialog(4, toplevel);

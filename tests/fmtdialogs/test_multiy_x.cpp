@@ -12,6 +12,8 @@
 #include "fdpick.h"
 
 #include "dlcbar.h"
+#include "dlgrph.h"
+#include "dllgtxt.h"
 #include "dypicture.h"
 #include "dlkit.h"
 #include "dlmultiy.h"
@@ -23,6 +25,7 @@
 #include <Xm/Scale.h>
 #include <Xm/ScrolledW.h>
 #include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 
 #include <algorithm>
@@ -362,6 +365,63 @@ TEST_F(AxesScaleBar, PicturesOfTheMultipleAxesAndColourBarDialogs)
     f->cbxoffset = 40;
     open(CBAR, f.get());
     save_picture(dialog(CBAR)->widget, "cbar.png");
+}
+
+// ---- rows made when first needed ------------------------------------------------------------
+
+// Start-up makes the three largest formatting dialogs' boxes and leaves
+// their rows for the first fill or show; made any other way they come
+// whole.  Either way the rows show the value the dialog is filled with.
+TEST_F(AxesScaleBar, RowsLeftByStartUpComeWithTheFirstFillOrShow)
+{
+    const struct {
+        int id;
+        void (*initialise)(DialogRecord *);
+        const char *row;  // a control of the rows
+        int rows;         // how many rows have it
+    } dialogs[] = {{MULTIY, dlmultiy_initialise_multiy_dialog, "axisT", 215},
+                   {35, dlgrph_initialise_grph_dialog, "colourB", 214},
+                   {43, dllgtxt_initialise_legend_text_dialog, "dstextT", 216}};
+    // How the rows are asked for: 0 filled, 1 shown, 2 made outside start-up.
+    for (const auto &d : dialogs)
+        for (int how : {0, 1, 2}) {
+            SCOPED_TRACE("dialog " + std::to_string(d.id) + ", way " + std::to_string(how));
+            DialogRecord *rec = dialog(d.id);
+            if (rec->widget)
+                rec->destroy(rec);
+            d.initialise(rec);
+            dlmain_allow_later(how != 2);
+            rec->create(rec, app().other);
+            dlmain_allow_later(false);
+            ASSERT_NE(rec->widget, nullptr) << "the box is there for every caller";
+            EXPECT_EQ(dlmain_owes_contents(rec), how != 2);
+            EXPECT_EQ(vxdl::find(rec->widget, d.row) != nullptr, how == 2);
+            auto f = default_format();
+            f->secy[3].secyaxis = 1;
+            snprintf(f->lgdstext[5], sizeof f->lgdstext[5], "%s", "sixth");
+            f->dataset[7].markerstyle = 3;
+            if (how == 1)
+                rec->popup(rec, 0, 0, 0, 4);
+            rec->setval(rec, f.get());
+            if (how != 1)
+                rec->popup(rec, 0, 0, 0, 4);
+            ASSERT_TRUE(vxdl::pump_until([rec] { return XtIsManaged(rec->widget); }));
+            EXPECT_FALSE(dlmain_owes_contents(rec));
+            EXPECT_NE(vxdl::find(rec->widget, d.row), nullptr);
+            EXPECT_NE(vxdl::nth(rec->widget, d.row, d.rows - 1), nullptr);
+            EXPECT_EQ(vxdl::nth(rec->widget, d.row, d.rows), nullptr) << "made once";
+            if (d.id == MULTIY) {
+                EXPECT_TRUE(XmToggleButtonGadgetGetState(dlmultiy_row(3).toggle));
+            } else if (d.id == 43) {
+                EXPECT_EQ(vxdl::text(dllgtxt_dataset_field(5)), "sixth");
+            } else {
+                EXPECT_EQ(fd_style_get(dlgrph_row(7).marker), 3);
+            }
+            rec->popdown(rec);
+            rec->destroy(rec);
+        }
+    // The suite's own multiple y axes dialog again.
+    make(MULTIY, dlmultiy_initialise_multiy_dialog);
 }
 
 }  // namespace
