@@ -325,8 +325,9 @@ void choose(int id, int position)
 // action has returned, as a user answers it. Answered sooner, between the
 // press and the release of the action's click (the press's focus change
 // refuses the field and shows the box; the release is still queued behind
-// a poll that fell due on a loaded machine), the release would find the
-// editor's OK armed and sensitive again, and press it a second time.
+// a poll that fell due on a loaded machine), the release would belong to a
+// click held across the answer, which the dialogs ignore, and the step the
+// road means to take would not happen.
 struct Answers {
     std::vector<std::string> texts;
     XtIntervalId timer = 0;
