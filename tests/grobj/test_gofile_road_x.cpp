@@ -53,6 +53,17 @@ std::string first_difference(const std::string &a, const std::string &b)
 // when none.
 Window error_box(Display *dpy, Window display_window)
 {
+    // Other programs on the display may destroy a window between the list
+    // and its reading: such a window is no box of ours, not a fatal error.
+    struct IgnoreXErrors {
+        XErrorHandler previous = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+        Display *dpy;
+        ~IgnoreXErrors()
+        {
+            XSync(dpy, False);
+            XSetErrorHandler(previous);
+        }
+    } ignore{.dpy = dpy};
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     if (!display_window || !XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n))
