@@ -45,8 +45,16 @@ inline std::unique_ptr<Server> start(const std::vector<std::string> &args, const
     argv.push_back("-displayid");
     argv.push_back(s->instance);
     o.timeout = std::chrono::milliseconds(600000);
-    s->process.reset(new vxtest::Child(vxtest::start(argv, o)));
+    // A server of the same instance ended before (by a signal, which leaves
+    // its window's publication behind) must not be taken for this one.
     Display *dpy = XOpenDisplay(nullptr);
+    if (dpy) {
+        const Atom published = XInternAtom(dpy, (s->instance + "_VX_WINDOW_ID").c_str(), True);
+        if (published != None)
+            XDeleteProperty(dpy, DefaultRootWindow(dpy), published);
+        XSync(dpy, False);
+    }
+    s->process.reset(new vxtest::Child(vxtest::start(argv, o)));
     bool up = dpy && vxtest::wait_for([&] { return vxclient::server_window(dpy, s->instance) != 0; }, 120s);
     if (dpy)
         XCloseDisplay(dpy);
