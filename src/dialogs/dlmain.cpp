@@ -390,10 +390,6 @@ static int run_guarded(DialogRecord *rec, DlNotifyProc proc)
     return done;
 }
 
-// Whether the click behind an activation began before the text-error box
-// was answered (dltext.cpp); such a click applies nothing.
-int dlmain_text_error_outlived(const XEvent *activation);
-
 static void ok_or_apply(DialogRecord *rec, bool dismiss, XtPointer call)
 {
     if (in_applys(rec))

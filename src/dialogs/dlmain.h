@@ -306,6 +306,9 @@ void dlmain_free_all_validations(DialogRecord *rec);
 int dlmain_text_error_pending();
 // The shared text-error box (for tests and the busy cursor).
 Widget dlmain_text_error_box();
+// Whether the click behind an activation began before the text-error box
+// was answered; such a click applies nothing.
+int dlmain_text_error_outlived(const XEvent *activation);
 // Runs every validation of the dialog as OK and Apply do; 1 when all pass.
 int dlmain_validate_dialog(Widget dialog);
 
