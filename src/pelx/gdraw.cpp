@@ -408,6 +408,127 @@ bool device_corners(GCanvasRecord *c, const GVector *first, const GVector *secon
     return true;
 }
 
+// The colour index of `value` among `levels` colours spread over 0 ..
+// upper, the first colour from 0 and the last at upper (colouring by
+// value's spread over the data range).
+long spread_index(double value, double upper, long levels)
+{
+    if (levels < 2 || !(upper != 0) || std::isnan(value))
+        return 0;
+    value = std::clamp(value, std::min(0.0, upper), std::max(0.0, upper));
+    const double step = upper / static_cast<double>(levels - 1);
+    return std::clamp(static_cast<long>(std::floor(value / step)), 0L, levels - 1);
+}
+
+// Whether the canvas draws a band line as a thin, solid, copying line of
+// its colour with nothing clipping it: then the bands of a rectangle are
+// exactly the rectangle's pixels, one colour a band.
+bool plain_bands(const GCanvasRecord *c)
+{
+    const GLineModes &l = c->line;
+    if (c->grid.line_colour_lock || l.function != GFN_COPY || c->modes.clip != 0)
+        return false;
+    long width = l.width;
+    if (l.style != -1) {
+        const GLineStyle *ls = glines_GGetLine(c->device->tables[GT_LINES], l.style);
+        if (ls && ls->dashes.count > 0 && ls->dashes.data[0])
+            return false;
+        if (ls && ls->width != 0)
+            width = ls->width;
+    }
+    return width == 0;
+}
+
+// The bands of a coloured rectangle as one image of device pixels, for an
+// X device: the pixels each band line would set, with each band's pixel
+// from the colour map just loaded.  Only where that is certain: a plain
+// band line (above), a rectangle of some extent across the bands lying
+// inside the device, and every colour of the map given a pixel.  The
+// canvas's line colour ends as the band loop leaves it (the last band's).
+// False when the bands are to be drawn as lines.
+bool bands_as_image(GCanvasRecord *c, const long d[4], int direction, long count)
+{
+    GDeviceRecord *dev = c->device;
+    const GDeviceModes &dm = dev->modes;
+    if (dm.protocol != GP_X || !plain_bands(c) || dm.bitdepth < 2 || dm.bitdepth > 32)
+        return false;
+    // The band lines cover from the first corner up to, not including, the
+    // second along the bands, and both corners across them.
+    const long along0 = direction ? d[1] : d[0], along1 = direction ? d[3] : d[2];
+    const long across0 = direction ? std::min(d[0], d[2]) : std::min(d[1], d[3]);
+    const long across1 = direction ? std::max(d[0], d[2]) : std::max(d[1], d[3]);
+    const long step = along1 >= along0 ? 1 : -1;
+    const long first = step > 0 ? along0 : along0 - (count - 1);
+    if (across1 == across0)
+        return false;
+    const long x0 = direction ? across0 : first, x1 = direction ? across1 : first + count - 1;
+    const long y0 = direction ? first : across0, y1 = direction ? first + count - 1 : across1;
+    if (x0 < 0 || y0 < 0 || x1 >= dm.dcxdim || y1 >= dm.dcydim)
+        return false;
+    long n = 0, pixels[256];
+    gcolmap_GColourMapInfo(c, &n, pixels, nullptr, nullptr);
+    n = std::min(n, 256L);
+    if (n < 1 || c->colourmap.levels > n)
+        return false;
+    for (long k = 0; k < n; k++)
+        if (pixels[k] < 0)
+            return false;
+    // Each band's pixel: the colour the band loop would give its line, the
+    // map's levels spread over the values 0 .. count.  The first and last
+    // bands are coloured by value as the loop colours them (which leaves
+    // the line colour where the loop leaves it): a spread that differs
+    // from theirs draws lines.
+    const long levels = c->colourmap.levels;
+    std::vector<long> band(static_cast<size_t>(count));
+    for (long i = 0; i < count; i++) {
+        const long colour = spread_index(static_cast<double>(i), static_cast<double>(count), levels);
+        if (colour < 0 || colour >= n)
+            return false;
+        band[static_cast<size_t>(i)] = pixels[colour];
+    }
+    for (long i : {0L, count - 1}) {
+        gcolmap_GColourByValue(c, static_cast<double>(i), 0, 0, 0);
+        if (c->line.colour != spread_index(static_cast<double>(i), static_cast<double>(count), levels))
+            return false;
+    }
+    GRasterImage *im = static_cast<GRasterImage *>(vx_malloc(sizeof(GRasterImage), 0));
+    if (!im)
+        return false;
+    *im = GRasterImage{};
+    const long w = x1 - x0 + 1, h = y1 - y0 + 1;
+    im->x = static_cast<int16_t>(x0);
+    im->y = static_cast<int16_t>(y1 + 1);  // the lower-left corner: below the last row
+    im->width = static_cast<int16_t>(w);
+    im->height = static_cast<int16_t>(h);
+    im->spare = -1;
+    im->depth = static_cast<int16_t>(dm.bitdepth);
+    im->bits = dm.bitdepth > 16 ? 32 : dm.bitdepth > 8 ? 16 : 8;  // the storage X keeps the depth in
+    im->invert_y = 0;  // rows from the top, as the device counts them
+    im->data = vx_malloc(w * h * (im->bits / 8), 0);
+    if (!im->data) {
+        GDestroyImage(im);
+        return false;
+    }
+    // The first row, then the others: copies of it (bands along x) or
+    // rows of their band's pixel (bands along y).
+    auto band_of = [&](long along) { return band[static_cast<size_t>(step > 0 ? along - along0 : along0 - along)]; };
+    for (long x = 0; x < w; x++)
+        gimage_GStore(im, x, direction ? band_of(y0) : band_of(x0 + x));
+    const size_t row = static_cast<size_t>(w) * static_cast<size_t>(im->bits / 8);
+    unsigned char *data = static_cast<unsigned char *>(im->data);
+    for (long y = 1; y < h; y++) {
+        if (!direction) {
+            memcpy(data + static_cast<size_t>(y) * row, data, row);
+            continue;
+        }
+        for (long x = 0; x < w; x++)
+            gimage_GStore(im, y * w + x, band_of(y0 + y));
+    }
+    const int r = GDrawImage(c, im);
+    GDestroyImage(im);
+    return r == 0;
+}
+
 }  // namespace
 
 short gdraw_GDrawColouredRectangle(GCanvasRecord *canvas, const GVector *first, const GVector *second, int direction)
@@ -429,13 +550,14 @@ short gdraw_GDrawColouredRectangle(GCanvasRecord *canvas, const GVector *first, 
     m.datamax = static_cast<double>(count);
     gcolmap_GSetColourMapModes(canvas, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &m);
     long step = direction ? (d[3] >= d[1] ? 1 : -1) : (d[2] >= d[0] ? 1 : -1);
-    for (long i = 0; i < count; i++) {
-        gcolmap_GColourByValue(canvas, static_cast<double>(i), 0, 0, 0);
-        if (direction)
-            band_line(canvas, d[0], d[1] + i * step, d[2], d[1] + i * step);
-        else
-            band_line(canvas, d[0] + i * step, d[1], d[0] + i * step, d[3]);
-    }
+    if (!bands_as_image(canvas, d, direction, count))
+        for (long i = 0; i < count; i++) {
+            gcolmap_GColourByValue(canvas, static_cast<double>(i), 0, 0, 0);
+            if (direction)
+                band_line(canvas, d[0], d[1] + i * step, d[2], d[1] + i * step);
+            else
+                band_line(canvas, d[0] + i * step, d[1], d[0] + i * step, d[3]);
+        }
     GForgetColourMap(canvas);
     gcolmap_GSetColourMapModes(canvas, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &saved);
     return 0;

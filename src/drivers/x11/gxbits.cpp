@@ -60,11 +60,26 @@ struct PixelKeyHash {
 };
 std::unordered_map<PixelKey, unsigned long, PixelKeyHash> known_pixels;
 
+// The pixels a colour list was last given on such a visual, by position:
+// a list loaded again (each colouring by value frees its cells and loads
+// them anew) finds each colour's pixel here while the colour at that
+// position has not changed, without the hash.  Emptied with the visual's
+// state.
+struct LoadedList {
+    const GList *list = nullptr;
+    Colormap map = 0;
+    std::vector<std::pair<uint64_t, unsigned long>> pixels;  // rgb, pixel
+};
+LoadedList last_loaded;
+
 void reset_cells()
 {
     cells = CellState{};
     known_pixels.clear();
+    last_loaded = LoadedList{};
 }
+
+uint64_t rgb_of(const GColour *c) { return (uint64_t{c->red} << 32) | (uint64_t{c->green} << 16) | c->blue; }
 
 long default_map_size()
 {
@@ -157,6 +172,12 @@ bool is_white(const GColour *c)
     return strcmp(name, "white") == 0;
 }
 
+// The X colour map a device's colours are allocated in.
+Colormap colourmap_of(const GXDevicePart *part, Display *d)
+{
+    return part->colourmap ? part->colourmap : DefaultColormap(d, part->screen >= 0 ? part->screen : DefaultScreen(d));
+}
+
 unsigned long pixel_of(GDeviceRecord *device, GColour *c)
 {
     GXDevicePart *part = gx_device(device);
@@ -173,9 +194,9 @@ unsigned long pixel_of(GDeviceRecord *device, GColour *c)
     x.blue = c->blue;
     x.flags = DoRed | DoGreen | DoBlue;
     int screen = part->screen >= 0 ? part->screen : DefaultScreen(d);
-    Colormap cm = part->colourmap ? part->colourmap : DefaultColormap(d, screen);
+    Colormap cm = colourmap_of(part, d);
     const bool cached = cells.fixed_pixels && cells.display == d;
-    const PixelKey key{cm, (uint64_t{c->red} << 32) | (uint64_t{c->green} << 16) | c->blue};
+    const PixelKey key{cm, rgb_of(c)};
     if (cached) {
         auto found = known_pixels.find(key);
         if (found != known_pixels.end()) {
@@ -196,6 +217,45 @@ unsigned long pixel_of(GDeviceRecord *device, GColour *c)
 }
 
 int set_visual_info(GDeviceRecord *device);
+
+// Gives the first n colours of a list shared cells.  On a visual whose
+// pixels are fixed, a colour that is where it was when the list was last
+// loaded, with the same components, takes the pixel it had then.
+void load_shared(GDeviceRecord *device, GList *colours, long n)
+{
+    GXDevicePart *part = gx_device(device);
+    Display *d = gx_display(device);
+    const bool fixed = d && part && cells.fixed_pixels && cells.display == d &&
+                       !(device->modes.protocol == GP_PCL && device->modes.clr_planes == 1);
+    const Colormap cm = fixed ? colourmap_of(part, d) : 0;
+    if (!fixed || last_loaded.list != colours || last_loaded.map != cm) {
+        last_loaded = LoadedList{};
+        if (fixed) {
+            last_loaded.list = colours;
+            last_loaded.map = cm;
+        }
+    }
+    std::vector<std::pair<uint64_t, unsigned long>> &known = last_loaded.pixels;
+    for (long i = 0; i < n; i++) {
+        GColour *c = gcolour_GGetColour(colours, i);
+        if (!c)
+            continue;
+        const size_t at = static_cast<size_t>(i);
+        if (fixed && c->pixel < 0 && at < known.size() && known[at].first == rgb_of(c)) {
+            c->pixel = static_cast<int64_t>(known[at].second);
+            continue;
+        }
+        const unsigned long p = pixel_of(device, c);
+        // Kept when the server gave it (a colour it refused is drawn
+        // black or white and asked for again next time).
+        auto given = fixed ? known_pixels.find(PixelKey{cm, rgb_of(c)}) : known_pixels.end();
+        if (given != known_pixels.end() && given->second == p) {
+            if (known.size() <= at)
+                known.resize(at + 1, {~uint64_t{0}, 0});
+            known[at] = {rgb_of(c), p};
+        }
+    }
+}
 
 }  // namespace
 
@@ -377,8 +437,7 @@ int GXAllocateColours(GDeviceRecord *device, GList *colours)
     cells.writable = false;
     int16_t saved = device->modes.colourmap;
     device->modes.colourmap = 0;
-    for (long i = 0; i < n; i++)
-        pixel_of(device, gcolour_GGetColour(colours, i));
+    load_shared(device, colours, n);
     device->modes.colourmap = saved == 0 ? 0 : -1;
     return 0;
 }

@@ -9,9 +9,12 @@
 // After gtest: Xlib defines names gtest uses.
 #include "gx11.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace pelxtest;
 
@@ -128,6 +131,90 @@ TEST_F(XPictures, ImageShowsTheColourMapsColours)
             EXPECT_TRUE(close_to(seen, want)) << k << "," << r << " wants " << text(want) << " has " << text(seen);
         }
     XDestroyImage(got);
+}
+
+// A colour-map ramp on an X device is sent as one image: its pixels are
+// those of its bands drawn a line each (as a canvas that clips draws
+// them), in a few requests instead of two a band.  Where an image could
+// differ (lines of no length, a rectangle past the device) the bands stay
+// lines.
+TEST_F(XPictures, ColouredRectangleImageIsItsBandLines)
+{
+    window();
+    // World units of a pixel each, y upwards.
+    GCanvasModes m{};
+    ASSERT_EQ(GGetCanvasModes(cv, &m), 0);
+    m.coords = GCS_WC;
+    m.world[0] = m.world[1] = m.world[2] = 0;
+    m.world[3] = 384;
+    m.world[4] = 192;
+    m.world[5] = 1;
+    ASSERT_EQ(GSetCanvasModes(cv, GCM_COORDS | GCM_WORLD, &m), 0);
+    auto grab = [&] {
+        XSync(display(), False);
+        XImage *got = XGetImage(display(), drawable(), 0, 0, 384, 192, AllPlanes, ZPixmap);
+        std::vector<unsigned long> px;
+        if (!got)
+            return px;
+        for (int y = 0; y < 192; y++)
+            for (int x = 0; x < 384; x++)
+                px.push_back(XGetPixel(got, x, y));
+        XDestroyImage(got);
+        return px;
+    };
+    // Draws the rectangle on a cleared window with the canvas clipping or
+    // not: the window's pixels and the requests the drawing took.
+    auto draw = [&](double x1, double y1, double x2, double y2, int direction, unsigned char clip,
+                    unsigned long *requests) {
+        m.clip = clip;
+        GSetCanvasModes(cv, GCM_CLIP, &m);
+        XClearArea(display(), drawable(), 0, 0, 0, 0, False);
+        XSync(display(), False);
+        double a[2] = {x1, y1}, b[2] = {x2, y2};
+        GVector va{GV_DOUBLE, 0, 2, 1, {a, nullptr, nullptr}}, vb{GV_DOUBLE, 0, 2, 1, {b, nullptr, nullptr}};
+        const unsigned long before = XNextRequest(display());
+        EXPECT_EQ(gdraw_GDrawColouredRectangle(cv, &va, &vb, direction), 0);
+        *requests = XNextRequest(display()) - before;
+        return grab();
+    };
+    struct Case {
+        const char *what;
+        double x1, y1, x2, y2;
+        int direction;
+        long bands, inked;  // pixels
+        bool image;
+    } cases[] = {
+        {"bands along x", 10, 20, 187, 36, 0, 177, 177 * 17, true},
+        {"along x, leftwards", 187, 36, 10, 20, 0, 177, 177 * 17, true},
+        {"bands along y", 30, 40, 70, 140, 1, 100, 41 * 100, true},
+        {"along y, downwards", 70, 140, 30, 40, 1, 100, 41 * 100, true},
+        {"one band", 50, 50, 51, 80, 0, 1, 31, true},
+        {"two pixels across", 60, 100, 200, 101, 0, 140, 280, true},
+        {"more bands than the map's colours", 5, 150, 380, 170, 0, 375, 375 * 21, true},
+        {"lines of no length", 60, 100, 200, 100, 0, 140, 140, false},
+        // World x 80 lands on device x 79 (the world starts a pixel left).
+        {"past the device's left edge", -40, 10, 80, 30, 0, 120, 79 * 21, false},
+    };
+    for (const Case &c : cases) {
+        unsigned long as_lines = 0, as_drawn = 0;
+        const std::vector<unsigned long> lines = draw(c.x1, c.y1, c.x2, c.y2, c.direction, 1, &as_lines);
+        const std::vector<unsigned long> drawn = draw(c.x1, c.y1, c.x2, c.y2, c.direction, 0, &as_drawn);
+        ASSERT_EQ(lines.size(), size_t{384 * 192}) << c.what;
+        ASSERT_EQ(drawn.size(), lines.size()) << c.what;
+        long differ = 0;
+        for (size_t i = 0; i < lines.size(); i++)
+            differ += lines[i] != drawn[i];
+        EXPECT_EQ(differ, 0) << c.what;
+        // Across the bands the rectangle's both edges; along them the
+        // first corner but not the second.
+        std::set<unsigned long> colours(drawn.begin(), drawn.end());
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), drawn[0]), 384 * 192 - c.inked) << c.what;
+        EXPECT_GE(colours.size(), std::min<size_t>(static_cast<size_t>(c.bands), 100) / 5) << c.what << ": a ramp";
+        if (c.image)
+            EXPECT_LE(as_drawn, 8u) << c.what << ": one image";
+        else
+            EXPECT_GT(as_drawn, 8u) << c.what << ": lines";
+    }
 }
 
 TEST_F(XPictures, PaletteCellSetToRedShowsRed)
