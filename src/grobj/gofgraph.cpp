@@ -9,11 +9,16 @@
 #include "goobj.h"
 #include "goprop.h"
 
+#include <algorithm>
+
 namespace {
 
 // The longest text a property takes from a file: the bodies of the
-// annotation texts and the titles that land in them hold a page, every
-// other text is short.
+// annotation texts and the titles that land in them hold a page; every
+// other text as much as the format keeps of it (a limit text 12
+// characters, a label format 16, a legend text 60, the graph's name 14),
+// so that a longer one fails the read rather than being cut where the
+// setter copies it.
 int string_bound(int property)
 {
     switch (property) {
@@ -23,7 +28,7 @@ int string_bound(int property)
     case GP_ZTITLE:
     case GP_TITLE:
     case GP_SYTITLE: return GOFILE_BODY_MAX;
-    default: return GOFILE_STRING_MAX;
+    default: return std::min(GOFILE_STRING_MAX, static_cast<int>(goprop_go_format_text_length(property)));
     }
 }
 

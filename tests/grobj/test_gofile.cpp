@@ -276,6 +276,27 @@ TEST_F(FormatFiles, MalformedLines)
          [](GoGraph *g) { EXPECT_EQ(gobj_go_get_an_object(g, 228), nullptr); }},
         {"a short text keeps its bound", "\tlgdolext 0 \"" + std::string(110, 'l') + "\"\n\t;\n", 0, "",
          [](GoGraph *g) { EXPECT_STREQ(text(g, GP_LGDOLEXT, 0), ""); }},
+        {"a limit text of 12 characters", "\tymaximum \"123456789012\"\n\tsyminimum 2 \"-1234567.875\"\n\t;\n", 1, "",
+         [](GoGraph *g) {
+             EXPECT_STREQ(text(g, GP_YMAXIMUM), "123456789012");
+             EXPECT_STREQ(text(g, GP_SYMINIMUM, 2), "-1234567.875");
+         }},
+        {"a limit text of 13: fails, not cut", "\tcolour 0 3\n\tymaximum \"1234567890123\"\n\tcolour 1 4\n\t;\n", 0,
+         "",
+         [](GoGraph *g) {
+             Graph fresh;
+             EXPECT_EQ(ival(g, GP_COLOUR, 0), 3);
+             EXPECT_EQ(text(g, GP_YMAXIMUM), nullptr) << "left automatic";
+             EXPECT_EQ(ival(g, GP_COLOUR, 1), ival(&fresh, GP_COLOUR, 1)) << "nothing after it";
+         }},
+        {"an extra axis's limit of 13", "\tsymaximum 4 \"10000000000.5\"\n\t;\n", 0, "",
+         [](GoGraph *g) { EXPECT_EQ(text(g, GP_SYMAXIMUM, 4), nullptr); }},
+        {"a threshold value of 13", "\tthresh_val 1 \"avg(revenue)*2\"\n\t;\n", 0, "",
+         [](GoGraph *g) { EXPECT_EQ(text(g, GP_THRESH_VAL, 1), nullptr); }},
+        {"a label format of 17", "\txlabelformat \"%v thousand euros\"\n\t;\n", 0, "",
+         [](GoGraph *g) { EXPECT_STREQ(text(g, GP_XLABELFORMAT), "%v"); }},
+        {"a legend text of 61", "\tlgdstext 0 \"" + std::string(61, 'l') + "\"\n\t;\n", 0, "",
+         [](GoGraph *g) { EXPECT_STREQ(text(g, GP_LGDSTEXT, 0), ""); }},
         {"a 40-character word", "\t" + std::string(40, 'w') + " 1\n\t;\n", 0, "", nullptr},
         {"a 40-character value", "\tcolour 0 " + std::string(40, '1') + "\n\t;\n", 0, "", nullptr},
     };
