@@ -58,7 +58,7 @@ struct Painter {
     Display *display;
     Screen *screen;
     unsigned long background;
-    GC gc = nullptr;  // the background fill and the copies
+    GC gc = nullptr;  // the background fill and the copies (no exposure events)
     Scratch small, wide;
 };
 
@@ -108,8 +108,14 @@ GDeviceRecord *scratch_device(Painter &painter, Scratch &s, int width, int heigh
     s.width = width;
     s.height = height;
     if (!painter.gc) {
-        painter.gc = XCreateGC(painter.display, RootWindowOfScreen(painter.screen), 0, nullptr);
-        XSetForeground(painter.display, painter.gc, painter.background);
+        // No exposure events for the copies: a pixmap has no part to
+        // expose, and each copy would have the server send a NoExpose
+        // event that the connection then reads.
+        XGCValues v{};
+        v.foreground = painter.background;
+        v.graphics_exposures = False;
+        painter.gc =
+            XCreateGC(painter.display, RootWindowOfScreen(painter.screen), GCForeground | GCGraphicsExposures, &v);
     }
     s.pixmap = new_pixmap(painter, width, height);
     s.device = s.pixmap ? open_device(painter.display, s.pixmap, width, height, DefaultDepthOfScreen(painter.screen))

@@ -177,6 +177,11 @@ TEST_F(StylePixmaps, CountsAndAccessorsOfATestConfiguration)
     ASSERT_TRUE(start(true));
     const std::string errors = gokit::stderr_of([&] { go_initialise_pixmaps(shell, nullptr); });
     EXPECT_EQ(errors, "");
+    // The pictures leave no event behind (a copy between pixmaps asking
+    // for exposures gets a NoExpose event each).
+    XSync(dpy, False);
+    XEvent event;
+    EXPECT_FALSE(XCheckTypedEvent(dpy, NoExpose, &event)) << "no NoExpose event queued";
     EXPECT_EQ(gopix_num_colour_entries, 18) << "16 colours and the two ramps";
     EXPECT_EQ(gopix_num_marker_entries, 16) << "the four selection markers get no picture";
     EXPECT_EQ(gopix_num_hatch_entries, 4) << "hollow, solid and two hatches";
