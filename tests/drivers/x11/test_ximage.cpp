@@ -1,7 +1,9 @@
 // Raster images of values and the colour-map palette on a real X window
 // (a 24-bit and a 16-bit TrueColor server), read back with XGetImage: the
 // image shows the colour map's colours, and a palette cell set to red
-// shows red once the palette is drawn again.
+// shows red once the palette is drawn again.  A colour-map ramp sent as
+// one image shows the pixels of its band lines (on an 8-bit PseudoColor
+// server too).
 
 #include "pelxtest.h"
 #include "vxutil.h"
