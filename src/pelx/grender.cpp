@@ -304,26 +304,67 @@ template <bool Round>
     return painted ? 1 : 0;
 }
 
-using PatchRows = int (*)(const Direct &, const GridNode *const q[4], const Line *const e[4]);
+// A grid's patches as the direct fill takes them: the depth list, the
+// nodes, and the edges from each node to the next along the grid's x and
+// along its z.
+struct GridPatches {
+    const GDepthEntry *list;
+    long count, nx, nz;
+    const GridNode *nodes;
+    const Line *along_x, *along_z;
+};
 
-int patch_rows_plain(const Direct &im, const GridNode *const q[4], const Line *const e[4])
+// The fill of a patch that the direct fill leaves (by its column and row
+// in the grid), with what it needs.
+using OtherPatch = void (*)(void *, long i, long k);
+
+// Every patch of the depth list in its order: those of four whole nodes
+// with usable edges filled here, the others handed to other().  True when
+// a pixel was painted here.
+template <bool Round>
+[[gnu::always_inline]] inline bool grid_rows(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
 {
-    return patch_rows<false>(im, q, e);
+    bool painted = false;
+    const long nz = g.nz;
+    for (long e = 0; e < g.count; e++) {
+        const long i = g.list[e].column, k = g.list[e].row;
+        if (i < 0 || k < 0 || i > g.nx - 2 || k > nz - 2)
+            continue;
+        const size_t at = static_cast<size_t>(i * nz + k), up = at + static_cast<size_t>(nz);
+        const GridNode *const q[4] = {&g.nodes[at], &g.nodes[at + 1], &g.nodes[up + 1], &g.nodes[up]};
+        if (q[0]->edges == 3 && (q[1]->edges & 1) && (q[3]->edges & 2)) {
+            const Line *const edges[4] = {&g.along_z[at], &g.along_x[at + 1], &g.along_z[up], &g.along_x[at]};
+            const int r = patch_rows<Round>(im, q, edges);
+            if (r >= 0) {
+                painted |= r > 0;
+                continue;
+            }
+        }
+        other(with, i, k);
+    }
+    return painted;
 }
 
-[[gnu::target("avx")]] int patch_rows_wide(const Direct &im, const GridNode *const q[4], const Line *const e[4])
+using GridRows = bool (*)(const Direct &, const GridPatches &, OtherPatch, void *);
+
+bool grid_rows_plain(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
 {
-    return patch_rows<true>(im, q, e);
+    return grid_rows<false>(im, g, other, with);
+}
+
+[[gnu::target("avx")]] bool grid_rows_wide(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
+{
+    return grid_rows<true>(im, g, other, with);
 }
 
 // The wider build where the processor has it, unless a test asks for the
 // plain one.
-PatchRows patch_rows_of()
+GridRows grid_rows_of()
 {
     if (grender_plain_fill)
-        return patch_rows_plain;
+        return grid_rows_plain;
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") ? patch_rows_wide : patch_rows_plain;
+    return __builtin_cpu_supports("avx") ? grid_rows_wide : grid_rows_plain;
 }
 
 // The image of the plot area and the way from device coordinates into its
@@ -352,9 +393,9 @@ public:
     using Node = GridNode;
     // An edge between two whole nodes as the fill makes it, from its lower
     // end: false when it is too steep or too far for the direct fill
-    // (quad()).  A level edge crosses no row and is left zero.
+    // (grid()).  A level edge crosses no row and is left zero.
     bool line(const Node &n, const Node &m, Line &e) const;
-    // Whether quad() may be given the patches' edges: colour indices
+    // Whether grid() may fill the patches directly: colour indices
     // into 32-bit pixels.
     bool direct() const { return direct_; }
     // Whether a shade is within the colour map, so that a pixel's index
@@ -363,16 +404,15 @@ public:
     {
         return shade >= 0 && shade <= static_cast<double>(std::min<long>(image_->colours, 256) - 1);
     }
-    // A patch of four nodes that the clipper would leave whole, with its
-    // four edges (edge j from node j to node j + 1) when each is usable.
-    void quad(const Node *const q[4], const Line *const *e)
+    // The grid's patches through the direct fill (direct()), in the depth
+    // list's order, those it leaves through other().
+    void grid(const GridPatches &g, OtherPatch other, void *with)
     {
-        const int r = e ? patch_rows_(direct_pixels_, q, e) : -1;
-        if (r >= 0)
-            painted_ |= r > 0;
-        else
-            quad_general(q);
+        painted_ |= grid_rows_(direct_pixels_, g, other, with);
     }
+    // A patch of four nodes that the clipper would leave whole, through the
+    // general fill.
+    void quad_general(const Node *const q[4]);
     static long first_row(double py) { return ceil_long(py - 0.5); }
     int finish()
     {
@@ -385,7 +425,6 @@ private:
         long first, last;  // rows whose centres it spans
     };
     void fill(const double *px, const double *py, const double *sh, int n, const long *rows = nullptr);
-    void quad_general(const Node *const q[4]);
     bool rows(const Edge *edges, int ne, long from, long to);
     void pair(const Edge &a, const Edge &b, long from, long to, bool in_map);
     void span(long r, long c0, long c1, double s, double step);
@@ -396,7 +435,7 @@ private:
     bool painted_ = false;
     bool direct_ = false;  // colour indices into 32-bit pixels
     Direct direct_pixels_{};
-    PatchRows patch_rows_ = patch_rows_of();
+    GridRows grid_rows_ = grid_rows_of();
 };
 
 bool Raster::begin(bool indices)
@@ -720,26 +759,30 @@ int grender_GRenderGridData(GCanvasRecord *canvas, GGrid *grid, const unsigned c
         }
     std::vector<V4> pts;
     pts.reserve(ROOM);
-    const long di[4] = {0, 0, 1, 1}, dk[4] = {0, 1, 1, 0};
-    for (long e = 0; e < count; e++) {
-        long i = list[e].column, k = list[e].row;
-        if (i < 0 || k < 0 || i > nx - 2 || k > nz - 2)
-            continue;
+    // A patch the direct fill does not take: whole, through the general
+    // fill; else through the clipper.
+    auto other = [&](long i, long k) {
         const size_t at = static_cast<size_t>(i * nz + k), up = at + static_cast<size_t>(nz);
         const Node *q[4] = {&nodes[at], &nodes[at + 1], &nodes[up + 1], &nodes[up]};
-        if (q[0]->edges == 3 && (q[1]->edges & 1) && (q[3]->edges & 2)) {
-            const Line *edges[4] = {&along_z[at], &along_x[at + 1], &along_z[up], &along_x[at]};
-            raster.quad(q, edges);
-            continue;
-        }
         if (q[0]->whole && q[1]->whole && q[2]->whole && q[3]->whole) {
-            raster.quad(q, nullptr);
-            continue;
+            raster.quad_general(q);
+            return;
         }
+        const long di[4] = {0, 0, 1, 1}, dk[4] = {0, 1, 1, 0};
         pts.clear();
         for (int c = 0; c < 4; c++)
             pts.push_back(node_point(i + di[c], k + dk[c]));
         raster.patch(pts);
+    };
+    auto other_patch = [](void *with, long i, long k) { (*static_cast<decltype(other) *>(with))(i, k); };
+    if (direct) {
+        raster.grid(GridPatches{list, count, nx, nz, nodes.get(), along_x.get(), along_z.get()}, other_patch, &other);
+    } else {
+        for (long e = 0; e < count; e++) {
+            const long i = list[e].column, k = list[e].row;
+            if (i >= 0 && k >= 0 && i <= nx - 2 && k <= nz - 2)
+                other(i, k);
+        }
     }
     return raster.finish();
 }
