@@ -128,8 +128,11 @@ struct GridNode {
     long row;
     bool whole;   // finite, and left where it is by the volume clipper
     bool near;    // whole, and within reach of the direct fill's arithmetic
-    bool in_map;  // a shade within the colour map (Raster::in_map)
     unsigned char edges;  // 1, 2: its edge along the grid's x, z is made
+    // IN_MAP: a shade within the colour map (Raster::in_map); INSIDE: a
+    // pixel's width or more from the image's sides (Raster::inside).
+    unsigned char flags;
+    static constexpr unsigned char IN_MAP = 1, INSIDE = 2;
 };
 
 // ---- the direct fill of whole grid patches ----------------------------------------
@@ -292,10 +295,8 @@ template <bool Round>
     } else {
         return -1;
     }
-    const bool in_map = q[0]->in_map && q[1]->in_map && q[2]->in_map && q[3]->in_map;
-    const double x0 = std::min(std::min(q[0]->px, q[1]->px), std::min(q[2]->px, q[3]->px));
-    const double x1 = std::max(std::max(q[0]->px, q[1]->px), std::max(q[2]->px, q[3]->px));
-    const bool inside = x0 >= 1 && x1 <= static_cast<double>(im.width - 1);
+    const unsigned flags = q[0]->flags & q[1]->flags & q[2]->flags & q[3]->flags;
+    const bool in_map = flags & GridNode::IN_MAP, inside = flags & GridNode::INSIDE;
     bool painted;
     if (in_map)
         painted = inside ? walk<Round, true, true>(im, c) : walk<Round, true, false>(im, c);
@@ -404,6 +405,9 @@ public:
     {
         return shade >= 0 && shade <= static_cast<double>(std::min<long>(image_->colours, 256) - 1);
     }
+    // Whether a node is a pixel's width or more from the image's sides, so
+    // that a patch of such nodes fills no span to hold to them.
+    bool inside(double px) const { return px >= 1 && px <= static_cast<double>(image_->width - 1); }
     // The grid's patches through the direct fill (direct()), in the depth
     // list's order, those it leaves through other().
     void grid(const GridPatches &g, OtherPatch other, void *with)
@@ -748,7 +752,8 @@ int grender_GRenderGridData(GCanvasRecord *canvas, GGrid *grid, const unsigned c
             n.whole = raster.vertex(p, n.px, n.py) && (!clipping || in_volume(canvas, p));
             n.near = n.whole && std::fabs(n.px) <= 1e14;
             n.row = n.whole ? Raster::first_row(n.py) : 0;
-            n.in_map = raster.in_map(n.shade);
+            n.flags = static_cast<unsigned char>((raster.in_map(n.shade) ? Node::IN_MAP : 0) |
+                                                 (n.whole && raster.inside(n.px) ? Node::INSIDE : 0));
             n.edges = 0;
             if (!direct || !n.near)
                 continue;
