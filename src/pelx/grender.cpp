@@ -348,12 +348,20 @@ template <bool Round>
 
 using GridRows = bool (*)(const Direct &, const GridPatches &, OtherPatch, void *);
 
-bool grid_rows_plain(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
+// GCC would gather each four pixels into one vector store, a longer road
+// through the processor's shuffle units than four plain stores.
+#if defined(__clang__)
+#define VX_PIXEL_STORES
+#else
+#define VX_PIXEL_STORES gnu::optimize("no-tree-slp-vectorize")
+#endif
+
+[[VX_PIXEL_STORES]] bool grid_rows_plain(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
 {
     return grid_rows<false>(im, g, other, with);
 }
 
-[[gnu::target("avx")]] bool grid_rows_wide(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
+[[gnu::target("avx"), VX_PIXEL_STORES]] bool grid_rows_wide(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
 {
     return grid_rows<true>(im, g, other, with);
 }
