@@ -150,12 +150,13 @@ struct Direct {
     long colours;
 };
 
-template <bool Round> [[gnu::always_inline]] inline long ceil_of(double v)
+// ceil(v) as a double (a whole number within reach of a long).
+template <bool Round> [[gnu::always_inline]] inline double ceil_of(double v)
 {
     if constexpr (Round)
-        return static_cast<long>(__builtin_ceil(v));
+        return __builtin_ceil(v);
     else
-        return ceil_near(v);
+        return static_cast<double>(ceil_near(v));
 }
 
 // Rows from .. to crossed by edges a and b alone, as Raster::pair() fills
@@ -167,9 +168,12 @@ template <bool Round> [[gnu::always_inline]] inline long ceil_of(double v)
 template <bool Round, bool InMap, bool Inside>
 [[gnu::always_inline]] inline bool run_rows(const Direct &im, const Line &a, const Line &b, long from, long to)
 {
-    const double ay = a.y, ax = a.x, adx = a.dx, as = a.s, ads = a.ds;
-    const double by = b.y, bx = b.x, bdx = b.dx, bs = b.s, bds = b.ds;
+    // Both edges' crossings and shades at a row, side by side: each the
+    // same arithmetic as one at a time.
+    using Four = double __attribute__((vector_size(32)));
+    const Four y0 = {a.y, a.y, b.y, b.y}, at = {a.x, a.s, b.x, b.s}, per = {a.dx, a.ds, b.dx, b.ds};
     const long width = im.width;
+    const double right = static_cast<double>(width);
     const long *const pixels = im.pixels;
     const long colours = im.colours;
     auto pixel = [&](double s) {
@@ -179,26 +183,27 @@ template <bool Round, bool InMap, bool Inside>
             return static_cast<uint32_t>(pixels[gimage_GClampIndex(s, colours)]);
     };
     uint32_t *out = im.data + from * width;
-    double yc = static_cast<double>(from) + 0.5;
+    Four yc = (static_cast<double>(from) + 0.5) - Four{};
     bool painted = false;
     for (long r = from; r <= to; r++, out += width, yc += 1.0) {
-        const double ta = yc - ay, tb = yc - by;
-        double lx = ax + ta * adx, ls = as + ta * ads;
-        double rx = bx + tb * bdx, rs = bs + tb * bds;
+        const Four t = yc - y0, v = at + t * per;
+        double lx = v[0], ls = v[1], rx = v[2], rs = v[3];
         if (lx > rx) {
             std::swap(lx, rx);
             std::swap(ls, rs);
         }
-        long c0 = ceil_of<Round>(lx - 0.5), c1 = ceil_of<Round>(rx - 0.5);
+        // The first pixel and the one past the last, as doubles and whole.
+        double f0 = ceil_of<Round>(lx - 0.5), f1 = ceil_of<Round>(rx - 0.5);
         if constexpr (!Inside) {
-            c0 = std::max(0L, c0);
-            c1 = std::min(width, c1);
+            f0 = std::max(0.0, f0);
+            f1 = std::min(right, f1);
         }
+        const long c0 = static_cast<long>(f0), c1 = static_cast<long>(f1);
         if (c1 <= c0)
             continue;
         painted = true;
         const double step = (rs - ls) / (rx - lx);
-        double s = ls + (static_cast<double>(c0) + 0.5 - lx) * step;
+        double s = ls + (f0 + 0.5 - lx) * step;
         // The odd pixel and pair, then fours.
         uint32_t *p = out + c0, *const end = out + c1;
         if ((c1 - c0) & 1) {
