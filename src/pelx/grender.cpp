@@ -371,15 +371,26 @@ using GridRows = bool (*)(const Direct &, const GridPatches &, OtherPatch, void 
     return grid_rows<true>(im, g, other, with);
 }
 
-// The wider build where the processor has it, unless a test asks for the
-// plain one.
-GridRows grid_rows_of()
+// Whether to take the wider build: where the processor has it, unless a
+// test asks for the plain one.
+bool wide_build()
 {
     if (grender_plain_fill)
-        return grid_rows_plain;
+        return false;
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") ? grid_rows_wide : grid_rows_plain;
+    return __builtin_cpu_supports("avx");
 }
+
+// A grid's nodes to be made (GridNode), and the edges between them for the
+// direct fill (along_x, along_z) when it is taken.
+struct GridNodes {
+    const GCanvasRecord *canvas;
+    const GGrid *grid;
+    const unsigned char *colours;
+    GridNode *nodes;
+    Line *along_x, *along_z;
+    bool clipping, direct;
+};
 
 // The image of the plot area and the way from device coordinates into its
 // pixels.
@@ -421,6 +432,8 @@ public:
     // Whether a node is a pixel's width or more from the image's sides, so
     // that a patch of such nodes fills no span to hold to them.
     bool inside(double px) const { return px >= 1 && px <= static_cast<double>(image_->width - 1); }
+    // The grid's nodes in image pixels and, for the direct fill, its edges.
+    void nodes(const GridNodes &g) const;
     // The grid's patches through the direct fill (direct()), in the depth
     // list's order, those it leaves through other().
     void grid(const GridPatches &g, OtherPatch other, void *with)
@@ -452,7 +465,8 @@ private:
     bool painted_ = false;
     bool direct_ = false;  // colour indices into 32-bit pixels
     Direct direct_pixels_{};
-    GridRows grid_rows_ = grid_rows_of();
+    bool wide_ = wide_build();
+    GridRows grid_rows_ = wide_ ? grid_rows_wide : grid_rows_plain;
 };
 
 bool Raster::begin(bool indices)
@@ -580,7 +594,7 @@ void Raster::fill(const double *px, const double *py, const double *sh, int n, c
     }
 }
 
-bool Raster::line(const Node &n, const Node &m, Line &e) const
+inline bool Raster::line(const Node &n, const Node &m, Line &e) const
 {
     if (!n.near || !m.near)
         return false;
@@ -716,6 +730,56 @@ void Raster::span(long r, long c0, long c1, double s, double step)
     }
 }
 
+// Node (a, b) of a grid: world x, height and z, and its shade (its colour
+// index, or its height).
+V4 grid_point(const GGrid *grid, const unsigned char *colours, long a, long b)
+{
+    const double v = grid->values[a][b].value;
+    return {grid->x0 + static_cast<double>(a) * grid->dx, v, grid->z0 + static_cast<double>(b) * grid->dz,
+            colours ? static_cast<double>(colours[b * grid->nx + a]) : v};
+}
+
+// Each node of a grid transformed once, and for the direct fill the edge
+// from each node to the next along the grid's x and along its z; the nodes
+// taken from the last, so that both ends of a node's edges are made by then.
+// Built twice, as the direct fill is (the same arithmetic in both).
+[[gnu::always_inline]] inline void grid_nodes(const Raster &raster, const GridNodes &g)
+{
+    using Node = Raster::Node;
+    const long nx = g.grid->nx, nz = g.grid->nz;
+    for (long a = nx - 1; a >= 0; a--)
+        for (long b = nz - 1; b >= 0; b--) {
+            const size_t at = static_cast<size_t>(a * nz + b);
+            Node &n = g.nodes[at];
+            const V4 p = grid_point(g.grid, g.colours, a, b);
+            n.shade = p[3];
+            n.whole = raster.vertex(p, n.px, n.py) && (!g.clipping || in_volume(g.canvas, p));
+            n.near = n.whole && std::fabs(n.px) <= 1e14;
+            n.row = n.whole ? Raster::first_row(n.py) : 0;
+            n.flags = static_cast<unsigned char>((raster.in_map(n.shade) ? Node::IN_MAP : 0) |
+                                                 (n.whole && raster.inside(n.px) ? Node::INSIDE : 0));
+            n.edges = 0;
+            if (!g.direct || !n.near)
+                continue;
+            if (a + 1 < nx && raster.line(n, g.nodes[at + static_cast<size_t>(nz)], g.along_x[at]))
+                n.edges |= 1;
+            if (b + 1 < nz && raster.line(n, g.nodes[at + 1], g.along_z[at]))
+                n.edges |= 2;
+        }
+}
+
+void grid_nodes_plain(const Raster &raster, const GridNodes &g) { grid_nodes(raster, g); }
+
+[[gnu::target("avx")]] void grid_nodes_wide(const Raster &raster, const GridNodes &g) { grid_nodes(raster, g); }
+
+void Raster::nodes(const GridNodes &g) const
+{
+    if (wide_)
+        grid_nodes_wide(*this, g);
+    else
+        grid_nodes_plain(*this, g);
+}
+
 // The device takes raster images: -1 (and error (4, 21)) when it cannot.
 bool device_ok(GCanvasRecord *canvas)
 {
@@ -746,35 +810,9 @@ int grender_GRenderGridData(GCanvasRecord *canvas, GGrid *grid, const unsigned c
     using Node = Raster::Node;
     std::unique_ptr<Node[]> nodes(new Node[n_nodes]);
     const bool clipping = volume_clipping(canvas);
-    auto node_point = [&](long a, long b) -> V4 {
-        double v = grid->values[a][b].value;
-        return {grid->x0 + static_cast<double>(a) * grid->dx, v, grid->z0 + static_cast<double>(b) * grid->dz,
-                colours ? static_cast<double>(colours[b * nx + a]) : v};
-    };
-    // The edge from each node to the next along the grid's x and along its
-    // z, for the direct fill; the nodes taken from the last, so that both
-    // ends of a node's edges are made by then.
     const bool direct = raster.direct();
     std::unique_ptr<Line[]> along_x(new Line[direct ? n_nodes : 0]), along_z(new Line[direct ? n_nodes : 0]);
-    for (long a = nx - 1; a >= 0; a--)
-        for (long b = nz - 1; b >= 0; b--) {
-            const size_t at = static_cast<size_t>(a * nz + b);
-            Node &n = nodes[at];
-            const V4 p = node_point(a, b);
-            n.shade = p[3];
-            n.whole = raster.vertex(p, n.px, n.py) && (!clipping || in_volume(canvas, p));
-            n.near = n.whole && std::fabs(n.px) <= 1e14;
-            n.row = n.whole ? Raster::first_row(n.py) : 0;
-            n.flags = static_cast<unsigned char>((raster.in_map(n.shade) ? Node::IN_MAP : 0) |
-                                                 (n.whole && raster.inside(n.px) ? Node::INSIDE : 0));
-            n.edges = 0;
-            if (!direct || !n.near)
-                continue;
-            if (a + 1 < nx && raster.line(n, nodes[at + static_cast<size_t>(nz)], along_x[at]))
-                n.edges |= 1;
-            if (b + 1 < nz && raster.line(n, nodes[at + 1], along_z[at]))
-                n.edges |= 2;
-        }
+    raster.nodes(GridNodes{canvas, grid, colours, nodes.get(), along_x.get(), along_z.get(), clipping, direct});
     std::vector<V4> pts;
     pts.reserve(ROOM);
     // A patch the direct fill does not take: whole, through the general
@@ -789,7 +827,7 @@ int grender_GRenderGridData(GCanvasRecord *canvas, GGrid *grid, const unsigned c
         const long di[4] = {0, 0, 1, 1}, dk[4] = {0, 1, 1, 0};
         pts.clear();
         for (int c = 0; c < 4; c++)
-            pts.push_back(node_point(i + di[c], k + dk[c]));
+            pts.push_back(grid_point(grid, colours, i + di[c], k + dk[c]));
         raster.patch(pts);
     };
     auto other_patch = [](void *with, long i, long k) { (*static_cast<decltype(other) *>(with))(i, k); };
