@@ -381,6 +381,28 @@ bool wide_build()
     return __builtin_cpu_supports("avx");
 }
 
+// The way from world coordinates into image pixels (the canvas's current
+// transform into device coordinates, then pixel = (device - origin) *
+// scale), and the image's bounds the fills ask about, held apart from the
+// canvas and the image so that a loop over many vertices keeps them at hand.
+struct ToPixels {
+    double m[6], offset[2];
+    double x0, y0, sx, sy;
+    double top;    // the last colour index of the colour map
+    double inner;  // the image's width less one pixel
+    // A vertex in image pixels: false when it is not finite.
+    bool vertex(const V4 &p, double &px, double &py) const
+    {
+        double dx = m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + offset[0];
+        double dy = m[3] * p[0] + m[4] * p[1] + m[5] * p[2] + offset[1];
+        px = (dx - x0) * sx;
+        py = (dy - y0) * sy;
+        return std::isfinite(px) && std::isfinite(py) && std::isfinite(p[3]);
+    }
+    bool in_map(double shade) const { return shade >= 0 && shade <= top; }
+    bool inside(double px) const { return px >= 1 && px <= inner; }
+};
+
 // A grid's nodes to be made (GridNode), and the edges between them for the
 // direct fill (along_x, along_z) when it is taken.
 struct GridNodes {
@@ -406,15 +428,8 @@ public:
     // One patch, clipped and rasterised; false when it was skipped.
     bool patch(std::vector<V4> &pts);
     // A vertex in image pixels: false when it is not finite.
-    bool vertex(const V4 &p, double &px, double &py) const
-    {
-        const GXformPart &f = c_->current->forward;
-        double dx = f.m[0] * p[0] + f.m[1] * p[1] + f.m[2] * p[2] + f.offset[0];
-        double dy = f.m[3] * p[0] + f.m[4] * p[1] + f.m[5] * p[2] + f.offset[1];
-        px = (dx - x0_) * sx_;
-        py = (dy - y0_) * sy_;
-        return std::isfinite(px) && std::isfinite(py) && std::isfinite(p[3]);
-    }
+    bool vertex(const V4 &p, double &px, double &py) const { return to_pixels_.vertex(p, px, py); }
+    const ToPixels &to_pixels() const { return to_pixels_; }
     using Node = GridNode;
     // An edge between two whole nodes as the fill makes it, from its lower
     // end: false when it is too steep or too far for the direct fill
@@ -425,13 +440,10 @@ public:
     bool direct() const { return direct_; }
     // Whether a shade is within the colour map, so that a pixel's index
     // needs no holding (pair()).
-    bool in_map(double shade) const
-    {
-        return shade >= 0 && shade <= static_cast<double>(std::min<long>(image_->colours, 256) - 1);
-    }
+    bool in_map(double shade) const { return to_pixels_.in_map(shade); }
     // Whether a node is a pixel's width or more from the image's sides, so
     // that a patch of such nodes fills no span to hold to them.
-    bool inside(double px) const { return px >= 1 && px <= static_cast<double>(image_->width - 1); }
+    bool inside(double px) const { return to_pixels_.inside(px); }
     // The grid's nodes in image pixels and, for the direct fill, its edges.
     void nodes(const GridNodes &g) const;
     // The grid's patches through the direct fill (direct()), in the depth
@@ -461,7 +473,7 @@ private:
 
     GCanvasRecord *c_;
     GRasterImage *image_ = nullptr;
-    double x0_ = 0, y0_ = 0, sx_ = 1, sy_ = 1;  // pixel = (device - origin) * scale
+    ToPixels to_pixels_{};
     bool painted_ = false;
     bool direct_ = false;  // colour indices into 32-bit pixels
     Direct direct_pixels_{};
@@ -492,12 +504,18 @@ bool Raster::begin(bool indices)
         return false;
     image_->x = static_cast<int16_t>(std::clamp(std::lround(dc[0]), -32768L, 32767L));
     image_->y = static_cast<int16_t>(std::clamp(std::lround(dc[1]), -32768L, 32767L));
-    x0_ = image_->x;
-    y0_ = image_->y;
-    sx_ = static_cast<double>(w) / sw;
+    const GXformPart &f = c_->current->forward;
+    ToPixels &t = to_pixels_;
+    std::copy(f.m, f.m + 6, t.m);
+    std::copy(f.offset, f.offset + 2, t.offset);
+    t.x0 = image_->x;
+    t.y0 = image_->y;
+    t.sx = static_cast<double>(w) / sw;
     // Rows count upwards from the lower edge, on a device whose y runs
     // down as well.
-    sy_ = (image_->invert_y ? -1.0 : 1.0) * static_cast<double>(h) / sh;
+    t.sy = (image_->invert_y ? -1.0 : 1.0) * static_cast<double>(h) / sh;
+    t.top = static_cast<double>(std::min<long>(image_->colours, 256) - 1);
+    t.inner = static_cast<double>(image_->width - 1);
     direct_ = image_->indices && image_->bits == 32 && image_->data;
     direct_pixels_ = Direct{static_cast<uint32_t *>(image_->data), image_->width, image_->height, image_->pixels,
                             image_->colours};
@@ -732,11 +750,22 @@ void Raster::span(long r, long c0, long c1, double s, double step)
 
 // Node (a, b) of a grid: world x, height and z, and its shade (its colour
 // index, or its height).
+struct GridPoints {
+    GGridCell *const *values;
+    double x0, dx, z0, dz;
+    long nx;
+    const unsigned char *colours;
+    V4 operator()(long a, long b) const
+    {
+        const double v = values[a][b].value;
+        return {x0 + static_cast<double>(a) * dx, v, z0 + static_cast<double>(b) * dz,
+                colours ? static_cast<double>(colours[b * nx + a]) : v};
+    }
+};
+
 V4 grid_point(const GGrid *grid, const unsigned char *colours, long a, long b)
 {
-    const double v = grid->values[a][b].value;
-    return {grid->x0 + static_cast<double>(a) * grid->dx, v, grid->z0 + static_cast<double>(b) * grid->dz,
-            colours ? static_cast<double>(colours[b * grid->nx + a]) : v};
+    return GridPoints{grid->values, grid->x0, grid->dx, grid->z0, grid->dz, grid->nx, colours}(a, b);
 }
 
 // Each node of a grid transformed once, and for the direct fill the edge
@@ -747,17 +776,19 @@ V4 grid_point(const GGrid *grid, const unsigned char *colours, long a, long b)
 {
     using Node = Raster::Node;
     const long nx = g.grid->nx, nz = g.grid->nz;
+    const ToPixels to = raster.to_pixels();
+    const GridPoints point{g.grid->values, g.grid->x0, g.grid->dx, g.grid->z0, g.grid->dz, nx, g.colours};
     for (long a = nx - 1; a >= 0; a--)
         for (long b = nz - 1; b >= 0; b--) {
             const size_t at = static_cast<size_t>(a * nz + b);
             Node &n = g.nodes[at];
-            const V4 p = grid_point(g.grid, g.colours, a, b);
+            const V4 p = point(a, b);
             n.shade = p[3];
-            n.whole = raster.vertex(p, n.px, n.py) && (!g.clipping || in_volume(g.canvas, p));
+            n.whole = to.vertex(p, n.px, n.py) && (!g.clipping || in_volume(g.canvas, p));
             n.near = n.whole && std::fabs(n.px) <= 1e14;
             n.row = n.whole ? Raster::first_row(n.py) : 0;
-            n.flags = static_cast<unsigned char>((raster.in_map(n.shade) ? Node::IN_MAP : 0) |
-                                                 (n.whole && raster.inside(n.px) ? Node::INSIDE : 0));
+            n.flags = static_cast<unsigned char>((to.in_map(n.shade) ? Node::IN_MAP : 0) |
+                                                 (n.whole && to.inside(n.px) ? Node::INSIDE : 0));
             n.edges = 0;
             if (!g.direct || !n.near)
                 continue;
