@@ -366,7 +366,8 @@ using GridRows = bool (*)(const Direct &, const GridPatches &, OtherPatch, void 
     return grid_rows<false>(im, g, other, with);
 }
 
-[[gnu::target("avx"), VX_PIXEL_STORES]] bool grid_rows_wide(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
+[[gnu::target("avx"), VX_PIXEL_STORES]] bool grid_rows_wide(const Direct &im, const GridPatches &g, OtherPatch other,
+                                                            void *with)
 {
     return grid_rows<true>(im, g, other, with);
 }
