@@ -128,8 +128,11 @@ struct GridNode {
     long row;
     bool whole;   // finite, and left where it is by the volume clipper
     bool near;    // whole, and within reach of the direct fill's arithmetic
-    bool in_map;  // a shade within the colour map (Raster::in_map)
     unsigned char edges;  // 1, 2: its edge along the grid's x, z is made
+    // IN_MAP: a shade within the colour map (Raster::in_map); INSIDE: a
+    // pixel's width or more from the image's sides (Raster::inside).
+    unsigned char flags;
+    static constexpr unsigned char IN_MAP = 1, INSIDE = 2;
 };
 
 // ---- the direct fill of whole grid patches ----------------------------------------
@@ -147,12 +150,13 @@ struct Direct {
     long colours;
 };
 
-template <bool Round> [[gnu::always_inline]] inline long ceil_of(double v)
+// ceil(v) as a double (a whole number within reach of a long).
+template <bool Round> [[gnu::always_inline]] inline double ceil_of(double v)
 {
     if constexpr (Round)
-        return static_cast<long>(__builtin_ceil(v));
+        return __builtin_ceil(v);
     else
-        return ceil_near(v);
+        return static_cast<double>(ceil_near(v));
 }
 
 // Rows from .. to crossed by edges a and b alone, as Raster::pair() fills
@@ -164,9 +168,12 @@ template <bool Round> [[gnu::always_inline]] inline long ceil_of(double v)
 template <bool Round, bool InMap, bool Inside>
 [[gnu::always_inline]] inline bool run_rows(const Direct &im, const Line &a, const Line &b, long from, long to)
 {
-    const double ay = a.y, ax = a.x, adx = a.dx, as = a.s, ads = a.ds;
-    const double by = b.y, bx = b.x, bdx = b.dx, bs = b.s, bds = b.ds;
+    // Both edges' crossings and shades at a row, side by side: each the
+    // same arithmetic as one at a time.
+    using Four = double __attribute__((vector_size(32)));
+    const Four y0 = {a.y, a.y, b.y, b.y}, at = {a.x, a.s, b.x, b.s}, per = {a.dx, a.ds, b.dx, b.ds};
     const long width = im.width;
+    const double right = static_cast<double>(width);
     const long *const pixels = im.pixels;
     const long colours = im.colours;
     auto pixel = [&](double s) {
@@ -176,26 +183,27 @@ template <bool Round, bool InMap, bool Inside>
             return static_cast<uint32_t>(pixels[gimage_GClampIndex(s, colours)]);
     };
     uint32_t *out = im.data + from * width;
-    double yc = static_cast<double>(from) + 0.5;
+    Four yc = (static_cast<double>(from) + 0.5) - Four{};
     bool painted = false;
     for (long r = from; r <= to; r++, out += width, yc += 1.0) {
-        const double ta = yc - ay, tb = yc - by;
-        double lx = ax + ta * adx, ls = as + ta * ads;
-        double rx = bx + tb * bdx, rs = bs + tb * bds;
+        const Four t = yc - y0, v = at + t * per;
+        double lx = v[0], ls = v[1], rx = v[2], rs = v[3];
         if (lx > rx) {
             std::swap(lx, rx);
             std::swap(ls, rs);
         }
-        long c0 = ceil_of<Round>(lx - 0.5), c1 = ceil_of<Round>(rx - 0.5);
+        // The first pixel and the one past the last, as doubles and whole.
+        double f0 = ceil_of<Round>(lx - 0.5), f1 = ceil_of<Round>(rx - 0.5);
         if constexpr (!Inside) {
-            c0 = std::max(0L, c0);
-            c1 = std::min(width, c1);
+            f0 = std::max(0.0, f0);
+            f1 = std::min(right, f1);
         }
+        const long c0 = static_cast<long>(f0), c1 = static_cast<long>(f1);
         if (c1 <= c0)
             continue;
         painted = true;
         const double step = (rs - ls) / (rx - lx);
-        double s = ls + (static_cast<double>(c0) + 0.5 - lx) * step;
+        double s = ls + (f0 + 0.5 - lx) * step;
         // The odd pixel and pair, then fours.
         uint32_t *p = out + c0, *const end = out + c1;
         if ((c1 - c0) & 1) {
@@ -292,10 +300,8 @@ template <bool Round>
     } else {
         return -1;
     }
-    const bool in_map = q[0]->in_map && q[1]->in_map && q[2]->in_map && q[3]->in_map;
-    const double x0 = std::min(std::min(q[0]->px, q[1]->px), std::min(q[2]->px, q[3]->px));
-    const double x1 = std::max(std::max(q[0]->px, q[1]->px), std::max(q[2]->px, q[3]->px));
-    const bool inside = x0 >= 1 && x1 <= static_cast<double>(im.width - 1);
+    const unsigned flags = q[0]->flags & q[1]->flags & q[2]->flags & q[3]->flags;
+    const bool in_map = flags & GridNode::IN_MAP, inside = flags & GridNode::INSIDE;
     bool painted;
     if (in_map)
         painted = inside ? walk<Round, true, true>(im, c) : walk<Round, true, false>(im, c);
@@ -304,27 +310,110 @@ template <bool Round>
     return painted ? 1 : 0;
 }
 
-using PatchRows = int (*)(const Direct &, const GridNode *const q[4], const Line *const e[4]);
+// A grid's patches as the direct fill takes them: the depth list, the
+// nodes, and the edges from each node to the next along the grid's x and
+// along its z.
+struct GridPatches {
+    const GDepthEntry *list;
+    long count, nx, nz;
+    const GridNode *nodes;
+    const Line *along_x, *along_z;
+};
 
-int patch_rows_plain(const Direct &im, const GridNode *const q[4], const Line *const e[4])
+// The fill of a patch that the direct fill leaves (by its column and row
+// in the grid), with what it needs.
+using OtherPatch = void (*)(void *, long i, long k);
+
+// Every patch of the depth list in its order: those of four whole nodes
+// with usable edges filled here, the others handed to other().  True when
+// a pixel was painted here.
+template <bool Round>
+[[gnu::always_inline]] inline bool grid_rows(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
 {
-    return patch_rows<false>(im, q, e);
+    bool painted = false;
+    const long nz = g.nz;
+    for (long e = 0; e < g.count; e++) {
+        const long i = g.list[e].column, k = g.list[e].row;
+        if (i < 0 || k < 0 || i > g.nx - 2 || k > nz - 2)
+            continue;
+        const size_t at = static_cast<size_t>(i * nz + k), up = at + static_cast<size_t>(nz);
+        const GridNode *const q[4] = {&g.nodes[at], &g.nodes[at + 1], &g.nodes[up + 1], &g.nodes[up]};
+        if (q[0]->edges == 3 && (q[1]->edges & 1) && (q[3]->edges & 2)) {
+            const Line *const edges[4] = {&g.along_z[at], &g.along_x[at + 1], &g.along_z[up], &g.along_x[at]};
+            const int r = patch_rows<Round>(im, q, edges);
+            if (r >= 0) {
+                painted |= r > 0;
+                continue;
+            }
+        }
+        other(with, i, k);
+    }
+    return painted;
 }
 
-[[gnu::target("avx")]] int patch_rows_wide(const Direct &im, const GridNode *const q[4], const Line *const e[4])
+using GridRows = bool (*)(const Direct &, const GridPatches &, OtherPatch, void *);
+
+// GCC would gather each four pixels into one vector store, a longer road
+// through the processor's shuffle units than four plain stores.
+#if defined(__clang__)
+#define VX_PIXEL_STORES
+#else
+#define VX_PIXEL_STORES gnu::optimize("no-tree-slp-vectorize")
+#endif
+
+[[VX_PIXEL_STORES]] bool grid_rows_plain(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
 {
-    return patch_rows<true>(im, q, e);
+    return grid_rows<false>(im, g, other, with);
 }
 
-// The wider build where the processor has it, unless a test asks for the
-// plain one.
-PatchRows patch_rows_of()
+[[gnu::target("avx"), VX_PIXEL_STORES]] bool grid_rows_wide(const Direct &im, const GridPatches &g, OtherPatch other,
+                                                            void *with)
+{
+    return grid_rows<true>(im, g, other, with);
+}
+
+// Whether to take the wider build: where the processor has it, unless a
+// test asks for the plain one.
+bool wide_build()
 {
     if (grender_plain_fill)
-        return patch_rows_plain;
+        return false;
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") ? patch_rows_wide : patch_rows_plain;
+    return __builtin_cpu_supports("avx");
 }
+
+// The way from world coordinates into image pixels (the canvas's current
+// transform into device coordinates, then pixel = (device - origin) *
+// scale), and the image's bounds the fills ask about, held apart from the
+// canvas and the image so that a loop over many vertices keeps them at hand.
+struct ToPixels {
+    double m[6], offset[2];
+    double x0, y0, sx, sy;
+    double top;    // the last colour index of the colour map
+    double inner;  // the image's width less one pixel
+    // A vertex in image pixels: false when it is not finite.
+    bool vertex(const V4 &p, double &px, double &py) const
+    {
+        double dx = m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + offset[0];
+        double dy = m[3] * p[0] + m[4] * p[1] + m[5] * p[2] + offset[1];
+        px = (dx - x0) * sx;
+        py = (dy - y0) * sy;
+        return std::isfinite(px) && std::isfinite(py) && std::isfinite(p[3]);
+    }
+    bool in_map(double shade) const { return shade >= 0 && shade <= top; }
+    bool inside(double px) const { return px >= 1 && px <= inner; }
+};
+
+// A grid's nodes to be made (GridNode), and the edges between them for the
+// direct fill (along_x, along_z) when it is taken.
+struct GridNodes {
+    const GCanvasRecord *canvas;
+    const GGrid *grid;
+    const unsigned char *colours;
+    GridNode *nodes;
+    Line *along_x, *along_z;
+    bool clipping, direct;
+};
 
 // The image of the plot area and the way from device coordinates into its
 // pixels.
@@ -340,39 +429,33 @@ public:
     // One patch, clipped and rasterised; false when it was skipped.
     bool patch(std::vector<V4> &pts);
     // A vertex in image pixels: false when it is not finite.
-    bool vertex(const V4 &p, double &px, double &py) const
-    {
-        const GXformPart &f = c_->current->forward;
-        double dx = f.m[0] * p[0] + f.m[1] * p[1] + f.m[2] * p[2] + f.offset[0];
-        double dy = f.m[3] * p[0] + f.m[4] * p[1] + f.m[5] * p[2] + f.offset[1];
-        px = (dx - x0_) * sx_;
-        py = (dy - y0_) * sy_;
-        return std::isfinite(px) && std::isfinite(py) && std::isfinite(p[3]);
-    }
+    bool vertex(const V4 &p, double &px, double &py) const { return to_pixels_.vertex(p, px, py); }
+    const ToPixels &to_pixels() const { return to_pixels_; }
     using Node = GridNode;
     // An edge between two whole nodes as the fill makes it, from its lower
     // end: false when it is too steep or too far for the direct fill
-    // (quad()).  A level edge crosses no row and is left zero.
+    // (grid()).  A level edge crosses no row and is left zero.
     bool line(const Node &n, const Node &m, Line &e) const;
-    // Whether quad() may be given the patches' edges: colour indices
+    // Whether grid() may fill the patches directly: colour indices
     // into 32-bit pixels.
     bool direct() const { return direct_; }
     // Whether a shade is within the colour map, so that a pixel's index
     // needs no holding (pair()).
-    bool in_map(double shade) const
+    bool in_map(double shade) const { return to_pixels_.in_map(shade); }
+    // Whether a node is a pixel's width or more from the image's sides, so
+    // that a patch of such nodes fills no span to hold to them.
+    bool inside(double px) const { return to_pixels_.inside(px); }
+    // The grid's nodes in image pixels and, for the direct fill, its edges.
+    void nodes(const GridNodes &g) const;
+    // The grid's patches through the direct fill (direct()), in the depth
+    // list's order, those it leaves through other().
+    void grid(const GridPatches &g, OtherPatch other, void *with)
     {
-        return shade >= 0 && shade <= static_cast<double>(std::min<long>(image_->colours, 256) - 1);
+        painted_ |= grid_rows_(direct_pixels_, g, other, with);
     }
-    // A patch of four nodes that the clipper would leave whole, with its
-    // four edges (edge j from node j to node j + 1) when each is usable.
-    void quad(const Node *const q[4], const Line *const *e)
-    {
-        const int r = e ? patch_rows_(direct_pixels_, q, e) : -1;
-        if (r >= 0)
-            painted_ |= r > 0;
-        else
-            quad_general(q);
-    }
+    // A patch of four nodes that the clipper would leave whole, through the
+    // general fill.
+    void quad_general(const Node *const q[4]);
     static long first_row(double py) { return ceil_long(py - 0.5); }
     int finish()
     {
@@ -385,18 +468,18 @@ private:
         long first, last;  // rows whose centres it spans
     };
     void fill(const double *px, const double *py, const double *sh, int n, const long *rows = nullptr);
-    void quad_general(const Node *const q[4]);
     bool rows(const Edge *edges, int ne, long from, long to);
     void pair(const Edge &a, const Edge &b, long from, long to, bool in_map);
     void span(long r, long c0, long c1, double s, double step);
 
     GCanvasRecord *c_;
     GRasterImage *image_ = nullptr;
-    double x0_ = 0, y0_ = 0, sx_ = 1, sy_ = 1;  // pixel = (device - origin) * scale
+    ToPixels to_pixels_{};
     bool painted_ = false;
     bool direct_ = false;  // colour indices into 32-bit pixels
     Direct direct_pixels_{};
-    PatchRows patch_rows_ = patch_rows_of();
+    bool wide_ = wide_build();
+    GridRows grid_rows_ = wide_ ? grid_rows_wide : grid_rows_plain;
 };
 
 bool Raster::begin(bool indices)
@@ -422,12 +505,18 @@ bool Raster::begin(bool indices)
         return false;
     image_->x = static_cast<int16_t>(std::clamp(std::lround(dc[0]), -32768L, 32767L));
     image_->y = static_cast<int16_t>(std::clamp(std::lround(dc[1]), -32768L, 32767L));
-    x0_ = image_->x;
-    y0_ = image_->y;
-    sx_ = static_cast<double>(w) / sw;
+    const GXformPart &f = c_->current->forward;
+    ToPixels &t = to_pixels_;
+    std::copy(f.m, f.m + 6, t.m);
+    std::copy(f.offset, f.offset + 2, t.offset);
+    t.x0 = image_->x;
+    t.y0 = image_->y;
+    t.sx = static_cast<double>(w) / sw;
     // Rows count upwards from the lower edge, on a device whose y runs
     // down as well.
-    sy_ = (image_->invert_y ? -1.0 : 1.0) * static_cast<double>(h) / sh;
+    t.sy = (image_->invert_y ? -1.0 : 1.0) * static_cast<double>(h) / sh;
+    t.top = static_cast<double>(std::min<long>(image_->colours, 256) - 1);
+    t.inner = static_cast<double>(image_->width - 1);
     direct_ = image_->indices && image_->bits == 32 && image_->data;
     direct_pixels_ = Direct{static_cast<uint32_t *>(image_->data), image_->width, image_->height, image_->pixels,
                             image_->colours};
@@ -524,7 +613,7 @@ void Raster::fill(const double *px, const double *py, const double *sh, int n, c
     }
 }
 
-bool Raster::line(const Node &n, const Node &m, Line &e) const
+inline bool Raster::line(const Node &n, const Node &m, Line &e) const
 {
     if (!n.near || !m.near)
         return false;
@@ -660,6 +749,69 @@ void Raster::span(long r, long c0, long c1, double s, double step)
     }
 }
 
+// Node (a, b) of a grid: world x, height and z, and its shade (its colour
+// index, or its height).
+struct GridPoints {
+    GGridCell *const *values;
+    double x0, dx, z0, dz;
+    long nx;
+    const unsigned char *colours;
+    V4 operator()(long a, long b) const
+    {
+        const double v = values[a][b].value;
+        return {x0 + static_cast<double>(a) * dx, v, z0 + static_cast<double>(b) * dz,
+                colours ? static_cast<double>(colours[b * nx + a]) : v};
+    }
+};
+
+V4 grid_point(const GGrid *grid, const unsigned char *colours, long a, long b)
+{
+    return GridPoints{grid->values, grid->x0, grid->dx, grid->z0, grid->dz, grid->nx, colours}(a, b);
+}
+
+// Each node of a grid transformed once, and for the direct fill the edge
+// from each node to the next along the grid's x and along its z; the nodes
+// taken from the last, so that both ends of a node's edges are made by then.
+// Built twice, as the direct fill is (the same arithmetic in both).
+[[gnu::always_inline]] inline void grid_nodes(const Raster &raster, const GridNodes &g)
+{
+    using Node = Raster::Node;
+    const long nx = g.grid->nx, nz = g.grid->nz;
+    const ToPixels to = raster.to_pixels();
+    const GridPoints point{g.grid->values, g.grid->x0, g.grid->dx, g.grid->z0, g.grid->dz, nx, g.colours};
+    for (long a = nx - 1; a >= 0; a--)
+        for (long b = nz - 1; b >= 0; b--) {
+            const size_t at = static_cast<size_t>(a * nz + b);
+            Node &n = g.nodes[at];
+            const V4 p = point(a, b);
+            n.shade = p[3];
+            n.whole = to.vertex(p, n.px, n.py) && (!g.clipping || in_volume(g.canvas, p));
+            n.near = n.whole && std::fabs(n.px) <= 1e14;
+            n.row = n.whole ? Raster::first_row(n.py) : 0;
+            n.flags = static_cast<unsigned char>((to.in_map(n.shade) ? Node::IN_MAP : 0) |
+                                                 (n.whole && to.inside(n.px) ? Node::INSIDE : 0));
+            n.edges = 0;
+            if (!g.direct || !n.near)
+                continue;
+            if (a + 1 < nx && raster.line(n, g.nodes[at + static_cast<size_t>(nz)], g.along_x[at]))
+                n.edges |= 1;
+            if (b + 1 < nz && raster.line(n, g.nodes[at + 1], g.along_z[at]))
+                n.edges |= 2;
+        }
+}
+
+void grid_nodes_plain(const Raster &raster, const GridNodes &g) { grid_nodes(raster, g); }
+
+[[gnu::target("avx")]] void grid_nodes_wide(const Raster &raster, const GridNodes &g) { grid_nodes(raster, g); }
+
+void Raster::nodes(const GridNodes &g) const
+{
+    if (wide_)
+        grid_nodes_wide(*this, g);
+    else
+        grid_nodes_plain(*this, g);
+}
+
 // The device takes raster images: -1 (and error (4, 21)) when it cannot.
 bool device_ok(GCanvasRecord *canvas)
 {
@@ -690,56 +842,35 @@ int grender_GRenderGridData(GCanvasRecord *canvas, GGrid *grid, const unsigned c
     using Node = Raster::Node;
     std::unique_ptr<Node[]> nodes(new Node[n_nodes]);
     const bool clipping = volume_clipping(canvas);
-    auto node_point = [&](long a, long b) -> V4 {
-        double v = grid->values[a][b].value;
-        return {grid->x0 + static_cast<double>(a) * grid->dx, v, grid->z0 + static_cast<double>(b) * grid->dz,
-                colours ? static_cast<double>(colours[b * nx + a]) : v};
-    };
-    // The edge from each node to the next along the grid's x and along its
-    // z, for the direct fill; the nodes taken from the last, so that both
-    // ends of a node's edges are made by then.
     const bool direct = raster.direct();
     std::unique_ptr<Line[]> along_x(new Line[direct ? n_nodes : 0]), along_z(new Line[direct ? n_nodes : 0]);
-    for (long a = nx - 1; a >= 0; a--)
-        for (long b = nz - 1; b >= 0; b--) {
-            const size_t at = static_cast<size_t>(a * nz + b);
-            Node &n = nodes[at];
-            const V4 p = node_point(a, b);
-            n.shade = p[3];
-            n.whole = raster.vertex(p, n.px, n.py) && (!clipping || in_volume(canvas, p));
-            n.near = n.whole && std::fabs(n.px) <= 1e14;
-            n.row = n.whole ? Raster::first_row(n.py) : 0;
-            n.in_map = raster.in_map(n.shade);
-            n.edges = 0;
-            if (!direct || !n.near)
-                continue;
-            if (a + 1 < nx && raster.line(n, nodes[at + static_cast<size_t>(nz)], along_x[at]))
-                n.edges |= 1;
-            if (b + 1 < nz && raster.line(n, nodes[at + 1], along_z[at]))
-                n.edges |= 2;
-        }
+    raster.nodes(GridNodes{canvas, grid, colours, nodes.get(), along_x.get(), along_z.get(), clipping, direct});
     std::vector<V4> pts;
     pts.reserve(ROOM);
-    const long di[4] = {0, 0, 1, 1}, dk[4] = {0, 1, 1, 0};
-    for (long e = 0; e < count; e++) {
-        long i = list[e].column, k = list[e].row;
-        if (i < 0 || k < 0 || i > nx - 2 || k > nz - 2)
-            continue;
+    // A patch the direct fill does not take: whole, through the general
+    // fill; else through the clipper.
+    auto other = [&](long i, long k) {
         const size_t at = static_cast<size_t>(i * nz + k), up = at + static_cast<size_t>(nz);
         const Node *q[4] = {&nodes[at], &nodes[at + 1], &nodes[up + 1], &nodes[up]};
-        if (q[0]->edges == 3 && (q[1]->edges & 1) && (q[3]->edges & 2)) {
-            const Line *edges[4] = {&along_z[at], &along_x[at + 1], &along_z[up], &along_x[at]};
-            raster.quad(q, edges);
-            continue;
-        }
         if (q[0]->whole && q[1]->whole && q[2]->whole && q[3]->whole) {
-            raster.quad(q, nullptr);
-            continue;
+            raster.quad_general(q);
+            return;
         }
+        const long di[4] = {0, 0, 1, 1}, dk[4] = {0, 1, 1, 0};
         pts.clear();
         for (int c = 0; c < 4; c++)
-            pts.push_back(node_point(i + di[c], k + dk[c]));
+            pts.push_back(grid_point(grid, colours, i + di[c], k + dk[c]));
         raster.patch(pts);
+    };
+    auto other_patch = [](void *with, long i, long k) { (*static_cast<decltype(other) *>(with))(i, k); };
+    if (direct) {
+        raster.grid(GridPatches{list, count, nx, nz, nodes.get(), along_x.get(), along_z.get()}, other_patch, &other);
+    } else {
+        for (long e = 0; e < count; e++) {
+            const long i = list[e].column, k = list[e].row;
+            if (i >= 0 && k >= 0 && i <= nx - 2 && k <= nz - 2)
+                other(i, k);
+        }
     }
     return raster.finish();
 }
