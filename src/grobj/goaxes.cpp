@@ -1230,57 +1230,143 @@ void label_offset_3d(GCanvasRecord *c, const Box3 &k, int axis, int along, doubl
 
 }  // namespace
 
+namespace {
+
+// What the division labels of a 3-D graph's axes are put with: the box, the
+// axes' directions and the columns' types.
+struct Labels3d {
+    Box3 k;
+    int16_t dirs[3] = {0, 0, 0};
+    const DozColDesc *types[3] = {nullptr, nullptr, nullptr};
+    double gap = 0;
+};
+
+Labels3d labels_3d_setup(GoGraph *graph)
+{
+    Labels3d s;
+    GCanvasRecord *c = graph->canvas;
+    s.k = box_of(graph);
+    label_text_modes(graph);
+    GGetAxisOrientations(c, &s.dirs[0], &s.dirs[1], &s.dirs[2]);
+    gomain_go_get_tinfos(graph, graph->first, &s.types[0], &s.types[1], &s.types[2]);
+    s.gap = iprop(graph, GP_TICKSPACE) + iprop(graph, GP_LONGTICKLEN);
+    return s;
+}
+
+// The labels of axis `a` that are drawn (every step-th of its divisions),
+// with the text modes set for them; none when the axis is not drawn.
+std::vector<Label3> labels_3d(GoGraph *graph, const Labels3d &s, int a)
+{
+    static const int formats[3] = {GP_XLABELFORMAT, GP_YLABELFORMAT, GP_ZLABELFORMAT};
+    std::vector<Label3> labels;
+    if (!iprop(graph, GP_DRAWAXES, a, 1))
+        return labels;
+    GCanvasRecord *c = graph->canvas;
+    const Box3 &k = s.k;
+    DozColDesc fallback{};
+    fallback.type = DOZ_T_REAL;
+    fallback.width = 10;
+    const DozColDesc *t = s.types[a] ? s.types[a] : &fallback;
+    const char *fmt = static_cast<const char *>(goprop_go_property(graph, formats[a], 0, 0));
+    format_GSetupLabelFormat(fmt ? fmt : "", t->type, 80, t->width, t->precision, -1);
+    double p[3] = {0, 0, 0};
+    int along = 0;
+    edge_of(k, a, p, &along);
+    p[a] = k.first[a];
+    const std::array<double, 3> edge{p[0], p[1], p[2]};
+    // Beyond the edge, away from the box as the canvas shows it.
+    label_offset_3d(c, k, a, along, p, GTransformLength(c, 6, along, std::trunc(s.gap)));
+    set_label_modes(graph, s.dirs[a] / 64, a, -1, offset_anticlockwise(c, s.dirs[a] / 64, edge.data(), p));
+    const double span = k.last[a] - k.first[a];
+    for (double d : divisions(&k.b[a]->scale, scale_GetNumDivs(&k.b[a]->scale))) {
+        p[a] = forward(k.b[a], d);
+        if (!within(p[a], k.first[a], k.last[a], span))
+            continue;
+        char label[96];
+        format_GFormatLabel(label, &d, t->type);
+        labels.push_back({{p[0], p[1], p[2]}, label});
+    }
+    int was = 0;
+    set_selector(c, GCS_WC, &was);
+    const size_t step = label_step_3d(c, labels);
+    set_selector(c, was, nullptr);
+    std::vector<Label3> kept;
+    for (size_t i = 0; i < labels.size(); i += step)
+        kept.push_back(labels[i]);
+    return kept;
+}
+
+// Widens `over` (left, right, bottom, top) by how far the text box of
+// `label` reaches beyond the canvas less a hundredth of its size on each
+// side (a label's ink may stand a pixel off its measured box), in canvas
+// units.
+void reach_beyond_canvas(GCanvasRecord *c, const Label3 &label, double over[4])
+{
+    double p[3] = {label.at[0], label.at[1], label.at[2]};
+    GVector v = point3(p);
+    short k[8];
+    if (GGetTextLimits(c, label.text.c_str(), &v, k) != 0)
+        return;
+    double corners[8];
+    for (int i = 0; i < 8; i++)
+        corners[i] = k[i];
+    GVector dc{GV_DOUBLE, 0, 2, 4, {corners, nullptr, nullptr}}, cc{};
+    if (GTransformPoints(c, GCS_DC, GCS_CC, &dc, &cc) == 0 && cc.data[0]) {
+        for (long i = 0; i < 4; i++) {
+            const double x = gvector_GGetValue(&cc, i, 0), y = gvector_GGetValue(&cc, i, 1);
+            if (!std::isfinite(x) || !std::isfinite(y))
+                continue;
+            const double w = c->modes.ccextent[0], h = c->modes.ccextent[1], px = w / 100, py = h / 100;
+            over[0] = std::max(over[0], px - x);
+            over[1] = std::max(over[1], x - (w - px));
+            over[2] = std::max(over[2], py - y);
+            over[3] = std::max(over[3], y - (h - py));
+        }
+    }
+    gvector_GFreeVectorData(&cc);
+}
+
+}  // namespace
+
 void gomain_go_draw_3d_division_labels(GoGraph *graph)
 {
     if (!graph || !graph->canvas || graph->first < 0)
         return;
     GCanvasRecord *c = graph->canvas;
-    const Box3 k = box_of(graph);
-    label_text_modes(graph);
-    int16_t dirs[3] = {0, 0, 0};
-    GGetAxisOrientations(c, &dirs[0], &dirs[1], &dirs[2]);
-    const DozColDesc *types[3] = {nullptr, nullptr, nullptr};
-    gomain_go_get_tinfos(graph, graph->first, &types[0], &types[1], &types[2]);
-    static const int formats[3] = {GP_XLABELFORMAT, GP_YLABELFORMAT, GP_ZLABELFORMAT};
+    const Labels3d s = labels_3d_setup(graph);
     static const char *const names[3] = {"X", "Y", "Z"};
-    const double gap = iprop(graph, GP_TICKSPACE) + iprop(graph, GP_LONGTICKLEN);
     for (int a = 0; a < 3; a++) {
         char text[96];
         snprintf(text, sizeof text, "Drawing %s Axis Division Labels", names[a]);
         GCommentOutput(c, text);
-        if (!iprop(graph, GP_DRAWAXES, a, 1))
-            continue;
-        DozColDesc fallback{};
-        fallback.type = DOZ_T_REAL;
-        fallback.width = 10;
-        const DozColDesc *t = types[a] ? types[a] : &fallback;
-        const char *fmt = static_cast<const char *>(goprop_go_property(graph, formats[a], 0, 0));
-        format_GSetupLabelFormat(fmt ? fmt : "", t->type, 80, t->width, t->precision, -1);
-        double p[3] = {0, 0, 0};
-        int along = 0;
-        edge_of(k, a, p, &along);
-        p[a] = k.first[a];
-        const std::array<double, 3> edge{p[0], p[1], p[2]};
-        // Beyond the edge, away from the box as the canvas shows it.
-        label_offset_3d(c, k, a, along, p, GTransformLength(c, 6, along, std::trunc(gap)));
-        set_label_modes(graph, dirs[a] / 64, a, -1, offset_anticlockwise(c, dirs[a] / 64, edge.data(), p));
-        const double span = k.last[a] - k.first[a];
-        std::vector<Label3> labels;
-        for (double d : divisions(&k.b[a]->scale, scale_GetNumDivs(&k.b[a]->scale))) {
-            p[a] = forward(k.b[a], d);
-            if (!within(p[a], k.first[a], k.last[a], span))
-                continue;
-            char label[96];
-            format_GFormatLabel(label, &d, t->type);
-            labels.push_back({{p[0], p[1], p[2]}, label});
-        }
+        const std::vector<Label3> labels = labels_3d(graph, s, a);
         int was = 0;
         set_selector(c, GCS_WC, &was);
-        const size_t step = label_step_3d(c, labels);
-        for (size_t i = 0; i < labels.size(); i += step)
-            put_text3(c, labels[i].at.data(), labels[i].text.c_str());
+        for (const Label3 &l : labels)
+            put_text3(c, l.at.data(), l.text.c_str());
         set_selector(c, was, nullptr);
     }
+}
+
+int go_3d_labels_beyond_canvas(GoGraph *graph, double over[4])
+{
+    std::fill(over, over + 4, 0.0);
+    if (!graph || !graph->canvas || graph->first < 0)
+        return 0;
+    GCanvasRecord *c = graph->canvas;
+    GTextModes saved{};
+    GGetTextModes(c, &saved);
+    const Labels3d s = labels_3d_setup(graph);
+    for (int a = 0; a < 3; a++) {
+        const std::vector<Label3> labels = labels_3d(graph, s, a);
+        int was = 0;
+        set_selector(c, GCS_WC, &was);
+        for (const Label3 &l : labels)
+            reach_beyond_canvas(c, l, over);
+        set_selector(c, was, nullptr);
+    }
+    GSetTextModes(c, GMASK_ALL, &saved);
+    return 1;
 }
 
 // ---- titles ---------------------------------------------------------------------------------------

@@ -22,6 +22,10 @@ void gomain_go_draw_3d_axes(GoGraph *graph, int axis_mode);
 void gomain_go_draw_3d_axes_only(GoGraph *graph, int axis_mode);
 void gomain_go_draw_3d_axes_long_ticks(GoGraph *graph, int axis_mode);
 void gomain_go_draw_3d_division_labels(GoGraph *graph);
+// How far the division labels of a 3-D graph, put as they are drawn, reach
+// beyond its canvas on the left, right, bottom and top (canvas units, 0
+// where they stay inside); 0 when the graph has no canvas or data.
+int go_3d_labels_beyond_canvas(GoGraph *graph, double over[4]);
 double go_pick_zlabel_xypos(int z_back_first, double xfirst, double xlast);
 
 // One line; the canvas's coordinate selector is `selector` for the line

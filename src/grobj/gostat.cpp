@@ -2,6 +2,7 @@
 // that makes a graph's world coordinates its scaled axis values.
 
 #include "gomain.h"
+#include "goaxes.h"
 
 #include "dsmgr.h"
 #include "gsformat.h"
@@ -530,6 +531,38 @@ void gomain_go_set_2dz_coordinates(GoGraph *graph)
         graph->coords2dz = 1;
 }
 
+// The view's box is fitted into the plot frame, so an axis's division
+// labels stand outside the frame: beyond the canvas when they are wider
+// than the margin (the y labels of "1000.000" on a 640 x 480 window lost
+// their first digits).  The box is fitted into a frame made smaller by the
+// labels' overreach on each side, again while the labels, moved with the
+// box, still reach beyond; never below half the frame.
+static void fit_3d_labels(GoGraph *graph, GCanvasModes &m)
+{
+    const double origin[2] = {double(m.psorigin[0]), double(m.psorigin[1])};
+    const double frame[2] = {double(m.fit[0]), double(m.fit[1])};
+    double taken[4] = {0, 0, 0, 0};  // left, right, bottom, top
+    for (int pass = 0; pass < 3; pass++) {
+        double over[4];
+        if (!go_3d_labels_beyond_canvas(graph, over))
+            return;
+        bool beyond = false;
+        for (int i = 0; i < 4; i++)
+            if (over[i] >= 1) {
+                taken[i] += std::ceil(over[i]);
+                beyond = true;
+            }
+        const double width = frame[0] - taken[0] - taken[1], height = frame[1] - taken[2] - taken[3];
+        if (!beyond || width < frame[0] / 2 || height < frame[1] / 2)
+            return;
+        m.psorigin[0] = clamp16(origin[0] + taken[0]);
+        m.psorigin[1] = clamp16(origin[1] + taken[2]);
+        m.fit[0] = clamp16(width);
+        m.fit[1] = clamp16(height);
+        GSetCanvasModes(graph->canvas, 0x1BC1, &m);
+    }
+}
+
 void gomain_go_set_3d_coordinates(GoGraph *graph)
 {
     if (!graph || !graph->canvas)
@@ -556,6 +589,7 @@ void gomain_go_set_3d_coordinates(GoGraph *graph)
     m.angle1 = int64_t(int_property(graph, GP_XROTATION)) * 64;
     m.angle2 = int64_t(int_property(graph, GP_YROTATION)) * 64;
     GSetCanvasModes(graph->canvas, 0x1BC1, &m);
+    fit_3d_labels(graph, m);
 }
 
 int gomain_go_get_tinfos(GoGraph *graph, int dataset, const DozColDesc **x, const DozColDesc **y,

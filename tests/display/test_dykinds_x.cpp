@@ -149,6 +149,21 @@ TEST_F(KindsWindow, EachKindDrawsItsDataInTheWindow)
             else
                 EXPECT_TRUE(near(p.at(q[0], q[1]), colours.background)) << "an empty slot at " << q[0] << "," << q[1];
         }
+        if (c.kind == 8 || c.kind == 9 || c.kind == 10 || c.kind == 15) {
+            // A 3-D graph's division labels stand inside the window: the
+            // y labels of the spectra ("1000.000") lost their first digits
+            // at the graph's left edge.  The edge's columns show only the
+            // background, and the labels left of the frame are there.
+            int cut = 0, labels = 0;
+            for (int y = g->y; y < g->y + g->height; y++) {
+                for (int x = g->x; x < g->x + 2; x++)
+                    cut += near(p.at(x, y), colours.background) ? 0 : 1;
+                for (int x = g->x + 2; x < fr.left; x++)
+                    labels += p.at(x, y) >= 0 && !near(p.at(x, y), colours.background) ? 1 : 0;
+            }
+            EXPECT_EQ(cut, 0) << "label pixels at the graph's left edge";
+            EXPECT_GT(labels, 50) << "the y labels";
+        }
         const std::string path = out + "/" + file_name(c.kind) + ".png";
         ASSERT_TRUE(dypic::save_png(dypic::grab(dpy(), XtWindow(displevel)), path)) << path;
     }

@@ -119,6 +119,50 @@ TEST(DisplayServerLife, ConnectionsComeAndGoAndSigtermTellsEveryClient)
     EXPECT_FALSE(fs::exists(blob));
 }
 
+// Every ending signal withdraws the published window before the program
+// ends with status 0, in each server run mode (no client connected); a
+// hang-up is ignored: the server stays and keeps its window published.
+TEST(DisplayServerLife, EndingSignalsWithdrawThePublishedWindow)
+{
+    struct Case {
+        int sig;
+        std::vector<std::string> args;
+    } cases[] = {
+        {SIGTERM, {"-tslnowin"}},
+        {SIGTERM, {"-tsledit", "-nomap"}},
+        {SIGINT, {"-tslnomenu"}},
+        {SIGQUIT, {"-tsl"}},
+        {SIGHUP, {"-tslnomenu", "-nomap"}},
+    };
+    Display *dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << k.sig << " to " << k.args.front());
+        auto server = dskit::start(k.args, "sig" + std::to_string(k.sig));
+        ASSERT_TRUE(server->running());
+        const Window published = vxclient::server_window(dpy, server->instance);
+        ASSERT_NE(published, 0u);
+        kill(server->child().pid, k.sig);
+        if (k.sig == SIGHUP) {
+            // A request answered after the hang-up: it was taken and ignored.
+            Client a;
+            ASSERT_EQ(a.connect(server->instance), 0);
+            a.clear();
+            a.type(dskit::DSTATUS);
+            EXPECT_EQ(a.request(), 0);
+            EXPECT_TRUE(server->running());
+            EXPECT_EQ(vxclient::server_window(dpy, server->instance), published);
+        }
+        vxtest::Result r = dskit::stop(*server);
+        EXPECT_EQ(r.signal, 0) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        // The property's removal may reach the X server after the end.
+        EXPECT_TRUE(vxtest::wait_for([&] { return vxclient::server_window(dpy, server->instance) == 0u; }, 30s))
+            << "the window left published";
+    }
+    XCloseDisplay(dpy);
+}
+
 // The server ends with status 0 and takes its window property and its blob
 // file with it: after the last client's dterm (acknowledged first) and
 // when its window is closed (the client is told 18).

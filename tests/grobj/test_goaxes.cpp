@@ -809,6 +809,81 @@ TEST_F(Axes, ThreeDLabelsStandOnTheOuterSideOfTheirAxes)
         }
 }
 
+// 3-D division labels stay on the canvas: the view's box was fitted into
+// the plot frame whatever its labels' width, so long y labels ("10000.000")
+// on a 640 x 480 graph ran off its left edge.  The box is now fitted into
+// a smaller frame; labels that fit leave the frame as it was.
+TEST_F(Axes, ThreeDLabelsStayOnTheCanvas)
+{
+    const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL), col(DOZ_T_REAL)},
+                              {{num(0), num(0), num(0)}, {num(10), num(10000), num(10)}}, 1);
+    struct Case {
+        int xrot, yrot;
+        double ytop;
+        const char *yformat;
+        bool fits;  // the labels fit the margins as they are
+    } cases[] = {
+        {30, 30, 10, "%.0v", true},        {30, 30, 10000, "%.3v", false},  {-30, 30, 10000, "%.3v", false},
+        {60, 20, 10000, "%.3v", false},    {30, -30, 10000, "%.3v", false}, {150, 30, 10000, "%.3v", false},
+    };
+    static const char *const comments3[3] = {"Drawing X Axis Division Labels", "Drawing Y Axis Division Labels",
+                                             "Drawing Z Axis Division Labels"};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << k.xrot << "," << k.yrot << ", y labels " << k.yformat);
+        Frame f(d, 640);
+        ASSERT_NE(f.g.canvas, nullptr);
+        GCanvasRecord *c = f.g.canvas;
+        {
+            const int place[4] = {0, 0, 640, 480};
+            f.g.height = 480;
+            gomain_go_position_canvas(c, place);
+        }
+        linear(f.g.yblock, 0, k.ytop, k.ytop / 5, 1, 0);
+        f.set(GP_LABELFONT, 1);  // stroke labels: their ink reaches the driver
+        f.set(GP_XROTATION, k.xrot);
+        f.set(GP_YROTATION, k.yrot);
+        goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, k.yformat);
+        gomain_go_set_3d_coordinates(&f.g);
+        GCanvasModes m{};
+        GGetCanvasModes(c, &m);
+        if (k.fits) {
+            EXPECT_EQ(m.fit[0], m.pssize[0]) << "the frame kept";
+            EXPECT_EQ(m.fit[1], m.pssize[1]) << "the frame kept";
+        } else {
+            EXPECT_LT(m.fit[0], m.pssize[0]) << "the labels' room taken from the frame";
+            EXPECT_GE(m.fit[0], m.pssize[0] / 2);
+        }
+        // The canvas in device units.
+        double cc[4] = {0, 0, double(m.ccextent[0]), double(m.ccextent[1])};
+        GVector in{GV_DOUBLE, 0, 2, 2, {cc, nullptr, nullptr}}, out{};
+        ASSERT_EQ(GTransformPoints(c, GCS_CC, GCS_DC, &in, &out), 0);
+        const double left = std::min(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)),
+                     right = std::max(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)),
+                     low = std::min(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)),
+                     high = std::max(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1));
+        gvector_GFreeVectorData(&out);
+        grec::clear();
+        gomain_go_draw_3d_division_labels(&f.g);
+        for (int a = 0; a < 3; a++) {
+            SCOPED_TRACE(comments3[a]);
+            const std::vector<grec::Points> labels = strokes_after(comments3[a]);
+            ASSERT_GE(labels.size(), 2u);
+            double ink[4] = {1e9, -1e9, 1e9, -1e9};
+            for (const grec::Points &p : labels)
+                for (long i = 0; i < p.count(); i++) {
+                    ink[0] = std::min<double>(ink[0], p.at(i, 0));
+                    ink[1] = std::max<double>(ink[1], p.at(i, 0));
+                    ink[2] = std::min<double>(ink[2], p.at(i, 1));
+                    ink[3] = std::max<double>(ink[3], p.at(i, 1));
+                }
+            EXPECT_GE(ink[0], left) << "a label off the canvas's left";
+            EXPECT_LE(ink[1], right) << "a label off the canvas's right";
+            EXPECT_GE(ink[2], low) << "a label off the canvas";
+            EXPECT_LE(ink[3], high) << "a label off the canvas";
+        }
+    }
+}
+
 TEST_F(Axes, TheFrameInAnEpsFile)
 {
     const std::string dir = testing::TempDir() + "/vx-axes-eps-" + std::to_string(getpid());

@@ -603,7 +603,11 @@ TEST_F(GraphEngine, AZoomedWindowKeepsTheAxisBoxAtTheDivisions)
     EXPECT_EQ(m.world[0], m.axisbox[0]);
     EXPECT_EQ(g.g.coords2dz, 1);
     g.g.zoomed = 0;
-    // 3-D: the view angles from the rotations.
+    // 3-D: the view angles from the rotations; with no division labels to
+    // make room for, the view's box fills the plot frame.
+    const int off = 0;
+    for (int axis = 0; axis < 3; axis++)
+        goprop_go_set_property(&g.g, GP_DRAWAXES, axis, &off);
     gomain_go_set_3d_coordinates(&g.g);
     GGetCanvasModes(g.g.canvas, &m);
     EXPECT_EQ(m.dimension, 3);

@@ -679,17 +679,29 @@ int draw_arc(GCanvasRecord *c, const GVector *first, const GVector *second, long
 // (SI, or SD's height in points): capitals stand the font height x 0.65
 // points tall, and a character's cell is 1.5 times the character width of
 // height / 1.8.  The second line of a two-line label stands the font
-// height x 10 plotter units lower.
+// height x 10 plotter units lower.  The font height is the size the text
+// scale asks for (the kernel's size of a device font, in plotter units,
+// taken to points), or the configured height when there is no stroke font
+// to measure by, as on the other devices.
 
 constexpr double PLU_PER_CM = 400;  // a plotter unit is 0.025 mm
+constexpr double PLU_PER_POINT = PLU_PER_CM * 2.54 / 72;
+
+double font_points(GCanvasRecord *c, const GFont *f)
+{
+    const long sized = c ? gtext_GDeviceFontHeight(c) : 0;
+    if (sized > 0)
+        return static_cast<double>(sized) / PLU_PER_POINT;
+    return f ? static_cast<double>(f->height) : 12.0;
+}
 
 // The box of `text` about its origin (the first line's bottom left), in
 // plotter units: (0, -below), (0, cap), (width, cap), (width, -below).
 int text_limits(GCanvasRecord *c, const char *text, short corners[8])
 {
     const GFont *f = c && text ? gfont_GGetCanvasFont(c, c->text.font) : nullptr;
-    const long height = f ? f->height : 12;
-    const double cap = height * 0.65 * 2.54 / 72 * PLU_PER_CM, cell = 1.5 * cap / 1.8;
+    const double height = c && text ? font_points(c, f) : 12.0;
+    const double cap = height * 0.65 * PLU_PER_POINT, cell = 1.5 * cap / 1.8;
     const std::string all = text ? text : "";
     const size_t nl = all.find('\n');
     size_t chars = all.substr(0, nl).size();
@@ -698,7 +710,7 @@ int text_limits(GCanvasRecord *c, const char *text, short corners[8])
         std::string second = all.substr(nl + 1);
         second.erase(0, second.find_first_not_of(' '));
         chars = std::max(chars, second.size());
-        below = height * 10.0;
+        below = std::max(1L, std::lround(height)) * 10.0;  // as PutText places it
     }
     const auto unit = [](double v) { return static_cast<short>(std::clamp(std::lround(v), -32768L, 32767L)); };
     const short w = unit(chars * cell), top = unit(cap), bottom = unit(-below);
@@ -714,10 +726,11 @@ int put_text(GCanvasRecord *c, const char *text, const GVector *position)
     GDeviceRecord *d = c->device;
     GLDevicePart *p = part_of(d);
     GFont *f = gfont_GGetCanvasFont(c, c->text.font);
-    long height = f ? f->height : 12;
+    const double points = font_points(c, f);
+    const long height = std::max(1L, std::lround(points));
     if (f && !hpgl2(d)) {
         long set = integer_of(f->charset, 0);
-        double h = f->height * 0.65 * 2.54 / 72;
+        double h = points * 0.65 * 2.54 / 72;
         if (h != p->si_height) {
             put(p, "SI%1.2f,%1.2f;\n", h / 1.8, h);
             p->si_height = h;
@@ -727,7 +740,7 @@ int put_text(GCanvasRecord *c, const char *text, const GVector *position)
             p->charset = set;
         }
     } else if (f) {
-        long sd[6] = {integer_of(f->charset, 0), f->fixed ? 0L : 1L, f->height, f->italic ? 1L : 0L,
+        long sd[6] = {integer_of(f->charset, 0), f->fixed ? 0L : 1L, height, f->italic ? 1L : 0L,
                       integer_of(f->weight, 0), integer_of(f->typeface, 0)};
         if (memcmp(sd, p->sd, sizeof sd) != 0) {
             put(p, "SD1,%ld,2,%ld,4,%ld,5,%ld,6,%ld,7,%ld;\n", sd[0], sd[1], sd[2], sd[3], sd[4], sd[5]);

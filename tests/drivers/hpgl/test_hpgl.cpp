@@ -203,6 +203,60 @@ TEST_F(Hpgl, DrawingStream)
     }
 }
 
+// The plotter's own font is set to the size the text scale asks for (the
+// kernel's size of a device font, in plotter units of 0.025 mm), as on the
+// other devices; it stayed at its configured 12 points whatever the scale.
+// At twice the scale it is set again at twice the size, and not again
+// while the scale stays; the label's box for the kernel's alignment grows
+// with it.
+TEST_F(Hpgl, PlotterFontFollowsTheTextScale)
+{
+    constexpr double plu_per_point = 400 * 2.54 / 72;
+    for (unsigned char protocol : {GP_HPGL, GP_HPGL2}) {
+        SCOPED_TRACE(dialect(protocol));
+        dev = open(protocol);
+        ASSERT_NE(dev, nullptr);
+        canvas();
+        GTextModes tm = cv->text;
+        tm.font = 0;
+        tm.alignment = 6;
+        Pts at{100, 100};
+        std::vector<std::string> sizes;
+        short boxes[2][8];
+        for (int i = 0; i < 2; i++) {
+            tm.scale = i == 0 ? 0.1 : 0.2;
+            GSetTextModes(cv, GTM_FONT | GTM_SCALE | GTM_ALIGNMENT, &tm);
+            const long h = gtext_GDeviceFontHeight(cv);
+            ASSERT_GT(h, 0);
+            const double points = h / plu_per_point;
+            char size[64];
+            if (protocol == GP_HPGL) {
+                const double cm = points * 0.65 * 2.54 / 72;
+                snprintf(size, sizeof size, "SI%1.2f,%1.2f;", cm / 1.8, cm);
+            } else {
+                snprintf(size, sizeof size, "SD1,0,2,1,4,%ld,5,0,6,0,7,4;", std::lround(points));
+            }
+            sizes.push_back(size);
+            ASSERT_EQ(ep()->GetRelativeTextLimits(cv, "Label", boxes[i]), 0);
+            ep()->PutText(cv, "Label", &at);
+            ep()->PutText(cv, "Label", &at);
+        }
+        EXPECT_NE(sizes[0], sizes[1]);
+        // Cap height and width of the box: twice as large at twice the scale.
+        for (int k : {3, 4})
+            EXPECT_NEAR(boxes[1][k], 2 * boxes[0][k], 2) << k;
+        const std::string text = finish();
+        const char *set = protocol == GP_HPGL ? "SI" : "SD";
+        size_t count = 0;
+        for (size_t at_ = text.find(set); at_ != std::string::npos; at_ = text.find(set, at_ + 1))
+            count++;
+        EXPECT_EQ(count, 2u) << text;
+        const size_t first = text.find(sizes[0]);
+        ASSERT_NE(first, std::string::npos) << sizes[0] << "\n" << text;
+        EXPECT_NE(text.find(sizes[1], first), std::string::npos) << sizes[1] << "\n" << text;
+    }
+}
+
 // HP-GL/2: the pen a colour selects holds that colour in the palette.  The
 // palette gave colour i to pen i + 1 while the configuration names pen i,
 // so black axes came out white and a green series red.  Pen 0 (white, the
@@ -440,6 +494,12 @@ TEST_F(Hpgl, Hp2xxShowsDeviceFontLabelsInEveryCornerOfTheWindow)
         tm.alignment = 4;  // centred on the point
         GSetTextModes(cv, GTM_FONT | GTM_COLOUR | GTM_ALIGNMENT, &tm);
         ASSERT_FALSE(gtext_GIsStrokeFont(cv, 0));
+        // The label's size follows the text scale: the scale that asks for
+        // 12 points (the kernel's size is proportional to the scale).
+        const long at_one = gtext_GDeviceFontHeight(cv);
+        ASSERT_GT(at_one, 0);
+        tm.scale = 12 * (400 * 2.54 / 72) / static_cast<double>(at_one);
+        GSetTextModes(cv, GTM_SCALE, &tm);
         struct Corner {
             short x, y;
         } corners[] = {{600, 300}, {5400, 300}, {600, 3700}, {5400, 3700}};
