@@ -4,6 +4,7 @@
 // plot area, which the device then draws.
 
 #include "ggridhook.h"
+#include "gimagehook.h"
 #include "grenderhook.h"
 #include "vxutil.h"
 
@@ -500,7 +501,7 @@ bool Raster::begin(bool indices)
     double range[2] = {cm.range == 1 ? cm.lower : cm.datamin, cm.range == 1 ? cm.upper : cm.datamax};
     double zero[2] = {0, 0};
     GVector at{GV_DOUBLE, 0, 2, 1, {zero, nullptr, nullptr}};
-    image_ = GCreateImage(c_, w, h, &at, range, indices ? GIMG_INDEX : GIMG_DOUBLE);
+    image_ = gimage_GCreateImageToClear(c_, w, h, &at, range, indices ? GIMG_INDEX : GIMG_DOUBLE);
     if (!image_)
         return false;
     image_->x = static_cast<int16_t>(std::clamp(std::lround(dc[0]), -32768L, 32767L));
