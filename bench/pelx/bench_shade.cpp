@@ -205,6 +205,28 @@ double thread_seconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The plain loop: n pixels of a colour table by an interpolated index into
+// a buffer it allocates, as the renderer makes its image; the pixel in the
+// middle.  Its loop starts on a 64-byte line, so that its speed does not
+// hang on where the binary's layout puts it (across a line it runs some 6%
+// slower).
+#if defined(__clang__)
+#define VX_LOOP_LINE
+#else
+#define VX_LOOP_LINE gnu::optimize("align-loops=64")
+#endif
+
+[[gnu::noinline, VX_LOOP_LINE]] uint32_t plain_loop(const long *pixels, size_t n)
+{
+    uint32_t *buffer = static_cast<uint32_t *>(malloc(n * sizeof(uint32_t)));
+    double shade = 0, inc = 255.0 / static_cast<double>(n);
+    for (size_t p = 0; p < n; p++, shade += inc)
+        buffer[p] = static_cast<uint32_t>(pixels[static_cast<long>(shade) & 0xFF]);
+    const uint32_t middle = buffer[n / 2];
+    free(buffer);
+    return middle;
+}
+
 // The rasteriser in memory beside a plain loop of as many pixels, both in
 // the thread's processor time.
 void in_memory(FILE *out, int runs)
@@ -256,12 +278,7 @@ void in_memory(FILE *out, int runs)
         // As the renderer makes its image, the loop writes into a buffer of
         // its own each time.
         t = thread_seconds();
-        uint32_t *buffer = static_cast<uint32_t *>(malloc(n * sizeof(uint32_t)));
-        double shade = 0, inc = 255.0 / static_cast<double>(n);
-        for (size_t p = 0; p < n; p++, shade += inc)
-            buffer[p] = static_cast<uint32_t>(pixels[static_cast<long>(shade) & 0xFF]);
-        check += buffer[n / 2];
-        free(buffer);
+        check += plain_loop(pixels, n);
         plain.push_back(thread_seconds() - t);
     }
     fprintf(out, "rasteriser in memory: a %.0f-pixel plot area (%ld patches), median of %d runs in the thread's processor time (check %llu)\n\n",

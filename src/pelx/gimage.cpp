@@ -4,6 +4,7 @@
 // driver's DrawImage.
 
 #include "gdriver.h"
+#include "gimagehook.h"
 #include "pelx.h"
 #include "vxutil.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -256,10 +258,10 @@ void make_buckets(GImageBands &b)
     b.bucket_top = t.bucket_top;
 }
 
-}  // namespace
-
-GRasterImage *GCreateImage(GCanvasRecord *canvas, long width, long height, const GVector *position,
-                           const void *range, int value_type)
+// GCreateImage, its pixels zeroed or, for a caller that clears the image
+// itself straight away, left as the allocation gives them.
+GRasterImage *create_image(GCanvasRecord *canvas, long width, long height, const GVector *position,
+                           const void *range, int value_type, bool zeroed)
 {
     if (!canvas)
         return nullptr;
@@ -302,9 +304,9 @@ GRasterImage *GCreateImage(GCanvasRecord *canvas, long width, long height, const
     im->thresholds = canvas->colourmap.range == 2;
     depth_of(d, &im->depth, &im->bits);
 
-    // Pixels start as 0, whatever the caller fills.
-    size_t size = data_size(im);
-    im->data = vx_calloc(static_cast<long>(std::max<size_t>(size, 1)), 0);
+    // Pixels start as 0, whatever the caller fills (unless it clears them).
+    const long size = static_cast<long>(std::max<size_t>(data_size(im), 1));
+    im->data = zeroed ? vx_calloc(size, 0) : vx_malloc(size, 0);
     if (!im->data) {
         GDestroyImage(im);
         gerror_GRegisterError(4, 3, 0, nullptr);
@@ -332,6 +334,20 @@ GRasterImage *GCreateImage(GCanvasRecord *canvas, long width, long height, const
     return im;
 }
 
+}  // namespace
+
+GRasterImage *GCreateImage(GCanvasRecord *canvas, long width, long height, const GVector *position,
+                           const void *range, int value_type)
+{
+    return create_image(canvas, width, height, position, range, value_type, true);
+}
+
+GRasterImage *gimage_GCreateImageToClear(GCanvasRecord *canvas, long width, long height, const GVector *position,
+                                         const void *range, int value_type)
+{
+    return create_image(canvas, width, height, position, range, value_type, false);
+}
+
 int GDestroyImage(GRasterImage *image)
 {
     if (!image)
@@ -344,6 +360,10 @@ int GDestroyImage(GRasterImage *image)
     return 0;
 }
 
+
+// 32-bit pixels are cleared as wide characters: the C library's fill of
+// those runs in vectors, as memset does.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
 
 int GClearImageData(GCanvasRecord *canvas, GRasterImage *image)
 {
@@ -366,7 +386,7 @@ int GClearImageData(GCanvasRecord *canvas, GRasterImage *image)
     else if (image->bits == 16)
         std::fill_n(static_cast<uint16_t *>(image->data), n, static_cast<uint16_t>(pixel));
     else
-        std::fill_n(static_cast<uint32_t *>(image->data), n, static_cast<uint32_t>(pixel));
+        wmemset(static_cast<wchar_t *>(image->data), static_cast<wchar_t>(static_cast<uint32_t>(pixel)), n);
     return 0;
 }
 

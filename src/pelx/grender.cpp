@@ -4,6 +4,7 @@
 // plot area, which the device then draws.
 
 #include "ggridhook.h"
+#include "gimagehook.h"
 #include "grenderhook.h"
 #include "vxutil.h"
 
@@ -231,72 +232,58 @@ template <bool Round, bool InMap, bool Inside>
     return painted;
 }
 
-// A patch's two chains of edges from its lowest node to its highest, each
-// edge with the last row it crosses, and the patch's rows in the image.
-struct Chains {
-    const Line *edge[2][3];
-    long last[2][3];
-    long from, to;
+// A run of a patch's rows between the same two edges (a on the way round
+// from the patch's lowest node to its highest that starts with the edge
+// from it, b on the other), up to its last row.
+struct Run {
+    const Line *a, *b;
+    long last;
 };
 
+// Rows from .. to of a patch, taken in its three runs in turn (the last
+// run's last row is at or past to; a run that ends before its first row is
+// empty).
 template <bool Round, bool InMap, bool Inside>
-[[gnu::always_inline]] inline bool walk(const Direct &im, const Chains &c)
+[[gnu::always_inline]] inline bool runs(const Direct &im, const Run (&run)[3], long from, long to)
 {
-    // Each chain's last edge crosses the patch's last row.
-    const Line *const *l = c.edge[0], *const *r = c.edge[1];
-    const long *l_last = c.last[0], *r_last = c.last[1];
     bool painted = false;
-    for (long row = c.from; row <= c.to;) {
-        for (; *l_last < row; l_last++)
-            l++;
-        for (; *r_last < row; r_last++)
-            r++;
-        const long end = std::min(std::min(*l_last, *r_last), c.to);
-        painted |= run_rows<Round, InMap, Inside>(im, **l, **r, row, end);
-        row = end + 1;
+    for (const Run &r : run) {
+        const long end = std::min(r.last, to);
+        if (from > end)
+            continue;
+        painted |= run_rows<Round, InMap, Inside>(im, *r.a, *r.b, from, end);
+        from = end + 1;
     }
     return painted;
 }
 
-// A patch of four whole nodes and its edges (edge j from node j to node
-// j + 1).  Where its outline rises monotonically from its lowest node to
-// its highest along both ways round (any patch whose lowest and highest
-// nodes are opposite, convex or not, and most others), every row between
-// them crosses one edge of each way: the two chains are walked together,
-// the rows taken in runs between the same two edges.  1 when a pixel was
-// painted, 0 when none, -1 for a patch the general fill must take.  The
-// pixels are those of the general fill: the edges are made from their lower
-// ends as it makes them, and a row between two edges is filled by the same
-// arithmetic, whichever of the two comes first (a tie of their crossings
-// paints nothing).
-template <bool Round>
-[[gnu::always_inline]] inline int patch_rows(const Direct &im, const GridNode *const q[4], const Line *const e[4])
+// patch_rows() once its lowest node (the first of the lowest) is known to
+// be Lo, so that its other nodes are at fixed places.
+template <bool Round, int Lo>
+[[gnu::always_inline]] inline int patch_from(const Direct &im, const GridNode *const q[4], const Line *const e[4],
+                                             int hi)
 {
-    double py[4];
-    long vr[4];
-    int lo = 0, hi = 0;
-    for (int i = 0; i < 4; i++) {
-        py[i] = q[i]->py;
-        vr[i] = q[i]->row;
-        lo = py[i] < py[lo] ? i : lo;
-        hi = py[i] > py[hi] ? i : hi;
-    }
-    Chains c;
-    c.from = std::max(vr[lo], 0L);
-    c.to = std::min(vr[hi] - 1, im.height - 1);
-    if (c.from > c.to)
+    constexpr int v1 = (Lo + 1) & 3, v2 = (Lo + 2) & 3, v3 = (Lo + 3) & 3;
+    const long from = std::max(q[Lo]->row, 0L);
+    const long to = std::min(q[hi]->row - 1, im.height - 1);
+    if (from > to)
         return 0;  // no row's centre within both the patch and the image
-    const int v1 = (lo + 1) & 3, v2 = (lo + 2) & 3, v3 = (lo + 3) & 3;
-    const int way = (hi - lo) & 3;
-    // A chain shorter than three edges repeats its last, which is never
-    // passed: it crosses the patch's last row.
-    const long r1 = vr[v1] - 1, r2 = vr[v2] - 1, r3 = vr[v3] - 1;
+    const int way = (hi - Lo) & 3;
+    // The last row below each other node.
+    const long r1 = q[v1]->row - 1, r2 = q[v2]->row - 1, r3 = q[v3]->row - 1;
+    Run run[3];
     if (way == 2) {
-        c = Chains{{{e[lo], e[v1], e[v1]}, {e[v3], e[v2], e[v2]}}, {{r1, r2, r2}, {r3, r2, r2}}, c.from, c.to};
-    } else if (way == 1 && py[v3] <= py[v2]) {
-        c = Chains{{{e[lo], e[lo], e[lo]}, {e[v3], e[v2], e[v1]}}, {{r1, r1, r1}, {r3, r2, r1}}, c.from, c.to};
-    } else if (way == 3 && py[v1] <= py[v2]) {
-        c = Chains{{{e[lo], e[v1], e[v2]}, {e[v3], e[v3], e[v3]}}, {{r1, r2, r3}, {r3, r3, r3}}, c.from, c.to};
+        // One way round by edges Lo and v1, the other by v3 and v2.
+        if (r1 <= r3)
+            run[0] = Run{e[Lo], e[v3], r1}, run[1] = Run{e[v1], e[v3], r3}, run[2] = Run{e[v1], e[v2], to};
+        else
+            run[0] = Run{e[Lo], e[v3], r3}, run[1] = Run{e[Lo], e[v2], r1}, run[2] = Run{e[v1], e[v2], to};
+    } else if (way == 1 && q[v3]->py <= q[v2]->py) {
+        // Edge Lo straight to the highest; v3, v2 and v1 the other way.
+        run[0] = Run{e[Lo], e[v3], r3}, run[1] = Run{e[Lo], e[v2], r2}, run[2] = Run{e[Lo], e[v1], to};
+    } else if (way == 3 && q[v1]->py <= q[v2]->py) {
+        // Edges Lo, v1 and v2 to the highest; v3 straight there.
+        run[0] = Run{e[Lo], e[v3], r1}, run[1] = Run{e[v1], e[v3], r2}, run[2] = Run{e[v2], e[v3], to};
     } else {
         return -1;
     }
@@ -304,10 +291,52 @@ template <bool Round>
     const bool in_map = flags & GridNode::IN_MAP, inside = flags & GridNode::INSIDE;
     bool painted;
     if (in_map)
-        painted = inside ? walk<Round, true, true>(im, c) : walk<Round, true, false>(im, c);
+        painted = inside ? runs<Round, true, true>(im, run, from, to) : runs<Round, true, false>(im, run, from, to);
     else
-        painted = inside ? walk<Round, false, true>(im, c) : walk<Round, false, false>(im, c);
+        painted = inside ? runs<Round, false, true>(im, run, from, to) : runs<Round, false, false>(im, run, from, to);
     return painted ? 1 : 0;
+}
+
+// A patch of four whole nodes and its edges (edge j from node j to node
+// j + 1).  Where its outline rises monotonically from its lowest node to
+// its highest along both ways round (any patch whose lowest and highest
+// nodes are opposite, convex or not, and most others), every row between
+// them crosses one edge of each way: the rows are taken in runs between
+// the same two edges, one of each way.  1 when a pixel was painted, 0 when
+// none, -1 for a patch the general fill must take.  The pixels are those
+// of the general fill: the edges are made from their lower ends as it
+// makes them, and a row between two edges is filled by the same
+// arithmetic, whichever of the two comes first (a tie of their crossings
+// paints nothing).
+template <bool Round>
+[[gnu::always_inline]] inline int patch_rows(const Direct &im, const GridNode *const q[4], const Line *const e[4])
+{
+    // The first of the lowest nodes and the first of the highest.
+    const double y0 = q[0]->py, y1 = q[1]->py, y2 = q[2]->py, y3 = q[3]->py;
+    int lo = 0, hi = 0;
+    double low = y0, high = y0;
+    if (y1 < low)
+        lo = 1, low = y1;
+    if (y1 > high)
+        hi = 1, high = y1;
+    if (y2 < low)
+        lo = 2, low = y2;
+    if (y2 > high)
+        hi = 2, high = y2;
+    if (y3 < low)
+        lo = 3;
+    if (y3 > high)
+        hi = 3;
+    switch (lo) {
+    case 0:
+        return patch_from<Round, 0>(im, q, e, hi);
+    case 1:
+        return patch_from<Round, 1>(im, q, e, hi);
+    case 2:
+        return patch_from<Round, 2>(im, q, e, hi);
+    default:
+        return patch_from<Round, 3>(im, q, e, hi);
+    }
 }
 
 // A grid's patches as the direct fill takes them: the depth list, the
@@ -500,7 +529,7 @@ bool Raster::begin(bool indices)
     double range[2] = {cm.range == 1 ? cm.lower : cm.datamin, cm.range == 1 ? cm.upper : cm.datamax};
     double zero[2] = {0, 0};
     GVector at{GV_DOUBLE, 0, 2, 1, {zero, nullptr, nullptr}};
-    image_ = GCreateImage(c_, w, h, &at, range, indices ? GIMG_INDEX : GIMG_DOUBLE);
+    image_ = gimage_GCreateImageToClear(c_, w, h, &at, range, indices ? GIMG_INDEX : GIMG_DOUBLE);
     if (!image_)
         return false;
     image_->x = static_cast<int16_t>(std::clamp(std::lround(dc[0]), -32768L, 32767L));

@@ -3,6 +3,7 @@
 // the mesh modes' border switch and the refusals.
 
 #include "gdriver.h"
+#include "gimagehook.h"
 #include "pelxfixture.h"
 #include "vxutil.h"
 
@@ -549,6 +550,25 @@ TEST_F(Images, ClearingFillsPixelsWithTheBackground)
             for (long k = 0; k < 5; k++)
                 EXPECT_EQ(at(im, k, r), c.pixel) << int(c.protocol) << " " << k << "," << r;
         EXPECT_EQ(im->mask_flag, 0);
+        // An image made for its caller to clear (the shaded renderer's):
+        // whatever its pixels held, every one of them, to the last of a
+        // width that is no multiple of a vector's, takes the background;
+        // and one made as usual still starts at 0.
+        GVector corner = point(10, 20);
+        double range[2] = {0, 1};
+        GRasterImage *to_clear = gimage_GCreateImageToClear(cv, 37, 3, &corner, range, GIMG_DOUBLE);
+        ASSERT_NE(to_clear, nullptr);
+        made.push_back(to_clear);
+        EXPECT_EQ(to_clear->bits, im->bits);
+        memset(to_clear->data, 0xA5, static_cast<size_t>(37 * 3 * to_clear->bits / 8));
+        ASSERT_EQ(GClearImageData(cv, to_clear), 0);
+        GRasterImage *fresh = image(37, 3, 0, 1);
+        ASSERT_NE(fresh, nullptr);
+        for (long r = 0; r < 3; r++)
+            for (long k = 0; k < 37; k++) {
+                EXPECT_EQ(at(to_clear, k, r), c.pixel) << int(c.protocol) << " " << k << "," << r;
+                EXPECT_EQ(at(fresh, k, r), 0) << int(c.protocol) << " " << k << "," << r;
+            }
     }
     GSetCanvasColour(0);
 }
