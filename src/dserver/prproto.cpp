@@ -241,8 +241,11 @@ void prproto_pr_protocol_term()
         send_ack(c.window, c.cid, PR_TERMINATING);
     connections.clear();
     waiting.clear();
+    // Synced, not only flushed: the program ends right after, and an X
+    // server that meets the closed connection while writing to it drops
+    // the requests it has not read yet, leaving the window published.
     XDeleteProperty(pr.display, DefaultRootWindow(pr.display), window_id_atom);
-    XFlush(pr.display);
+    XSync(pr.display, False);
 }
 
 void prproto_pr_notify_data_handled() { pr.data_handled = 1; }
