@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-bool grender_plain_fill = false;
+int grender_widest_fill = 2;
 
 namespace {
 
@@ -166,23 +166,123 @@ template <bool Round> [[gnu::always_inline]] inline double ceil_of(double v)
 // span to hold to them).  Where a pixel is painted its row's crossings
 // differ, so the shade's step needs no test against a zero width.  True
 // when a pixel was painted.
-template <bool Round, bool InMap, bool Inside>
+// The pixels of a row once its set-up is made: its first pixel and the one
+// past its last, the shade at the first and its step.
+template <bool InMap>
+[[gnu::always_inline]] inline void row_pixels(const Direct &im, uint32_t *p, uint32_t *const end, double s,
+                                              const double step)
+{
+    const long *const pixels = im.pixels;
+    auto pixel = [&](double v) {
+        if constexpr (InMap)
+            return static_cast<uint32_t>(pixels[static_cast<long>(v)]);
+        else
+            return static_cast<uint32_t>(pixels[gimage_GClampIndex(v, im.colours)]);
+    };
+    // The odd pixel and pair, then fours.
+    if ((end - p) & 1) {
+        *p++ = pixel(s);
+        s += step;
+    }
+    if ((end - p) & 2) {
+        p[0] = pixel(s);
+        s += step;
+        p[1] = pixel(s);
+        s += step;
+        p += 2;
+    }
+    for (; p != end; p += 4) {
+        p[0] = pixel(s);
+        s += step;
+        p[1] = pixel(s);
+        s += step;
+        p[2] = pixel(s);
+        s += step;
+        p[3] = pixel(s);
+        s += step;
+    }
+}
+
+// run_rows() in the AVX-512 build: eight rows' set-up at once, a row in
+// each lane, with the same arithmetic as one row at a time (so the same
+// pixels); a patch's run is most often eight rows or fewer, so its set-up
+// is made once, with one division where a row at a time makes one a row.
+// ceil() is taken as round-to-nearest by adding and taking away 1.5 * 2^52,
+// then up by one where that fell below: exact for magnitudes below 2^51,
+// and the direct fill's crossings stay within 1e14.  Lanes past the run's
+// last row are computed and left unread; their crossings may lie anywhere,
+// so no lane's pixel is converted from a double that may be out of an
+// int's range: a patch a pixel's width inside the image takes the whole
+// number from the rounding's bits, any other holds its pixels to the image
+// first.
+template <bool InMap, bool Inside>
+[[gnu::always_inline]] inline bool run_rows_eight(const Direct &im, const Line &a, const Line &b, long from, long to)
+{
+    using Eight = double __attribute__((vector_size(64)));
+    using EightInt = int __attribute__((vector_size(32)));
+    using EightLong = long __attribute__((vector_size(64)));
+    const long width = im.width;
+    const Eight magic = Eight{} + 6755399441055744.0, one = Eight{} + 1.0;
+    const Eight zero = Eight{}, right = Eight{} + static_cast<double>(width);
+    Eight yc = Eight{0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5} + static_cast<double>(from);
+    uint32_t *out = im.data + from * width;
+    bool painted = false;
+    alignas(64) double s_at[8], step_at[8];
+    alignas(32) int first_at[8], past_at[8];
+    for (long r = from; r <= to; r += 8, yc += 8.0) {
+        const Eight ta = yc - a.y, tb = yc - b.y;
+        const Eight ax = a.x + ta * a.dx, as = a.s + ta * a.ds;
+        const Eight bx = b.x + tb * b.dx, bs = b.s + tb * b.ds;
+        const auto swap = ax > bx;
+        const Eight lx = swap ? bx : ax, rx = swap ? ax : bx, ls = swap ? bs : as, rs = swap ? as : bs;
+        const Eight u0 = lx - 0.5, u1 = rx - 0.5;
+        const Eight t0 = u0 + magic, t1 = u1 + magic;
+        const Eight n0 = t0 - magic, n1 = t1 - magic;
+        const auto up0 = n0 < u0, up1 = n1 < u1;
+        Eight f0 = n0 + (up0 ? one : zero), f1 = n1 + (up1 ? one : zero);
+        EightInt first, past;
+        if constexpr (Inside) {
+            // The low 32 bits of t hold round(u) as a whole number (up is
+            // -1 where one is added).
+            first = __builtin_convertvector(__builtin_bit_cast(EightLong, t0), EightInt) -
+                    __builtin_convertvector(up0, EightInt);
+            past = __builtin_convertvector(__builtin_bit_cast(EightLong, t1), EightInt) -
+                   __builtin_convertvector(up1, EightInt);
+        } else {
+            f0 = zero < f0 ? f0 : zero;
+            f0 = f0 < right ? f0 : right;
+            f1 = f1 < right ? f1 : right;
+            f1 = zero < f1 ? f1 : zero;
+            first = __builtin_convertvector(f0, EightInt);
+            past = __builtin_convertvector(f1, EightInt);
+        }
+        const Eight step = (rs - ls) / (rx - lx);
+        *reinterpret_cast<Eight *>(s_at) = ls + (f0 + 0.5 - lx) * step;
+        *reinterpret_cast<Eight *>(step_at) = step;
+        *reinterpret_cast<EightInt *>(first_at) = first;
+        *reinterpret_cast<EightInt *>(past_at) = past;
+        const long n = std::min(8L, to - r + 1);
+        for (long j = 0; j < n; j++, out += width) {
+            if (past_at[j] <= first_at[j])
+                continue;
+            painted = true;
+            row_pixels<InMap>(im, out + first_at[j], out + past_at[j], s_at[j], step_at[j]);
+        }
+    }
+    return painted;
+}
+
+template <int Build, bool InMap, bool Inside>
 [[gnu::always_inline]] inline bool run_rows(const Direct &im, const Line &a, const Line &b, long from, long to)
 {
+    if constexpr (Build == 2)
+        return run_rows_eight<InMap, Inside>(im, a, b, from, to);
     // Both edges' crossings and shades at a row, side by side: each the
     // same arithmetic as one at a time.
     using Four = double __attribute__((vector_size(32)));
     const Four y0 = {a.y, a.y, b.y, b.y}, at = {a.x, a.s, b.x, b.s}, per = {a.dx, a.ds, b.dx, b.ds};
     const long width = im.width;
     const double right = static_cast<double>(width);
-    const long *const pixels = im.pixels;
-    const long colours = im.colours;
-    auto pixel = [&](double s) {
-        if constexpr (InMap)
-            return static_cast<uint32_t>(pixels[static_cast<long>(s)]);
-        else
-            return static_cast<uint32_t>(pixels[gimage_GClampIndex(s, colours)]);
-    };
     uint32_t *out = im.data + from * width;
     Four yc = (static_cast<double>(from) + 0.5) - Four{};
     bool painted = false;
@@ -194,7 +294,7 @@ template <bool Round, bool InMap, bool Inside>
             std::swap(ls, rs);
         }
         // The first pixel and the one past the last, as doubles and whole.
-        double f0 = ceil_of<Round>(lx - 0.5), f1 = ceil_of<Round>(rx - 0.5);
+        double f0 = ceil_of<(Build >= 1)>(lx - 0.5), f1 = ceil_of<(Build >= 1)>(rx - 0.5);
         if constexpr (!Inside) {
             f0 = std::max(0.0, f0);
             f1 = std::min(right, f1);
@@ -204,30 +304,7 @@ template <bool Round, bool InMap, bool Inside>
             continue;
         painted = true;
         const double step = (rs - ls) / (rx - lx);
-        double s = ls + (f0 + 0.5 - lx) * step;
-        // The odd pixel and pair, then fours.
-        uint32_t *p = out + c0, *const end = out + c1;
-        if ((c1 - c0) & 1) {
-            *p++ = pixel(s);
-            s += step;
-        }
-        if ((c1 - c0) & 2) {
-            p[0] = pixel(s);
-            s += step;
-            p[1] = pixel(s);
-            s += step;
-            p += 2;
-        }
-        for (; p != end; p += 4) {
-            p[0] = pixel(s);
-            s += step;
-            p[1] = pixel(s);
-            s += step;
-            p[2] = pixel(s);
-            s += step;
-            p[3] = pixel(s);
-            s += step;
-        }
+        row_pixels<InMap>(im, out + c0, out + c1, ls + (f0 + 0.5 - lx) * step, step);
     }
     return painted;
 }
@@ -243,7 +320,7 @@ struct Run {
 // Rows from .. to of a patch, taken in its three runs in turn (the last
 // run's last row is at or past to; a run that ends before its first row is
 // empty).
-template <bool Round, bool InMap, bool Inside>
+template <int Build, bool InMap, bool Inside>
 [[gnu::always_inline]] inline bool runs(const Direct &im, const Run (&run)[3], long from, long to)
 {
     bool painted = false;
@@ -251,7 +328,7 @@ template <bool Round, bool InMap, bool Inside>
         const long end = std::min(r.last, to);
         if (from > end)
             continue;
-        painted |= run_rows<Round, InMap, Inside>(im, *r.a, *r.b, from, end);
+        painted |= run_rows<Build, InMap, Inside>(im, *r.a, *r.b, from, end);
         from = end + 1;
     }
     return painted;
@@ -259,7 +336,7 @@ template <bool Round, bool InMap, bool Inside>
 
 // patch_rows() once its lowest node (the first of the lowest) is known to
 // be Lo, so that its other nodes are at fixed places.
-template <bool Round, int Lo>
+template <int Build, int Lo>
 [[gnu::always_inline]] inline int patch_from(const Direct &im, const GridNode *const q[4], const Line *const e[4],
                                              int hi)
 {
@@ -291,9 +368,9 @@ template <bool Round, int Lo>
     const bool in_map = flags & GridNode::IN_MAP, inside = flags & GridNode::INSIDE;
     bool painted;
     if (in_map)
-        painted = inside ? runs<Round, true, true>(im, run, from, to) : runs<Round, true, false>(im, run, from, to);
+        painted = inside ? runs<Build, true, true>(im, run, from, to) : runs<Build, true, false>(im, run, from, to);
     else
-        painted = inside ? runs<Round, false, true>(im, run, from, to) : runs<Round, false, false>(im, run, from, to);
+        painted = inside ? runs<Build, false, true>(im, run, from, to) : runs<Build, false, false>(im, run, from, to);
     return painted ? 1 : 0;
 }
 
@@ -308,7 +385,7 @@ template <bool Round, int Lo>
 // makes them, and a row between two edges is filled by the same
 // arithmetic, whichever of the two comes first (a tie of their crossings
 // paints nothing).
-template <bool Round>
+template <int Build>
 [[gnu::always_inline]] inline int patch_rows(const Direct &im, const GridNode *const q[4], const Line *const e[4])
 {
     // The first of the lowest nodes and the first of the highest.
@@ -329,13 +406,13 @@ template <bool Round>
         hi = 3;
     switch (lo) {
     case 0:
-        return patch_from<Round, 0>(im, q, e, hi);
+        return patch_from<Build, 0>(im, q, e, hi);
     case 1:
-        return patch_from<Round, 1>(im, q, e, hi);
+        return patch_from<Build, 1>(im, q, e, hi);
     case 2:
-        return patch_from<Round, 2>(im, q, e, hi);
+        return patch_from<Build, 2>(im, q, e, hi);
     default:
-        return patch_from<Round, 3>(im, q, e, hi);
+        return patch_from<Build, 3>(im, q, e, hi);
     }
 }
 
@@ -356,7 +433,7 @@ using OtherPatch = void (*)(void *, long i, long k);
 // Every patch of the depth list in its order: those of four whole nodes
 // with usable edges filled here, the others handed to other().  True when
 // a pixel was painted here.
-template <bool Round>
+template <int Build>
 [[gnu::always_inline]] inline bool grid_rows(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
 {
     bool painted = false;
@@ -369,7 +446,7 @@ template <bool Round>
         const GridNode *const q[4] = {&g.nodes[at], &g.nodes[at + 1], &g.nodes[up + 1], &g.nodes[up]};
         if (q[0]->edges == 3 && (q[1]->edges & 1) && (q[3]->edges & 2)) {
             const Line *const edges[4] = {&g.along_z[at], &g.along_x[at + 1], &g.along_z[up], &g.along_x[at]};
-            const int r = patch_rows<Round>(im, q, edges);
+            const int r = patch_rows<Build>(im, q, edges);
             if (r >= 0) {
                 painted |= r > 0;
                 continue;
@@ -392,24 +469,31 @@ using GridRows = bool (*)(const Direct &, const GridPatches &, OtherPatch, void 
 
 [[VX_PIXEL_STORES]] bool grid_rows_plain(const Direct &im, const GridPatches &g, OtherPatch other, void *with)
 {
-    return grid_rows<false>(im, g, other, with);
+    return grid_rows<0>(im, g, other, with);
 }
 
 [[gnu::target("avx"), VX_PIXEL_STORES]] bool grid_rows_wide(const Direct &im, const GridPatches &g, OtherPatch other,
                                                             void *with)
 {
-    return grid_rows<true>(im, g, other, with);
+    return grid_rows<1>(im, g, other, with);
 }
 
-// Whether to take the wider build: where the processor has it, unless a
-// test asks for the plain one.
-bool wide_build()
+[[gnu::target("avx512f"), VX_PIXEL_STORES]] bool grid_rows_x512(const Direct &im, const GridPatches &g,
+                                                                 OtherPatch other, void *with)
 {
-    if (grender_plain_fill)
-        return false;
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
+    return grid_rows<2>(im, g, other, with);
 }
+
+// The widest build of the direct fill the processor has, within the
+// tests' limit: 0 plain, 1 AVX, 2 AVX-512.
+int fill_build()
+{
+    __builtin_cpu_init();
+    const int has = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx") ? 1 : 0;
+    return std::clamp(grender_widest_fill, 0, has);
+}
+
+constexpr GridRows grid_rows_builds[3] = {grid_rows_plain, grid_rows_wide, grid_rows_x512};
 
 // The way from world coordinates into image pixels (the canvas's current
 // transform into device coordinates, then pixel = (device - origin) *
@@ -507,8 +591,9 @@ private:
     bool painted_ = false;
     bool direct_ = false;  // colour indices into 32-bit pixels
     Direct direct_pixels_{};
-    bool wide_ = wide_build();
-    GridRows grid_rows_ = wide_ ? grid_rows_wide : grid_rows_plain;
+    int build_ = fill_build();
+    bool wide_ = build_ >= 1;  // the nodes and edges: the AVX build or the plain one
+    GridRows grid_rows_ = grid_rows_builds[build_];
 };
 
 bool Raster::begin(bool indices)
