@@ -359,6 +359,74 @@ protected:
         std::vector<grec::Call> images = grec::of(GEP_DRAW_IMAGE);
         return images.empty() ? grec::Image{} : images.back().image;
     }
+    // Renders an n x n grid of the height given in every build of the direct fill and
+    // through the general fill, and compares their pixels.
+    void same_pixels_in_every_build(long n, double (*height)(double x, double z), bool from_below)
+    {
+        make(n, n, 0, 1.0 / (n - 1), 0, 1.0 / (n - 1), height);
+        // The same nodes as arrays of a surface, array i the nodes of column i:
+        // its patch (k, i) is the grid's patch (i, k).
+        GSurface *s = gsurf_GCreateSurface(-1, 0);
+        for (long i = 0; i < n; i++)
+            for (long k = 0; k < n; k++) {
+                double p[3] = {g->x0 + static_cast<double>(i) * g->dx, g->values[i][k].value,
+                               g->z0 + static_cast<double>(k) * g->dz};
+                ASSERT_EQ(gsurf_GAddSurfacePoint(s, p, k, k == n - 1 ? GSURF_ARRAY : GSURF_POINT), 0);
+            }
+        const struct {
+            long colours, elevation, rotation;
+            double world[6];
+        } cases[] = {
+            {256, -90 * 64, 0, {0, 0, 0, 1, 1, 1}},         {256, 30 * 64, -30 * 64, {0, 0, 0, 1, 1, 1}},
+            {256, 10 * 64, 75 * 64, {0, 0, 0, 1, 1, 1}},    {256, -60 * 64, 200 * 64, {0, 0, 0, 1, 1, 1}},
+            {256, 45 * 64, 45 * 64, {0.2, 0, 0.2, 0.8, 1, 0.8}}, {100, 30 * 64, -30 * 64, {0, 0, 0, 1, 1, 1}},
+            {100, 20 * 64, 120 * 64, {0.25, 0.1, 0.3, 0.7, 0.9, 0.8}},
+        };
+        for (const auto &c : cases) {
+            if (c.elevation < 0 && !from_below)
+                continue;
+            tables(c.colours);
+            device(GP_IMAGE, 200);
+            world(c.world);
+            angles(30, 20, c.elevation, c.rotation);
+            shade();
+            ASSERT_NE(colours, nullptr);
+            std::vector<unsigned char> by_array(static_cast<size_t>(n * n));
+            for (long i = 0; i < n; i++)
+                for (long k = 0; k < n; k++)
+                    by_array[static_cast<size_t>(i * n + k)] = colours[k * n + i];
+            std::vector<GDepthEntry> order(static_cast<size_t>(count));
+            for (long e = 0; e < count; e++)
+                order[static_cast<size_t>(e)] = GDepthEntry{list[e].row, list[e].column, list[e].depth};
+            // Each build the processor has (a lower limit than it has
+            // repeats the next one down).
+            grec::Image direct[3];
+            for (int build = 0; build < 3; build++) {
+                grender_widest_fill = build;
+                direct[build] = render(colours, list, count);
+            }
+            grender_widest_fill = 2;
+            grec::clear();
+            EXPECT_EQ(grender_GRenderSurfaceData(cv, s, by_array.data(), order.data(), count), 0);
+            std::vector<grec::Call> images = grec::of(GEP_DRAW_IMAGE);
+            ASSERT_EQ(images.size(), 1u) << c.elevation << " " << c.rotation;
+            const grec::Image &general = images.back().image;
+            ASSERT_GT(general.width, 100);
+            std::set<unsigned long> seen;
+            for (long r = 0; r < general.height; r++)
+                for (long k = 0; k < general.width; k++)
+                    seen.insert(general.pixel(k, r));
+            EXPECT_GT(seen.size(), 20u) << n << ": " << c.elevation << " " << c.rotation;
+            for (int build = 0; build < 3; build++) {
+                EXPECT_EQ(direct[build].width, general.width);
+                EXPECT_EQ(direct[build].height, general.height);
+                EXPECT_TRUE(direct[build].data == general.data)
+                    << "grid " << n << ", build " << build << ": " << c.colours << " " << c.elevation << " "
+                    << c.rotation;
+            }
+        }
+        gsurf_GDestroySurface(s);
+    }
     long background() const { return 0; }
 };
 
@@ -427,70 +495,21 @@ TEST_F(Rendering, NeighbouringPatchesPaintEachPixelOnce)
 }
 
 // The grid renderer fills most patches straight from the grid's edges, in
-// the processor's wider build or in the plain one; the surface renderer
-// takes every patch through the general fill.  A rough grid seen from
-// several sides (patches convex, dented and crossed over), in a world box
-// smaller than the grid (patches beyond the image's sides), lit into a
-// colour map holding every index and into one that does not: all three
-// paint the same pixels.
+// the processor's widest build (AVX-512, AVX) or in the plain one; the
+// surface renderer takes every patch through the general fill.  A rough
+// grid seen from several sides (patches convex, dented and crossed over),
+// in a world box smaller than the grid (patches beyond the image's sides),
+// lit into a colour map holding every index and into one that does not:
+// every build paints the pixels the general fill paints.  The grid of 14
+// has runs of a few rows; the grid of 4 runs of dozens, which the AVX-512
+// build takes eight rows at a time (the last eight in part).
 TEST_F(Rendering, GridPatchesFilledDirectlyAsTheGeneralFillPaintsThem)
 {
-    const long n = 14;
-    make(n, n, 0, 1.0 / (n - 1), 0, 1.0 / (n - 1),
-         [](double x, double z) { return 0.5 + 0.45 * std::sin(37 * x + 11 * z) * std::cos(23 * z); });
-    // The same nodes as arrays of a surface, array i the nodes of column i:
-    // its patch (k, i) is the grid's patch (i, k).
-    GSurface *s = gsurf_GCreateSurface(-1, 0);
-    for (long i = 0; i < n; i++)
-        for (long k = 0; k < n; k++) {
-            double p[3] = {g->x0 + static_cast<double>(i) * g->dx, g->values[i][k].value,
-                           g->z0 + static_cast<double>(k) * g->dz};
-            ASSERT_EQ(gsurf_GAddSurfacePoint(s, p, k, k == n - 1 ? GSURF_ARRAY : GSURF_POINT), 0);
-        }
-    const struct {
-        long colours, elevation, rotation;
-        double world[6];
-    } cases[] = {
-        {256, -90 * 64, 0, {0, 0, 0, 1, 1, 1}},         {256, 30 * 64, -30 * 64, {0, 0, 0, 1, 1, 1}},
-        {256, 10 * 64, 75 * 64, {0, 0, 0, 1, 1, 1}},    {256, -60 * 64, 200 * 64, {0, 0, 0, 1, 1, 1}},
-        {256, 45 * 64, 45 * 64, {0.2, 0, 0.2, 0.8, 1, 0.8}}, {100, 30 * 64, -30 * 64, {0, 0, 0, 1, 1, 1}},
-        {100, 20 * 64, 120 * 64, {0.25, 0.1, 0.3, 0.7, 0.9, 0.8}},
-    };
-    for (const auto &c : cases) {
-        tables(c.colours);
-        device(GP_IMAGE, 200);
-        world(c.world);
-        angles(30, 20, c.elevation, c.rotation);
-        shade();
-        ASSERT_NE(colours, nullptr);
-        std::vector<unsigned char> by_array(static_cast<size_t>(n * n));
-        for (long i = 0; i < n; i++)
-            for (long k = 0; k < n; k++)
-                by_array[static_cast<size_t>(i * n + k)] = colours[k * n + i];
-        std::vector<GDepthEntry> order(static_cast<size_t>(count));
-        for (long e = 0; e < count; e++)
-            order[static_cast<size_t>(e)] = GDepthEntry{list[e].row, list[e].column, list[e].depth};
-        grec::Image wide = render(colours, list, count);
-        grender_plain_fill = true;
-        grec::Image plain = render(colours, list, count);
-        grender_plain_fill = false;
-        grec::clear();
-        EXPECT_EQ(grender_GRenderSurfaceData(cv, s, by_array.data(), order.data(), count), 0);
-        std::vector<grec::Call> images = grec::of(GEP_DRAW_IMAGE);
-        ASSERT_EQ(images.size(), 1u) << c.elevation << " " << c.rotation;
-        const grec::Image &general = images.back().image;
-        ASSERT_GT(general.width, 100);
-        std::set<unsigned long> seen;
-        for (long r = 0; r < general.height; r++)
-            for (long k = 0; k < general.width; k++)
-                seen.insert(general.pixel(k, r));
-        EXPECT_GT(seen.size(), 20u) << c.elevation << " " << c.rotation;
-        EXPECT_EQ(wide.width, general.width);
-        EXPECT_EQ(wide.height, general.height);
-        EXPECT_TRUE(wide.data == general.data) << c.colours << " " << c.elevation << " " << c.rotation;
-        EXPECT_TRUE(plain.data == general.data) << c.colours << " " << c.elevation << " " << c.rotation;
-    }
-    gsurf_GDestroySurface(s);
+    same_pixels_in_every_build(
+        14, [](double x, double z) { return 0.5 + 0.45 * std::sin(37 * x + 11 * z) * std::cos(23 * z); }, true);
+    // Seen from below, the coarse grid shows its unlit side: one colour.
+    same_pixels_in_every_build(
+        4, [](double x, double z) { return 0.5 + 0.45 * std::sin(6 * x + 1) * std::cos(5 * z + 0.5); }, false);
 }
 
 TEST_F(Rendering, PatchesOutsideTheWorldVolumeAreSkipped)
