@@ -14,12 +14,15 @@
 //    allocates, as the renderer does; medians of the thread's processor
 //    time.
 //
-// Usage: bench_pelx_shade [--runs R] [--out FILE] [--memory-only]
+// Usage: bench_pelx_shade [--runs R] [--out FILE] [--memory-only] [--widest B]
+//        (B: the widest build of the renderer's fill it may take, 0 plain,
+//        1 AVX, 2 AVX-512; by default the processor's widest)
 //        bench_pelx_shade --render GRID PNG        (one rendering run)
 
 #include "benchkit.h"
 #include "ggridhook.h"
 #include "giinit.h"
+#include "grenderhook.h"
 #include "vxutil.h"
 
 #include <sys/wait.h>
@@ -309,11 +312,13 @@ int main(int argc, char **argv)
             runs = atoi(argv[++i]);
         else if (!strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
+        else if (!strcmp(argv[i], "--widest") && i + 1 < argc)
+            grender_widest_fill = atoi(argv[++i]);
         else
             runs = 0;
     }
     if (runs < 1) {
-        fprintf(stderr, "usage: bench_pelx_shade [--runs R>0] [--out FILE] [--memory-only]\n");
+        fprintf(stderr, "usage: bench_pelx_shade [--runs R>0] [--out FILE] [--memory-only] [--widest 0|1|2]\n");
         return 2;
     }
     char self[4096];

@@ -166,12 +166,13 @@ template <bool Round> [[gnu::always_inline]] inline double ceil_of(double v)
 // span to hold to them).  Where a pixel is painted its row's crossings
 // differ, so the shade's step needs no test against a zero width.  True
 // when a pixel was painted.
-// The pixels of a row once its set-up is made: its first pixel and the one
-// past its last, the shade at the first and its step.
+// The pixels of a row once its set-up is made: its first pixel and how
+// many (at least one), the shade at the first and its step.
 template <bool InMap>
-[[gnu::always_inline]] inline void row_pixels(const Direct &im, uint32_t *p, uint32_t *const end, double s,
+[[gnu::always_inline]] inline void row_pixels(const Direct &im, uint32_t *p, const long count, double s,
                                               const double step)
 {
+    uint32_t *const end = p + count;
     const long *const pixels = im.pixels;
     auto pixel = [&](double v) {
         if constexpr (InMap)
@@ -180,11 +181,11 @@ template <bool InMap>
             return static_cast<uint32_t>(pixels[gimage_GClampIndex(v, im.colours)]);
     };
     // The odd pixel and pair, then fours.
-    if ((end - p) & 1) {
+    if (count & 1) {
         *p++ = pixel(s);
         s += step;
     }
-    if ((end - p) & 2) {
+    if (count & 2) {
         p[0] = pixel(s);
         s += step;
         p[1] = pixel(s);
@@ -266,7 +267,7 @@ template <bool InMap, bool Inside>
             if (past_at[j] <= first_at[j])
                 continue;
             painted = true;
-            row_pixels<InMap>(im, out + first_at[j], out + past_at[j], s_at[j], step_at[j]);
+            row_pixels<InMap>(im, out + first_at[j], past_at[j] - first_at[j], s_at[j], step_at[j]);
         }
     }
     return painted;
@@ -304,7 +305,7 @@ template <int Build, bool InMap, bool Inside>
             continue;
         painted = true;
         const double step = (rs - ls) / (rx - lx);
-        row_pixels<InMap>(im, out + c0, out + c1, ls + (f0 + 0.5 - lx) * step, step);
+        row_pixels<InMap>(im, out + c0, c1 - c0, ls + (f0 + 0.5 - lx) * step, step);
     }
     return painted;
 }
