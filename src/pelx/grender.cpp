@@ -258,10 +258,11 @@ template <bool InMap, bool Inside>
             past = __builtin_convertvector(f1, EightInt);
         }
         const Eight step = (rs - ls) / (rx - lx);
-        *reinterpret_cast<Eight *>(s_at) = ls + (f0 + 0.5 - lx) * step;
-        *reinterpret_cast<Eight *>(step_at) = step;
-        *reinterpret_cast<EightInt *>(first_at) = first;
-        *reinterpret_cast<EightInt *>(past_at) = past;
+        const Eight s = ls + (f0 + 0.5 - lx) * step;
+        __builtin_memcpy(s_at, &s, sizeof s_at);
+        __builtin_memcpy(step_at, &step, sizeof step_at);
+        __builtin_memcpy(first_at, &first, sizeof first_at);
+        __builtin_memcpy(past_at, &past, sizeof past_at);
         const long n = std::min(8L, to - r + 1);
         for (long j = 0; j < n; j++, out += width) {
             if (past_at[j] <= first_at[j])
