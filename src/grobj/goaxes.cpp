@@ -431,18 +431,34 @@ void fit_left(GCanvasRecord *c, std::vector<Placed> &labels, const std::function
 // labels stand half a line apart along the axis, so that labels too many
 // for the axis's length are thinned rather than printed over each other.
 // Only (nearly) evenly spaced divisions are thinned so, months of a time
-// axis among them: the uneven ones of a probability paper crowd at its
-// ends and keep every label.
+// axis among them; the uneven ones of a probability paper, which crowd at
+// its ends, are thinned by kept_labels().
+// Whether two labels stand half a line clear of each other along the axis
+// (a label not measured stands clear of any).
+bool apart(const Placed &a, const Placed &b)
+{
+    if (a.lo > a.hi || b.lo > b.hi)
+        return true;
+    const double gap = std::max(a.lo, b.lo) - std::min(a.hi, b.hi);
+    return gap >= 0.5 * std::max(a.line, b.line);
+}
+
 // Whether every step-th label from the first stands half a line clear of
 // the one before it along the axis.
 bool stand_apart(const std::vector<Placed> &labels, size_t step)
 {
-    for (size_t i = step; i < labels.size(); i += step) {
-        const Placed &a = labels[i - step], &b = labels[i];
-        if (a.lo > a.hi || b.lo > b.hi)
-            continue;
-        const double gap = std::max(a.lo, b.lo) - std::min(a.hi, b.hi);
-        if (gap < 0.5 * std::max(a.line, b.line))
+    for (size_t i = step; i < labels.size(); i += step)
+        if (!apart(labels[i - step], labels[i]))
+            return false;
+    return true;
+}
+
+// Whether the labels' divisions are (nearly) evenly spaced.
+bool evenly_spaced(const std::vector<Placed> &labels)
+{
+    for (size_t i = 2; i < labels.size(); i++) {
+        const double first = labels[1].pos - labels[0].pos, gap = labels[i].pos - labels[i - 1].pos;
+        if (std::fabs(gap - first) > 0.15 * std::fabs(first))
             return false;
     }
     return true;
@@ -450,15 +466,54 @@ bool stand_apart(const std::vector<Placed> &labels, size_t step)
 
 size_t label_step(const std::vector<Placed> &labels)
 {
-    for (size_t i = 2; i < labels.size(); i++) {
-        const double first = labels[1].pos - labels[0].pos, gap = labels[i].pos - labels[i - 1].pos;
-        if (std::fabs(gap - first) > 0.15 * std::fabs(first))
-            return 1;
-    }
+    if (!evenly_spaced(labels))
+        return 1;
     for (size_t step = 1; step < labels.size(); step++)
         if (stand_apart(labels, step))
             return step;
     return 1;
+}
+
+// Which labels an axis of divisions prints: on evenly spaced divisions
+// every label_step()-th; on uneven ones that crowd (a probability paper's
+// ends), the first and the last, then the one nearest the axis's middle,
+// then outwards from it, each kept where it stands clear of every label
+// kept before it.  Uneven labels with room are all kept.
+std::vector<bool> kept_labels(const std::vector<Placed> &labels)
+{
+    const size_t n = labels.size();
+    std::vector<bool> keep(n, false);
+    if (evenly_spaced(labels) || stand_apart(labels, 1)) {
+        const size_t step = label_step(labels);
+        for (size_t i = 0; i < n; i += step)
+            keep[i] = true;
+        return keep;
+    }
+    const double middle = 0.5 * (labels.front().pos + labels.back().pos);
+    size_t centre = 0;
+    for (size_t i = 1; i < n; i++)
+        if (std::fabs(labels[i].pos - middle) < std::fabs(labels[centre].pos - middle))
+            centre = i;
+    std::vector<size_t> order = {0, n - 1, centre};
+    for (size_t d = 1; d < n; d++) {
+        if (centre + d < n)
+            order.push_back(centre + d);
+        if (d <= centre)
+            order.push_back(centre - d);
+    }
+    std::vector<size_t> kept;
+    for (size_t i : order) {
+        if (keep[i])
+            continue;
+        bool clear = true;
+        for (size_t k : kept)
+            clear = clear && apart(labels[i], labels[k]);
+        if (clear) {
+            keep[i] = true;
+            kept.push_back(i);
+        }
+    }
+    return keep;
 }
 
 // Category labels wider than their slots (amounts of seven digits and two
@@ -657,9 +712,10 @@ void draw_labels(const LabelJob &j)
         }
         if (j.vertical && !right)
             fit_left(c, labels, [&](Placed &l) { measure(c, at, l.pos, true, l); });
-        const size_t step = label_step(labels);
-        for (size_t i = 0; i < labels.size(); i += step)
-            put(labels[i].pos, labels[i].text.c_str());
+        const std::vector<bool> keep = kept_labels(labels);
+        for (size_t i = 0; i < labels.size(); i++)
+            if (keep[i])
+                put(labels[i].pos, labels[i].text.c_str());
     }
     set_selector(c, was, nullptr);
     format_GSetupZoomLabelAdjustment(0);

@@ -8,6 +8,7 @@
 #include "gsformat.h"
 #include "vxdate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -584,6 +585,65 @@ TEST_F(Axes, LabelsTooManyForTheirAxisAreThinned)
         ASSERT_FALSE(spans.empty());
         EXPECT_LE(spans[0].first, at0[0] + 1);
         EXPECT_GE(spans[0].second, at0[0]);
+    }
+}
+
+// The uneven divisions of a probability paper crowd at its ends.  Where
+// their labels would touch (the gallery's 640-pixel probability graph
+// printed "0.010.10 1.005.00" over each other) they are thinned: the ends
+// first, then the middle and outwards from it, each kept where it stands
+// clear of those kept.  With room all eleven are shown.
+TEST_F(Axes, CrowdedProbabilityLabelsKeepTheEndsAndTheMiddle)
+{
+    const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(1), num(0)}, {num(2), num(10)}}, 1);
+    struct Case {
+        const char *what;
+        int width;
+        double size;  // of the labels
+        bool all;
+    } cases[] = {{"room for each", 600, 0.05, true}, {"narrow", 600, 0.2, false}, {"narrower", 300, 0.2, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Frame f(d, k.width);
+        f.set(GP_LABELFONT, 1);  // a stroke font: each label's strokes are recorded
+        goprop_go_set_property(&f.g, GP_LABELSIZE, 0, &k.size);
+        ScaleRec &r = f.g.xblock.scale;
+        scale_ClearScaleStuff(&r);
+        scale_SetScaleType(&r, SCALE_NORMAL);
+        scale_SetScaleMin(&r, 0, 1);
+        scale_SetScaleMax(&r, 1, 1);
+        int code = 0;
+        ASSERT_LT(scale_ScaleAxis(&r, &code), 2) << code;
+        gomain_go_set_2d_coordinates(&f.g);
+        grec::clear();
+        gomain_go_draw_division_labels(&f.g, 0);
+        std::vector<std::pair<double, double>> spans;
+        for (const grec::Points &p : strokes_after("Drawing X Axis Division Labels")) {
+            double lo = 1e9, hi = -1e9;
+            for (long i = 0; i < p.count(); i++) {
+                lo = std::min(lo, p.at(i, 0));
+                hi = std::max(hi, p.at(i, 0));
+            }
+            spans.push_back({lo, hi});
+        }
+        std::sort(spans.begin(), spans.end());
+        if (k.all)
+            EXPECT_EQ(spans.size(), 11u);
+        else
+            EXPECT_LT(spans.size(), 11u);
+        ASSERT_GE(spans.size(), 3u);
+        for (size_t i = 1; i < spans.size(); i++)
+            EXPECT_LT(spans[i - 1].second, spans[i].first) << "label " << i << " touches the one before";
+        // The labels of 0.01, 50 and 99.99 per cent are among them.
+        const ScaleProc forward = scale_GGetForwardScaleProc(&r);
+        for (double percent : {0.01, 50.0, 99.99}) {
+            double at[2];
+            device(f.g.canvas, forward(percent), 0, at);
+            bool labelled = false;
+            for (const auto &span : spans)
+                labelled = labelled || (span.first <= at[0] + 1 && span.second >= at[0] - 1);
+            EXPECT_TRUE(labelled) << percent << " per cent at " << at[0];
+        }
     }
 }
 
