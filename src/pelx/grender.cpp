@@ -160,12 +160,6 @@ template <bool Round> [[gnu::always_inline]] inline double ceil_of(double v)
         return static_cast<double>(ceil_near(v));
 }
 
-// Rows from .. to crossed by edges a and b alone, as Raster::pair() fills
-// them: InMap when every shade is within the colour map (see there),
-// Inside when the patch keeps a pixel's width from the image's sides (no
-// span to hold to them).  Where a pixel is painted its row's crossings
-// differ, so the shade's step needs no test against a zero width.  True
-// when a pixel was painted.
 // The pixels of a row once its set-up is made: its first pixel and how
 // many (at least one), the shade at the first and its step.
 template <bool InMap>
@@ -274,6 +268,12 @@ template <bool InMap, bool Inside>
     return painted;
 }
 
+// Rows from .. to crossed by edges a and b alone, as Raster::pair() fills
+// them: InMap when every shade is within the colour map (see there),
+// Inside when the patch keeps a pixel's width from the image's sides (no
+// span to hold to them).  Where a pixel is painted its row's crossings
+// differ, so the shade's step needs no test against a zero width.  True
+// when a pixel was painted.
 template <int Build, bool InMap, bool Inside>
 [[gnu::always_inline]] inline bool run_rows(const Direct &im, const Line &a, const Line &b, long from, long to)
 {
