@@ -464,15 +464,16 @@ bool evenly_spaced(const std::vector<Placed> &labels)
     return true;
 }
 
-size_t label_step(const std::vector<Placed> &labels)
+// The smallest step whose labels stand apart, for evenly spaced ones.
+size_t even_step(const std::vector<Placed> &labels)
 {
-    if (!evenly_spaced(labels))
-        return 1;
     for (size_t step = 1; step < labels.size(); step++)
         if (stand_apart(labels, step))
             return step;
     return 1;
 }
+
+size_t label_step(const std::vector<Placed> &labels) { return evenly_spaced(labels) ? even_step(labels) : 1; }
 
 // Which labels an axis of divisions prints: on evenly spaced divisions
 // every label_step()-th; on uneven ones that crowd (a probability paper's
@@ -483,8 +484,9 @@ std::vector<bool> kept_labels(const std::vector<Placed> &labels)
 {
     const size_t n = labels.size();
     std::vector<bool> keep(n, false);
-    if (evenly_spaced(labels) || stand_apart(labels, 1)) {
-        const size_t step = label_step(labels);
+    const bool even = evenly_spaced(labels);
+    if (even || stand_apart(labels, 1)) {
+        const size_t step = even ? even_step(labels) : 1;
         for (size_t i = 0; i < n; i += step)
             keep[i] = true;
         return keep;
@@ -505,10 +507,7 @@ std::vector<bool> kept_labels(const std::vector<Placed> &labels)
     for (size_t i : order) {
         if (keep[i])
             continue;
-        bool clear = true;
-        for (size_t k : kept)
-            clear = clear && apart(labels[i], labels[k]);
-        if (clear) {
+        if (std::all_of(kept.begin(), kept.end(), [&](size_t k) { return apart(labels[i], labels[k]); })) {
             keep[i] = true;
             kept.push_back(i);
         }

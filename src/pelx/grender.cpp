@@ -566,7 +566,7 @@ public:
     // list's order, those it leaves through other().
     void grid(const GridPatches &g, OtherPatch other, void *with)
     {
-        painted_ |= grid_rows_(direct_pixels_, g, other, with);
+        painted_ |= grid_rows_builds[build_](direct_pixels_, g, other, with);
     }
     // A patch of four nodes that the clipper would leave whole, through the
     // general fill.
@@ -593,9 +593,7 @@ private:
     bool painted_ = false;
     bool direct_ = false;  // colour indices into 32-bit pixels
     Direct direct_pixels_{};
-    int build_ = fill_build();
-    bool wide_ = build_ >= 1;  // the nodes and edges: the AVX build or the plain one
-    GridRows grid_rows_ = grid_rows_builds[build_];
+    int build_ = fill_build();  // the nodes and edges take the AVX build from 1
 };
 
 bool Raster::begin(bool indices)
@@ -922,7 +920,7 @@ void grid_nodes_plain(const Raster &raster, const GridNodes &g) { grid_nodes(ras
 
 void Raster::nodes(const GridNodes &g) const
 {
-    if (wide_)
+    if (build_ >= 1)
         grid_nodes_wide(*this, g);
     else
         grid_nodes_plain(*this, g);
