@@ -2,6 +2,7 @@
 // new-data notice to the display canvas.
 
 #include "dsmgr.h"
+#include "dsbuffer.h"
 #include "dsput.h"
 
 #include "dozrow.h"
@@ -44,6 +45,12 @@ namespace {
 nl_catd catd = NL_NO_CATALOGUE;
 Widget display_window = nullptr;
 int query_started = 0;
+// A buffer of the running query was refused: the query leaves the archive
+// as it was.
+bool refused = false;
+// The rows of the dataset the last query that ended well put into the
+// archive; -1 when it put none.
+int new_rows = -1;
 int data_null = 0;
 // The dataset of the running query.  It takes the current slot only when
 // the query ends well, so that a stopped or failed query leaves the
@@ -209,8 +216,6 @@ DsDataset *archived(int i)
     return ds;
 }
 
-int round_up(long x, int a) { return static_cast<int>(a <= 1 ? x : (x + a - 1) / a * a); }
-
 // The columns of a descriptor table, without its closing entry.
 size_t column_count(const std::vector<DozColDesc> &t)
 {
@@ -220,23 +225,18 @@ size_t column_count(const std::vector<DozColDesc> &t)
     return n;
 }
 
-// The new dataset of a query's first buffer: the table just read, and the
-// row stride it lays out to (0 when the rows cannot be read with it).
-DsDataset *start_dataset(const DozReader &reader, int had_table)
+// The new dataset of a query's first buffer: its table (none without
+// one), the row alignment and the row stride the table lays out to.
+DsDataset *start_dataset(const DozReader &reader, const DsBufferHead &head)
 {
     auto *ds = new DsDataset;
-    if (had_table)
+    if (head.had_table)
         ds->tinfo = tinfo_table(reader);
     DozColDesc end{};
     end.type = DOZ_T_END;
     end.precision = static_cast<int16_t>(row_alignment(reader));
     ds->tinfo.push_back(end);
-    DozLayout l;
-    std::span<const DozColDesc> cols(ds->tinfo.data(), ds->tinfo.size() - 1);
-    if (!cols.empty() && doz_layout(cols, true, l) && l.row_align == row_alignment(reader))
-        ds->stride = l.row_size;
-    else if (!cols.empty())
-        say(DS_BAD_BUFFER);
+    ds->stride = head.stride;
     return ds;
 }
 
@@ -302,39 +302,44 @@ void end_of_buffer(int rows, int data_bytes, DozReader &reader)
 {
     // The reader goes no further than the query manager's segment, or the
     // bytes said to be filled of any other buffer.
-    const long size = static_cast<long>(reader.buffsize);
     if (empty_buffer(reader))
         return;
-    int had_table = 0;
-    if (prepare_buffer(reader, &had_table) != 0) {
-        say(DS_BAD_BUFFER);
+    // Once a buffer of the result was refused the whole result is: rows
+    // after it would pass for all of them.
+    if (refused) {
         clear_buffer(reader);
         return;
     }
-    const unsigned char *rows_at = buffer_cursor(reader);
-    const long header = rows_at - reader.buffhandle;
-    long len = std::max(0, round_up(static_cast<long>(data_bytes) - header, row_alignment(reader)));
-    len = std::min(len, std::max(0L, size - header));
-
+    DsBufferHead head;
+    if (dsbuf_read_head(reader, data_bytes, head) != DS_BUF_OK) {
+        say(DS_BAD_BUFFER);
+        refused = true;
+        free_dataset(building);
+        building = nullptr;
+        clear_buffer(reader);
+        return;
+    }
     const bool first = !query_started;
     if (first) {
         query_started = 1;
         free_dataset(building);
-        building = start_dataset(reader, had_table);
-    } else if (had_table) {
+        building = start_dataset(reader, head);
+    } else if (head.had_table) {
         say(DS_TINFO_LATER);
     }
-    add_rows(building, rows_at, rows, len, first);
+    add_rows(building, buffer_cursor(reader), rows, head.len, first);
     clear_buffer(reader);
 }
 
-void send_client_event()
+// Tells the display canvas that new data is there; false when there is
+// no canvas to tell.
+bool send_client_event()
 {
     if (!display_window || !XtIsRealized(display_window))
-        return;
+        return false;
     const Atom newdata_atom = qymgr_qy_newdata_atom();
     if (newdata_atom == None)
-        return;
+        return false;
     Display *dpy = XtDisplay(display_window);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -346,6 +351,7 @@ void send_client_event()
     ev.xclient.data.l[0] = 0;
     XSendEvent(dpy, XtWindow(display_window), False, NoEventMask, &ev);
     XFlush(dpy);
+    return true;
 }
 
 void empty_archive()
@@ -373,6 +379,8 @@ void dsmgr_ds_init(Widget display_canvas, const AppData *resources)
     free_dataset(building);
     building = nullptr;
     query_started = 0;
+    refused = false;
+    new_rows = -1;
     qymgr_qy_set_handler(ds_manager);
 }
 
@@ -382,19 +390,29 @@ void ds_manager(int event, int rows, int data_bytes, DozReader &buffer)
     case DS_EV_EOB: end_of_buffer(rows, data_bytes, buffer); break;
     case DS_EV_OK: {
         const int cur = dsmgr_archive.current;
-        if (query_started && building) {
-            fit(building);
+        // Only a dataset this query built, from buffers that could be read,
+        // takes the slot and is shown; otherwise the archive and the
+        // display keep what they had, and whoever waits for the display
+        // learns at once that nothing new comes.
+        DsDataset *made = query_started && !refused ? building : nullptr;
+        if (made) {
+            fit(made);
             free_dataset(dsmgr_archive.slot[cur]);
-            dsmgr_archive.slot[cur] = building;
-            building = nullptr;
+            dsmgr_archive.slot[cur] = made;
+        } else {
+            free_dataset(building);
         }
+        building = nullptr;
         query_started = 0;
-        if (DsDataset *ds = dsmgr_archive.slot[cur]) {
-            dscol_ds_setup_colinfo(ds->tinfo, ds->rows, ds->colinfo, &ds->columns, &ds->row_size);
-            ds->numbers.clear();
+        refused = false;
+        new_rows = made ? made->rows : -1;
+        if (made) {
+            dscol_ds_setup_colinfo(made->tinfo, made->rows, made->colinfo, &made->columns, &made->row_size);
+            made->numbers.clear();
             changes++;
-            send_client_event();
         }
+        if (!made || !send_client_event())
+            qymgr_qy_data_not_shown();
         break;
     }
     case DS_EV_STOPPED:
@@ -402,6 +420,8 @@ void ds_manager(int event, int rows, int data_bytes, DozReader &buffer)
         free_dataset(building);
         building = nullptr;
         query_started = 0;
+        refused = false;
+        new_rows = -1;
         break;
     default: break;
     }
@@ -431,6 +451,7 @@ void dsmgr_ds_clear()
 }
 
 int dsmgr_ds_current() { return dsmgr_archive.current; }
+int dsmgr_ds_new_rows() { return new_rows; }
 uint64_t dsmgr_ds_changes() { return changes; }
 int dsmgr_ds_current_exists() { return dsmgr_archive.slot[dsmgr_archive.current] ? 1 : 0; }
 

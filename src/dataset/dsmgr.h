@@ -110,6 +110,10 @@ void ds_manager(int event, int rows, int data_bytes, DozReader &buffer);
 void dsmgr_ds_retain();
 void dsmgr_ds_clear();
 int dsmgr_ds_current();
+// The rows of the dataset the last query that ended well put into the
+// archive; -1 when it put none (its buffers were refused or empty, or it
+// was stopped or failed): the archive then holds what it held before.
+int dsmgr_ds_new_rows();
 // A number that changes whenever a dataset of the archive is replaced or
 // freed or its column info is set up again: what a reader keeps of a
 // dataset is good while the number and the current index stay.

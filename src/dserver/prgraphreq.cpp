@@ -2,7 +2,9 @@
 // placed in percent of the canvas, their properties, data drawn from a
 // query or from the client's own buffer, formats and the value cursor.
 
+#include "dsbuffer.h"
 #include "dsmgr.h"
+#include "dsvmsgs.h"
 #include "dygrph.h"
 #include "dymain.h"
 #include "dyzoom.h"
@@ -16,10 +18,20 @@
 #include "qymgr.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+void say(const std::string &text)
+{
+    fputs(text.c_str(), stderr);
+    fflush(stderr);
+}
+
+nl_catd catd() { return pr.resources ? pr.resources->catd : reinterpret_cast<nl_catd>(-1); }
 
 uint64_t id_of(const GoGraph *g) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(g)); }
 
@@ -59,19 +71,20 @@ bool to_pixels(const int32_t percent[4], int pixels[4])
 }
 
 // The new data of a drawing request reaches the display through its
-// notice: the request waits for it.  Other clients' requests meanwhile
-// wait in the handler's queue.
+// notice: the request waits for it, or not at all when the data was
+// refused.  Other clients' requests meanwhile are answered busy (the
+// handler's nested dispatch).
 void wait_for_display()
 {
     qymgr_qy_wait_for_data_handled(&pr.data_handled);
 }
 
-// Rows shown and the graph keeping them (requests 55 and 59).  A query
-// that delivered nothing leaves the current dataset as it was: no data.
+// Rows shown and the graph keeping them (requests 55 and 59), judged by
+// the dataset this request made: a query that delivered nothing, or data
+// that was refused, leaves the current dataset as it was: no data.
 int after_data(int keep)
 {
-    const int current = dsmgr_ds_current();
-    if (!qymgr_qy_returned_data() || qymgr_qy_rows() <= 0 || dsmgr_ds_rows(current) <= 0)
+    if (!qymgr_qy_returned_data() || qymgr_qy_rows() <= 0 || dsmgr_ds_new_rows() <= 0)
         return PR_NO_DATA;
     if (!keep)
         return PR_OK;
@@ -298,7 +311,7 @@ int prgraph_gcursor(PrConnection &, vxmsg &m)
     }
 }
 
-int prgraph_gdata(PrConnection &, vxmsg &m)
+int prgraph_gdata(PrConnection &c, vxmsg &m)
 {
     GoGraph *g = select_graph(m);
     if (!g)
@@ -306,16 +319,26 @@ int prgraph_gdata(PrConnection &, vxmsg &m)
     if (!dygraph_dy_is_focussed_graph(g))
         return PR_NOT_FOCUSSED;
     const int keep = pr_get_int(m, prbody::GDATA_KEEP);
-    const int64_t rows = pr_get_int(m, prbody::GDATA_ROWS);
-    const int64_t bytes = pr_get_int(m, prbody::GDATA_BYTES);
-    const int64_t size = qymgr_qy_buffer_size();
-    unsigned char *buffer = static_cast<unsigned char *>(qymgr_qy_buffer());
-    // The client's rows must lie inside its segment, each taking a byte
-    // at least.
-    if (!buffer || rows < 0 || bytes < 0 || int64_t(PR_DATA_OFFSET) + bytes > size || rows > bytes)
+    const int rows = pr_get_int(m, prbody::GDATA_ROWS);
+    const int bytes = pr_get_int(m, prbody::GDATA_BYTES);
+    const unsigned char *buffer = static_cast<const unsigned char *>(qymgr_qy_buffer());
+    if (!buffer || !pr_data_sizes_valid(rows, bytes, qymgr_qy_buffer_size()))
         return PR_NOT_POSSIBLE;
+    // The client's bytes are copied before they are checked: the client
+    // can write its segment at any time, and what was checked must be
+    // what is read.  Eight-byte units keep the rows' values aligned.
+    std::vector<uint64_t> copy((static_cast<size_t>(bytes) + 7) / 8 + 1, 0);
+    memcpy(copy.data(), buffer + PR_DATA_OFFSET, static_cast<size_t>(bytes));
+    {
+        DozReader check(copy.data(), static_cast<size_t>(bytes));
+        DsBufferHead head;
+        if (dsbuf_check(check, rows, bytes, head) != DS_BUF_OK) {
+            say(vx_msgf(catd(), DSV_DATA_REFUSED, c.cid));
+            return PR_NO_DATA;
+        }
+    }
     pr.data_handled = 0;
-    qymgr_qy_fake_query(buffer + PR_DATA_OFFSET, static_cast<int>(rows), static_cast<int>(bytes));
+    qymgr_qy_fake_query(copy.data(), rows, bytes);
     if (qymgr_qy_returned_data())
         wait_for_display();
     return after_data(keep);

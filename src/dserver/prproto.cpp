@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,10 +26,17 @@ bool started = false;
 Atom window_id_atom = 0, client_id_atom = 0, ack_atom = 0, connect_atom = 0, notify_atom = 0;
 // Newest first.
 std::vector<PrConnection> connections;
-// Set while a request is handled: a notify that comes during the nested
-// wait of a drawing request waits here for the request to end.
+// Set while a request is handled.  A request runs with the query manager
+// attached to its client's interpreter and segment, so no other request
+// can run inside it: a notify that comes meanwhile (through the nested
+// event loop of a drawing request or a replay) is answered at once with
+// status 19, busy, and the client sends it again.  Nothing waits behind
+// another client's request.
 bool handling = false;
-std::deque<XClientMessageEvent> waiting;
+// The window this server published, and the value the property had
+// before (another server of the same instance name), given back at the
+// end when its window is still there.
+Window published = 0, published_before = 0;
 
 void say(const std::string &text)
 {
@@ -85,15 +91,15 @@ bool send_ack(Window window, int cid, int status)
     return send_error == 0;
 }
 
-// Run mode 6: the client's window from the root window's "VX_CLIENT_ID".
-bool read_client_window(Window *out)
+// A window from a one-item XA_WINDOW property of the root window.
+bool read_window_property(Atom property, Window *out)
 {
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char *data = nullptr;
-    int r = XGetWindowProperty(pr.display, DefaultRootWindow(pr.display), client_id_atom, 0, 2, False, XA_WINDOW,
-                               &type, &format, &items, &after, &data);
+    int r = XGetWindowProperty(pr.display, DefaultRootWindow(pr.display), property, 0, 2, False, XA_WINDOW, &type,
+                               &format, &items, &after, &data);
     bool ok = r == Success && type == XA_WINDOW && format == 32 && items == 1 && data;
     if (ok)
         *out = static_cast<Window>(reinterpret_cast<unsigned long *>(data)[0]);
@@ -101,6 +107,32 @@ bool read_client_window(Window *out)
         XFree(data);
     return ok;
 }
+
+// Whether a window exists: asking for its attributes fails with
+// BadWindow for one that is gone, which must not reach Xlib's default
+// handler.
+int window_error = 0;
+int catch_window_error(Display *, XErrorEvent *e)
+{
+    window_error = e->error_code;
+    return 0;
+}
+bool window_exists(Window w)
+{
+    if (!w)
+        return false;
+    XSync(pr.display, False);
+    window_error = 0;
+    XErrorHandler previous = XSetErrorHandler(catch_window_error);
+    XWindowAttributes a;
+    const Status got = XGetWindowAttributes(pr.display, w, &a);
+    XSync(pr.display, False);
+    XSetErrorHandler(previous);
+    return got != 0 && window_error == 0;
+}
+
+// Run mode 6: the client's window from the root window's "VX_CLIENT_ID".
+bool read_client_window(Window *out) { return read_window_property(client_id_atom, out); }
 
 void handle_connect(const XClientMessageEvent &ev)
 {
@@ -159,6 +191,20 @@ void handle_notify(const XClientMessageEvent &ev)
         return;
 }
 
+void answer_busy(const XClientMessageEvent &ev)
+{
+    const int cid = static_cast<unsigned char>(ev.data.b[0]);
+    const PrConnection *c = find(cid);
+    if (!c) {
+        say(vx_msgf(catd(), DSV_UNKNOWN_CID));
+        return;
+    }
+    // The request being handled may drop this connection on a failed
+    // acknowledgement: work on the id and window alone.
+    const Window window = c->window;
+    prproto_acknowledge(cid, window, PR_BUSY);
+}
+
 void handle(const XClientMessageEvent &ev)
 {
     if (ev.message_type == connect_atom) {
@@ -169,15 +215,10 @@ void handle(const XClientMessageEvent &ev)
             return;
         }
         if (handling) {
-            waiting.push_back(ev);
+            answer_busy(ev);
             return;
         }
         handle_notify(ev);
-        while (!waiting.empty() && !handling) {
-            XClientMessageEvent next = waiting.front();
-            waiting.pop_front();
-            handle_notify(next);
-        }
     }
 }
 
@@ -186,6 +227,27 @@ void tsl_cb(Widget, XtPointer, XEvent *event, Boolean *)
     if (!event || event->type != ClientMessage)
         return;
     handle(event->xclient);
+}
+
+// Withdraws the published window, but only while the property still
+// names it: another server of the same instance name that published since
+// keeps its publication.  The window published before this one comes
+// back when it is still there (that server still runs).  The server is
+// grabbed so that no other client changes the property in between.
+void withdraw_window()
+{
+    XGrabServer(pr.display);
+    Window now = 0;
+    if (read_window_property(window_id_atom, &now) && now == published) {
+        if (published_before && published_before != published && window_exists(published_before)) {
+            unsigned long before = published_before;
+            XChangeProperty(pr.display, DefaultRootWindow(pr.display), window_id_atom, XA_WINDOW, 32,
+                            PropModeReplace, reinterpret_cast<unsigned char *>(&before), 1);
+        } else {
+            XDeleteProperty(pr.display, DefaultRootWindow(pr.display), window_id_atom);
+        }
+    }
+    XUngrabServer(pr.display);
 }
 
 }  // namespace
@@ -223,7 +285,10 @@ void prproto_pr_protocol_init(AppData *resources, Widget toplevel)
     connect_atom = XInternAtom(pr.display, "VX_CONNECT_MSG", False);
     notify_atom = XInternAtom(pr.display, "VX_NOTIFY_MSG", False);
     XtAddEventHandler(toplevel, NoEventMask, True, tsl_cb, nullptr);
+    published_before = 0;
+    read_window_property(window_id_atom, &published_before);
     unsigned long window = XtWindow(toplevel);
+    published = static_cast<Window>(window);
     XChangeProperty(pr.display, DefaultRootWindow(pr.display), window_id_atom, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(&window), 1);
     XFlush(pr.display);
@@ -240,11 +305,10 @@ void prproto_pr_protocol_term()
     for (const PrConnection &c : all)
         send_ack(c.window, c.cid, PR_TERMINATING);
     connections.clear();
-    waiting.clear();
+    withdraw_window();
     // Synced, not only flushed: the program ends right after, and an X
     // server that meets the closed connection while writing to it drops
     // the requests it has not read yet, leaving the window published.
-    XDeleteProperty(pr.display, DefaultRootWindow(pr.display), window_id_atom);
     XSync(pr.display, False);
 }
 

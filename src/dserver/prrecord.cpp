@@ -117,6 +117,11 @@ int pr_write_state(void *buffer, size_t size, int count, uint64_t selected, uint
     return count;
 }
 
+bool pr_data_sizes_valid(int64_t rows, int64_t bytes, int64_t segment)
+{
+    return rows >= 0 && bytes >= 0 && int64_t(PR_DATA_OFFSET) + bytes <= segment && rows <= bytes;
+}
+
 PrGeometry pr_resize_geometry(PrGeometry current, const int32_t wanted[4], int screen_width, int screen_height)
 {
     int64_t g[4] = {current.x, current.y, current.width, current.height};
@@ -134,6 +139,12 @@ PrGeometry pr_resize_geometry(PrGeometry current, const int32_t wanted[4], int s
     out.width = static_cast<int>(clamp64(g[2], -1, X_SIZE_MAX));
     out.height = static_cast<int>(clamp64(g[3], -1, X_SIZE_MAX));
     return out;
+}
+
+bool pr_resize_size_valid(const PrGeometry &g, int screen_width, int screen_height)
+{
+    return g.width >= 1 && g.height >= 1 && int64_t(g.width) <= int64_t(PR_RESIZE_SCREENS) * screen_width &&
+           int64_t(g.height) <= int64_t(PR_RESIZE_SCREENS) * screen_height;
 }
 
 int pr_next_client_id(const std::vector<int> &ids)

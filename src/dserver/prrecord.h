@@ -70,6 +70,7 @@ enum PrStatus : int {
     PR_PROC_FAILED = 16,
     PR_QUERY_FAILED = 17,
     PR_TERMINATING = 18,
+    PR_BUSY = 19,  // another request is being handled: the client may send this one again
     PR_NO_DATA = 21,
     PR_FORMAT_UNREADABLE = 22,
     PR_SAVE_FAILED = 23,
@@ -135,6 +136,11 @@ void pr_put_text(vxmsg &m, size_t offset, size_t field, const std::string &text)
 // buffer is smaller than the record.
 bool pr_copy_record(vxmsg &m, const void *buffer, size_t size);
 
+// The sizes gdata names for the client's own result buffer, which starts
+// at PR_DATA_OFFSET of a segment of `segment` bytes: rows and bytes not
+// negative, the bytes inside the segment, and a byte at least for each row.
+bool pr_data_sizes_valid(int64_t rows, int64_t bytes, int64_t segment);
+
 // The placement of a graph in percent: valid when x <= 100, x + width >= 0,
 // y <= 100, y + height >= 0, width > 1 and height > 1 (sums in 64 bits).
 bool pr_geometry_valid(int64_t x, int64_t y, int64_t width, int64_t height);
@@ -159,6 +165,14 @@ struct PrGeometry {
 };
 inline constexpr int32_t PR_KEEP = 99999;
 PrGeometry pr_resize_geometry(PrGeometry current, const int32_t wanted[4], int screen_width, int screen_height);
+// The largest display shell dresize makes, in screens: a shell wider than
+// the screen is moved left to show its right-hand part, but one of many
+// screens' size only costs the X server and the program seconds of work
+// for every client, and shows nothing more.
+inline constexpr int PR_RESIZE_SCREENS = 2;
+// Whether dresize may give the shell this size: width and height at least
+// 1 and at most PR_RESIZE_SCREENS times the screen's.
+bool pr_resize_size_valid(const PrGeometry &g, int screen_width, int screen_height);
 
 // The id of a new client: one more than the highest id in use (1 for the
 // first).  The acknowledgement carries it in one byte: past 255 the lowest

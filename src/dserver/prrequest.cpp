@@ -66,7 +66,10 @@ int r_procedure(PrConnection &c, vxmsg &m)
     const int mode = pr.run_mode;
     const int saved_errors = dlmess_dialog_get_error_mode();
     dlmess_dialog_set_error_mode(0);
-    const int r = mnproc_mn_execute_proc(name.c_str(), 0, flags & 1, flags & 2 ? 1 : 0, flags & 3 ? 1 : 0,
+    // Flag 1: no prompts; flag 2: run mode 3 lowered to 4 during the
+    // replay.  Comma-separated output goes to the path the request gives,
+    // and only when it gives one.
+    const int r = mnproc_mn_execute_proc(name.c_str(), 0, flags & 1 ? 1 : 0, flags & 2 ? 1 : 0, csv.empty() ? 0 : 1,
                                          csv.c_str());
     dlmess_dialog_set_error_mode(saved_errors);
     // A replay that lowered run mode 3 to 4 gives it back.
@@ -235,8 +238,9 @@ int r_dresize(PrConnection &, vxmsg &m)
     for (int i = 0; i < 4; i++)
         wanted[i] = pr_get_int(m, prbody::DRESIZE_RECT + 4 * size_t(i));
     Screen *screen = XtScreen(shell);
-    PrGeometry g = pr_resize_geometry({x, y, w, h}, wanted, WidthOfScreen(screen), HeightOfScreen(screen));
-    if (g.width < 1 || g.height < 1)
+    const int sw = WidthOfScreen(screen), sh = HeightOfScreen(screen);
+    PrGeometry g = pr_resize_geometry({x, y, w, h}, wanted, sw, sh);
+    if (!pr_resize_size_valid(g, sw, sh))
         return PR_BAD_GEOMETRY;
     const Dimension nw = static_cast<Dimension>(g.width), nh = static_cast<Dimension>(g.height);
     if (pr.resources && pr.resources->noResize == 1)

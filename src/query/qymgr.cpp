@@ -59,6 +59,9 @@ QyHandler ds_handler = nullptr;
 QyHandler override_handler = nullptr;
 int had_eob = 0, last_had_eob = 0;
 int last_by_default = 0;  // the last query's buffers went to the default handler
+// The default handler said that the last query's data will not be shown
+// (refused, or no display to tell): nothing will end a wait for it.
+bool data_not_shown = false;
 int stop_pending = 0, in_eob = 0, query_stopped = 0;
 volatile sig_atomic_t query_finished = 0;
 volatile sig_atomic_t signal_caught = 0;
@@ -247,6 +250,7 @@ void eoq_event()
         return;
     if (had_eob) {
         last_by_default = !override_handler;
+        data_not_shown = false;
         if (QyHandler h = current_handler())
             h(qok ? QY_EVENT_OK : qstopped ? QY_EVENT_STOPPED : QY_EVENT_FAILED, qbrows, 0, qreader);
     }
@@ -546,6 +550,7 @@ void *qymgr_qy_fake_query(void *buffer, int rows, int data_bytes)
     init_buffer(qreader, buffer, static_cast<size_t>(std::max(data_bytes, 0)));
     QyHandler h = current_handler();
     last_by_default = !override_handler;
+    data_not_shown = false;
     if (h)
         h(QY_EVENT_EOB, rows, data_bytes, qreader);
     had_eob = 1;
@@ -902,11 +907,13 @@ int qymgr_qy_process_events_till_signal(int sig, pid_t pid)
     return result;
 }
 
+void qymgr_qy_data_not_shown() { data_not_shown = true; }
+
 void qymgr_qy_wait_for_data_handled(const volatile int *handled)
 {
     if (!handled || !qymgr_qy_returned_data() || !last_by_default || !ds_handler || !qymgr_qy_newdata_atom())
         return;
-    while (!*handled)
+    while (!*handled && !data_not_shown)
         ui->process_event();
 }
 

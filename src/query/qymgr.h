@@ -121,9 +121,14 @@ void qymgr_qy_expect_signal(int signal);
 // reaped and its exit status returned (-1 when it was not ours to reap).
 int qymgr_qy_process_events_till_signal(int signal, pid_t pid = 0);
 // Processes events until *handled is set (by the receiver of the new-data
-// notice), but not at all when the last query delivered no data or no
-// notice can be sent: then nothing would ever set it.
+// notice), but not at all when the last query delivered no data, no
+// notice can be sent or the default handler said its data will not be
+// shown: then nothing would ever set it.
 void qymgr_qy_wait_for_data_handled(const volatile int *handled);
+// Called by the default handler at a query's end when it shows nothing
+// new (the result was refused, or there is no display to tell): a wait
+// for the display ends at once.
+void qymgr_qy_data_not_shown();
 
 // Prints the catalogue message `message` of the query errors (0 none) and
 // the interpreter's error texts on standard error; with `panic` ends the

@@ -12,6 +12,7 @@
 #include <Xm/Xm.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,72 @@ TEST_F(Notice, ArrivesForEachQueryThatEndsWell)
     pump_until([&] { return notices() == 2; });
     EXPECT_EQ(dsmgr_ds_rows(0), 3000);
     EXPECT_EQ(dsmgr_ds_rows(1), 7);
+}
+
+// Buffers given to the query manager as a client's result: one whose head
+// cannot be read, or whose table lays out no rows to its alignment, sends
+// no notice, leaves the archive as it was (empty, then after good data the
+// good data) and ends a wait for the display at once; the next good one is
+// shown.
+TEST_F(Notice, RefusedBuffersSendNoNoticeAndEndTheWait)
+{
+    qymgr_qy_use_widget(canvas);
+    dsmgr_ds_init(canvas, nullptr);
+    XtRealizeWidget(shell);
+    alignas(8) unsigned char buf[64 * 2 + 5 * 8] = {};
+    auto make = [&](int16_t align) {
+        memset(buf, 0, sizeof buf);
+        DozColDesc c{};
+        c.type = DOZ_T_LONG;
+        memcpy(buf, &c, sizeof c);
+        doz_put_terminator(buf + 64, 4);
+        memcpy(buf + 64 + 4, &align, 2);
+        for (int r = 0; r < 5; r++) {
+            buf[128 + 8 * r] = 1;
+            const int32_t v = 10 * r;
+            memcpy(buf + 128 + 8 * r + 4, &v, 4);
+        }
+    };
+    struct Case {
+        const char *name;
+        int16_t align;
+        int bytes;
+    } refused[] = {
+        {"row alignment 3", 3, int(sizeof buf)},
+        {"no terminator within the bytes", 4, 100},
+        {"another row alignment than the table's", 8, int(sizeof buf)},
+    };
+    for (const bool after_good : {false, true}) {
+        if (after_good) {
+            make(4);
+            qymgr_qy_fake_query(buf, 5, sizeof buf);
+            pump_until([&] { return notices() == 1; });
+            ASSERT_EQ(dsmgr_ds_new_rows(), 5);
+        }
+        for (const Case &c : refused) {
+            SCOPED_TRACE(testing::Message() << c.name << (after_good ? " after good data" : ""));
+            make(c.align);
+            const std::string err = dstest::stderr_of([&] { qymgr_qy_fake_query(buf, 5, c.bytes); });
+            EXPECT_NE(err.find("does not fit its column descriptors"), std::string::npos) << err;
+            EXPECT_EQ(dsmgr_ds_new_rows(), -1);
+            // Nothing will tell the waiter: it must not wait.
+            volatile int handled = 0;
+            qymgr_qy_wait_for_data_handled(&handled);
+            EXPECT_EQ(handled, 0);
+            EXPECT_EQ(dsmgr_ds_current_exists(), after_good ? 1 : 0);
+            if (after_good) {
+                EXPECT_EQ(dsmgr_ds_rows(0), 5);
+                int n = 0;
+                const void *v = dscol_ds_get(0, 4, 0, &n);
+                ASSERT_NE(v, nullptr);
+                int32_t l;
+                memcpy(&l, v, 4);
+                EXPECT_EQ(l, 40);
+            }
+        }
+        drain();
+        EXPECT_EQ(notices(), after_good ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Fuzz target: a client's shared buffer as the server reads it.  The first
-// bytes give the buffer's size and a graph count; the rest is the record.
-// Every read stays inside the record and every write inside the buffer.
+// bytes give the buffer's size and a graph count; the rest is the record
+// and, from offset 4096, the result buffer of a gdata request with its
+// column table.  Every read stays inside the record, the result buffer's
+// reads inside the bytes the request names, and every write inside the
+// buffer; a result buffer that passes the checks has its rows read whole.
 
+#include "dsbuffer.h"
 #include "prrecord.h"
 
 #include <cstdint>
@@ -9,6 +13,47 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+// gdata's result buffer: the sizes the record names, the bytes copied out
+// as the server copies them (exactly as many, so that a read past them
+// trips the address sanitizer), the head and rows checked, and the rows of
+// a buffer that passed read field by field.
+void check_data(const vxmsg &m, const std::vector<unsigned char> &shared)
+{
+    const int rows = pr_get_int(m, prbody::GDATA_ROWS);
+    const int bytes = pr_get_int(m, prbody::GDATA_BYTES);
+    if (!pr_data_sizes_valid(rows, bytes, static_cast<int64_t>(shared.size())))
+        return;
+    if (size_t(PR_DATA_OFFSET) + size_t(bytes) > shared.size() || rows < 0 || rows > bytes)
+        abort();
+    std::vector<unsigned char> copy(shared.begin() + PR_DATA_OFFSET, shared.begin() + PR_DATA_OFFSET + bytes);
+    DozReader reader(copy.data(), copy.size());
+    DsBufferHead head;
+    if (dsbuf_check(reader, rows, bytes, head) != DS_BUF_OK)
+        return;
+    if (rows == 0)
+        return;
+    DozLayout l;
+    const std::vector<DozColDesc> &table = tinfo_table(reader);
+    if (!head.had_table || head.stride <= 0 || !doz_layout(table, true, l) || l.row_size != head.stride ||
+        head.header + static_cast<long>(rows) * head.stride > static_cast<long>(bytes))
+        abort();
+    const unsigned char *first = buffer_cursor(reader);
+    for (int r = 0; r < rows; r++) {
+        const unsigned char *row = first + static_cast<size_t>(r) * size_t(head.stride);
+        for (const DozField &f : l.fields) {
+            int count = 0;
+            bool present = false;
+            doz_get(row, f, &count, &present);
+            if (count < 0 || count > f.room)
+                abort();
+        }
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -58,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int cid = pr_next_client_id(cids);
     if (cid < 0 || cid > 255)
         abort();
+    check_data(m, shared);
     return 0;
 }

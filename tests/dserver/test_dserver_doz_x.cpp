@@ -2,7 +2,7 @@
 // its own (started through the client library) has the server draw a
 // query of the demo database, run a procedure with its CSV output, report
 // the last query's codes; a second client's request that arrives while a
-// drawing request waits for its data is served after it.  In run mode 0
+// drawing request waits for its data is answered without waiting for it.  In run mode 0
 // the query window borrows the client's interpreter for each request and
 // has its own again afterwards.
 
@@ -105,7 +105,8 @@ TEST_F(DozClient, DrawsQueriesAndRunsProceduresInRunMode3)
     EXPECT_EQ(c.focussed(), graph);
 
     // A second client's request sent while a drawing request runs is
-    // answered after it, and both succeed.
+    // answered without waiting for it: served, or busy (19) and served
+    // when sent again; the drawing request succeeds.
     Client other;
     ASSERT_EQ(other.connect(server->instance), 0);
     const uint64_t second = new_graph(c, 51, 48);
@@ -120,7 +121,9 @@ TEST_F(DozClient, DrawsQueriesAndRunsProceduresInRunMode3)
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(other.wait_ack(&id, &status));
     EXPECT_EQ(id, other.cid);
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(status == 0 || status == 19) << status;
+    if (status == 19)
+        EXPECT_EQ(other.request_until_served(), 0);
     EXPECT_EQ(other.get32(0), 3);  // dstatus's run mode
 
     // The window with the client's two graphs: the picture of the
@@ -185,6 +188,43 @@ TEST_F(DozClient, DrawsQueriesAndRunsProceduresInRunMode3)
     // The client's own interpreter is its own again.
     EXPECT_EQ(doz_querym(cid, "PRINT 1", DOZ_M_WAIT), 0);
     EXPECT_EQ(doz_error(cid), 0);
+    dskit::stop(*server);
+}
+
+// Procedure flags: 1 replays without prompts, 2 lowers run mode 3 to 4
+// for the replay; neither asks for comma-separated output, which is
+// written only where the request names a path.  A prompt that were asked
+// would wait for the user, and the request would not be answered.
+TEST_F(DozClient, ProcedureFlagsReplayWithoutPromptsAndWithoutCsvPath)
+{
+    const std::string dir = vxtest::temp_dir("dserver-flags");
+    fs::create_directories(dir + "/procs");
+    std::ofstream(dir + "/procs/ASK") << "table\nstartgraph\nendgraph\nstartquery\n\tdata\n"
+                                         "\tprompt DEPTX Which department?\n"
+                                         "\tquery DISPLAY DEPTNO, DNAME FROM DEPT\nendquery\n";
+    vxtest::Options o;
+    o.set_env["VX_PROC_PATH"] = dir + "/procs";
+    auto server = dskit::start({"-tsledit", "-displayname", "dserver-flags"}, "flags", o);
+    ASSERT_TRUE(server->running());
+    Client &c = *client;
+    ASSERT_EQ(c.connect(server->instance), 0);
+    for (const int flags : {1, 3}) {
+        SCOPED_TRACE(flags);
+        c.clear();
+        c.type(dskit::PROCEDURE);
+        c.putstr(0, "ASK");
+        c.put32(272, flags);
+        c.notify();
+        int id = -1, status = -1;
+        ASSERT_TRUE(c.wait_ack(&id, &status, 60s)) << "no answer: a prompt was asked?\n" << server->child().err();
+        EXPECT_EQ(status, 0) << server->child().err();
+        c.clear();
+        c.type(dskit::DSTATUS);
+        ASSERT_EQ(c.request(), 0);
+        EXPECT_EQ(c.get32(0), 3) << "the run mode is given back after the replay";
+    }
+    // No file appeared beside the procedure or in the working directory.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     dskit::stop(*server);
 }
 

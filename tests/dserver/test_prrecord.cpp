@@ -147,6 +147,39 @@ TEST(Record, ResizeKeepsTheWindowOnTheScreen)
     }
 }
 
+// The sizes a resize may give the shell: up to twice the screen, the
+// sizes of a screen of 1024 x 768 worked out by hand.
+TEST(Record, ResizeSizesUpToTwiceTheScreen)
+{
+    struct Case {
+        int width, height;
+        bool valid;
+    } cases[] = {
+        {1, 1, true},         {2048, 1536, true},  {2049, 100, false}, {100, 1537, false},
+        {32767, 32767, false}, {0, 100, false},    {100, -1, false},   {INT_MAX, INT_MAX, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pr_resize_size_valid({0, 0, c.width, c.height}, 1024, 768), c.valid) << c.width << " x " << c.height;
+    // What the arithmetic holds to X's range is judged as it comes out.
+    const int32_t huge[4] = {PR_KEEP, PR_KEEP, 70000, 70000};
+    EXPECT_FALSE(pr_resize_size_valid(pr_resize_geometry({0, 0, 300, 200}, huge, 1024, 768), 1024, 768));
+}
+
+// gdata's sizes against a segment of 8192 bytes, whose result buffer
+// starts at 4096.
+TEST(Record, DataSizesLieInsideTheSegment)
+{
+    struct Case {
+        int64_t rows, bytes;
+        bool valid;
+    } cases[] = {
+        {0, 0, true},     {5, 4096, true},   {5, 4097, false}, {-1, 100, false},
+        {5, -1, false},   {101, 100, false}, {100, 100, true}, {INT_MAX, INT_MAX, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pr_data_sizes_valid(c.rows, c.bytes, 8192), c.valid) << c.rows << " rows, " << c.bytes << " bytes";
+}
+
 TEST(Record, ClientIdsStayInOneByte)
 {
     EXPECT_EQ(pr_next_client_id({}), 1);

@@ -151,6 +151,19 @@ public:
             return -1;
         return status;
     }
+    // One request, sent again while the server answers 19 (busy: another
+    // client's request is being handled), at most `tries` times.
+    int request_until_served(int tries = 200)
+    {
+        int status = -1;
+        for (int i = 0; i < tries; i++) {
+            status = request();
+            if (status != 19)
+                return status;
+            poll(nullptr, 0, 50);
+        }
+        return status;
+    }
     // The next acknowledgement (bounded wait for the event).
     bool wait_ack(int *id, int *status, std::chrono::seconds bound = std::chrono::seconds(60))
     {
