@@ -122,8 +122,9 @@ TEST_F(DozClient, DrawsQueriesAndRunsProceduresInRunMode3)
     ASSERT_TRUE(other.wait_ack(&id, &status));
     EXPECT_EQ(id, other.cid);
     EXPECT_TRUE(status == 0 || status == 19) << status;
-    if (status == 19)
+    if (status == 19) {
         EXPECT_EQ(other.request_until_served(), 0);
+    }
     EXPECT_EQ(other.get32(0), 3);  // dstatus's run mode
 
     // The window with the client's two graphs: the picture of the

@@ -174,8 +174,9 @@ TEST(DisplayServerHostile, MalformedDataBuffersAreRefusedAtOnceAndOthersServed)
                 ASSERT_TRUE(b.wait_ack(&id, &status, 10s)) << "the second client was not answered";
                 EXPECT_EQ(id, b.cid);
                 EXPECT_TRUE(status == 0 || status == 19) << status;
-                if (status == 19)
+                if (status == 19) {
                     EXPECT_EQ(b.request_until_served(), 0);
+                }
                 EXPECT_EQ(b.get32(0), std::string(mode) == "-tsl" ? 2 : 3);
             }
             // The graph shows what it showed before.
