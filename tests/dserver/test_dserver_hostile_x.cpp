@@ -9,6 +9,8 @@
 
 #include "dypicture.h"
 
+#include <X11/keysym.h>
+
 #include <climits>
 #include <functional>
 
@@ -190,6 +192,56 @@ TEST(DisplayServerHostile, MalformedDataBuffersAreRefusedAtOnceAndOthersServed)
                   std::string::npos);
         dskit::stop(*server);
     }
+}
+
+// A request that comes while another waits in its nested event loop (a
+// gcursor waiting for the user's click) is answered at once with 19, busy,
+// not held back until the other ends; sent again after it, it is served.
+TEST(DisplayServerHostile, ARequestDuringAnothersNestedWaitIsAnsweredBusy)
+{
+    auto server = dskit::start({"-tsl", "-displayname", "dserver-busy"}, "busy");
+    ASSERT_TRUE(server->running());
+    Client a(4096), b(4096);
+    ASSERT_EQ(a.connect(server->instance), 0);
+    ASSERT_EQ(b.connect(server->instance), 0);
+    a.clear();
+    a.type(dskit::GCURSOR);
+    a.notify();
+    // Until the cursor request has begun, b is served; then it hears busy.
+    bool busy = false;
+    int id = -1, status = -1;
+    for (int i = 0; i < 200 && !busy; i++) {
+        b.clear();
+        b.type(dskit::DSTATUS);
+        b.notify();
+        ASSERT_TRUE(b.wait_ack(&id, &status, 10s)) << "held back behind the cursor request";
+        ASSERT_EQ(id, b.cid);
+        busy = status == 19;
+        if (!busy) {
+            ASSERT_EQ(status, 0);
+            ASSERT_FALSE(a.ack_waiting()) << "the cursor request ended without a click";
+            poll(nullptr, 0, 20);
+        }
+    }
+    EXPECT_TRUE(busy);
+    // A key ends the wait for the click: no point taken (26).
+    XKeyEvent key{};
+    key.type = KeyPress;
+    key.display = a.dpy;
+    key.window = a.server;
+    key.root = DefaultRootWindow(a.dpy);
+    key.keycode = XKeysymToKeycode(a.dpy, XK_Escape);
+    key.same_screen = True;
+    XSendEvent(a.dpy, a.server, False, NoEventMask, reinterpret_cast<XEvent *>(&key));
+    XFlush(a.dpy);
+    ASSERT_TRUE(a.wait_ack(&id, &status, 30s)) << server->child().err();
+    EXPECT_EQ(id, a.cid);
+    EXPECT_EQ(status, 26);
+    b.clear();
+    b.type(dskit::DSTATUS);
+    EXPECT_EQ(b.request(), 0);
+    EXPECT_EQ(b.get32(0), 2);
+    dskit::stop(*server);
 }
 
 // A resize past twice the screen is refused with status 1 and leaves the
