@@ -63,6 +63,22 @@ double median(std::vector<double> v)
 double lowest(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
 double highest(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
 
+// A line of /proc/self/status in megabytes (VmRSS, VmHWM), -1 when absent.
+long status_mb(const char *key)
+{
+    FILE *f = fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = strlen(key);
+    while (fgets(line, sizeof line, f))
+        if (!strncmp(line, key, n) && line[n] == ':')
+            kb = atol(line + n + 1);
+    fclose(f);
+    return kb < 0 ? -1 : kb / 1024;
+}
+
 std::string load_average()
 {
     double l[3] = {0, 0, 0};
@@ -165,6 +181,8 @@ int main(int argc, char **argv)
         floor.push_back(f);
         ratio.push_back(v / f);
     }
+    // What the process holds with the graph drawn, and its peak so far.
+    const long resident = status_mb("VmRSS"), peak = status_mb("VmHWM");
     annotate(g);
     for (int r = 0; r < runs; r++)
         annotated.push_back(time_view(sizes[r % 2]));
@@ -175,10 +193,11 @@ int main(int argc, char **argv)
              "turn, load average %s\n\n"
              "    redraw after a resize %.1f ms [%.1f-%.1f]; one XDrawLines of the same points %.1f ms [%.1f-%.1f] "
              "(floor); %.2f x floor (median of the pairs' ratios %.2f [%.2f-%.2f])\n"
-             "    with its titles, notes, axis titles and ten user texts %.1f ms; %.2f x the bare graph\n",
+             "    with its titles, notes, axis titles and ten user texts %.1f ms; %.2f x the bare graph\n"
+             "    the process resident with the graph drawn %ld MB, at its peak %ld MB\n",
              points, cw, ch, ServerVendor(d), runs, load_average().c_str(), v * 1000, lowest(view) * 1000,
              highest(view) * 1000, f * 1000, lowest(floor) * 1000, highest(floor) * 1000, v / f, median(ratio),
-             lowest(ratio), highest(ratio), a * 1000, a / v);
+             lowest(ratio), highest(ratio), a * 1000, a / v, resident, peak);
     fputs(line, stdout);
     vxbench::write_report(out, line);
     return 0;
