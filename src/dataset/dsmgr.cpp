@@ -391,7 +391,6 @@ void ds_manager(int event, int rows, int data_bytes, DozReader &buffer)
         query_started = 0;
         if (DsDataset *ds = dsmgr_archive.slot[cur]) {
             dscol_ds_setup_colinfo(ds->tinfo, ds->rows, ds->colinfo, &ds->columns, &ds->row_size);
-            ds->numbers.clear();
             changes++;
             send_client_event();
         }
@@ -638,14 +637,4 @@ const unsigned char *dscol_ds_scalar_cells(int dataset, int column, int *stride,
     *stride = ds->row_size;
     *value_offset = c.value - c.offset;
     return ds->data + c.offset;
-}
-
-DsNumbers *dscol_ds_numbers(int dataset, int column)
-{
-    DsDataset *ds = dataset_at(dataset);
-    if (!ds || column < 0 || column >= static_cast<int>(ds->colinfo.size()))
-        return nullptr;
-    if (ds->numbers.size() != ds->colinfo.size())
-        ds->numbers.assign(ds->colinfo.size(), DsNumbers{});
-    return &ds->numbers[static_cast<size_t>(column)];
 }
