@@ -31,6 +31,8 @@ all=(
     "bench_goover|grobj/bench_goover|--out $results/goover.txt"
     "bench_fmtdialogs|fmtdialogs/bench_fmtdialogs|--out $results/fmtdialogs.txt"
     "bench_grkind|grkind/bench_grkind|--out $results/grkind.txt"
+    "bench_kinds_histbox|grkind/bench_kinds|--out $results/grkind-kinds-histbox.txt histogram box"
+    "bench_kinds_grids|grkind/bench_kinds|--out $results/grkind-kinds-grids.txt contour map"
     "bench_pelx|pelx/bench_pelx|--out $results/pelx.txt"
     "bench_pelx_graded|pelx/bench_pelx_graded|--out $results/pelx-graded.txt"
     "bench_pelx_grid|pelx/bench_pelx_grid|--out $results/pelx-grid.txt"

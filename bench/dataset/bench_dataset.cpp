@@ -5,8 +5,9 @@
 // its own, each buffer's rows copied onto the end of one block made for
 // the whole result at its first buffer, in huge pages as the dataset's
 // rows, its pages made present in one call (the rows kept, the same memory
-// touched, nothing grown), for a narrow and a wide row, with the default
-// buffer and a large one.
+// touched, nothing grown; the block kept from run to run as the dataset
+// keeps its own), for a narrow and a wide row, with the default buffer and
+// a large one.
 // Medians of five runs of each, in turn.
 //
 // Usage: bench_dataset [--out FILE] [--rows N] [--narrow] [--wide] [--buffer BYTES]
@@ -43,11 +44,48 @@ namespace {
 // first buffer, as large as the result, in huge pages where the system
 // gives them, with its pages made present in one call (the cheapest way
 // to fresh memory: on this kind of machine a page faulted in by the copy
-// costs tens of microseconds, a huge page as much as a small one), and
-// goes back after the run.
+// costs tens of microseconds, a huge page as much as a small one).  After
+// the run it is kept for the next one under the rule the dataset keeps
+// its own last block by (up to DS_SPARE_MAX bytes; a larger one goes
+// back), so that both sides meet memory met before alike.
 unsigned char *kept = nullptr;
 size_t kept_size = 0, kept_used = 0, rows_wanted = 0;
 size_t rows_read = 0;
+unsigned char *spare = nullptr;
+size_t spare_size = 0;
+
+// A block of `len` bytes: the spare one, grown by moving its pages when
+// short, or a fresh mapping.
+unsigned char *take_block(size_t len)
+{
+    void *p = MAP_FAILED;
+    if (spare) {
+        p = spare_size >= len ? spare : mremap(spare, spare_size, len, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED)
+            munmap(spare, spare_size);
+        spare = nullptr;
+        spare_size = 0;
+    }
+    if (p == MAP_FAILED)
+        p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<unsigned char *>(p);
+}
+
+// The run's block kept for the next run, or given back.
+void give_back_block()
+{
+    if (!kept)
+        return;
+    if (static_cast<long>(kept_size) <= DS_SPARE_MAX) {
+        if (spare)
+            munmap(spare, spare_size);
+        spare = kept;
+        spare_size = kept_size;
+    } else {
+        munmap(kept, kept_size);
+    }
+    kept = nullptr;
+}
 
 // The reader of the connection's result buffer.
 DozReader reader;
@@ -66,9 +104,9 @@ void raw_read(int cid, int rows)
         DozLayout l;
         if (cols.empty() || !doz_layout(cols, true, l))
             return;
+        give_back_block();
         kept_size = rows_wanted * static_cast<size_t>(l.row_size);
-        void *p = mmap(nullptr, kept_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        kept = p == MAP_FAILED ? nullptr : static_cast<unsigned char *>(p);
+        kept = take_block(kept_size);
         if (kept) {
             madvise(kept, kept_size, MADV_HUGEPAGE);
             madvise(kept, kept_size, MADV_POPULATE_WRITE);
@@ -95,9 +133,7 @@ double raw_query(int cid, const std::string &q, size_t want)
     auto t0 = Clock::now();
     doz_querym(cid, q.c_str(), DOZ_M_FULL | DOZ_M_WAIT);
     double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (kept)
-        munmap(kept, kept_size);
-    kept = nullptr;
+    give_back_block();
     if (doz_error(cid) || rows_read != want) {
         fprintf(stderr, "query failed or short: %zu of %zu rows\n", rows_read, want);
         exit(1);

@@ -2,10 +2,14 @@
 // time to lay it out and draw it again after the canvas changed size (the
 // graph view's resize, through the graph model and the X11 driver, to the
 // server's reply), beside the floor: the same points, already in window
-// pixels, drawn with one XDrawLines into the same window.  Both clear the
-// canvas first and wait for the server.  Median of several runs.  Then the
-// same graph carrying its titles, notes and axis titles and ten user texts:
-// its redraw beside the bare graph's, in the same sitting.
+// pixels, drawn with one XDrawLines into the same window.  Both start with
+// the server idle (XSync), clear the canvas and wait for the server
+// (XSync) before the clock stops; they run in turn, many times, the one
+// that goes first alternating, since the server's own time for the lines
+// swings from run to run.  Medians, with the spread and the median of the
+// pairs' ratios.  Then the same graph carrying its titles, notes and axis
+// titles and ten user texts: its redraw beside the bare graph's, in the
+// same sitting.
 //
 // Usage: bench_graph [--points N] [--runs N] [--out FILE]   (DISPLAY must name a server)
 
@@ -56,6 +60,35 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+double lowest(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+double highest(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
+
+// A line of /proc/self/status in megabytes (VmRSS, VmHWM), -1 when absent.
+long status_mb(const char *key)
+{
+    FILE *f = fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = strlen(key);
+    while (fgets(line, sizeof line, f))
+        if (!strncmp(line, key, n) && line[n] == ':')
+            kb = atol(line + n + 1);
+    fclose(f);
+    return kb < 0 ? -1 : kb / 1024;
+}
+
+std::string load_average()
+{
+    double l[3] = {0, 0, 0};
+    if (getloadavg(l, 3) != 3)
+        return "unknown";
+    char text[64];
+    snprintf(text, sizeof text, "%.2f %.2f %.2f", l[0], l[1], l[2]);
+    return text;
+}
+
 // Titles 0-4, notes 5-9, the x and y titles, and ten user texts spread over
 // the graph area, each a line or two.
 void annotate(GoGraph *g)
@@ -80,7 +113,7 @@ int main(int argc, char **argv)
 {
     std::string out = std::string(VX_RESULTS_DIR) + "/display-graph.txt";
     long points = 100000;
-    int runs = 9;
+    int runs = 31;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
@@ -107,41 +140,64 @@ int main(int argc, char **argv)
     const int cw = gv.width, ch = gv.height;
 
     // The canvas as it was and somewhat smaller, in turn: each resize lays
-    // the graph out and draws all its points again.
-    std::vector<double> view, floor, annotated;
+    // the graph out and draws all its points again.  The floor's points are
+    // the window pixels of the size the view was just drawn at.
+    std::vector<double> view, floor, ratio, annotated;
     const int sizes[2][2] = {{cw - 40, ch - 30}, {cw, ch}};
-    for (int r = 0; r < runs; r++) {
-        const int *s = sizes[r % 2];
-        auto t0 = Clock::now();
-        XClearArea(d, w, 0, 0, 0, 0, False);
-        dygrph_dy_resize(s[0], s[1]);
+    GC gc = dymain_dy_graph_gc();
+    std::vector<XPoint> px;
+    auto time_view = [&](const int *s) {
         XSync(d, False);
-        view.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-
-        std::vector<XPoint> px = window_points(g, points);
-        GC gc = dymain_dy_graph_gc();
-        t0 = Clock::now();
-        XClearArea(d, w, 0, 0, 0, 0, False);
-        XDrawLines(d, w, gc, px.data(), static_cast<int>(px.size()), CoordModeOrigin);
-        XSync(d, False);
-        floor.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    annotate(g);
-    for (int r = 0; r < runs; r++) {
-        const int *s = sizes[r % 2];
         const auto t0 = Clock::now();
         XClearArea(d, w, 0, 0, 0, 0, False);
         dygrph_dy_resize(s[0], s[1]);
         XSync(d, False);
-        annotated.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    auto time_floor = [&] {
+        XSync(d, False);
+        const auto t0 = Clock::now();
+        XClearArea(d, w, 0, 0, 0, 0, False);
+        XDrawLines(d, w, gc, px.data(), static_cast<int>(px.size()), CoordModeOrigin);
+        XSync(d, False);
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    for (int r = 0; r < runs; r++) {
+        const int *s = sizes[r % 2];
+        double v = 0, f = 0;
+        if (r % 4 < 2) {
+            v = time_view(s);
+            px = window_points(g, points);
+            f = time_floor();
+        } else {
+            // The floor first, at the size the view is about to take.
+            dygrph_dy_resize(s[0], s[1]);
+            XSync(d, False);
+            px = window_points(g, points);
+            f = time_floor();
+            v = time_view(s);
+        }
+        view.push_back(v);
+        floor.push_back(f);
+        ratio.push_back(v / f);
     }
+    // What the process holds with the graph drawn, and its peak so far.
+    const long resident = status_mb("VmRSS"), peak = status_mb("VmHWM");
+    annotate(g);
+    for (int r = 0; r < runs; r++)
+        annotated.push_back(time_view(sizes[r % 2]));
     const double v = median(view), f = median(floor), a = median(annotated);
-    char line[768];
+    char line[1024];
     snprintf(line, sizeof line,
-             "A line graph of %ld points in the graph view (%d x %d canvas, X server %s), median of %d runs\n\n"
-             "    redraw after a resize %.1f ms; one XDrawLines of the same points %.1f ms (floor); %.2f x floor\n"
-             "    with its titles, notes, axis titles and ten user texts %.1f ms; %.2f x the bare graph\n",
-             points, cw, ch, ServerVendor(d), runs, v * 1000, f * 1000, v / f, a * 1000, a / v);
+             "A line graph of %ld points in the graph view (%d x %d canvas, X server %s), medians of %d runs in "
+             "turn, load average %s\n\n"
+             "    redraw after a resize %.1f ms [%.1f-%.1f]; one XDrawLines of the same points %.1f ms [%.1f-%.1f] "
+             "(floor); %.2f x floor (median of the pairs' ratios %.2f [%.2f-%.2f])\n"
+             "    with its titles, notes, axis titles and ten user texts %.1f ms; %.2f x the bare graph\n"
+             "    the process resident with the graph drawn %ld MB, at its peak %ld MB\n",
+             points, cw, ch, ServerVendor(d), runs, load_average().c_str(), v * 1000, lowest(view) * 1000,
+             highest(view) * 1000, f * 1000, lowest(floor) * 1000, highest(floor) * 1000, v / f, median(ratio),
+             lowest(ratio), highest(ratio), a * 1000, a / v, resident, peak);
     fputs(line, stdout);
     vxbench::write_report(out, line);
     return 0;

@@ -13,12 +13,11 @@
 // 100,000 points as a polar line (`set polar`, `with lines`); 100 slices
 // labelled with value and percentage as a pie (`with circles` given start
 // and end angles, `with labels`);
-// 1,000,000 values in 100 bins (`smooth frequency with boxes` over the same
-// bins); 100,000 values in 100 groups as boxes (`boxplot` with a factor
-// column); 10,000
-// scattered points gridded on 100 x 100 nodes as 20 contour levels (`set
-// dgrid3d 100,100 qnorm 4`, `set contour`, lines only) and as a map (the
-// same grid, `set view map`, `with pm3d`).
+// 1,000,000 values in 100 bins (gnuplot's `bins=100 binrange [0:100]`
+// `with boxes`); 100,000 values in 100 groups as boxes (`boxplot` with a
+// factor column); 10,000 values on a regular 100 x 100 grid as 20 contour
+// levels (`set contour`, lines only) and as a map (`set view map`, `with
+// pm3d`), our side gridding them onto the same 100 x 100 nodes.
 //
 // Both sides are whole processes that start, read the same data file,
 // plot, write the file and exit, run in turn (which runs first
@@ -185,13 +184,17 @@ const Row rows[] = {
      "a=0\nb=0\nplot f using (0):(0):(1):(a):(a=a+$1/STATS_sum*360):0 with circles lc variable, "
      "f using (1.2*cos((b+$1/STATS_sum*180)*pi/180)):(1.2*sin((b+$1/STATS_sum*180)*pi/180)):"
      "(b=b+$1/STATS_sum*360, sprintf('%%.2f   %%.2f%%%%', $1, 100*$1/STATS_sum)) with labels"},
-    // The same bins of 1 over 0 .. 100.
-    {"histogram", 14, "set style fill solid\nplot '%s' using (floor($1)+0.5):(1.0) smooth frequency with boxes"},
+    // The same 100 bins of 1 over 0 .. 100, gnuplot binning with its own
+    // `bins` (not an expression evaluated for every value).
+    {"histogram", 14, "set style fill solid\nplot '%s' using 1 bins=100 binrange [0:100] with boxes"},
     {"box", 18, "plot '%s' using (1):2:(0.5):1 with boxplot"},
+    // The values on the same regular 100 x 100 grid for both sides (no
+    // gridding of scattered points: gnuplot's qnorm weighs every point at
+    // every node, a hundred times the work of ours).
     {"contour", 12,
-     "set dgrid3d 100,100 qnorm 4\nset contour base\nset cntrparam levels 20\nunset surface\nset view map\n"
+     "set contour base\nset cntrparam levels 20\nunset surface\nset view map\n"
      "splot '%s' using 1:2:3 with lines"},
-    {"map", 16, "set dgrid3d 100,100 qnorm 4\nset view map\nsplot '%s' using 1:2:3 with pm3d"},
+    {"map", 16, "set view map\nsplot '%s' using 1:2:3 with pm3d"},
 };
 
 const Row *row_named(const std::string &name)
@@ -250,15 +253,14 @@ bool write_data(const Row &r, const std::string &path)
             return false;
         }
     } else if (name == "contour" || name == "map") {
-        // 10,000 points scattered over [0, 99] x [0, 99]: x, z, the value.
-        unsigned long seed = 12345;
-        auto next = [&seed] {
-            seed = seed * 6364136223846793005UL + 1442695040888963407UL;
-            return static_cast<double>(seed >> 11) / 9007199254740992.0;
-        };
-        for (int i = 0; i < 10000; i++) {
-            const double x = 99 * next(), z = 99 * next();
-            fprintf(f, "%.6f %.6f %.6g\n", x, z, std::sin(x / 15) * std::cos(z / 20) * 10 + 0.01 * x * z / 99);
+        // 10,000 points on the regular 100 x 100 grid over [0, 99] x [0, 99]:
+        // x, z, the value; a blank line after each row of x.
+        for (int i = 0; i < 100; i++) {
+            for (int k = 0; k < 100; k++) {
+                const double x = i, z = k;
+                fprintf(f, "%g %g %.6g\n", x, z, std::sin(x / 15) * std::cos(z / 20) * 10 + 0.01 * x * z / 99);
+            }
+            fputc('\n', f);
         }
     } else if (name == "high-low") {
         for (long i = 0; i < 100000; i++) {

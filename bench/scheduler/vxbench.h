@@ -35,12 +35,24 @@ inline std::filesystem::path private_server(const char *tqlserver)
     return dir;
 }
 
-// Writes the report to `out`, making its directory, and says where.
+// Writes the report to `out`, making its directory (none for a bare file
+// name, which lands in the current one), and says where; a report that
+// cannot be written is said on stderr, after the run's figures were
+// printed.
 inline void write_report(const std::string &out, const std::string &report)
 {
     namespace fs = std::filesystem;
-    fs::create_directories(fs::path(out).parent_path());
-    std::ofstream(out) << report;
+    const fs::path dir = fs::path(out).parent_path();
+    std::error_code ec;
+    if (!dir.empty())
+        fs::create_directories(dir, ec);
+    std::ofstream file(out);
+    file << report;
+    file.close();
+    if (ec || !file) {
+        fprintf(stderr, "could not write %s%s%s\n", out.c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
+        return;
+    }
     printf("written to %s\n", out.c_str());
 }
 

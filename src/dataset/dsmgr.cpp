@@ -408,7 +408,6 @@ void ds_manager(int event, int rows, int data_bytes, DozReader &buffer)
         new_rows = made ? made->rows : -1;
         if (made) {
             dscol_ds_setup_colinfo(made->tinfo, made->rows, made->colinfo, &made->columns, &made->row_size);
-            made->numbers.clear();
             changes++;
         }
         if (!made || !send_client_event())
@@ -659,14 +658,4 @@ const unsigned char *dscol_ds_scalar_cells(int dataset, int column, int *stride,
     *stride = ds->row_size;
     *value_offset = c.value - c.offset;
     return ds->data + c.offset;
-}
-
-DsNumbers *dscol_ds_numbers(int dataset, int column)
-{
-    DsDataset *ds = dataset_at(dataset);
-    if (!ds || column < 0 || column >= static_cast<int>(ds->colinfo.size()))
-        return nullptr;
-    if (ds->numbers.size() != ds->colinfo.size())
-        ds->numbers.assign(ds->colinfo.size(), DsNumbers{});
-    return &ds->numbers[static_cast<size_t>(column)];
 }

@@ -33,16 +33,6 @@ struct DsColInfo {
     int value = 0;  // where its first element starts inside a row
 };
 
-// A scalar column of numbers, dates or times as plotting values, one a row,
-// and whether each row has one: made by the graphs' point readers the first
-// time they read the column, and dropped with the dataset's rows.
-struct DsNumbers {
-    std::vector<double> value;
-    std::vector<unsigned char> present;
-    bool made = false;
-    int zone = -1;  // the readers' time zone the dates and times were taken in
-};
-
 // From this many bytes a dataset's rows are held in a mapping of their own,
 // which grows without its bytes being copied.
 inline constexpr long DS_MAP_FROM = 64L * 1024;
@@ -68,7 +58,6 @@ struct DsDataset {
     int printed = 0;
     int stride = 0;                    // row size by the layout, while rows arrive
     bool store_failed = false;         // memory ran out: no rows are kept
-    std::vector<DsNumbers> numbers;    // per column, once the graphs read it
 };
 
 struct DsArchive {
@@ -153,7 +142,4 @@ const DozColDesc *dscol_ds_get_tinfo(int dataset, int column);
 // nothing said) for an array column or a dataset, column or rows that are
 // not there.
 const unsigned char *dscol_ds_scalar_cells(int dataset, int column, int *stride, int *value_offset);
-// The plotting values kept for a column of a dataset (see DsNumbers); null
-// when the dataset or column is not there.
-DsNumbers *dscol_ds_numbers(int dataset, int column);
 const DozColDesc *dscol_ds_get_tinfo_list(int dataset);

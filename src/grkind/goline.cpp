@@ -1,11 +1,17 @@
 // The line kind: each dataset as a line through its points, broken at
 // missing values or array row ends when asked, coloured by the colour map
 // when the series colour asks for it.  It runs on the skeleton (goskel)
-// with a point surface per dataset.
+// with a point surface per dataset; a dataset's surface is kept for the
+// next draw (gokeep) while its data, reader and scales stay the same.
 
 #include "grkind.h"
 
+#include "gokeep.h"
 #include "goskel.h"
+
+#include "dsmgr.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -15,7 +21,28 @@ struct Line {
     double last[3] = {0, 0, 0};
     long count = 0, added = 0;
     bool open = false;  // a point since the last break
+    bool kept = false;  // the surface is the store's
+    bool keepable = false;
+    GoKeepKey key;
 };
+
+// What the dataset's surface is made from; false when it cannot be kept
+// (a reader of the graph's own, spread x positions).
+bool keep_key(GkDraw &s, const Line &l, GoKeepKey &k)
+{
+    if ((s.reader != goprop_triple_reader && s.reader != goprop_multiy_reader) || s.spread)
+        return false;
+    k.changes = dsmgr_ds_changes();
+    k.reader_state = goprop_go_reader_state();
+    k.current = dsmgr_ds_current();
+    k.dataset = s.d;
+    k.reader = s.reader;
+    k.fx = s.fx;
+    k.fy = s.fy;
+    k.fz = s.fz;
+    k.options = (l.mgaps ? 1 : 0) | (l.agaps ? 2 : 0) | (s.d == s.graph->first ? 4 : 0);
+    return true;
+}
 
 bool start(GkDraw &s)
 {
@@ -25,12 +52,27 @@ bool start(GkDraw &s)
     GSurfaceModes sm{};
     sm.style = 0;
     gsurf_GSetSurfaceModes(s.canvas, 0x1, &sm);
+    l.mgaps = gk_iprop(g, GP_MDATA_GAPS) != 0;
+    l.agaps = gk_iprop(g, GP_AEND_GAPS) != 0;
+    l.kept = false;
+    l.keepable = keep_key(s, l, l.key);
+    GoKeepState state;
+    if (l.keepable) {
+        if (GSurface *kept = gokeep_go_find(g, l.key, &state)) {
+            l.surface = kept;
+            l.kept = s.kept = true;
+            std::copy_n(state.last, 3, l.last);
+            l.count = state.count;
+            l.added = state.added;
+            l.open = state.open;
+            s.points = state.points;
+            return true;
+        }
+    }
     const double size = s.d == g->first ? g->xblock.count : -1;
     l.surface = gsurf_GCreateSurface(size > 0 && size < 1e9 ? static_cast<long>(size) : -1, GV_DOUBLE);
     if (!l.surface)
         return false;
-    l.mgaps = gk_iprop(g, GP_MDATA_GAPS) != 0;
-    l.agaps = gk_iprop(g, GP_AEND_GAPS) != 0;
     l.count = l.added = 0;
     l.open = false;
     return true;
@@ -69,16 +111,27 @@ void finish(GkDraw &s)
 {
     auto &l = *static_cast<Line *>(s.own);
     GoGraph *g = s.graph;
-    // A later dataset of one point: a line to the x maximum.
+    // A later dataset of one point: a line to the x maximum (which is not
+    // the data's: such a surface is not kept).
     if (l.added == 1 && s.d != g->first) {
         double end[3] = {gk_through(s.fx, g->xblock.max), l.last[1], l.last[2]};
         gsurf_GAddSurfacePoint(l.surface, end, l.count, GSURF_POINT);
+        l.keepable = false;
     }
     const int map = s.has_z ? gomain_go_get_colourmap_for_axis(g, nullptr, s.d, 1, 2)
                             : gomain_go_get_colourmap(g, s.yb, s.d, 1);
     s.any_map = s.any_map || map;
     gsurf_GDrawSurface(s.canvas, l.surface);
-    gsurf_GDestroySurface(l.surface);
+    if (!l.kept) {
+        GoKeepState state;
+        std::copy_n(l.last, 3, state.last);
+        state.count = l.count;
+        state.added = l.added;
+        state.points = s.points;
+        state.open = l.open;
+        if (!l.keepable || !gokeep_go_keep(g, l.key, l.surface, state))
+            gsurf_GDestroySurface(l.surface);
+    }
     l.surface = nullptr;
     gomain_go_forget_colourmap(g);
 }

@@ -168,9 +168,11 @@ int goskel_draw(GoGraph *graph, int reason, uint64_t *flags, const GkKind &kind,
         s.fy = scale_GGetForwardScaleProc(&s.yb->scale);
         s.fz = scale_GGetForwardScaleProc(&graph->zblock.scale);
         s.points = 0;
+        s.kept = false;
         if (kind.dataset_start && !kind.dataset_start(s))
             break;
-        walk_points(s);
+        if (!s.kept)
+            walk_points(s);
         if (kind.dataset_end)
             kind.dataset_end(s);
         if (!s.partial)

@@ -70,6 +70,7 @@ struct GkDraw {
     bool spread = false;           // x positions spread evenly
     ScaleProc fx = nullptr, fy = nullptr, fz = nullptr;
     long points = 0;               // points handed to the point hook
+    bool kept = false;             // the dataset's start found its points kept: no walk
 };
 
 // The draw method of a kind built on the skeleton.

@@ -488,3 +488,7 @@ int goprop_null_tuple(const GoTuple *t);
 // The readers themselves (property `datafunc` hands them out).
 GoTuple *goprop_triple_reader(GoTuple *t);
 GoTuple *goprop_multiy_reader(GoTuple *t);
+// A number that changes whenever what the readers make of unchanged rows
+// may change: the time zone dates and times are taken in (looked at now),
+// the generated coordinates' scale and offset.
+uint64_t goprop_go_reader_state();

@@ -1,6 +1,7 @@
 // The standard methods of the graph classes: create and destroy, set-data,
 // the cursor read-out in both directions, the zoom stack and mutate.
 
+#include "gokeep.h"
 #include "gomain.h"
 #include "gsformat.h"
 #include "seams.h"
@@ -165,6 +166,7 @@ void gostd_std_destroy_graph(GoGraph *graph)
         unzoom(graph);
     gomy_term_multiy(graph);  // the extra y axes' blocks share the zoom window's place
     gobj_go_destroy_objects(graph);
+    gokeep_go_forget(graph);
     vx_free(graph);
 }
 

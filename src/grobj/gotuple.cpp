@@ -19,6 +19,17 @@
 
 namespace {
 
+// How many rows of a number column a reader converts at a time.
+constexpr int BLOCK_ROWS = 512;
+
+// A run of a scalar number, date or time column's rows converted into
+// plotting values: rows [first, first + count), and whether each has one.
+struct NumberBlock {
+    int first = 0, count = 0;
+    double value[BLOCK_ROWS];
+    unsigned char present[BLOCK_ROWS];
+};
+
 // Values converted by one reader, one per coordinate; valid until that
 // reader's next read.
 struct ReaderStore {
@@ -30,13 +41,17 @@ struct ReaderStore {
         uint64_t changes = 0;
         int current = -1, zone = -1, dataset = -1, rows = 0;
         int column[3] = {-1, -1, -1};
-        const DsNumbers *numbers[3] = {nullptr, nullptr, nullptr};
+        bool blocks[3] = {false, false, false};  // the column is read by blocks
     } recent;
+    NumberBlock block[3];
 };
 ReaderStore triple_store, multiy_store;
 
 double x_scale = 1.0, x_offset = 0.0, z_scale = 1.0, z_offset = 0.0;
 int autoinc = 0;
+// Counts the changes of the generated coordinates' scale and offset (see
+// goprop_go_reader_state).
+uint64_t settings_serial = 0;
 int page_size = 0;
 
 // The descriptor of a column that is not there.
@@ -137,32 +152,27 @@ bool number_type(int type)
     }
 }
 
-// The plotting values of a scalar number, date or time column, read from
-// the rows the first time a reader meets the column (dates and times again
-// when the time zone changed); null for any other column.
-const DsNumbers *column_numbers(int dataset, int column, const DozColDesc *type)
+// Whether a column is a scalar number, date or time column, which the
+// readers take by blocks of its rows.
+bool block_column(const DozColDesc *type) { return type->count == 0 && number_type(type->type); }
+
+// Converts the block of rows holding `row` of a column read by blocks;
+// false when the dataset's rows are not there.
+bool fill_block(NumberBlock &b, int dataset, int column, const DozColDesc *type, int row, int rows)
 {
-    if (type->count != 0 || !number_type(type->type))
-        return nullptr;
-    DsNumbers *n = dscol_ds_numbers(dataset, column);
-    if (!n)
-        return nullptr;
-    const bool calendar_type = type->type == DOZ_T_DATE || type->type == DOZ_T_TIME;
-    if (n->made && (!calendar_type || n->zone == calendar.serial))
-        return n;
     int stride = 0, offset = 0;
     const unsigned char *cells = dscol_ds_scalar_cells(dataset, column, &stride, &offset);
-    if (!cells)
-        return nullptr;
-    const auto rows = static_cast<size_t>(dsmgr_ds_rows(dataset));
-    n->value.assign(rows, 0.0);
-    n->present.assign(rows, 0);
-    for (size_t r = 0; r < rows; r++, cells += stride)
+    if (!cells || row < 0 || row >= rows)
+        return false;
+    b.first = row / BLOCK_ROWS * BLOCK_ROWS;
+    b.count = std::min(BLOCK_ROWS, rows - b.first);
+    cells += static_cast<size_t>(b.first) * static_cast<size_t>(stride);
+    for (int r = 0; r < b.count; r++, cells += stride) {
+        b.present[r] = 0;
         if (cells[0])
-            n->present[r] = cell_value(type->type, cells + offset, &n->value[r]) ? 1 : 0;
-    n->made = true;
-    n->zone = calendar.serial;
-    return n;
+            b.present[r] = cell_value(type->type, cells + offset, &b.value[r]) ? 1 : 0;
+    }
+    return true;
 }
 
 bool array_y(const GoTuple *t) { return t->ytype && t->ytype->count != 0; }
@@ -243,7 +253,7 @@ double generated(const GoTuple *t, int mode, double scale, double offset)
 }
 
 // Reads coordinate c of the current point from its cell in the rows: an
-// array element, a text, or a column read once into numbers cannot be.
+// array element, a text, or a number column whose rows are not there.
 [[gnu::noinline]] void read_cell(GoTuple *t, int c, int mode, int column, const DozColDesc *type,
                                  ReaderStore &store, int32_t *count, double **value, const char **text)
 {
@@ -295,16 +305,24 @@ inline void read_coordinate(GoTuple *t, int c, int mode, int column, const DozCo
         return;
     }
     ReaderStore::Recent &recent = store.recent;
+    NumberBlock &b = store.block[c];
     if (recent.column[c] != column) {
         recent.column[c] = column;
-        recent.numbers[c] = column_numbers(t->dataset, column, type);
+        recent.blocks[c] = block_column(type);
+        b.count = 0;
     }
-    if (const DsNumbers *numbers = recent.numbers[c]) {
-        const auto r = static_cast<size_t>(t->row);
-        const bool there = r < numbers->present.size() && numbers->present[r];
-        *count = 1;
-        *value = there ? const_cast<double *>(&numbers->value[r]) : nullptr;
-        return;
+    if (recent.blocks[c]) {
+        const int r = t->row - b.first;
+        if (r >= 0 && r < b.count) {
+            *count = 1;
+            *value = b.present[r] ? &b.value[r] : nullptr;
+            return;
+        }
+        if (fill_block(b, t->dataset, column, type, t->row, recent.rows)) {
+            *count = 1;
+            *value = b.present[t->row - b.first] ? &b.value[t->row - b.first] : nullptr;
+            return;
+        }
     }
     read_cell(t, c, mode, column, type, store, count, value, text);
 }
@@ -327,6 +345,8 @@ void recall(const GoTuple *t, ReaderStore &store)
     if (r.changes == changes && r.current == current && r.zone == calendar.serial && r.dataset == t->dataset)
         return;
     r = ReaderStore::Recent{};
+    for (NumberBlock &b : store.block)
+        b.count = 0;
     r.changes = changes;
     r.current = current;
     r.zone = calendar.serial;
@@ -376,6 +396,8 @@ GoTuple *goprop_multiy_reader(GoTuple *t) { return read(t, true, multiy_store); 
 
 void set_scale_offset(double xscale, double xoffset, double zscale, double zoffset)
 {
+    if (xscale != x_scale || xoffset != x_offset || zscale != z_scale || zoffset != z_offset)
+        settings_serial++;
     x_scale = xscale;
     x_offset = xoffset;
     z_scale = zscale;
@@ -383,6 +405,12 @@ void set_scale_offset(double xscale, double xoffset, double zscale, double zoffs
 }
 
 void goprop_go_tuple_autoinc(int flag) { autoinc = flag; }
+
+uint64_t goprop_go_reader_state()
+{
+    check_zone();
+    return settings_serial << 32 ^ static_cast<uint64_t>(static_cast<uint32_t>(calendar.serial));
+}
 int goprop_go_tuple_autoinc_get() { return autoinc; }
 
 void goprop_go_next_point(GoTuple *t)

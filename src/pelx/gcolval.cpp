@@ -171,6 +171,21 @@ size_t find_band(const std::vector<Boundary> &b, double v)
     return it == b.begin() ? 0 : static_cast<size_t>(it - b.begin() - 1);
 }
 
+// The same band as find_band, looked for from band `near` outwards: a
+// polyline's next point mostly lies in the band of the one before or a
+// neighbour of it.
+size_t step_band(const std::vector<Boundary> &b, size_t near, double v)
+{
+    if (v != v || near >= b.size())
+        return find_band(b, v);
+    size_t i = near;
+    while (i + 1 < b.size() && b[i + 1].value <= v)
+        i++;
+    while (i > 0 && b[i].value > v)
+        i--;
+    return i;
+}
+
 struct Piece {
     GCanvasRecord *c;
     bool thresholds;
@@ -579,7 +594,7 @@ int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
     size_t from = find_band(bands, p[static_cast<size_t>(axis)]);
     for (long i = 0; i + 1 < n; i++) {
         const double *a = &p[static_cast<size_t>(3 * i)], *b = a + 3;
-        size_t to = find_band(bands, b[axis]);
+        size_t to = step_band(bands, from, b[axis]);
         double start[3] = {a[0], a[1], a[2]};
         short start_dc[2] = {0, 0};
         if (direct) {

@@ -2,6 +2,8 @@
 
 #include "kindkit.h"
 
+#include "gokeep.h"
+
 #include "seams.h"
 
 #include "dlmess.h"
@@ -214,6 +216,55 @@ TEST_F(Kinds, TheLineKind)
         EXPECT_NEAR(spread.at(2, 0), lines[0].at(3, 0), 0.5) << "to X1";
         EXPECT_NEAR(spread.at(1, 0), (spread.at(0, 0) + spread.at(2, 0)) / 2, 0.5) << "evenly";
     }
+}
+
+// A redraw that changes neither the data nor the scales draws the line's
+// kept points: the same device points as a draw that reads them afresh.
+// New rows in the dataset's place, or the gaps switched on, are read anew.
+TEST_F(Kinds, TheLineKindRedrawsItsKeptPointsUntilTheDataChange)
+{
+    std::vector<std::vector<gokit::Cell>> rows;
+    for (int r = 0; r < 40; r++)
+        rows.push_back({num(r), r == 17 ? gokit::none() : num((r * 37) % 11)});
+    const int a = xy(rows);
+    Made m(0, a, a);
+    auto drawn = [&](int reason) {
+        grec::clear();
+        m.draw(reason);
+        std::vector<std::vector<double>> out;
+        for (const grec::Points &l : data_lines()) {
+            std::vector<double> xy;
+            for (int i = 0; i < l.count(); i++)
+                xy.insert(xy.end(), {l.at(i, 0), l.at(i, 1)});
+            out.push_back(xy);
+        }
+        return out;
+    };
+    const auto first = drawn(4);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first[0].size(), 2u * 39) << "the missing point left out";
+    EXPECT_EQ(drawn(1), first) << "redrawn from the kept points";
+    gokeep_go_forget(nullptr);
+    EXPECT_EQ(drawn(1), first) << "read afresh";
+
+    m.set(GP_MDATA_GAPS, 1);
+    const auto gaps = drawn(1);
+    ASSERT_EQ(gaps.size(), 2u) << "broken at the missing point";
+    EXPECT_EQ(gaps[0].size() + gaps[1].size(), first[0].size() + 2) << "the point before the break ends the first";
+    m.set(GP_MDATA_GAPS, 0);
+    EXPECT_EQ(drawn(1), first);
+
+    // The archive refilled: the same dataset index holds other rows.
+    dsmgr_ds_clear();
+    std::vector<std::vector<gokit::Cell>> other;
+    for (int r = 0; r < 40; r++)
+        other.push_back({num(r), num(10 - (r * 37) % 11)});
+    ASSERT_EQ(xy(other), a);
+    const auto refilled = drawn(1);
+    ASSERT_EQ(refilled.size(), 1u);
+    EXPECT_EQ(refilled[0].size(), 2u * 40);
+    EXPECT_EQ(refilled[0][0], first[0][0]) << "x as before";
+    EXPECT_NE(refilled[0][1], first[0][1]) << "the new y read";
 }
 
 // ---- legends ---------------------------------------------------------------

@@ -451,3 +451,60 @@ TEST_F(Readers, DatesFollowTheTimeZone)
         unsetenv("TZ");
     tzset();
 }
+
+// Number columns longer than the readers' block of rows (with missing
+// cells, a short last block) read right forwards, backwards, and by two
+// tuples far apart read in turn: every row's value is the one stored.
+TEST_F(Readers, LongColumnsReadEveryRowWhereverTheReadGoes)
+{
+    const int rows = 1300;
+    std::vector<std::vector<gokit::Cell>> data;
+    for (int r = 0; r < rows; r++)
+        data.push_back({num(r), r % 7 == 3 ? gokit::none() : num(0.5 * r)});
+    const int d = gokit::load({col(DOZ_T_LONG), col(DOZ_T_REAL)}, data, 1);
+    // What row r holds: x, and y unless it is missing.
+    auto check = [](const GoTuple &t, int r) {
+        ASSERT_EQ(t.row, r);
+        ASSERT_NE(t.x, nullptr) << r;
+        EXPECT_EQ(*t.x, r);
+        if (r % 7 == 3) {
+            EXPECT_EQ(t.y, nullptr) << r;
+            EXPECT_EQ(t.null, 1) << r;
+        } else {
+            ASSERT_NE(t.y, nullptr) << r;
+            EXPECT_EQ(*t.y, 0.5 * r);
+        }
+    };
+    GoTuple t{};
+    t.dataset = d;
+    int seen = 0;
+    for (;; goprop_go_next_point(&t)) {
+        goprop_triple_reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        check(t, seen++);
+    }
+    EXPECT_EQ(seen, rows);
+    // Back from the last row to the first.
+    t.status = GT_S_READ;
+    goprop_go_previous_point(&t);
+    for (int r = rows - 1; r >= 0; r--) {
+        goprop_triple_reader(&t);
+        check(t, r);
+        if (r > 0)
+            goprop_go_previous_point(&t);
+    }
+    // Two tuples at either end, read in turn, each reading its own rows.
+    GoTuple a{}, b{};
+    a.dataset = b.dataset = d;
+    goprop_triple_reader(&b);
+    goprop_go_to_end(&b);
+    for (int i = 0; i < 600; i++) {
+        goprop_triple_reader(&a);
+        check(a, i);
+        goprop_triple_reader(&b);
+        check(b, rows - 1 - i);
+        goprop_go_next_point(&a);
+        goprop_go_previous_point(&b);
+    }
+}

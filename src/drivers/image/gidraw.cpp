@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // ---- line code --------------------------------------------------------------------
 
@@ -478,18 +479,94 @@ int gidraw_GICommentOutput(GCanvasRecord *canvas, const char *text)
 // ---- text -------------------------------------------------------------------------------
 
 namespace {
+// The pixel size the text scale asks of a device font (the kernel's
+// measure, gtext_GDeviceFontHeight); 0, the font as configured, while the
+// canvas keeps its default text scale.
+long font_pixels(GCanvasRecord *canvas)
+{
+    const auto *cs = static_cast<const GIClipSet *>(canvas->driver);
+    return cs && cs->text_scaled ? gtext_GDeviceFontHeight(canvas) : 0;
+}
+
 // How much larger than its pixel size a device font is drawn for the text
-// scale (gtext_GDeviceFontHeight), beyond the nearest size of its face
-// (gi_font_at); 1 within a tenth, and 1 when the font keeps its configured
-// size.
+// scale (font_pixels), beyond the nearest size of its face (gi_font_at); 1
+// within a tenth, and 1 when the font keeps its configured size.
 double magnification(GCanvasRecord *canvas, IFont *font)
 {
-    const long want = gtext_GDeviceFontHeight(canvas);
+    const long want = font_pixels(canvas);
     int size = 0;
     if (want <= 0 || !font || IFontSize(font, &size) != 0 || size <= 0)
         return 1;
     const double f = static_cast<double>(want) / size;
     return std::fabs(f - 1) < 0.1 ? 1 : f;
+}
+
+// Copies the glyph pixels of a square scratch image of `side` pixels
+// (every pixel not of its transparent colour) enlarged or reduced onto
+// `far` x `far` pixels of `out` at (dx, dy), each output pixel taking the
+// scratch pixel its position falls in; within the image and its clip.
+// Only the output rows and columns over the glyphs' box are visited, and
+// each takes its scratch row and column from tables made once.
+void copy_glyphs_scaled(const IImage *scratch, IImage *out, int side, int dx, int dy, int far)
+{
+    if (side <= 0 || far <= 0 || scratch->grey || out->grey)
+        return;
+    const unsigned char *src = scratch->pixels;
+    const IColor &t = scratch->transparent;
+    auto pixel = [&](long x, long y) {
+        return src + (static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)) * 3;
+    };
+    auto glyph = [&](long x, long y) {
+        const unsigned char *q = pixel(x, y);
+        return !t.magic || q[0] != t.red || q[1] != t.green || q[2] != t.blue;
+    };
+    // The glyphs' box in the scratch.
+    long gx0 = side, gx1 = -1, gy0 = side, gy1 = -1;
+    for (long y = 0; y < side; y++)
+        for (long x = 0; x < side; x++)
+            if (glyph(x, y)) {
+                gx0 = std::min(gx0, x), gx1 = std::max(gx1, x);
+                gy0 = std::min(gy0, y), gy1 = std::max(gy1, y);
+            }
+    if (gx1 < 0)
+        return;
+    // The output's pixels that may change: inside the image and its clip.
+    long cx1 = 0, cy1 = 0, cx2 = out->width - 1, cy2 = out->height - 1;
+    if (out->clip) {
+        cx1 = std::max<long>(cx1, out->clip_x1), cy1 = std::max<long>(cy1, out->clip_y1);
+        cx2 = std::min<long>(cx2, out->clip_x2), cy2 = std::min<long>(cy2, out->clip_y2);
+    }
+    const double f = static_cast<double>(far) / side;
+    // Output column `col` (from dx) takes scratch column trunc(col / f).
+    auto source = [f](long i) { return static_cast<long>(static_cast<double>(i) / f); };
+    const long c0 = std::max({0L, cx1 - dx}), c1 = std::min(static_cast<long>(far), cx2 - dx + 1);
+    const long r0 = std::max({0L, cy1 - dy}), r1 = std::min(static_cast<long>(far), cy2 - dy + 1);
+    std::vector<long> column;
+    long first_col = -1;
+    for (long col = c0; col < c1; col++) {
+        const long x = source(col);
+        if (x < gx0 || x > gx1)
+            continue;
+        if (first_col < 0)
+            first_col = col;
+        column.resize(static_cast<size_t>(col - first_col), -1);
+        column.push_back(x);
+    }
+    if (column.empty())
+        return;
+    for (long r = r0; r < r1; r++) {
+        const long y = source(r);
+        if (y < gy0 || y > gy1)
+            continue;
+        unsigned char *row = out->pixels + (static_cast<size_t>(dy + r) * static_cast<size_t>(out->width) +
+                                            static_cast<size_t>(dx + first_col)) * 3;
+        for (size_t i = 0; i < column.size(); i++) {
+            const long x = column[i];
+            if (x < 0 || !glyph(x, y))
+                continue;
+            memcpy(row + i * 3, pixel(x, y), 3);
+        }
+    }
 }
 
 // Where to pen text of pixel size `n` turned by `degrees` so that its
@@ -507,10 +584,17 @@ void pen_for_origin(int n, long degrees, double &x, double &y)
 }
 }  // namespace
 
+int gitext_GISetTextModes(GCanvasRecord *canvas, uint64_t mask)
+{
+    if (auto *cs = static_cast<GIClipSet *>(canvas->driver); cs && (mask & GTM_SCALE) && canvas->text.scale != 1.0)
+        cs->text_scaled = true;
+    return 0;
+}
+
 int gitext_GIGetRelativeTextLimits(GCanvasRecord *canvas, const char *text, short corners[8])
 {
     GIDevicePart *p = gi_part(canvas);
-    IFont *font = p ? gi_font_at(canvas->device, canvas->text.font, gtext_GDeviceFontHeight(canvas)) : nullptr;
+    IFont *font = p ? gi_font_at(canvas->device, canvas->text.font, font_pixels(canvas)) : nullptr;
     int w = 0, h = 0;
     long n = text ? static_cast<long>(strlen(text)) : 0;
     if (!font || ITextDimensions(p->gc, font, text ? text : "", static_cast<int>(n), &w, &h) != 0) {
@@ -536,7 +620,7 @@ int gitext_GIPutText(GCanvasRecord *canvas, const char *text, const GVector *pos
         return -1;
     if (!text || !*text)
         return 0;
-    IFont *font = gi_font_at(canvas->device, canvas->text.font, gtext_GDeviceFontHeight(canvas));
+    IFont *font = gi_font_at(canvas->device, canvas->text.font, font_pixels(canvas));
     if (!font)
         return -1;
     int fg = gi_colour(canvas->device, canvas->text.colour);
@@ -614,8 +698,8 @@ int gitext_GIPutText(GCanvasRecord *canvas, const char *text, const GVector *pos
     IDrawStringRotatedAngle(scratch, gc, static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)), text,
                             n, static_cast<double>(t));
     const int far = static_cast<int>(std::lround(side * k));
-    ICopyImageScaled(scratch, p->image, gc, 0, 0, side, side, X - static_cast<int>(std::lround(anchor * k)),
-                     Y - static_cast<int>(std::lround(anchor * k)), far, far);
+    copy_glyphs_scaled(scratch, p->image, side, X - static_cast<int>(std::lround(anchor * k)),
+                       Y - static_cast<int>(std::lround(anchor * k)), far);
     IFreeImage(scratch);
     return 0;
 }

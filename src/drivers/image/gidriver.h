@@ -35,9 +35,15 @@ struct GIDevicePart {
     int foreground_colour = 0;
 };
 
-// The canvas's clip rectangles in device units: device, canvas, plot space.
+// The canvas part: its clip rectangles in device units (device, canvas,
+// plot space), and whether a text scale other than the canvas's default
+// was ever set on it.  Until one is, device fonts keep their configured
+// size: the kernel's measure of the default scale 1 grows with the device
+// (over 300 pixels on a 2000 x 1500 image), where a label drawn with the
+// default modes is meant in the font as configured.
 struct GIClipSet {
     short rect[3][4];
+    bool text_scaled;
 };
 
 inline GIDevicePart *gi_part(GDeviceRecord *d) { return static_cast<GIDevicePart *>(d->driver); }
@@ -80,6 +86,7 @@ int gidraw_GIDrawRectangle(GCanvasRecord *canvas, const GVector *corner, const G
 int gidraw_GIDrawTextLines(GCanvasRecord *canvas, const GVector *pairs);
 int gidraw_GICommentOutput(GCanvasRecord *canvas, const char *text);
 int gitext_GIPutText(GCanvasRecord *canvas, const char *text, const GVector *position);
+int gitext_GISetTextModes(GCanvasRecord *canvas, uint64_t mask);
 int gitext_GIGetRelativeTextLimits(GCanvasRecord *canvas, const char *text, short corners[8]);
 int GIDrawImage(GCanvasRecord *canvas, const void *image);
 void GIHatchRectangle(GCanvasRecord *canvas, long hatch, long x, long y, long w, long h);

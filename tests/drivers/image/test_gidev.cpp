@@ -481,8 +481,8 @@ TEST_F(ImageDevice, ClipModes)
 // Text lands at its anchor at any angle and scale: its origin (alignment
 // 6, the bottom left) on the anchor, the text running right at 0 degrees
 // and up at 90.  The font is drawn at the size the text scale asks for
-// (the kernel's measure; at the default scale 1 about 32 pixels here, not
-// the configured 12).  The image library turns a text about the top of its
+// (the kernel's measure; at scale 1.25 about 32 pixels here, not the
+// configured 12).  The image library turns a text about the top of its
 // first glyph cell, which put a label turned by 90 degrees a whole cell
 // right of and below its anchor: unseen while the cell was 12 pixels.
 TEST_F(ImageDevice, TextAtItsAnchor)
@@ -495,8 +495,11 @@ TEST_F(ImageDevice, TextAtItsAnchor)
             cv->text.font = 0;
             cv->text.angle = angle * 64;
             cv->text.alignment = 6;
+            GTextModes tm = cv->text;
+            tm.scale = 1.25;
+            GSetTextModes(cv, GTM_SCALE, &tm);
             const long size = gtext_GDeviceFontHeight(cv);
-            ASSERT_GT(size, 12) << "the default text scale asks for more than the configured size";
+            ASSERT_GT(size, 24) << "the text scale asks for more than the configured size and the largest face";
             GVector p = v({100, 100});
             ASSERT_EQ(ep()->PutText(cv, "Label", &p), 0);
             Image im = finish();
@@ -538,6 +541,49 @@ TEST_F(ImageDevice, TextAtItsAnchor)
         for (int x = 150; x < 350; x++)
             white += at(im.get(), x, y) == WHITE;
     EXPECT_EQ(white, 0);
+}
+
+// A device font keeps its configured size (helvR12.bdf) on a canvas whose
+// text scale was never set, however large the device: on 2000 x 1500 the
+// kernel's measure of the default scale is hundreds of pixels, which drew
+// a label's letters over most of the picture.  Once a scale is set the
+// font follows it.
+TEST_F(ImageDevice, DefaultTextModesKeepTheConfiguredFontSize)
+{
+    // The height of the black pixels' box of "HH" drawn at (100, 200).
+    auto drawn_height = [&](double scale) {
+        open([](GDeviceModes &m) { m.dcxdim = 2000, m.dcydim = 1500; });
+        cv->text.colour = 1;
+        cv->text.alignment = 6;
+        if (scale > 0) {
+            GTextModes tm = cv->text;
+            tm.scale = scale;
+            GSetTextModes(cv, GTM_SCALE, &tm);
+        }
+        GVector p = v({100, 200});
+        EXPECT_EQ(ep()->PutText(cv, "HH", &p), 0);
+        Image im = finish();
+        int top = im ? im->height : 0, bottom = -1;
+        for (int y = 0; im && y < im->height; y++)
+            for (int x = 0; x < im->width; x++)
+                if (at(im.get(), x, y) == BLACK)
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+        return bottom - top + 1;
+    };
+    // helvR12's capitals stand 9 pixels tall.
+    const int configured = drawn_height(0);
+    EXPECT_GE(configured, 8);
+    EXPECT_LE(configured, 12);
+    // A set scale: a size in proportion to the kernel's measure of it.
+    open([](GDeviceModes &m) { m.dcxdim = 2000, m.dcydim = 1500; });
+    GTextModes tm = cv->text;
+    tm.scale = 0.1;
+    GSetTextModes(cv, GTM_SCALE, &tm);
+    const long measure = gtext_GDeviceFontHeight(cv);
+    finish();
+    ASSERT_GT(measure, 24);
+    const int scaled = drawn_height(0.1);
+    EXPECT_NEAR(static_cast<double>(scaled) / configured, measure / 12.0, 0.25 * measure / 12.0);
 }
 
 // A font drawn at another size takes the nearest size of its face among
