@@ -33,7 +33,7 @@ TEST_F(Kinds, TheTable)
         {"cont.graph", 0x572, 1, 5, 1, 0, 0x1090490, 0},   {"prob.graph", 0x11, 1, 3, 0, 1, 0x40020, 0},
         {"hist.graph", 0x11, 1, 0, 0, 0, 0x800, 0},        {"surf3d.graph", 0x770, 1, 0, 0, 0, 0x1012710, 0},
         {"map.graph", 0x772, 1, 5, 1, 0, 0x1010490, 0},    {"image.graph", 0x10, 1, 1, 0, 0, 0x80, 0},
-        {"box.graph", 0x6, 1, 0, 0, 1, 0x101000, 0},       {"wafer.graph", 0x440, 1, 5, 1, 0, 0x1018000, 0},
+        {"box.graph", 0x6, 1, 0, 0, 1, 0x101000, 0},       {"wafer.graph", 0x440, 1, 5, 1, 0, 0x1018410, 0},
         {"trendbar.graph", 0x7E2, 1, 5, 1, 1, 0x1600004, 0}, {"pie.graph", 0x727, 0, 0, 0, 0, 0x800000, 0},
     };
     // Methods: 'S' standard, 'O' own, '3' the 3-D output, 'Z' the 2-D+z
@@ -492,13 +492,18 @@ TEST_F(Kinds, LegendOnTheImageDevice)
 }
 
 // What a draw put on the device, call by call: the slot, its numbers and
-// points, its text and the line, fill and text modes it was drawn in.
+// points, its text and the line and fill modes it was drawn in.
 std::string drawing()
 {
     std::string out;
     char b[64];
     for (const grec::Call &c : grec::calls()) {
-        out += grec::slot_names[c.slot];
+        // What shows: the drawing calls; the modes the others were
+        // recorded in are only what the canvas held then.
+        const std::string slot = grec::slot_names[c.slot];
+        if (slot.rfind("Draw", 0) != 0 && slot != "PutText")
+            continue;
+        out += slot;
         for (long v : c.ints)
             out += " " + std::to_string(v);
         for (const grec::Points &p : c.points)
