@@ -13,6 +13,9 @@ void gomain_go_draw_2d_axes(GoGraph *graph, int axis_mode);
 void go_draw_2dz_axes(GoGraph *graph, int axis_mode);
 void gomain_go_draw_2d_multiy_axes(GoGraph *graph, int dataset, int axis_mode);
 void gomain_go_draw_division_labels(GoGraph *graph, int axis_mode);
+// A drawing of the canvas begins: the division labels put so far no
+// longer stand in a new label's way.
+void goaxes_forget_text_boxes(const GCanvasRecord *canvas);
 void go_draw_2dz_division_labels(GoGraph *graph, int axis_mode);
 void gomain_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode);
 // The main y axis's division labels alone (a kind that labels x itself).
