@@ -155,8 +155,8 @@ TEST_F(GridsDemo, AWaferMapFromTheDefaultsDrawsTheWafer)
         const GGrid *grid = ggrid_GGetCachedGrid(m.g->canvas);
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->nx, c.nodes);
-        EXPECT_GT(grec::count(GEP_DRAW_FILLED_POLYGON) + grec::count(GEP_DRAW_RECTANGLE) + grec::count(GEP_DRAW_IMAGE), 0)
-            << "the dies drawn";
+        // The dies: a cell of the mesh map each, filled and outlined.
+        EXPECT_GT(grec::count(GEP_DRAW_POLYLINE), 50) << "the dies drawn";
     }
 }
 
