@@ -6,6 +6,7 @@
 #include "grkind.h"
 
 #include "goskel.h"
+#include "gotime.h"
 
 #include "vxutil.h"
 
@@ -395,9 +396,21 @@ const GkKind bar_kind = {
     .end = bar_end,
 };
 
+// The value axis (x) of horizontal bars reaches 0 as the bars' y axis does.
+int hbar_auto_scale(GoGraph *graph, int axis_mode)
+{
+    if (!graph)
+        return 0;
+    const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
+    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    GkReachZero from_origin;
+    from_origin.add(graph, GK_X_PROPS, 0, xt, &graph->xblock);
+    return std_auto_scale(graph, axis_mode);
+}
+
 const GkKind hbar_kind = {
     .axis_mode = GO_AXES_CATEGORY_Y,
-    .auto_scale = std_auto_scale,
+    .auto_scale = hbar_auto_scale,
     .coordinates = gomain_go_set_2d_coordinates,
     .walks_extra_axes = false,
     .legend_kind = 2,
@@ -525,6 +538,8 @@ int vbar_auto_scale(GoGraph *graph, int)
     x.max = kept_max;
     if (!scaled)
         return 0;
+    GkReachZero from_origin;
+    from_origin.add_y_axes(graph);
     if (!Settings(graph, yprops, 0).scale(yt, &graph->yblock))
         return 0;
     if (graph->multiy) {

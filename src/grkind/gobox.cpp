@@ -428,13 +428,13 @@ void gobox_get_percentiles(const GoBoxGroup &b, double p, double *lower, double 
         *lower = b.minimum;
         *upper = b.maximum;
     } else if (p < 50) {
-        // A rank below 1 takes the first value (and one past n the last).
-        auto at = [&](double rank) {
-            const long k = std::clamp(static_cast<long>(rank * static_cast<double>(n) / 100 + 0.5), 1L, n);
-            return v[k - 1];
-        };
-        *lower = at(p);
-        *upper = at(100 - p);
+        // The lower edge is the k-th value from below and the upper the
+        // k-th from above, so the box of -y is -(the box of y) and the two
+        // edges lie either side of the median.  A rank below 1 takes the
+        // first value.
+        const long k = std::clamp(static_cast<long>(p * static_cast<double>(n) / 100 + 0.5), 1L, n);
+        *lower = v[k - 1];
+        *upper = v[n - k];
     } else {
         *lower = *upper = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }

@@ -152,8 +152,8 @@ GGrid *dataset_grid(Contour &s, int d, bool first, bool &made)
     const ScaleProc fy = scale_GGetForwardScaleProc(&g->yblock.scale);
     const ScaleProc fz = scale_GGetForwardScaleProc(&g->zblock.scale);
     GzSums sums;
-    if (!gz_fill_grid(g, s.c, s.reader, d, grid, fx, fy, fz, &sums)) {
-        go_show_error(GK_GRID_REFUSED);
+    if (GzRefused refused; !gz_fill_grid(g, s.c, s.reader, d, grid, fx, fy, fz, &sums, nullptr, &refused)) {
+        gz_show_refused(refused);
         ggrid_GDestroyGrid(grid);
         return nullptr;
     }

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #define VXMSG(name, set, num, fb, ...) inline constexpr VxMsg<__VA_ARGS__> name{set, num, fb};
@@ -73,7 +75,22 @@ void each_value(GoGraph *g, int dataset, F f)
 struct Layout {
     double first = 0, last = 1, size = 1;
     long count = 1;
+    std::vector<double> edges;  // count + 1 edges, the bars' and the counting's
 };
+
+// Edge i of bins of `size` from `first`, as the decimal it stands for: the
+// product 3 x 0.1 lies just above 0.3, so a value of 0.3 would fall into the
+// bin below the one its edges are labelled with.  Fifteen significant
+// digits keep every edge a binary step or a decimal can give.
+double edge_at(double first, double size, long i)
+{
+    const double e = first + static_cast<double>(i) * size;
+    if (!std::isfinite(e))
+        return e;
+    char text[40];
+    snprintf(text, sizeof text, "%.15g", e);
+    return std::strtod(text, nullptr);
+}
 
 Layout layout_of(GoGraph *g, ScaleRec *x, bool say)
 {
@@ -96,7 +113,21 @@ Layout layout_of(GoGraph *g, ScaleRec *x, bool say)
     }
     const double n = bins(l.size);
     l.count = std::isfinite(n) ? std::clamp(static_cast<long>(n), 1L, static_cast<long>(MOST_BINS)) : 1;
+    l.edges.resize(static_cast<size_t>(l.count) + 1);
+    for (long i = 0; i <= l.count; i++)
+        l.edges[static_cast<size_t>(i)] = edge_at(l.first, l.size, i);
     return l;
+}
+
+// The bin whose edges hold v: [edges[i], edges[i + 1]).
+long bin_of(const Layout &l, double v)
+{
+    if (v < l.first)
+        return 0;
+    if (v >= l.last)
+        return l.count - 1;
+    const auto inner = std::upper_bound(l.edges.begin() + 1, l.edges.end() - 1, v);
+    return std::min(static_cast<long>(inner - (l.edges.begin() + 1)), l.count - 1);
 }
 
 // Counts the first dataset's values into the bins of the layout; with
@@ -106,14 +137,7 @@ std::vector<double> freqhist(GoGraph *g, const Layout &l)
     std::vector<double> bins(static_cast<size_t>(l.count), 0.0);
     double counted = 0;
     each_value(g, g->first, [&](double v) {
-        long i = 0;
-        if (v < l.first)
-            i = 0;
-        else if (v >= l.last)
-            i = l.count - 1;
-        else
-            i = std::min(static_cast<long>(std::fabs(v - l.first) / l.size), l.count - 1);
-        bins[static_cast<size_t>(i)] += 1.0;
+        bins[static_cast<size_t>(bin_of(l, v))] += 1.0;
         counted++;
     });
     if (gk_iprop(g, GP_HRELFREQ) && counted > 0)
@@ -148,9 +172,10 @@ int scale_histogram(GoGraph *graph)
         return 0;
     const Layout l = layout_of(graph, &values.scale, true);
     const std::vector<double> bins = freqhist(graph, l);
-    double lo = *std::min_element(bins.begin(), bins.end()), hi = *std::max_element(bins.begin(), bins.end());
-    if (lo == hi)
-        lo = 0;
+    // The bars stand on 0, so the frequency axis reaches it: a bar's
+    // height is its count, and the smallest bin draws a bar too.
+    double lo = std::min(0.0, *std::min_element(bins.begin(), bins.end()));
+    const double hi = *std::max_element(bins.begin(), bins.end());
     if (lo == hi)
         lo = hi - 1;
     GoAxisBlock frequency = graph->yblock;
@@ -356,8 +381,7 @@ int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
             const double top = gk_through(fy, bins[i]);
             if (top == base)
                 continue;
-            const double left = l.first + static_cast<double>(i) * l.size;
-            gk_rectangle(c, gk_through(fx, left), base, gk_through(fx, left + l.size), top);
+            gk_rectangle(c, gk_through(fx, l.edges[i]), base, gk_through(fx, l.edges[i + 1]), top);
         }
     }
     gk_clip_selector(c, 1);

@@ -99,7 +99,7 @@ const Row rows[GK_KINDS] = {
     {"map.graph", 0x772, 1, 5, 1, 0, 0x1010490, 0},
     {"image.graph", 0x10, 1, 1, 0, 0, 0x80, 0},
     {"box.graph", 0x6, 1, 0, 0, 1, 0x101000, 0},
-    {"wafer.graph", 0x440, 1, 5, 1, 0, 0x1018000, 0},
+    {"wafer.graph", 0x440, 1, 5, 1, 0, 0x1018410, 0},
     {"trendbar.graph", 0x7E2, 1, 5, 1, 1, 0x1600004, 0},
     {"pie.graph", 0x727, 0, 0, 0, 0, 0x800000, 0},
 };

@@ -39,8 +39,8 @@ GGrid *first_grid(GzMapDraw &s, int d, ScaleProc fx, ScaleProc fy, ScaleProc fz,
     if (!grid)
         return nullptr;
     const GzExtent *only = s.kind->extent ? &e : nullptr;
-    if (!gz_fill_grid(g, c, s.reader, d, grid, fx, fy, fz, nullptr, only)) {
-        go_show_error(GK_GRID_REFUSED);
+    if (GzRefused refused; !gz_fill_grid(g, c, s.reader, d, grid, fx, fy, fz, nullptr, only, &refused)) {
+        gz_show_refused(refused);
         ggrid_GDestroyGrid(grid);
         return nullptr;
     }

@@ -5,6 +5,8 @@
 
 #include "gomain.h"
 
+#include <vector>
+
 // The settings of an axis, read by property number: logarithmic, origin,
 // maximum, minimum, division, number of divisions and of small divisions
 // (the last two after |n|, the small count + 1, as gomain_go_auto_scale
@@ -26,6 +28,29 @@ inline constexpr GkAxisProps GK_SY_PROPS = {GP_SYLOGARITHMIC, GP_SYORIGIN, GP_SY
 // its own setting says.  1 on success.
 int gk_scale_axis(GoGraph *graph, const GkAxisProps &props, int q, const DozColDesc *type, GoAxisBlock *block,
                   bool force_log = false);
+// Bars stand on the origin, so an automatically scaled value axis must
+// reach 0 for each bar's length to be its value.  While a GkReachZero
+// lives, each block added to it has its data range widened to 0 unless the
+// axis is logarithmic or not scalar, or the user set its minimum or its
+// origin (which are obeyed as they stand); the ranges come back after.
+class GkReachZero {
+public:
+    GkReachZero() = default;
+    GkReachZero(const GkReachZero &) = delete;
+    GkReachZero &operator=(const GkReachZero &) = delete;
+    ~GkReachZero();
+    void add(GoGraph *graph, const GkAxisProps &props, int q, const DozColDesc *type, GoAxisBlock *block);
+    // The y axes gk_scale_y_axes scales, with the y settings.
+    void add_y_axes(GoGraph *graph);
+
+private:
+    struct Saved {
+        GoAxisBlock *block;
+        double min, max;
+    };
+    std::vector<Saved> saved_;
+};
+
 // The y axis (with `props` in place of the y settings when given), the z
 // axis when the first dataset has three columns, and in multi-y mode every
 // enabled extra y axis.  1 on success.

@@ -83,6 +83,49 @@ int gk_scale_y_axes(GoGraph *graph, const GkAxisProps &props, bool force_log)
     return 1;
 }
 
+GkReachZero::~GkReachZero()
+{
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+        it->block->min = it->min;
+        it->block->max = it->max;
+    }
+}
+
+void GkReachZero::add(GoGraph *graph, const GkAxisProps &p, int q, const DozColDesc *type, GoAxisBlock *block)
+{
+    if (!graph || !block || block->count <= 0 || !(block->min <= block->max))
+        return;
+    if (type && !format_GIsScalar(type->type))
+        return;
+    // Unevaluated: whether the user set them, without a second report of
+    // a setting that cannot be read (the scaling reports it).
+    if (goprop_go_property(graph, p.min, q, 0) || goprop_go_property(graph, p.origin, q, 0))
+        return;
+    if (const int *log = static_cast<const int *>(goprop_go_property(graph, p.log, q, 1)); log && *log)
+        return;
+    if (block->min <= 0 && block->max >= 0)
+        return;
+    saved_.push_back({block, block->min, block->max});
+    block->min = std::min(block->min, 0.0);
+    block->max = std::max(block->max, 0.0);
+}
+
+void GkReachZero::add_y_axes(GoGraph *graph)
+{
+    const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
+    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    add(graph, GK_Y_PROPS, 0, yt, &graph->yblock);
+    if (!graph->multiy)
+        return;
+    for (int d = graph->first + 1; d <= graph->last && d >= 0; d++) {
+        const int axis = gomy_go_multiy_for_dataset(graph, d);
+        if (axis < 0 || axis >= GO_SECY || !gomy_go_multiy_axis_enabled(graph, axis))
+            continue;
+        gomain_go_get_tinfos(graph, d, &xt, &yt, &zt);
+        add(graph, GK_SY_PROPS, axis, yt, gomy_go_multiy_axis(graph, axis));
+    }
+}
+
 namespace {
 
 const int *int_setting(GoGraph *g, int p) { return static_cast<const int *>(goprop_go_property(g, p, 0, 1)); }

@@ -182,6 +182,8 @@ int trendbar_auto_scale(GoGraph *graph, int)
         std::unique_ptr<StackedRanges> widened;
         if (stacking(graph, nullptr))
             widened = std::make_unique<StackedRanges>(graph);
+        GkReachZero from_origin;
+        from_origin.add_y_axes(graph);
         if (!gk_scale_y_axes(graph))
             return 0;
     }

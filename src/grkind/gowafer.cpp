@@ -157,7 +157,7 @@ void finish(GzMapDraw &s)
 
 int preamble_auto_scale(GoGraph *graph, int axis_mode) { return gostd_std_3d_auto_scale(graph, axis_mode); }
 
-const GzMapKind wafer_kind = {preamble_auto_scale, set_wafer_coordinates, GGRID_CHECK, prepare, extent, may_reuse,
+const GzMapKind wafer_kind = {preamble_auto_scale, set_wafer_coordinates, -1, prepare, extent, may_reuse,
                               special, completed, first_drawn, walked, finish};
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -182,7 +183,8 @@ void gz_draw_surface(GCanvasRecord *canvas, GSurface *surface, bool markers)
 }
 
 bool gz_fill_grid(GoGraph *, GCanvasRecord *canvas, GoTupleReader reader, int dataset, GGrid *grid, ScaleProc fx,
-                  ScaleProc fy, ScaleProc fz, GzSums *sums, const GzExtent *only)
+                  ScaleProc fy, ScaleProc fz, GzSums *sums, const GzExtent *only,
+                  GzRefused *refused)
 {
     GoTuple t{};
     t.dataset = dataset;
@@ -196,8 +198,11 @@ bool gz_fill_grid(GoGraph *, GCanvasRecord *canvas, GoTupleReader reader, int da
         const double x = gk_through(fx, *t.x), y = gk_through(fy, *t.y), z = gk_through(fz, *t.z);
         if (only && !(x >= only->x0 && x <= only->x1 && z >= only->z0 && z <= only->z1))
             continue;
-        if (ggrid_GAddGridPoint(canvas, grid, x, y, z) != 0)
+        if (const int code = ggrid_GAddGridPoint(canvas, grid, x, y, z); code != 0) {
+            if (refused)
+                *refused = GzRefused{code == -2 ? -2 : -1, *t.x, *t.z};
             return false;
+        }
         if (sums) {
             sums->minimum = sums->n == 0 ? y : std::min(sums->minimum, y);
             sums->maximum = sums->n == 0 ? y : std::max(sums->maximum, y);
@@ -207,6 +212,18 @@ bool gz_fill_grid(GoGraph *, GCanvasRecord *canvas, GoTupleReader reader, int da
         }
     }
     return true;
+}
+
+void gz_show_refused(const GzRefused &refused)
+{
+    if (refused.code == -2) {
+        go_show_error(GK_GRID_REFUSED);
+        return;
+    }
+    char x[40], z[40];
+    snprintf(x, sizeof x, "%.6g", refused.x);
+    snprintf(z, sizeof z, "%.6g", refused.z);
+    go_show_error(GK_GRID_OUTSIDE, x, z);
 }
 
 bool gz_check_in_range(double minimum, double maximum, double value, long cells)

@@ -55,8 +55,18 @@ struct GzSums {
     double minimum = 0, maximum = 0;
     long n = 0;
 };
+// The point a grid refused and why: -2 off every node under binning
+// method 0, -1 outside the grid (or not a number).
+struct GzRefused {
+    int code = 0;
+    double x = 0, z = 0;
+};
 bool gz_fill_grid(GoGraph *graph, GCanvasRecord *canvas, GoTupleReader reader, int dataset, GGrid *grid,
-                  ScaleProc fx, ScaleProc fy, ScaleProc fz, GzSums *sums, const GzExtent *only = nullptr);
+                  ScaleProc fx, ScaleProc fy, ScaleProc fz, GzSums *sums, const GzExtent *only = nullptr,
+                  GzRefused *refused = nullptr);
+// The box that says why the grid refused the point (named by the data's
+// own x and z).
+void gz_show_refused(const GzRefused &refused);
 
 // Whether a value lies in a scale [minimum, maximum] spread over `cells`
 // cells, the last cell's far edge included (fewer than 2 cells count as 2).

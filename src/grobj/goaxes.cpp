@@ -140,13 +140,6 @@ void draw_3d_tick(GCanvasRecord *c, const double p[3], double length, int along,
     draw_3d_line(c, p, q);
 }
 
-void put_text(GCanvasRecord *c, double x, double y, const char *text)
-{
-    double p[2] = {x, y};
-    GVector v = point2(p);
-    GPutText(c, &v, text);
-}
-
 void put_text3(GCanvasRecord *c, const double at[3], const char *text)
 {
     double p[3] = {at[0], at[1], at[2]};
@@ -666,9 +659,9 @@ void draw_labels(const LabelJob &j)
     const double shift = j.vertical ? ys : xs;
     auto put = [&](double pos, const char *label) {
         if (j.vertical)
-            put_text(c, at, pos, label);
+            goaxes_put_clear(c, at, pos, label, true);
         else
-            put_text(c, pos, at, label);
+            goaxes_put_clear(c, pos, at, label, false);
     };
     // The trend bar's x axis is one of time: labelled by its divisions.
     const bool category = (!j.vertical && j.axis_mode == GO_AXES_CATEGORY_X && g->kind != 20) ||
@@ -729,8 +722,12 @@ void label_pair(GoGraph *g, int dataset, int axis_mode, bool twodz)
         return;
     if (!twodz && g->multiy)
         gomy_go_set_myaxis_coord(g, axis);
-    if (twodz || axis == -1)
+    // The main axes' labels begin the frame's labels; an extra y axis's
+    // labels keep clear of them.
+    if (twodz || axis == -1) {
+        goaxes_forget_text_boxes(g->canvas);
         draw_labels(LabelJob{g, dataset, axis_mode, axis, twodz, false});
+    }
     draw_labels(LabelJob{g, dataset, axis_mode, axis, twodz, true});
 }
 
@@ -870,6 +867,7 @@ int determine_zoom_extent(ScaleRec *scale, double zoomed_range)
 
 // ---- borders, axes and labels ---------------------------------------------------------------
 
+
 void gomain_go_draw_borders_modes(GoGraph *graph)
 {
     GLineModes l{};
@@ -933,6 +931,7 @@ void go_draw_2d_y_division_labels(GoGraph *graph, int axis_mode)
         return;
     if (graph->multiy)
         gomy_go_set_myaxis_coord(graph, axis);
+    goaxes_forget_text_boxes(graph->canvas);
     draw_labels(LabelJob{graph, graph->first, axis_mode, axis, false, true});
 }
 

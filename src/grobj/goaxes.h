@@ -13,6 +13,14 @@ void gomain_go_draw_2d_axes(GoGraph *graph, int axis_mode);
 void go_draw_2dz_axes(GoGraph *graph, int axis_mode);
 void gomain_go_draw_2d_multiy_axes(GoGraph *graph, int dataset, int axis_mode);
 void gomain_go_draw_division_labels(GoGraph *graph, int axis_mode);
+// A drawing of the canvas begins: the division labels put so far no
+// longer stand in a new label's way.
+void goaxes_forget_text_boxes(const GCanvasRecord *canvas);
+// Puts a division label at (x, y), current coordinates, with the text
+// modes set: moved along its axis (y when `vertical`) to lie inside the
+// canvas, moved clear of a label put before it that it meets by less than
+// half its extent, else left out where it would meet one.
+void goaxes_put_clear(GCanvasRecord *canvas, double x, double y, const char *text, bool vertical);
 void go_draw_2dz_division_labels(GoGraph *graph, int axis_mode);
 void gomain_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode);
 // The main y axis's division labels alone (a kind that labels x itself).

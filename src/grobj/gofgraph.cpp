@@ -8,8 +8,10 @@
 #include "gomain.h"
 #include "goobj.h"
 #include "goprop.h"
+#include "goshell.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -40,9 +42,43 @@ bool lookup(void *, const char *name, GoFileProperty *row)
     return true;
 }
 
+struct Reading {
+    GoGraph *graph;
+    FILE *stream;
+};
+
+// The line of the stream's position: the newlines before it, counted from
+// the start and the position then restored (a rare path: a bad kind).
+int line_at(FILE *stream)
+{
+    const long at = ftell(stream);
+    if (at < 0 || fseek(stream, 0, SEEK_SET) != 0)
+        return 0;
+    int line = 1;
+    for (long i = 0; i < at; i++) {
+        const int c = getc(stream);
+        if (c == EOF)
+            break;
+        line += c == '\n';
+    }
+    fseek(stream, at, SEEK_SET);
+    return line;
+}
+
 void set(void *client, const GoFileProperty &row, int qualifier, const void *value)
 {
-    goprop_go_set_property(static_cast<GoGraph *>(client), row.index, qualifier, value);
+    const Reading *r = static_cast<const Reading *>(client);
+    // A kind no class draws would be refused later in words that blame
+    // the graph's zoom, axes or data: the file's own line says it here,
+    // and the graph keeps its kind.
+    if (row.index == GP_GRAPHTYPE && value) {
+        const int kind = *static_cast<const int *>(value);
+        if (!goprop_go_check_property_value(r->graph, GP_GRAPHTYPE, 0, &kind)) {
+            go_show_error(GO_FILE_UNKNOWN_KIND, line_at(r->stream), kind);
+            return;
+        }
+    }
+    goprop_go_set_property(r->graph, row.index, qualifier, value);
 }
 
 }  // namespace
@@ -75,5 +111,6 @@ int gofile_go_read_graph(GoGraph *graph, FILE *stream)
     gobj_go_reset_objects(graph);
     if (!graph->format)
         return 0;
-    return gofile_read_format(stream, GoFileSink{graph, lookup, set});
+    Reading reading{graph, stream};
+    return gofile_read_format(stream, GoFileSink{&reading, lookup, set});
 }

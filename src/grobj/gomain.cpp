@@ -67,6 +67,12 @@ void gostd_std_draw_preamble(GoGraph *graph, int reason, uint64_t *flags, int *h
         return;
     cls->coordinates = coordinates;
     goprop_go_property(graph, GP_DATAFUNC, cls->datafunc_qualifier, 0);
+    // Lines are open unless the kind closes them: a close flag another
+    // kind left on this canvas (the graph's kind switched) is not this one's.
+    if (graph->canvas) {
+        GLineModes open{};
+        GSetLineModes(graph->canvas, GLM_CLOSE, &open);
+    }
 
     int has = graph->first != -1;
     if (has) {

@@ -17,6 +17,9 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <map>
+#include <string>
+#include <utility>
 
 const GoPropertyInfo property_info[GO_NUM_PROPERTIES] = {
     {"graphtype", 0, 1, 1},
@@ -655,7 +658,35 @@ bool evaluate_limit(GoGraph *graph, const char *text, double *value)
     return false;
 }
 
+// A threshold value is read at every redraw, and several times in one: a
+// text that cannot be evaluated is reported once for its graph and
+// threshold, again only when the text changes or once it has been read.
+std::map<std::pair<const GoGraph *, int>, std::string> told_thresholds;
+
+bool evaluate_threshold(GoGraph *graph, int q, const char *text, double *value)
+{
+    auto &told = told_thresholds;
+    const auto key = std::make_pair(static_cast<const GoGraph *>(graph), q);
+    if (goprop_eval_rstr(graph, text, value)) {
+        told.erase(key);
+        return true;
+    }
+    if (gotvar_go_last_was_nested())
+        return false;
+    auto [at, fresh] = told.try_emplace(key, text);
+    if (fresh || at->second != text) {
+        at->second = text;
+        go_show_error(GO_THRESHOLD_EVAL_FAILED, text, q + 1);
+    }
+    return false;
+}
+
 }  // namespace
+
+void goprop_forget_graph_reports(const GoGraph *graph)
+{
+    std::erase_if(told_thresholds, [graph](const auto &entry) { return entry.first.first == graph; });
+}
 
 // ---- the record's fields, for the formatting dialogs -------------------------------------
 
@@ -814,7 +845,7 @@ void *goprop_go_property(GoGraph *graph, int property, int qualifier, int evalua
                 return nullptr;
             if (!evaluate)
                 return t.value;
-            if (!evaluate_limit(graph, t.value, &thresh_value))
+            if (!evaluate_threshold(graph, q, t.value, &thresh_value))
                 return nullptr;
             return &thresh_value;
         }

@@ -394,6 +394,9 @@ int goprop_go_lookup_property(const char *name, int *index, int *qualifiers, int
 // The value (int, double or text by the row's type), or null: automatic, not
 // evaluable, or unknown.  Valid until the next call for the same property.
 void *goprop_go_property(GoGraph *graph, int property, int qualifier, int evaluate);
+// A graph going away: the reports kept so that a setting that cannot be
+// evaluated is reported once are dropped with it.
+void goprop_forget_graph_reports(const GoGraph *graph);
 // 1 when the property's value lives in the graph's annotation objects (the
 // titles, their places and angles, and rows 197-224).
 int goprop_go_property_in_objects(int property);

@@ -167,6 +167,7 @@ void gostd_std_destroy_graph(GoGraph *graph)
     gomy_term_multiy(graph);  // the extra y axes' blocks share the zoom window's place
     gobj_go_destroy_objects(graph);
     gokeep_go_forget(graph);
+    goprop_forget_graph_reports(graph);
     vx_free(graph);
 }
 

@@ -736,10 +736,14 @@ static void connect_graph_view()
     go_set_display_hooks(&go);
     dy_hooks.set_graph_background = [](unsigned long pixel) { gomain_go_set_background(static_cast<long>(pixel)); };
     dy_hooks.has_backing_store = [] { return dygrph_dy_graph_mode() && dygrph_dy_has_bs(0) ? 1 : 0; };
+    // New data, or a new selected graph: every pane whose items follow the
+    // data, Select (Cursor, Measure, markers) and Colourmap among them.
     dy_hooks.data_sensitivity = [] {
         mndy_mn_set_graph_sensitivity();
         mndy_mn_set_dview_sensitivity();
         mndy_mn_set_format_sensitivity();
+        mndy_mn_set_selection_sensitivity();
+        mndy_mn_set_colourmap_sensitivity();
     };
     // A new selected graph: the format dialogs take its format, then the
     // items follow.
@@ -748,6 +752,8 @@ static void connect_graph_view()
         mndy_mn_set_graph_sensitivity();
         mndy_mn_set_dview_sensitivity();
         mndy_mn_set_format_sensitivity();
+        mndy_mn_set_selection_sensitivity();
+        mndy_mn_set_colourmap_sensitivity();
     };
     // A double click on a graph opens its format dialog.
     dygrph_hooks.setup_format = [](Widget) { mnform_mn_setup_format(form_setup_graph_b); };

@@ -548,7 +548,7 @@ void Trace::draw_around(const Box &box)
 
 int GDrawContour(GCanvasRecord *canvas, const GGrid *grid, double level, const char *label)
 {
-    if (!canvas || !grid || !grid->values || !std::isfinite(level) || grid->nx < 3 || grid->nz < 3)
+    if (!canvas || !grid || !grid->values || !std::isfinite(level) || grid->nx < 2 || grid->nz < 2)
         return 0;
     GColourMapModes fixed = canvas->colourmap;
     fixed.fixed = 1;
@@ -566,8 +566,10 @@ int GDrawContour(GCanvasRecord *canvas, const GGrid *grid, double level, const c
     } else {
         memset(visited.get(), 0, static_cast<size_t>(bytes));
         Trace trace(canvas, grid, level, label, visited.get());
-        for (long k = 0; k < grid->nz - 2; k++)
-            for (long i = 0; i < grid->nx - 2; i++)
+        // Every cell, the last row and column too: a line or a closed
+        // contour lying only there has no other start.
+        for (long k = 0; k < grid->nz - 1; k++)
+            for (long i = 0; i < grid->nx - 1; i++)
                 for (int t = 0; t < 4; t++) {
                     if (trace.visited(i, k, t))
                         continue;

@@ -89,7 +89,7 @@ TEST(OptionsStack, EveryKindShowsItsGroupsInTheTablesOrder)
         with_gaps({"xgridSC", "cmrO", "binbyO", "aggregate"}),                             // map
         {"aend_gaP", "cmrO"},                                                              // image
         {"aend_gaP", "boxwidthSC:drawPoints", "threshBy"},                                 // box
-        with_gaps({"wdiameterL:misscolour", "aggregate"}),                                 // wafer map
+        with_gaps({"xgridSC", "binbyO", "wdiameterL:misscolour", "aggregate"}),            // wafer map
         with_gaps({"barwidthSC:blabT", "bartO:bcenT", "timeuO"}),                          // trend bar
         {"aend_gaP", "pie_threshold"},                                                     // pie
     };

@@ -606,6 +606,8 @@ inline const Case cases[] = {
      [](GoGraph *g) {
          set_int(g, GP_GRIDX, 21);
          set_int(g, GP_GRIDZ, 21);
+         // Binning on the nodes only: the dies left out stay missing.
+         set_int(g, GP_BINMETHOD, 0);
          set_int(g, GP_COLOUR, -1);
          set_limit(g, GP_WFDIAMETER, "20");
          set_limit(g, GP_WFCENTRE_X, "10");

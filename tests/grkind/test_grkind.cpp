@@ -35,7 +35,7 @@ TEST_F(Kinds, TheTable)
         {"cont.graph", 0x572, 1, 5, 1, 0, 0x1090490, 0},   {"prob.graph", 0x11, 1, 3, 0, 1, 0x40020, 0},
         {"hist.graph", 0x11, 1, 0, 0, 0, 0x800, 0},        {"surf3d.graph", 0x770, 1, 0, 0, 0, 0x1012710, 0},
         {"map.graph", 0x772, 1, 5, 1, 0, 0x1010490, 0},    {"image.graph", 0x10, 1, 1, 0, 0, 0x80, 0},
-        {"box.graph", 0x6, 1, 0, 0, 1, 0x101000, 0},       {"wafer.graph", 0x440, 1, 5, 1, 0, 0x1018000, 0},
+        {"box.graph", 0x6, 1, 0, 0, 1, 0x101000, 0},       {"wafer.graph", 0x440, 1, 5, 1, 0, 0x1018410, 0},
         {"trendbar.graph", 0x7E2, 1, 5, 1, 1, 0x1600004, 0}, {"pie.graph", 0x727, 0, 0, 0, 0, 0x800000, 0},
     };
     // Methods: 'S' standard, 'O' own, '3' the 3-D output, 'Z' the 2-D+z
@@ -540,6 +540,77 @@ TEST_F(Kinds, LegendOnTheImageDevice)
     gomain_go_close_device();
     gomain_go_set_device_type(0, nullptr, 0);
     unlink(s.filename);
+}
+
+// What a draw put on the device, call by call: the slot, its numbers and
+// points, its text and the line and fill modes it was drawn in.
+std::string drawing()
+{
+    std::string out;
+    char b[64];
+    for (const grec::Call &c : grec::calls()) {
+        // What shows: the drawing calls; the modes the others were
+        // recorded in are only what the canvas held then.
+        const std::string slot = grec::slot_names[c.slot];
+        if (slot.rfind("Draw", 0) != 0 && slot != "PutText")
+            continue;
+        out += slot;
+        for (long v : c.ints)
+            out += " " + std::to_string(v);
+        for (const grec::Points &p : c.points)
+            for (long i = 0; i < p.count(); i++) {
+                snprintf(b, sizeof b, " (%.6g %.6g)", p.at(i, 0), p.at(i, 1));
+                out += b;
+            }
+        snprintf(b, sizeof b, " line %ld %ld %d %d %ld", static_cast<long>(c.line.style), static_cast<long>(c.line.colour),
+                 c.line.function, c.line.flag, static_cast<long>(c.line.width));
+        out += b;
+        snprintf(b, sizeof b, " fill %ld %ld %ld", static_cast<long>(c.fill.style), static_cast<long>(c.fill.colour),
+                 static_cast<long>(c.fill.hatch));
+        out += b;
+        out += " \"" + c.text + "\"\n";
+    }
+    return out;
+}
+
+// A kind switched from another in one graph draws as a fresh graph of that
+// kind does: nothing the other kind left in the canvas (a closed line, a
+// fill, a mode) shows.  Data of three columns every kind takes.
+TEST_F(Kinds, EveryKindSwitchedFromEveryOtherDrawsAsAFreshOne)
+{
+    std::vector<std::vector<gokit::Cell>> rows;
+    for (int i = 0; i < 16; i++)
+        rows.push_back({num(1704067200.0 + 86400.0 * (i % 4)), num(1 + (i * 7) % 11 + 0.5 * i), num(i / 4)});
+    const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL), col(DOZ_T_REAL)}, rows, 1);
+    auto settle = [](Made &m) {
+        // Grid kinds: one node per point.
+        m.set(GP_GRIDX, 4);
+        m.set(GP_GRIDZ, 4);
+    };
+    std::vector<std::string> fresh(GK_KINDS);
+    for (int to = 0; to < GK_KINDS; to++) {
+        Made m(to, d, d);
+        settle(m);
+        grec::clear();
+        m.draw(GO_PROPERTIES);
+        fresh[static_cast<size_t>(to)] = drawing();
+    }
+    for (int from = 0; from < GK_KINDS; from++)
+        for (int to = 0; to < GK_KINDS; to++) {
+            if (from == to)
+                continue;
+            Made m(from, d, d);
+            settle(m);
+            m.draw(GO_PROPERTIES);
+            // The switch as the display makes it: the kind, its mutation,
+            // the new kind's drawing.
+            m.g->format->graphtype = to;
+            m.g->kind = to;
+            gomain_graph_class[to]->mutate(m.g, from);
+            grec::clear();
+            m.draw(GO_PROPERTIES);
+            EXPECT_EQ(drawing(), fresh[static_cast<size_t>(to)]) << "kind " << to << " switched from " << from;
+        }
 }
 
 }  // namespace

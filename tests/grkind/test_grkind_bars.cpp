@@ -339,6 +339,65 @@ TEST_F(Kinds, ValueLabelsStayInsideThePlot)
     }
 }
 
+TEST_F(Kinds, BarsStandOnZeroUnlessTheUserSetTheAxis)
+{
+    // Budgets far from 0: an axis scaled to the data alone would start
+    // near the smallest and draw it as a sliver.
+    struct Case {
+        const char *what;
+        int kind;
+        bool value_on_x;
+        double sign;
+        const char *minimum;  // the value axis's minimum set by the user
+    } cases[] = {
+        {"bars", 5, false, 1, nullptr},
+        {"bars below 0", 5, false, -1, nullptr},
+        {"horizontal bars", 6, true, 1, nullptr},
+        {"trend bars", 20, false, 1, nullptr},
+        {"bars, the minimum set", 5, false, 1, "400000"},
+        {"horizontal bars, the minimum set", 6, true, 1, "400000"},
+        {"trend bars, the minimum set", 20, false, 1, "400000"},
+    };
+    const double budgets[3] = {520000, 910000, 1500000};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<gokit::Cell>> rows;
+        for (int i = 0; i < 3; i++) {
+            const double at = c.kind == 20 ? 1704067200.0 + i * 86400.0 : i + 1.0;
+            const double v = c.sign * budgets[i];
+            rows.push_back(c.value_on_x ? std::vector<gokit::Cell>{num(v), num(at)}
+                                        : std::vector<gokit::Cell>{num(at), num(v)});
+        }
+        const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, rows, 1);
+        Made m(c.kind, d, d);
+        m.set(GP_COLOUR, 5, 0);
+        m.set(GP_HATCHSTYLE, 1, 0);
+        m.set(GP_ASLINE, 0, 0);
+        if (c.minimum)
+            goprop_go_set_property(m.g, c.value_on_x ? GP_XMINIMUM : GP_YMINIMUM, 0, c.minimum);
+        grec::clear();
+        m.draw(GO_PROPERTIES);
+        const auto u = unit(m.g);
+        const double du = c.value_on_x ? u.first : u.second;
+        GoAxisBlock &axis = c.value_on_x ? m.g->xblock : m.g->yblock;
+        double first = 0;
+        scale_GetFirstDiv(&axis.scale, &first);
+        if (c.minimum) {
+            EXPECT_EQ(first, 400000) << "the user's minimum";
+            continue;
+        }
+        const std::vector<Box> bars = boxes(m.g, 5);
+        ASSERT_EQ(bars.size(), 3u);
+        for (int i = 0; i < 3; i++) {
+            const Box &b = bars[static_cast<size_t>(i)];
+            const double lo = c.value_on_x ? b.x0 : b.y0, hi = c.value_on_x ? b.x1 : b.y1;
+            const double v = c.sign * budgets[i];
+            EXPECT_NEAR(lo, std::min(0.0, v), 2 * du) << "bar " << i << " from 0";
+            EXPECT_NEAR(hi, std::max(0.0, v), 2 * du) << "bar " << i << " to its value";
+        }
+    }
+}
+
 TEST_F(Kinds, HorizontalBars)
 {
     // Values against categories 1 to 3 on the y axis.

@@ -158,7 +158,9 @@ TEST_F(Kinds, BoxPercentiles)
         std::vector<double> values;
         double p, lower, upper;
     } cases[] = {
-        {{8, 1, 7, 2, 6, 3, 5, 4}, 25, 2, 6},     // the interquartile range
+        {{8, 1, 7, 2, 6, 3, 5, 4}, 25, 2, 7},     // the second value from each end
+        {{3, 1, 2}, 25, 1, 3},                    // three values: not minimum to median
+        {{1, 2}, 37.5, 1, 2},                     // the edges either side of the median
         {{8, 1, 7, 2, 6, 3, 5, 4}, 50, 4.5, 4.5}, // an even group's median
         {{8, 1, 7, 2, 6, 3, 5, 4}, 75, 4.5, 4.5}, // 50 or more: the median
         {{5, 1, 4, 2, 3}, 60, 3, 3},
@@ -176,6 +178,41 @@ TEST_F(Kinds, BoxPercentiles)
         gobox_get_percentiles(g[0], c.p, &lower, &upper);
         EXPECT_EQ(lower, c.lower);
         EXPECT_EQ(upper, c.upper);
+    }
+}
+
+TEST_F(Kinds, BoxPercentilesAreSymmetricAboutTheMedian)
+{
+    // Uneven gaps, so that a box off by one rank on either side shows.
+    for (int n = 1; n <= 20; n++) {
+        std::vector<double> y;
+        for (int i = 0; i < n; i++)
+            y.push_back((i * 7) % n + 0.001 * i * i);
+        std::vector<double> minus;
+        for (double v : y)
+            minus.push_back(-v);
+        std::vector<double> sorted = y;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        const int dy = one_group(y), dm = one_group(minus);
+        Made my(18, dy, dy), mm(18, dm, dm);
+        const std::vector<GoBoxGroup> gy = gobox_statistics(my.g, dy), gm = gobox_statistics(mm.g, dm);
+        ASSERT_EQ(gy.size(), 1u);
+        ASSERT_EQ(gm.size(), 1u);
+        for (double p : {5.0, 10.0, 25.0, 37.5}) {
+            SCOPED_TRACE("p " + std::to_string(p) + " of " + std::to_string(n));
+            double lo = 0, hi = 0, mlo = 0, mhi = 0;
+            gobox_get_percentiles(gy[0], p, &lo, &hi);
+            gobox_get_percentiles(gm[0], p, &mlo, &mhi);
+            EXPECT_EQ(mlo, -hi) << "the box of -y is -(the box of y)";
+            EXPECT_EQ(mhi, -lo);
+            EXPECT_LE(lo, median);
+            EXPECT_GE(hi, median);
+            // As many values lie below the lower edge as above the upper.
+            const auto below = std::count_if(sorted.begin(), sorted.end(), [&](double v) { return v < lo; });
+            const auto above = std::count_if(sorted.begin(), sorted.end(), [&](double v) { return v > hi; });
+            EXPECT_EQ(below, above);
+        }
     }
 }
 

@@ -465,6 +465,9 @@ struct Wafer : Graph {
         limit(GP_WFCENTRE_Y, "4");
         set(GP_WFOUTLINE, 1);
         set(GP_WFMISSCOLOUR, MISSING);
+        // Binning on the nodes only, as the Options page sets it: a die
+        // without data stays missing.
+        set(GP_BINMETHOD, 0);
     }
 };
 

@@ -119,4 +119,45 @@ TEST_F(GridsDemo, AMapCompletesAPlaneWithHolesExactly)
     EXPECT_LE(worst, 1e-9);
 }
 
+// The wafer map of one wafer with the format's defaults draws its dies: it
+// bins by the format's binning method like the map does.  Binning on the
+// nodes only (method 0) over a grid the dies do not fall on is refused
+// with the box that says so, and a grid of one node per die takes them.
+TEST_F(GridsDemo, AWaferMapFromTheDefaultsDrawsTheWafer)
+{
+    const int d = query("DISPLAY THICK, DIEX, DIEY FROM WAFERS WHERE WAFER=1");
+    ASSERT_GT(dsmgr_ds_rows(d), 100);
+    const GoFormat &defaults = *goprop_go_default_graph_format();
+    struct Case {
+        const char *what;
+        int nodes, method;
+        const char *box;
+    } cases[] = {
+        {"the defaults", defaults.gridx, defaults.binmethod, nullptr},
+        {"on the nodes, a grid the dies miss", 16, 0, "67/25:"},
+        {"on the nodes, a node per die", 20, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Graph m(19, d);
+        goprop_go_set_property(m.g, GP_GRIDX, 0, &c.nodes);
+        goprop_go_set_property(m.g, GP_GRIDZ, 0, &c.nodes);
+        goprop_go_set_property(m.g, GP_BINMETHOD, 0, &c.method);
+        gokit::boxes().clear();
+        m.draw();
+        if (c.box) {
+            ASSERT_EQ(gokit::boxes().size(), 1u);
+            EXPECT_EQ(gokit::boxes()[0].rfind(c.box, 0), 0u) << gokit::boxes()[0];
+            EXPECT_EQ(ggrid_GGetCachedGrid(m.g->canvas), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        const GGrid *grid = ggrid_GGetCachedGrid(m.g->canvas);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->nx, c.nodes);
+        // The dies: a cell of the mesh map each, filled and outlined.
+        EXPECT_GT(grec::count(GEP_DRAW_POLYLINE), 50) << "the dies drawn";
+    }
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include "gotvar.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -129,6 +132,89 @@ TEST_F(Kinds, HistogramBinsTheValues)
             EXPECT_NEAR(bars[i].hi.y, at[i][2], 2 * u.y);
         }
     }
+}
+
+// A decimal written as text, read as the interpreter reads a literal.
+double decimal(double v, int places)
+{
+    char s[40];
+    snprintf(s, sizeof s, "%.*f", places, v);
+    return std::strtod(s, nullptr);
+}
+
+TEST_F(Kinds, HistogramValuesOnDecimalEdges)
+{
+    // A value on an edge belongs to the bin that starts there: 0.3 over
+    // bins of 0.1 is in [0.3, 0.4), though 0.3 / 0.1 lies just under 3.
+    struct Case {
+        const char *size;
+        double step;
+        int places;
+    } cases[] = {{"0.1", 0.1, 1}, {"0.05", 0.05, 2}, {"0.25", 0.25, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("bins of ") + c.size);
+        const int n = static_cast<int>(std::lround(1.0 / c.step));
+        // Every edge, and the middle of every third bin.
+        std::vector<gokit::Cell> cells;
+        std::vector<double> written;
+        for (int k = 0; k < n; k++) {
+            written.push_back(decimal(k * c.step, c.places));
+            if (k % 3 == 1)
+                written.push_back(decimal(k * c.step + c.step / 2, c.places + 1));
+        }
+        for (double v : written)
+            cells.push_back(num(v));
+        const int d = values(cells);
+        Hist m(d, d);
+        m.text(GP_XMINIMUM, "0");
+        m.text(GP_XMAXIMUM, "1");
+        m.text(GP_HBINSIZE, c.size);
+        m.redraw();
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        double first = 0, size = 0;
+        const std::vector<double> bins = m.bins(&first, &size);
+        ASSERT_EQ(bins.size(), static_cast<size_t>(n));
+        ASSERT_EQ(first, 0);
+        // value >= lo AND value < hi, the edges written as decimals.
+        std::vector<double> drawn_counts;
+        for (int i = 0; i < n; i++) {
+            const double lo = decimal(i * c.step, c.places), hi = decimal((i + 1) * c.step, c.places);
+            const auto count = std::count_if(written.begin(), written.end(), [&](double v) {
+                return v >= lo && v < hi;
+            });
+            EXPECT_EQ(bins[static_cast<size_t>(i)], static_cast<double>(count)) << "bin [" << lo << ", " << hi << ")";
+        }
+        // The bars stand on 0 and reach their counts, at the edges written.
+        const std::vector<kindworld::Box> bars = kindworld::boxes(m.g, SERIES);
+        ASSERT_EQ(bars.size(), static_cast<size_t>(n));
+        const W u = kindworld::unit(m.g);
+        for (int i = 0; i < n; i++) {
+            EXPECT_NEAR(bars[static_cast<size_t>(i)].lo.x, decimal(i * c.step, c.places), 2 * u.x);
+            EXPECT_NEAR(bars[static_cast<size_t>(i)].lo.y, 0, 2 * u.y);
+            EXPECT_NEAR(bars[static_cast<size_t>(i)].hi.y, bins[static_cast<size_t>(i)], 2 * u.y);
+        }
+    }
+}
+
+TEST_F(Kinds, HistogramSmallestBinDrawsABar)
+{
+    // Bins of 1 from 1: counts 1 2 3 2 1.  A frequency axis starting at
+    // the smallest count would draw the two single values as nothing.
+    const int d = values({num(1), num(2), num(2), num(3), num(3), num(3), num(4), num(4), num(5)});
+    Hist m(d, d);
+    m.text(GP_XMINIMUM, "1");
+    m.text(GP_XMAXIMUM, "6");
+    m.text(GP_HBINSIZE, "1");
+    m.redraw();
+    const std::vector<kindworld::Box> bars = kindworld::boxes(m.g, SERIES);
+    ASSERT_EQ(bars.size(), 5u);
+    const W u = kindworld::unit(m.g);
+    const double counts[5] = {1, 2, 3, 2, 1};
+    for (size_t i = 0; i < 5; i++) {
+        EXPECT_NEAR(bars[i].lo.y, 0, 2 * u.y) << "bar " << i;
+        EXPECT_NEAR(bars[i].hi.y, counts[i], 2 * u.y) << "bar " << i;
+    }
+    EXPECT_LE(Hist::span(m.g->yblock).first, 0);
 }
 
 TEST_F(Kinds, HistogramRelativeFrequencyOfTheValuesCounted)

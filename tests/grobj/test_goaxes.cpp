@@ -372,6 +372,77 @@ std::vector<grec::Points> strokes_after(const std::string &from)
     return out;
 }
 
+// The division labels of both axes in the stroke font, each label's box
+// the bounds of its own strokes: on canvases of 640 x 480 and 1280 x 1024,
+// with wide values on both axes, no two boxes meet and every
+// box lies inside the canvas (the lowest y label stood over the first x
+// label, and the last x label ran past the canvas's edge).
+TEST_F(Axes, DivisionLabelsNeitherMeetNorLeaveTheCanvas)
+{
+    const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(0), num(0)}, {num(10), num(10)}}, 1);
+    struct Case {
+        const char *what;
+        int w, h;
+        double ytop, ystep;
+        const char *yformat;
+    } cases[] = {
+        {"budgets, 640 x 480", 640, 480, 3500000, 500000, "%.0v"},
+        {"budgets, 1280 x 1024", 1280, 1024, 3500000, 500000, "%.0v"},
+        {"money, 640 x 480", 640, 480, 350, 50, "%.2v"},
+        {"money, 1280 x 1024", 1280, 1024, 350, 50, "%.2v"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        CanvasGraph f(d, d, 0, 0, k.w, k.h);
+        linear(f.g.xblock, 0, 35, 5, 1, 0);
+        goprop_go_set_property(&f.g, GP_XLABELFORMAT, 0, "%.2v");
+        linear(f.g.yblock, k.ytop - 7 * k.ystep, k.ytop, k.ystep, 1, 0);
+        goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, k.yformat);
+        gomain_go_set_2d_coordinates(&f.g);
+        const int stroke = 1, upright = 1;
+        goprop_go_set_property(&f.g, GP_LABELFONT, 0, &stroke);
+        goprop_go_set_property(&f.g, GP_XLABELANGLE, 0, &upright);
+        goprop_go_set_property(&f.g, GP_YLABELANGLE, 0, &upright);
+        grec::clear();
+        gomain_go_draw_division_labels(&f.g, 0);
+        struct Box {
+            double x0, y0, x1, y1;
+        };
+        std::vector<Box> boxes;
+        for (const char *axis : {"Drawing X Axis Division Labels", "Drawing Y Axis Division Labels"})
+            for (const grec::Points &p : strokes_after(axis)) {
+                Box b{1e9, 1e9, -1e9, -1e9};
+                for (long i = 0; i < p.count(); i++) {
+                    b.x0 = std::min(b.x0, p.at(i, 0));
+                    b.x1 = std::max(b.x1, p.at(i, 0));
+                    b.y0 = std::min(b.y0, p.at(i, 1));
+                    b.y1 = std::max(b.y1, p.at(i, 1));
+                }
+                boxes.push_back(b);
+            }
+        ASSERT_GE(boxes.size(), 8u);
+        double corners[4] = {0, 0, static_cast<double>(f.g.canvas->modes.ccextent[0]),
+                             static_cast<double>(f.g.canvas->modes.ccextent[1])};
+        GVector in{GV_DOUBLE, 0, 2, 2, {corners, nullptr, nullptr}}, out{};
+        ASSERT_EQ(GTransformPoints(f.g.canvas, GCS_CC, GCS_DC, &in, &out), 0);
+        const double cx0 = std::min(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)),
+                     cx1 = std::max(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)),
+                     cy0 = std::min(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)),
+                     cy1 = std::max(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1));
+        gvector_GFreeVectorData(&out);
+        for (size_t i = 0; i < boxes.size(); i++) {
+            const Box &a = boxes[i];
+            EXPECT_TRUE(a.x0 >= cx0 - 1 && a.x1 <= cx1 + 1 && a.y0 >= cy0 - 1 && a.y1 <= cy1 + 1)
+                << "label " << i << " leaves the canvas: " << a.x0 << ".." << a.x1 << ", " << a.y0 << ".." << a.y1;
+            for (size_t j = 0; j < i; j++) {
+                const Box &b = boxes[j];
+                EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+                    << "labels " << j << " and " << i << " meet";
+            }
+        }
+    }
+}
+
 // Division labels in the stroke font at the default label size: digits
 // stand 2.5 to 3.5% of the canvas height (they stood 0.7% and could not be
 // read), x labels below the x axis and y labels left of the y axis, upright
@@ -577,13 +648,25 @@ TEST_F(Axes, LabelsTooManyForTheirAxisAreThinned)
         }
         for (size_t i = 1; i < spans.size(); i++)
             EXPECT_LT(spans[i - 1].second, spans[i].first) << "label " << i << " touches the one before";
-        for (size_t i = 2; i < spans.size(); i++)
+        // Evenly spaced, but for the last, which moves in from the canvas's
+        // right edge rather than be cut by it.
+        for (size_t i = 2; i + 1 < spans.size(); i++)
             EXPECT_NEAR(spans[i].first - spans[i - 1].first, spans[1].first - spans[0].first, 4) << i;
-        // The first division keeps its label.
+        if (spans.size() > 2) {
+            EXPECT_LE(spans.back().first - spans[spans.size() - 2].first, spans[1].first - spans[0].first + 4);
+        }
+        // The first division keeps its label: centred on it, or moved in
+        // no further than the canvas's left edge when that would cut it.
         double at0[2];
         device(f.g.canvas, first, 0, at0);
+        double corner[2] = {0, 0};
+        GVector in{GV_DOUBLE, 0, 2, 1, {corner, nullptr, nullptr}}, out{};
+        ASSERT_EQ(GTransformPoints(f.g.canvas, GCS_CC, GCS_DC, &in, &out), 0);
+        const double canvas_left = gvector_GGetValue(&out, 0, 0);
+        gvector_GFreeVectorData(&out);
         ASSERT_FALSE(spans.empty());
-        EXPECT_LE(spans[0].first, at0[0] + 1);
+        EXPECT_GE(spans[0].first, canvas_left - 1) << "inside the canvas";
+        EXPECT_TRUE(spans[0].first <= at0[0] + 1 || spans[0].first <= canvas_left + 1) << spans[0].first;
         EXPECT_GE(spans[0].second, at0[0]);
     }
 }

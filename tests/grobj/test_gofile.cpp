@@ -55,6 +55,8 @@ protected:
     void SetUp() override
     {
         dsmgr_ds_init(nullptr, nullptr);
+        gokit::record_boxes();
+        dlmess_reset_error_suppression();
         goprop_go_forget_default_graph_format();
     }
 };
@@ -297,12 +299,22 @@ TEST_F(FormatFiles, MalformedLines)
          [](GoGraph *g) { EXPECT_STREQ(text(g, GP_XLABELFORMAT), "%v"); }},
         {"a legend text of 61", "\tlgdstext 0 \"" + std::string(61, 'l') + "\"\n\t;\n", 0, "",
          [](GoGraph *g) { EXPECT_STREQ(text(g, GP_LGDSTEXT, 0), ""); }},
+        {"a kind no class draws: named by its line, the kind kept", "\tcolour 0 3\n\n\tgraphtype 25\n\tcolour 1 4\n\t;\n",
+         1, "",
+         [](GoGraph *g) {
+             Graph fresh;
+             EXPECT_EQ(ival(g, GP_GRAPHTYPE), ival(&fresh, GP_GRAPHTYPE));
+             EXPECT_EQ(ival(g, GP_COLOUR, 1), 4) << "read on";
+             ASSERT_EQ(gokit::boxes().size(), 1u);
+             EXPECT_EQ(gokit::boxes()[0], "67/33: " + vx_msgf(go_dy_nlsfd(), GO_FILE_UNKNOWN_KIND, 3, 25));
+         }},
         {"a 40-character word", "\t" + std::string(40, 'w') + " 1\n\t;\n", 0, "", nullptr},
         {"a 40-character value", "\tcolour 0 " + std::string(40, '1') + "\n\t;\n", 0, "", nullptr},
     };
     for (const Case &c : cases) {
         Graph g;
         int result = -1;
+        gokit::boxes().clear();
         const std::string errors = gokit::stderr_of([&] { result = read_into(&g, c.input); });
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_EQ(errors, c.errors) << c.name;

@@ -186,7 +186,7 @@ TEST_F(Properties, AFailedLimitIsShownWholeAndKeptAsStored)
         const char *text;
     } cases[] = {
         {GP_YMAXIMUM, 0, "MAX(REVENUE)"}, {GP_YMAXIMUM, 0, "[MAX(REV)]"}, {GP_XMINIMUM, 0, "(A)]"},
-        {GP_SYORIGIN, 7, "MIN(X) - 1)"},  {GP_YNUMDIVS, 0, "[N]"},       {GP_THRESH_VAL, 3, "MAX(COST)"},
+        {GP_SYORIGIN, 7, "MIN(X) - 1)"},  {GP_YNUMDIVS, 0, "[N]"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -213,6 +213,40 @@ TEST_F(Properties, AFailedLimitIsShownWholeAndKeptAsStored)
     EXPECT_STREQ(static_cast<char *>(goprop_go_property(&g, GP_YMAXIMUM, 0, 0)), "[MAX(REVENUE");
     EXPECT_EQ(gokit::boxes(),
               std::vector<std::string>({"67/4: " + vx_msgf(go_dy_nlsfd(), GO_LIMIT_EVAL_FAILED, "[MAX(REVENUE")}));
+}
+
+// A threshold value is read several times in every redraw: one that does
+// not evaluate is reported once, naming the threshold, again when its text
+// changes, and not after it has been read.
+TEST_F(Properties, AThresholdThatDoesNotEvaluateIsReportedOnce)
+{
+    Graph g;
+    auto box = [](const char *text, int number) {
+        return "67/32: " + vx_msgf(go_dy_nlsfd(), GO_THRESHOLD_EVAL_FAILED, text, number);
+    };
+    auto read = [&](int q, int times) {
+        for (int i = 0; i < times; i++)
+            EXPECT_EQ(goprop_go_property(&g, GP_THRESH_VAL, q, 1), nullptr);
+    };
+    gokit::boxes().clear();
+    goprop_go_set_property(&g, GP_THRESH_VAL, 3, "MAX(COST)");
+    read(3, 3);
+    EXPECT_EQ(gokit::boxes(), std::vector<std::string>({box("MAX(COST)", 4)}));
+    EXPECT_NE(gokit::boxes()[0].find("threshold 4"), std::string::npos) << gokit::boxes()[0];
+    EXPECT_STREQ(static_cast<char *>(goprop_go_property(&g, GP_THRESH_VAL, 3, 0)), "MAX(COST)") << "kept";
+    // Another threshold with the same text is its own report.
+    goprop_go_set_property(&g, GP_THRESH_VAL, 0, "MAX(COST)");
+    read(0, 2);
+    // A changed text is reported; a value read in between starts afresh.
+    goprop_go_set_property(&g, GP_THRESH_VAL, 3, "MIN(COST)");
+    read(3, 2);
+    goprop_go_set_property(&g, GP_THRESH_VAL, 3, "2.5");
+    EXPECT_EQ(*static_cast<double *>(goprop_go_property(&g, GP_THRESH_VAL, 3, 1)), 2.5);
+    goprop_go_set_property(&g, GP_THRESH_VAL, 3, "MIN(COST)");
+    read(3, 2);
+    EXPECT_EQ(gokit::boxes(), std::vector<std::string>({box("MAX(COST)", 4), box("MAX(COST)", 1),
+                                                        box("MIN(COST)", 4), box("MIN(COST)", 4)}));
+    goprop_forget_graph_reports(&g);
 }
 
 TEST_F(Properties, PerDatasetValuesAndTheirQualifiers)

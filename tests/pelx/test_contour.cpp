@@ -147,26 +147,86 @@ TEST_F(Contours, AClosedLineIsTracedOnceRoundTheCircle)
     }
 }
 
-TEST_F(Contours, TheScanStartsOnlyInsideTheLastRowAndColumnOfCells)
+TEST_F(Contours, EveryCellStartsATraceTheLastRowAndColumnToo)
 {
     hook();
-    // A grid of 2 x 2 (or 2 x n) nodes has no start cell; a bump at the far
-    // corner node touches only the last cell and is not found, the same
-    // bump at the near corner is.
+    // A bump at any node, the far corner and edges included, is found; so
+    // is the one cell of a grid of 2 x 2 nodes.
     const struct {
         long nx, nz;
         long bi, bk;
-        bool found;
     } cases[] = {
-        {2, 2, 0, 0, false}, {2, 5, 0, 0, false}, {5, 2, 0, 0, false},
-        {4, 4, 3, 3, false}, {4, 4, 3, 0, false}, {4, 4, 0, 3, false},
-        {4, 4, 0, 0, true},  {4, 4, 1, 1, true},
+        {2, 2, 0, 0}, {2, 2, 1, 1}, {2, 5, 1, 4}, {5, 2, 4, 1}, {4, 4, 3, 3},
+        {4, 4, 3, 0}, {4, 4, 0, 3}, {4, 4, 0, 0}, {4, 4, 1, 1},
     };
     for (const auto &c : cases) {
         make(c.nx, c.nz, 0, 1, 0, 1, [&](double x, double z) { return x == c.bi && z == c.bk ? 1.0 : 0.0; });
         runs.clear();
         EXPECT_EQ(GDrawContour(cv, g, 0.1, nullptr), 0);
-        EXPECT_EQ(!runs.empty(), c.found) << c.nx << "x" << c.nz << " bump " << c.bi << "," << c.bk;
+        EXPECT_FALSE(runs.empty()) << c.nx << "x" << c.nz << " bump " << c.bi << "," << c.bk;
+    }
+    // A level reached only in the last column of cells of 11 x 9 nodes:
+    // the line runs the column's whole height, 9 node rows.
+    make(11, 9, 0, 1, 0, 1, [](double x, double) { return x >= 10 ? 2.0 : 0.0; });
+    runs.clear();
+    EXPECT_EQ(GDrawContour(cv, g, 1, nullptr), 0);
+    const std::vector<Line> lines = joined();
+    ASSERT_EQ(lines.size(), 1u);
+    double zmin = 1e9, zmax = -1e9;
+    for (auto [x, z] : lines[0]) {
+        EXPECT_GT(x, 9);
+        EXPECT_LT(x, 10);
+        zmin = std::min(zmin, z);
+        zmax = std::max(zmax, z);
+    }
+    EXPECT_EQ(zmin, 0);
+    EXPECT_EQ(zmax, 8);
+}
+
+TEST_F(Contours, CrossingsOnTheGridLinesAreTheStraightLinePoints)
+{
+    hook();
+    // 40 x 40 nodes, a field with hills, valleys and slopes to every edge.
+    // Every pair of neighbouring nodes whose values lie either side of a
+    // level (a <= level < b) has its crossing, interpolated here along
+    // that pair alone, among the drawn points, and every drawn point on a
+    // grid line is one of those crossings.
+    auto f = [](double x, double z) { return 10 * std::sin(x / 6.0) * std::cos(z / 4.5) + 0.1 * x - 0.05 * z; };
+    make(40, 40, 0, 1, 0, 1, f);
+    for (double level = -9.3; level < 10; level += 1.7) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        runs.clear();
+        GDrawContour(cv, g, level, nullptr);
+        std::vector<std::pair<double, double>> drawn;
+        for (const Line &r : runs)
+            drawn.insert(drawn.end(), r.begin(), r.end());
+        std::vector<std::pair<double, double>> expected;
+        for (int i = 0; i < 40; i++)
+            for (int k = 0; k < 40; k++)
+                for (auto [di, dk] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                    if (i + di >= 40 || k + dk >= 40)
+                        continue;
+                    const double a = f(i, k), b = f(i + di, k + dk);
+                    if (!((a <= level && level < b) || (b <= level && level < a)))
+                        continue;
+                    const double t = (level - a) / (b - a);
+                    expected.emplace_back(i + t * di, k + t * dk);
+                }
+        ASSERT_FALSE(expected.empty());
+        auto near = [](std::pair<double, double> p, std::pair<double, double> q) {
+            return std::fabs(p.first - q.first) < 1e-9 && std::fabs(p.second - q.second) < 1e-9;
+        };
+        for (auto e : expected)
+            EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](auto d) { return near(d, e); }))
+                << "no line through " << e.first << ", " << e.second;
+        for (auto d : drawn) {
+            const bool on_line = std::fabs(d.first - std::round(d.first)) < 1e-12 ||
+                                 std::fabs(d.second - std::round(d.second)) < 1e-12;
+            if (on_line) {
+                EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [&](auto e) { return near(d, e); }))
+                    << "a point off the straight lines " << d.first << ", " << d.second;
+            }
+        }
     }
 }
 

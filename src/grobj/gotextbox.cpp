@@ -1,0 +1,158 @@
+// The text boxes of one drawing of a canvas: a division label is put
+// where it lies over no label put before it and inside the canvas, moved
+// or left out where it would not.
+
+#include "goaxes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+GVector point2(double *p) { return GVector{GV_DOUBLE, 0, 2, 1, {p, nullptr, nullptr}}; }
+
+void put_text(GCanvasRecord *c, double x, double y, const char *text)
+{
+    double p[2] = {x, y};
+    GVector v = point2(p);
+    GPutText(c, &v, text);
+}
+
+// A text's box in device units.
+struct TextBox {
+    double x0, y0, x1, y1;
+    bool meets(const TextBox &o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// The boxes of the labels put on each canvas since its drawing began, so
+// that no label is put over another.
+std::vector<std::pair<const GCanvasRecord *, std::vector<TextBox>>> &drawn_boxes()
+{
+    static std::vector<std::pair<const GCanvasRecord *, std::vector<TextBox>>> all;
+    return all;
+}
+
+std::vector<TextBox> &boxes_of(const GCanvasRecord *c)
+{
+    auto &all = drawn_boxes();
+    for (auto &[canvas, boxes] : all)
+        if (canvas == c)
+            return boxes;
+    all.push_back({c, {}});
+    return all.back().second;
+}
+
+// The box of `text` put at (x, y) in the current coordinates with the text
+// modes set; false when the device cannot say.
+bool text_box(GCanvasRecord *c, double x, double y, const char *text, TextBox &b)
+{
+    double p[2] = {x, y};
+    GVector v = point2(p);
+    short k[8];
+    if (GGetTextLimits(c, text, &v, k) != 0)
+        return false;
+    const double kx = k[0], ky = k[1];
+    b = {kx, ky, kx, ky};
+    for (int i = 1; i < 4; i++) {
+        b.x0 = std::min<double>(b.x0, k[2 * i]);
+        b.x1 = std::max<double>(b.x1, k[2 * i]);
+        b.y0 = std::min<double>(b.y0, k[2 * i + 1]);
+        b.y1 = std::max<double>(b.y1, k[2 * i + 1]);
+    }
+    return b.x0 < b.x1 || b.y0 < b.y1;
+}
+
+// The canvas in device units.
+bool canvas_box(GCanvasRecord *c, TextBox &b)
+{
+    double p[4] = {0, 0, static_cast<double>(c->modes.ccextent[0]), static_cast<double>(c->modes.ccextent[1])};
+    GVector in{GV_DOUBLE, 0, 2, 2, {p, nullptr, nullptr}}, out{};
+    bool ok = GTransformPoints(c, GCS_CC, GCS_DC, &in, &out) == 0 && out.type == GV_SHORT && out.data[0];
+    if (ok) {
+        const short *o = static_cast<const short *>(out.data[0]);
+        b = {std::min<double>(o[0], o[2]), std::min<double>(o[1], o[3]), std::max<double>(o[0], o[2]),
+             std::max<double>(o[1], o[3])};
+    }
+    gvector_GFreeVectorData(&out);
+    return ok && b.x0 < b.x1 && b.y0 < b.y1;
+}
+
+// Moves a label `move` device units along axis `a` (x 0, y 1): (x, y) and
+// its box come back moved.  Device y may run downwards, so the direction
+// in the current coordinates is found by moving and measuring.
+void move_label(GCanvasRecord *c, int a, double move, const char *text, double &x, double &y, TextBox &b)
+{
+    if (move == 0)
+        return;
+    const double d = GTransformLength(c, 6, a, std::fabs(move)) * (move > 0 ? 1 : -1);
+    const double was = a ? b.y0 : b.x0;
+    TextBox t{};
+    double nx = x + (a ? 0 : d), ny = y + (a ? d : 0);
+    if (!text_box(c, nx, ny, text, t))
+        return;
+    if (((a ? t.y0 : t.x0) - was) * move < 0) {
+        nx = x - (a ? 0 : d);
+        ny = y - (a ? d : 0);
+        if (!text_box(c, nx, ny, text, t))
+            return;
+    }
+    x = nx;
+    y = ny;
+    b = t;
+}
+
+}  // namespace
+
+// A label the canvas's edge would cut is moved along its axis (x for the
+// labels of a horizontal axis, y for a vertical one) to lie inside; one
+// that meets a label before it by less than half its own extent along the
+// axis is moved clear of it (the lowest y label beside the first x label);
+// any other is left out.  The box taken is kept for the labels after it.
+void goaxes_put_clear(GCanvasRecord *c, double x, double y, const char *text, bool vertical)
+{
+    TextBox b{}, edge{};
+    if (!text_box(c, x, y, text, b) || !canvas_box(c, edge)) {
+        put_text(c, x, y, text);
+        return;
+    }
+    const int a = vertical ? 1 : 0;
+    auto lo = [a](const TextBox &t) { return a ? t.y0 : t.x0; };
+    auto hi = [a](const TextBox &t) { return a ? t.y1 : t.x1; };
+    const double extent = hi(b) - lo(b);
+    if (extent <= hi(edge) - lo(edge)) {
+        if (hi(b) > hi(edge))
+            move_label(c, a, hi(edge) - hi(b), text, x, y, b);
+        else if (lo(b) < lo(edge))
+            move_label(c, a, lo(edge) - lo(b), text, x, y, b);
+    }
+    std::vector<TextBox> &taken = boxes_of(c);
+    auto clear_of_all = [&] {
+        return std::none_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o); });
+    };
+    if (!clear_of_all()) {
+        bool moved = false;
+        for (const TextBox &o : taken) {
+            if (!b.meets(o))
+                continue;
+            const double up = hi(o) - lo(b), down = lo(o) - hi(b);
+            const double move = std::fabs(up) <= std::fabs(down) ? up : down;
+            if (std::fabs(move) > 0.5 * extent || moved)
+                return;
+            move_label(c, a, move + (move > 0 ? 1 : -1), text, x, y, b);
+            moved = true;
+            break;
+        }
+        if (!clear_of_all() || lo(b) < lo(edge) || hi(b) > hi(edge))
+            return;
+    }
+    put_text(c, x, y, text);
+    taken.push_back(b);
+}
+
+void goaxes_forget_text_boxes(const GCanvasRecord *canvas)
+{
+    auto &all = drawn_boxes();
+    std::erase_if(all, [canvas](const auto &entry) { return entry.first == canvas; });
+}
