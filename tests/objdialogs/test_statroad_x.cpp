@@ -274,6 +274,43 @@ TEST(StatisticRoad, EditorsMakeTheObjectsOfTheTypedStatements)
     vxdl::pump_idle();
     dl_qualify_column_names = 0;
 
+    // ---- the same join with names unqualified, as by default: the join
+    // editor's picks carry their tables, a join of one table is refused ----
+    drop_tool("joinTool", deptno, true);
+    wait_shown(JOIN);
+    EXPECT_EQ(text(JOIN, "joinT"), "STAFF.DEPTNO");
+    click_object(dept_deptno);
+    ASSERT_TRUE(vxdl::pump_until([] { return text(JOIN, "joinT") == "STAFF.DEPTNO=DEPT.DEPTNO"; }))
+        << text(JOIN, "joinT");
+    for (const char *one : {"DEPTNO=DEPTNO", "STAFF.DEPTNO = STAFF.DEPTNO"}) {
+        vxdl::retype(named(JOIN, "joinT"), one);
+        const std::vector<std::string> said = refused_ok(JOIN);
+        ASSERT_FALSE(said.empty()) << one;
+        const std::string text41 = object_message(41);
+        EXPECT_TRUE(said.back() == vx_msg_vformat(text41.c_str(), "STAFF") ||
+                    said.back() == vx_msg_vformat(text41.c_str(), "DEPT"))
+            << one << ": " << said.back();
+        EXPECT_TRUE(shown(JOIN));
+        EXPECT_EQ(wsdict_dictionary->joins, nullptr);
+    }
+    vxdl::retype(named(JOIN, "joinT"), "STAFF.DEPTNO=DEPT.DEPTNO");
+    ok_closes(JOIN);
+    ASSERT_NE(wsdict_dictionary->joins, nullptr);
+    for (QueryObject *c : {ename, dname})
+        click_object(c);
+    ASSERT_TRUE(vxdl::pump_until([&] { return ename->selected && dname->selected; }));
+    vxdl::pump_idle();
+    const std::string unqualified = last_block(run_canvas(&canvas_rows));
+    EXPECT_EQ(last_block(typed_rows("DISPLAY ENAME, DNAME FROM STAFF, DEPT JOIN DEPT.DEPTNO = STAFF.DEPTNO", &typed_count)),
+              unqualified);
+    EXPECT_EQ(canvas_rows, typed_count);
+    // every employee once (each has a department): as many rows as STAFF has
+    int staff_rows = 0;
+    typed_rows("DISPLAY ENAME FROM STAFF", &staff_rows);
+    EXPECT_EQ(canvas_rows, staff_rows) << "a join of one table pairs every row with every row";
+    mnquery_new(nullptr);
+    vxdl::pump_idle();
+
     // ---- a variable in a condition, then prompted for ----
     drop_tool("variableTool", ename, true);
     wait_shown(VAR);
