@@ -179,14 +179,15 @@ TEST(StatisticRoad, EditorsMakeTheObjectsOfTheTypedStatements)
     ASSERT_NE(avsal, nullptr);
     drop_tool("groupTool", deptno, true);
     wait_shown(GROUP);
-    EXPECT_EQ(text(GROUP, "groupT"), "DEPTNO");
+    // DEPT has a DEPTNO too: the pick names its table.
+    EXPECT_EQ(text(GROUP, "groupT"), "STAFF.DEPTNO");
     // Texts that do not read are refused, and so is a column the database
     // does not have.
     vxdl::type(named(GROUP, "groupT"), " +");
     refused_with(GROUP, 22);
     vxdl::retype(named(GROUP, "groupT"), "DEPTNUM");
     refused_with(GROUP, 22);
-    vxdl::retype(named(GROUP, "groupT"), "DEPTNO");
+    vxdl::retype(named(GROUP, "groupT"), "STAFF.DEPTNO");
     ok_closes(GROUP);
     ASSERT_NE(wsdict_dictionary->groups, nullptr);
     EXPECT_EQ(refused_drop("groupTool", ename), std::vector<std::string>{object_message(2)});
@@ -348,11 +349,12 @@ TEST(StatisticRoad, EditorsMakeTheObjectsOfTheTypedStatements)
     wait_shown(COND);
     move_aside(COND);
     vxdl::click(vxdl::nth(editor(COND)->widget, "button1", 1));  // "<="
-    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT")) == "DEPTNO<="; }))
+    ASSERT_TRUE(vxdl::pump_until(
+        [] { return vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT")) == "STAFF.DEPTNO<="; }))
         << vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT"));
     click_object(limit);
     ASSERT_TRUE(vxdl::pump_until(
-        [] { return vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT")) == "DEPTNO<=LIMIT"; }));
+        [] { return vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT")) == "STAFF.DEPTNO<=LIMIT"; }));
     ok_closes(COND);
     vxdl::pump_idle();
     const std::string limited = last_block(run_canvas(&canvas_rows));

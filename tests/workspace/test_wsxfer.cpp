@@ -385,6 +385,30 @@ TEST_F(Transfers, ManyBuffersAndAnEmptyTable)
     EXPECT_EQ(statuses(), (std::vector<Line>{{0, 0, 0}}));
 }
 
+// A fixed-width unload with the name row begins with the names, each in a
+// field of its column's width, and a load with the name row drops it.
+TEST_F(Transfers, AFixedWidthUnloadBeginsWithItsNameRow)
+{
+    start_with(200000);
+    simple_table();
+    simple_table("U");
+    vxtest::write_file(dir + "/in.csv", "1,one,10\n2,two,\n");
+    ObTransferData load = request("T", XFER_LOAD, dir + "/in.csv");
+    ASSERT_EQ(perform_load(&load), XFER_DONE);
+    ObTransferData un = request("T", XFER_UNLOAD, dir + "/out.txt", XFER_FIXED, "", XFER_LF);
+    un.name_row = 1;
+    ASSERT_EQ(perform_unload(&un), XFER_DONE);
+    const std::string out = vxtest::read_file(dir + "/out.txt");
+    const size_t end = out.find('\n');
+    ASSERT_NE(end, std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, end), "K       S       L       ") << out;
+    EXPECT_EQ(lines(out), 3) << out;
+    ObTransferData back = request("U", XFER_LOAD, dir + "/out.txt", XFER_FIXED, "", XFER_LF);
+    back.name_row = 1;
+    ASSERT_EQ(perform_load(&back), XFER_DONE);
+    EXPECT_EQ(wstest::read_full("DISPLAY K,S,L FROM U"), wstest::read_full("DISPLAY K,S,L FROM T"));
+}
+
 // ---- comma-separated output --------------------------------------------------------------
 
 TEST_F(Transfers, CsvOutputInWindowAndProgramInterfaceModes)
