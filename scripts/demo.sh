@@ -26,6 +26,14 @@ fi
 if [ ! -e "$prefix/server/DEMO/doz.sqlite" ]; then
     echo "demo: building the demo database DEMO"
     "$prefix/server/dozdemo" -q "$prefix/server" "$prefix/demo/demo.doz"
+    # The badges' photos, written through the interpreter as a client
+    # writes a blob (none when the build had no ImageMagick).
+    shopt -s nullglob
+    photos=("$prefix"/demo/photos/*.png)
+    shopt -u nullglob
+    if [ ${#photos[@]} -gt 0 ]; then
+        DOZ_CLIENT_DIR="$prefix" DOZ_SERVER_DIR="$prefix/server" "$prefix/server/dozphotos" DEMO "${photos[@]}"
+    fi
 fi
 echo "demo: the demo database through the DOZ engine (departments; sales per department):"
 "$prefix/server/dozdemo" "$prefix/server" "$prefix/demo/tour.doz" | sed 's/^/    /'

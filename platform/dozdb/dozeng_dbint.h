@@ -807,6 +807,19 @@ inline std::vector<QItem> parse_items(Cursor &c, bool &star)
     return items;
 }
 
+// The name of an unnamed aggregate of a named value whose type it does not
+// keep (COUNT of a REAL, AVERAGE of a LONG): the item of the value's own
+// name holds the other type, so the result column cannot take it. The
+// aggregate's tag and the name, cut to the longest name.
+inline std::string aggregate_name(Agg agg, const std::string &name)
+{
+    static const char *const tags[] = {"", "AVG_", "VAR_", "MAX_", "MIN_", "CNT_", "TOT_"};
+    std::string out = std::string(tags[agg]) + name;
+    if (out.size() > 12)
+        out.resize(12);
+    return out;
+}
+
 // Gives each item its output column.
 inline void describe_items(SessionState &st, std::vector<QItem> &items, const Source &src)
 {
@@ -831,6 +844,7 @@ inline void describe_items(SessionState &st, std::vector<QItem> &items, const So
             if (!((it.agg == MAXIMUM || it.agg == MINIMUM) && !t.is_array()))
                 fail(E_TYPES, it.name);
         }
+        const int own_type = t.type;
         switch (it.agg) {
         case AVERAGE:
         case VARIANCE: t = make_null(REAL); break;
@@ -838,6 +852,8 @@ inline void describe_items(SessionState &st, std::vector<QItem> &items, const So
         case TOTAL: t = make_null(is_integer(t.type) ? LONG : t.type == COMPLEX ? COMPLEX : REAL); break;
         default: break;
         }
+        if (it.as.empty() && e.kind == Node::NAME && t.type != own_type)
+            it.name = aggregate_name(it.agg, it.name);
         if (it.plain && (it.agg == NO_AGG || it.agg == MAXIMUM || it.agg == MINIMUM)) {
             it.col = it.plain->col;
             it.col.name = it.name;

@@ -640,14 +640,17 @@ std::string dl_kind_text(const void *kind_data, size_t size)
     return std::string(text, strnlen(text, size));
 }
 
-std::string dl_reference_text(const void *kind_data)
+bool (*dl_column_name_shared_hook)(const char *column) = nullptr;
+
+std::string dl_reference_text(const void *kind_data, bool qualify)
 {
     if (!kind_data)
         return "";
     if (dl_kind_of(kind_data) == DL_KIND_COLUMN) {
         auto *col = static_cast<const DlColumnHead *>(kind_data);
         std::string column(dl_view(col->column_name));
-        if (!dl_qualify_column_names)
+        const bool shared = dl_column_name_shared_hook && dl_column_name_shared_hook(column.c_str());
+        if ((!dl_qualify_column_names && !qualify && !shared) || !col->table_name[0])
             return column;
         return std::string(dl_view(col->table_name)) + "." + column;
     }

@@ -253,5 +253,10 @@ int dl_kind_of(const void *kind_data);
 // variable's name), at most `size` bytes.
 std::string dl_kind_text(const void *kind_data, size_t size);
 // The text a pick inserts: a column's name, qualified with its table
-// ("%s.%s") when column names are qualified; another object's first text.
-std::string dl_reference_text(const void *kind_data);
+// ("%s.%s") when column names are qualified, when `qualify` asks for it
+// (a join names two tables) or when the shared-name hook says another
+// table in view has a column of that name; another object's first text.
+std::string dl_reference_text(const void *kind_data, bool qualify = false);
+// Answers whether a column name is found in more than one table in view
+// (the workspace fills it; none: never).
+extern bool (*dl_column_name_shared_hook)(const char *column);

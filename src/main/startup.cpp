@@ -930,6 +930,27 @@ int read_password_file(const char *path, std::string &password)
     return password.empty() ? 0 : 1;
 }
 
+// A user other than the built-in one names no password on the command
+// line: the password dialog asks for it, as Database, Open does, and its
+// OK opens the database.
+static PasswordValue typed_password;
+static std::string asked_database;
+static int asked_mode = 0;
+
+static void open_with_typed_password(DialogRecord *rec, int *done)
+{
+    *done = 1;
+    rec->popdown(rec);
+    open_database(asked_database, typed_password, asked_mode);
+    memset(typed_password, 0, sizeof typed_password);
+}
+
+static bool ask_password_at_start()
+{
+    const char *user = wsdict_dictionary ? wsdict_dictionary->user : "";
+    return adata.runMode == RUN_INTERACTIVE && !adata.procedure && *user && strcmp(user, MNDB_DEFAULT_USER) != 0;
+}
+
 static void open_command_line_database()
 {
     if (!adata.database || strcmp(adata.database, "%NODB%") == 0)
@@ -950,6 +971,14 @@ static void open_command_line_database()
             fputs(vx_msgf(adata.catd, MAIN_PASSWORD_FILE_EMPTY).c_str(), stderr);
         else
             open_database(name, password.c_str(), mode);
+    } else if (ask_password_at_start()) {
+        asked_database = name;
+        asked_mode = mode;
+        typed_password[0] = '\0';
+        mnmisc_mn_register(26, typed_password, open_with_typed_password);
+        DialogRecord *rec = &dlmain_dialogs[26];
+        rec->setval(rec, typed_password);
+        mnmisc_mn_popup_dialog(nullptr, 26, 4);
     } else {
         open_database(name, nullptr, mode);
     }

@@ -214,7 +214,7 @@ void qychk_unignore() { qymgr_qy_set_error_filter(nullptr); }
 int qychk_qy_check_expression(const char *text)
 {
     qychk_ignore(-85, 0, 0, 0);
-    bool ok = check(std::string("PRINT ") + (text ? text : ""), QY_IGNORE);
+    bool ok = check("PRINT " + unqualified(text), QY_IGNORE);
     qychk_unignore();
     return ok;
 }
@@ -238,7 +238,7 @@ int qychk_qy_check_join(const char *text)
 int qychk_qy_check_group(const char *text)
 {
     qychk_ignore(0, 4, 0, 0);
-    bool ok = check(std::string("GROUP %USERS BY ") + (text ? text : ""), QY_IGNORE);
+    bool ok = check("GROUP %USERS BY " + unqualified(text), QY_IGNORE);
     qychk_unignore();
     return ok;
 }
@@ -276,7 +276,7 @@ int qychk_qy_check_statistic(const char *text)
 {
     qychk_ignore(-85, 0, 0, 0);
     qymgr_qy_query("DEFINE @ %TEST", QY_NOWAIT, QY_ASIS, QY_IGNORE);
-    bool ok = check(std::string("PRINT ") + (text ? text : ""), QY_IGNORE);
+    bool ok = check("PRINT " + unqualified(text), QY_IGNORE);
     qychk_unignore();
     qymgr_qy_query("UNDEFINE @", QY_NOWAIT, QY_ASIS, QY_IGNORE);
     return ok;

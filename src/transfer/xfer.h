@@ -77,6 +77,7 @@ struct XferWriter {
     // 0 fine; XFER_WRITE_REFUSED (tell the user); XFER_WRITE_SILENT (a null
     // number or a DFS field was refused: result 34, no message).
     int failed = 0;
+    int error = 0;           // errno of the refused write or flush (0: none known)
     long rows = 0;           // rows written (`input_count` of the unload)
     bool dfs_started = false;
 };

@@ -9,6 +9,7 @@
 #include "vxutil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -20,8 +21,10 @@ void put_bytes(XferWriter &w, const void *data, size_t n, int failure)
 {
     if (w.failed || n == 0)
         return;
-    if (!w.out || fwrite(data, 1, n, w.out) != n)
+    if (!w.out || fwrite(data, 1, n, w.out) != n) {
         w.failed = failure;
+        w.error = w.out ? errno : 0;
+    }
 }
 
 void put_text(XferWriter &w, const std::string &text) { put_bytes(w, text.data(), text.size(), XFER_WRITE_REFUSED); }
@@ -322,7 +325,9 @@ int unload_row(XferWriter &w, DozReader &rows, std::span<const DozColDesc> colum
 
 int xfer_flush(XferWriter &w)
 {
-    if (!w.failed && w.out && fflush(w.out) != 0)
+    if (!w.failed && w.out && fflush(w.out) != 0) {
         w.failed = XFER_WRITE_REFUSED;
+        w.error = errno;
+    }
     return w.failed ? -1 : 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -154,3 +155,145 @@ std::string obcheck_unknown_name(const char *text)
 }
 
 bool obcheck_can_draw() { return obmain_gri.display && obmain_gri.window && obmain_gri.gc; }
+
+namespace {
+
+// The canvas's tables (those with a table object), and which of them a
+// query names first: the nominated first and second tables.
+std::vector<const DictRelation *> canvas_tables()
+{
+    std::vector<const DictRelation *> out;
+    if (wsdict_dictionary)
+        for (const DictRelation *r = wsdict_dictionary->relations; r; r = r->next)
+            if (r->table_object)
+                out.push_back(r);
+    return out;
+}
+
+struct JoinToken {
+    enum { NAME, OPERATOR, OTHER } kind;
+    std::string table, column, text;
+};
+
+// The tokens of a join text: names (T.C split), relational operators, and
+// everything else as one-character or quoted tokens.
+std::vector<JoinToken> join_tokens(const std::string &t)
+{
+    std::vector<JoinToken> out;
+    size_t i = 0;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (isspace(static_cast<unsigned char>(c))) {
+            i++;
+        } else if (c == '\'' || c == '"') {
+            size_t j = i + 1;
+            for (; j < t.size(); j++)
+                if (t[j] == c) {
+                    if (j + 1 < t.size() && t[j + 1] == c)
+                        j++;
+                    else
+                        break;
+                }
+            out.push_back({JoinToken::OTHER, "", "", t.substr(i, j + 1 - i)});
+            i = j + 1;
+        } else if (name_start(c)) {
+            size_t e = i;
+            while (e < t.size() && name_char(t[e]))
+                e++;
+            JoinToken tok{JoinToken::NAME, "", upper(t.substr(i, e - i)), ""};
+            if (e + 1 < t.size() && t[e] == '.' && name_start(t[e + 1])) {
+                size_t e2 = e + 1;
+                while (e2 < t.size() && name_char(t[e2]))
+                    e2++;
+                tok.table = tok.column;
+                tok.column = upper(t.substr(e + 1, e2 - e - 1));
+                e = e2;
+            }
+            if (tok.table.empty() && (tok.column == "AND" || tok.column == "OR" || tok.column == "NOT"))
+                tok.kind = JoinToken::OTHER;
+            tok.text = tok.column;
+            out.push_back(tok);
+            i = e;
+        } else if (c == '=' || c == '<' || c == '>') {
+            size_t e = i + 1;
+            if (e < t.size() && (t[e] == '=' || t[e] == '>'))
+                e++;
+            out.push_back({JoinToken::OPERATOR, "", "", t.substr(i, e - i)});
+            i = e;
+        } else {
+            out.push_back({JoinToken::OTHER, "", "", std::string(1, c)});
+            i++;
+        }
+    }
+    return out;
+}
+
+// The tables a column name may read from: its own qualifier; else, when
+// the query's tables are nominated, the first of them with such a column
+// (the interpreter takes the first); else every canvas table that has it.
+std::vector<std::string> tables_of(const JoinToken &name, const std::vector<const DictRelation *> &tables)
+{
+    if (!name.table.empty())
+        return {name.table};
+    for (const char *nominated : {wsdict_nomination.first, wsdict_nomination.second})
+        for (const DictRelation *r : tables)
+            if (*nominated && upper(r->name) == upper(nominated) && column_of(r, name.column))
+                return {upper(r->name)};
+    std::vector<std::string> out;
+    for (const DictRelation *r : tables)
+        if (column_of(r, name.column))
+            out.push_back(upper(r->name));
+    return out;
+}
+
+bool is_comparison_edge(const std::vector<JoinToken> &tk, size_t i)
+{
+    // A name stands alone beside the operator when no arithmetic or call
+    // joins it to more: at an end, or beside AND, OR, NOT or a bracket.
+    if (i >= tk.size())
+        return true;
+    const JoinToken &t = tk[i];
+    return t.kind == JoinToken::OTHER && (t.text == "AND" || t.text == "OR" || t.text == "NOT" || t.text == "(" ||
+                                          t.text == ")" || t.text == ",");
+}
+
+}  // namespace
+
+std::string obcheck_join_one_table(const char *text)
+{
+    if (!text || !wsdict_dictionary)
+        return "";
+    const std::vector<JoinToken> tk = join_tokens(text);
+    const std::vector<const DictRelation *> tables = canvas_tables();
+    for (size_t i = 0; i + 2 < tk.size(); i++) {
+        const JoinToken &a = tk[i], &op = tk[i + 1], &b = tk[i + 2];
+        if (a.kind != JoinToken::NAME || op.kind != JoinToken::OPERATOR || b.kind != JoinToken::NAME)
+            continue;
+        if ((i > 0 && !is_comparison_edge(tk, i - 1)) || !is_comparison_edge(tk, i + 3))
+            continue;
+        if (a.column[0] == '%' || b.column[0] == '%')
+            continue;
+        // One name on both sides, unqualified, reads one table whichever it is.
+        if (a.table.empty() && b.table.empty() && a.column == b.column) {
+            const std::vector<std::string> ta = tables_of(a, tables);
+            return ta.empty() ? a.column : ta.front();
+        }
+        for (const std::string &ta : tables_of(a, tables))
+            for (const std::string &tb : tables_of(b, tables))
+                if (ta == tb)
+                    return ta;
+    }
+    return "";
+}
+
+bool obcheck_column_name_shared(const char *column)
+{
+    if (!column)
+        return false;
+    const std::string name = upper(column);
+    int found = 0;
+    for (const DictRelation *r : canvas_tables())
+        if (column_of(r, name))
+            found++;
+    return found > 1;
+}

@@ -66,6 +66,17 @@ void obcheck_assign_from_references(QueryObject *object, const char *name, size_
 // the canvas, or as the result name of an expression or statistic there.
 std::string obcheck_unknown_name(const char *text);
 
+// The table both sides of a comparison of two column names in a join text
+// may read from (DEPTNO = DEPTNO; STAFF.DEPTNO = DEPTNO when STAFF is the
+// query's first table with a DEPTNO, or, before the query's tables are
+// nominated, any canvas table with one); empty when every such comparison
+// joins two tables.
+std::string obcheck_join_one_table(const char *text);
+
+// Whether more than one table on the canvas has a column of this name
+// (or item alias): a pick of it is then qualified with its table.
+bool obcheck_column_name_shared(const char *column);
+
 // The drawing context is ready (a canvas window exists).
 bool obcheck_can_draw();
 

@@ -267,6 +267,14 @@ void join_validate(void *kind_data, int check, int *result)
     if (!obcheck_checks().join(text) || !obcheck_unknown_name(text).empty()) {
         *result = 0;
         obcheck_error(OB_BAD_JOIN);
+        return;
+    }
+    // Both sides of one table would pair every row of the one with every
+    // row of the other: refused, with the table named.
+    const std::string one = obcheck_join_one_table(text);
+    if (!one.empty()) {
+        *result = 0;
+        obcheck_error(OB_JOIN_ONE_TABLE, one.c_str());
     }
 }
 

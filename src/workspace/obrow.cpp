@@ -213,10 +213,17 @@ void insert_row(ObRowEditData *r)
     // The interpreter passes over a row whose key is in the table already
     // (or with a value its column cannot hold) without an error: it only
     // writes no row, which the user is told.
-    if (send_row(r, "WRITE * TO " + table_of(r)) && qymgr_qy_rows() < 1)
+    const bool sent = send_row(r, "WRITE * TO " + table_of(r));
+    const bool written = sent && qymgr_qy_rows() >= 1;
+    if (sent && !written)
         obbox_error(OB_ROW_NOT_ADDED);
     refresh_row_count(r);
     run_editor(r, ROW_REQ_CURRENT, 1);
+    // A table that had no current row (it was empty) has none after the
+    // write either: the row written is its last, shown so the editor can
+    // move on from it.
+    if (written && r->status == ROW_NO_ROW)
+        run_editor(r, ROW_REQ_LAST, 1);
 }
 
 void delete_row(ObRowEditData *r)

@@ -29,7 +29,19 @@ void say(const std::string &text)
     fflush(stderr);
 }
 
-std::string generated_name() { return "%NAME" + std::to_string(namenum++); }
+// A name for a result the user left unnamed.  The counter starts afresh in
+// each run of the program while the items earlier runs' names made stay in
+// the database, perhaps of another type: a name the dictionary already
+// holds is passed over, so a made name never meets an item it would differ
+// from (the interpreter refuses such a statement).
+std::string generated_name()
+{
+    for (;;) {
+        std::string name = "%NAME" + std::to_string(namenum++);
+        if (!wsdict_find_item(name.c_str()))
+            return name;
+    }
+}
 
 template <class T>
 const T *data(const QueryObject *o)

@@ -3,6 +3,8 @@
 // (kind lists, selection, references, assignments, table nomination).
 
 #include "wsdict.h"
+#include "dlkit.h"
+#include "obcheck.h"
 #include "wsdict_int.h"
 #include "wsmsgs.h"
 
@@ -564,6 +566,8 @@ void wsdict_ws_init_dictionary()
     if (!wsdict_dictionary)
         wsdict_dictionary = alloc_zeroed<WsDictionary>();
     wsdict_ws_clear_dictionary(0);
+    // A picked column whose name two tables in view share is qualified.
+    dl_column_name_shared_hook = obcheck_column_name_shared;
     wsdict_dictionary->user[0] = '\0';
     wsdict_dictionary->revision = 0;
 

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -113,12 +114,17 @@ void enable_stop(int on)
 
 // ---- the input or output ----------------------------------------------------------------
 
+// The system's words for an error number; one no call left says the
+// input or output failed.
+const char *reason(int error) { return strerror(error ? error : EIO); }
+
 FILE *open_transfer(const char *mode)
 {
     xfer_pipe = transfer.medium == XFER_PIPE;
+    errno = 0;
     FILE *f = xfer_pipe ? dspipe_ds_open_pipe(transfer.path, *mode == 'r' ? "r" : "a") : fopen(transfer.path, mode);
     if (!f)
-        show_error(XF_CANNOT_OPEN, transfer.path);
+        show_error(XF_CANNOT_OPEN, transfer.path, reason(errno));
     return f;
 }
 
@@ -138,9 +144,11 @@ void close_transfer()
         }
         return;
     }
+    errno = 0;
     if (fclose(f) != 0 && transfer.direction == XFER_UNLOAD && !writer.failed) {
         writer.failed = XFER_WRITE_REFUSED;
-        show_error(XF_WRITE_FAILED);
+        writer.error = errno;
+        show_error(XF_WRITE_FAILED, reason(writer.error));
     }
 }
 
@@ -427,7 +435,7 @@ void write_failed()
     if (writer.failed == XFER_WRITE_SILENT)
         xstat = XFER_NULL_WRITE_FAILED;
     else
-        show_error(XF_WRITE_FAILED);
+        show_error(XF_WRITE_FAILED, reason(writer.error));
 }
 
 }  // namespace

@@ -268,6 +268,73 @@ TEST_F(Program, InteractiveWindowsRestartCommandAndClose)
     }
 }
 
+// A user other than the built-in one with no password on the command line
+// is asked for it, as Database, Open asks: the right one opens the
+// database, a wrong one is refused in a box and leaves none open.
+TEST_F(Program, AnotherUserIsAskedForThePasswordAtStart)
+{
+    vxtest::ensure_demo();
+    struct Case {
+        const char *typed;
+        bool refused;
+        std::vector<std::string> tail;  // of the restart command
+    } cases[] = {
+        {"GUEST", false, {"-database", "DEMO", "-shared"}},
+        {"WRONG", true, {"-database", "%NODB%", "-shared"}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string title = "asked-" + std::to_string(n++);
+        SCOPED_TRACE(title);
+        vxtest::Options o;
+        o.set_env["QYUSER"] = "GUEST";
+        auto child = vxtest::start({launcher(), "-nomap", "-displayname", title, "-database", "demo"}, o);
+        Window asked = 0;
+        ASSERT_TRUE(vxtest::wait_for(
+            [&] { return (asked = find_window(dpy, DefaultRootWindow(dpy), "Password", false, true)) != 0; }, 30s))
+            << child.err();
+        vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(asked)});
+        vxtest::run({xdotool, "type", "--delay", "50", c.typed});
+        vxtest::run({xdotool, "key", "Return"});
+        EXPECT_TRUE(vxtest::wait_for([&] { return !viewable(asked); }, 20s));
+        if (c.refused) {
+            Window box = 0;
+            ASSERT_TRUE(vxtest::wait_for(
+                [&] { return (box = find_window(dpy, DefaultRootWindow(dpy), "Error", false, true)) != 0; }, 20s))
+                << child.err();
+            for (int attempt = 0; attempt < 3 && viewable(box); attempt++) {
+                vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(box)});
+                vxtest::run({xdotool, "key", "Return"});
+                vxtest::wait_for([&] { return !viewable(box); }, 10s);
+            }
+        }
+        Window query = wait_window(nullptr, true);
+        ASSERT_NE(query, 0u);
+        std::vector<std::string> tail;
+        EXPECT_TRUE(vxtest::wait_for(
+            [&] {
+                send_protocol(query, "WM_SAVE_YOURSELF");
+                XSync(dpy, False);
+                char **wm = nullptr;
+                int argc = 0;
+                std::vector<std::string> words;
+                if (XGetCommand(dpy, query, &wm, &argc)) {
+                    for (int i = 0; i < argc; i++)
+                        words.push_back(wm[i]);
+                    XFreeStringList(wm);
+                }
+                tail.clear();
+                if (words.size() >= 4)
+                    tail.assign(words.begin() + 4, words.end());
+                return tail == c.tail;
+            },
+            20s));
+        EXPECT_EQ(tail, c.tail) << child.err();
+        send_protocol(query, "WM_DELETE_WINDOW");
+        EXPECT_EQ(end(child, 0), 0) << child.err();
+    }
+}
+
 TEST_F(Program, DatabaseAndProcedureOfTheCommandLine)
 {
     vxtest::ensure_demo();

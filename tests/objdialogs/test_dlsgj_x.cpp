@@ -44,8 +44,9 @@ TEST_F(SortGroupJoin, PickedColumnsGoInByEachEditorsRuleAndTheButtonsAppend)
         {12, "OLD", false, "A", "B", nullptr, nullptr},
         {12, "", true, "EMP.A", "DEP.B", nullptr, nullptr},
         {13, "EMP.DEPT", true, "EMP.DEPT=EMP.A", "EMP.DEPT=EMP.A=DEP.B", "andBut", "EMP.DEPT=EMP.A=DEP.B AND "},
-        {13, "X <= ", false, "X <= A", "X <= A=B", "andBut", "X <= A=B AND "},
-        {13, "N_%", false, "N_%=A", "N_%=A=B", nullptr, nullptr},
+        // a join names two tables: its picks carry their table unasked
+        {13, "X <= ", false, "X <= EMP.A", "X <= EMP.A=DEP.B", "andBut", "X <= EMP.A=DEP.B AND "},
+        {13, "N_%", false, "N_%=EMP.A", "N_%=EMP.A=DEP.B", nullptr, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);

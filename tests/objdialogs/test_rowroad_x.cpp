@@ -359,6 +359,32 @@ TEST(RowEditorRoad, DeptSpectraSensorAndBadInput)
     close_editor();
     EXPECT_TRUE(contains(shown_rows("DISPLAY REMARK FROM NOTES"), "a remark longer than a field shows"));
 
+    // ---- an empty table: the form is blank and the moves grey until a row
+    // is appended; then it shows the row written and the moves wake.
+    typed_statement("CREATE MEMOS[10] AS SPECNO PRIMARY,REMARK NULL");
+    mnqview_mn_reread_dictionary(nullptr);
+    vxdl::pump_idle();
+    open_editor("MEMOS");
+    EXPECT_EQ(value(0), "");
+    for (int b : {0, 1, 2, 3, 4})
+        EXPECT_FALSE(sensitive(button(b))) << b;
+    retype(field(0), "7");
+    press(5);
+    EXPECT_TRUE(vxdl::pump_until([] { return table_rows("MEMOS") == 1; })) << table_rows("MEMOS");
+    EXPECT_EQ(value(0), "7");
+    for (int b : {0, 1, 4})
+        EXPECT_TRUE(sensitive(button(b))) << b;
+    EXPECT_TRUE(sensitive(button(6))) << "the row shown can be updated";
+    retype(field(0), "8");
+    press(5);
+    EXPECT_TRUE(vxdl::pump_until([] { return table_rows("MEMOS") == 2; })) << table_rows("MEMOS");
+    press(0, 0, "7");
+    press(2, 0, "8");
+    close_editor();
+    int memos = 0;
+    shown_rows("DISPLAY SPECNO FROM MEMOS", &memos);
+    EXPECT_EQ(memos, 2);
+
     // ---- GUEST sees only department 10's staff and may change nothing.
     restart_as("GUEST", "GUEST");
     if (!testing::Test::HasFatalFailure()) {

@@ -179,14 +179,15 @@ TEST(StatisticRoad, EditorsMakeTheObjectsOfTheTypedStatements)
     ASSERT_NE(avsal, nullptr);
     drop_tool("groupTool", deptno, true);
     wait_shown(GROUP);
-    EXPECT_EQ(text(GROUP, "groupT"), "DEPTNO");
+    // DEPT has a DEPTNO too: the pick names its table.
+    EXPECT_EQ(text(GROUP, "groupT"), "STAFF.DEPTNO");
     // Texts that do not read are refused, and so is a column the database
     // does not have.
     vxdl::type(named(GROUP, "groupT"), " +");
     refused_with(GROUP, 22);
     vxdl::retype(named(GROUP, "groupT"), "DEPTNUM");
     refused_with(GROUP, 22);
-    vxdl::retype(named(GROUP, "groupT"), "DEPTNO");
+    vxdl::retype(named(GROUP, "groupT"), "STAFF.DEPTNO");
     ok_closes(GROUP);
     ASSERT_NE(wsdict_dictionary->groups, nullptr);
     EXPECT_EQ(refused_drop("groupTool", ename), std::vector<std::string>{object_message(2)});
@@ -274,6 +275,43 @@ TEST(StatisticRoad, EditorsMakeTheObjectsOfTheTypedStatements)
     vxdl::pump_idle();
     dl_qualify_column_names = 0;
 
+    // ---- the same join with names unqualified, as by default: the join
+    // editor's picks carry their tables, a join of one table is refused ----
+    drop_tool("joinTool", deptno, true);
+    wait_shown(JOIN);
+    EXPECT_EQ(text(JOIN, "joinT"), "STAFF.DEPTNO");
+    click_object(dept_deptno);
+    ASSERT_TRUE(vxdl::pump_until([] { return text(JOIN, "joinT") == "STAFF.DEPTNO=DEPT.DEPTNO"; }))
+        << text(JOIN, "joinT");
+    for (const char *one : {"DEPTNO=DEPTNO", "STAFF.DEPTNO = STAFF.DEPTNO"}) {
+        vxdl::retype(named(JOIN, "joinT"), one);
+        const std::vector<std::string> said = refused_ok(JOIN);
+        ASSERT_FALSE(said.empty()) << one;
+        const std::string text41 = object_message(41);
+        EXPECT_TRUE(said.back() == vx_msg_vformat(text41.c_str(), "STAFF") ||
+                    said.back() == vx_msg_vformat(text41.c_str(), "DEPT"))
+            << one << ": " << said.back();
+        EXPECT_TRUE(shown(JOIN));
+        EXPECT_EQ(wsdict_dictionary->joins, nullptr);
+    }
+    vxdl::retype(named(JOIN, "joinT"), "STAFF.DEPTNO=DEPT.DEPTNO");
+    ok_closes(JOIN);
+    ASSERT_NE(wsdict_dictionary->joins, nullptr);
+    for (QueryObject *c : {ename, dname})
+        click_object(c);
+    ASSERT_TRUE(vxdl::pump_until([&] { return ename->selected && dname->selected; }));
+    vxdl::pump_idle();
+    const std::string unqualified = last_block(run_canvas(&canvas_rows));
+    EXPECT_EQ(last_block(typed_rows("DISPLAY ENAME, DNAME FROM STAFF, DEPT JOIN DEPT.DEPTNO = STAFF.DEPTNO", &typed_count)),
+              unqualified);
+    EXPECT_EQ(canvas_rows, typed_count);
+    // every employee once (each has a department): as many rows as STAFF has
+    int staff_rows = 0;
+    typed_rows("DISPLAY ENAME FROM STAFF", &staff_rows);
+    EXPECT_EQ(canvas_rows, staff_rows) << "a join of one table pairs every row with every row";
+    mnquery_new(nullptr);
+    vxdl::pump_idle();
+
     // ---- a variable in a condition, then prompted for ----
     drop_tool("variableTool", ename, true);
     wait_shown(VAR);
@@ -311,11 +349,12 @@ TEST(StatisticRoad, EditorsMakeTheObjectsOfTheTypedStatements)
     wait_shown(COND);
     move_aside(COND);
     vxdl::click(vxdl::nth(editor(COND)->widget, "button1", 1));  // "<="
-    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT")) == "DEPTNO<="; }))
+    ASSERT_TRUE(vxdl::pump_until(
+        [] { return vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT")) == "STAFF.DEPTNO<="; }))
         << vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT"));
     click_object(limit);
     ASSERT_TRUE(vxdl::pump_until(
-        [] { return vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT")) == "DEPTNO<=LIMIT"; }));
+        [] { return vxdl::text(vxdl::find(editor(COND)->widget, "exprCondT")) == "STAFF.DEPTNO<=LIMIT"; }));
     ok_closes(COND);
     vxdl::pump_idle();
     const std::string limited = last_block(run_canvas(&canvas_rows));

@@ -475,10 +475,12 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     ASSERT_TRUE(vxdl::wait_viewable(condition));
     aside(16, 0);
     aside(9, 360);
-    click_object(column("NEWT", "DEPTNO"));  // picked into the condition
-    ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(condition) == "DEPTNO"; })) << vxdl::text(condition);
+    // Picked into the condition; STAFF has a DEPTNO too, so the pick names
+    // its table.
+    click_object(column("NEWT", "DEPTNO"));
+    ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(condition) == "NEWT.DEPTNO"; })) << vxdl::text(condition);
     vxdl::type(condition, "=10");
-    ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(condition) == "DEPTNO=10"; }));
+    ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(condition) == "NEWT.DEPTNO=10"; }));
     const std::vector<std::string> asked = confirmed([] { click_box(9, XmDIALOG_OK_BUTTON); });
     EXPECT_EQ(asked, std::vector<std::string>{with_arg(object_message(8, 63), "NEWT")});
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(16) && !shown(9); }));

@@ -36,6 +36,8 @@
 #include <fstream>
 #include <utility>
 #include <sstream>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -258,12 +260,13 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
     move_aside(COND);
     Widget condition = vxdl::find(editor(COND)->widget, "exprCondT");
     ASSERT_TRUE(vxdl::wait_viewable(condition));
+    // (DEPT has a DEPTNO too: the pick names its table.)
     click_object(column("STAFF", "DEPTNO"));
-    ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(condition) == "DEPTNO"; })) << vxdl::text(condition);
+    ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(condition) == "STAFF.DEPTNO"; })) << vxdl::text(condition);
     vxdl::type(condition, "=10");
     click_box(COND, XmDIALOG_OK_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(COND); }));
-    EXPECT_EQ(vxdl::text(named(XFER, "where_condT")), "DEPTNO=10");
+    EXPECT_EQ(vxdl::text(named(XFER, "where_condT")), "STAFF.DEPTNO=10");
     EXPECT_EQ(editor(XFER)->reference_mask, 0u);
     EXPECT_EQ(answered_questions(start, true), std::vector<std::string>{question});
     std::vector<std::string> tenth{lines[0]};
@@ -296,7 +299,9 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
     EXPECT_FALSE(fs::exists(dir + "/FILE"));
     EXPECT_FALSE(fs::exists("FILE"));
     vxdl::retype(named(XFER, "filepipeT"), dir);
-    EXPECT_EQ(answered_errors(start), std::vector<std::string>{with_arg(object_message(26), dir)});
+    // The box names the path and the system's reason.
+    EXPECT_EQ(answered_errors(start),
+              std::vector<std::string>{with_arg(with_arg(object_message(26), dir), strerror(EISDIR))});
     EXPECT_TRUE(fs::is_directory(dir));
     EXPECT_EQ(slurp(file), kept);
 

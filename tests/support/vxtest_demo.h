@@ -11,10 +11,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vxtest {
 
@@ -56,6 +58,20 @@ inline void ensure_demo()
         o.timeout = std::chrono::milliseconds(600000);
         Result r = run({server + "/dozdemo", "-q", server, install_dir() + "/demo/demo.doz"}, o);
         ASSERT_EQ(r.status, 0) << r.err;
+        // The badges' photos, through the interpreter as tests/demo-fixture.sh
+        // writes them (none when the build had no ImageMagick).
+        std::vector<std::string> photos{server + "/dozphotos", "DEMO"};
+        std::error_code none;
+        for (const auto &e : std::filesystem::directory_iterator(install_dir() + "/demo/photos", none))
+            if (e.path().extension() == ".png")
+                photos.push_back(e.path().string());
+        std::sort(photos.begin() + 2, photos.end());
+        if (photos.size() > 2) {
+            o.set_env["DOZ_CLIENT_DIR"] = install_dir();
+            o.set_env["DOZ_SERVER_DIR"] = server;
+            Result p = run(photos, o);
+            ASSERT_EQ(p.status, 0) << p.err;
+        }
         FILE *f = fopen(ready.c_str(), "w");
         ASSERT_NE(f, nullptr);
         fclose(f);

@@ -674,6 +674,68 @@ TEST_F(Joins, ANameOfNoColumnOrVariableIsRefused)
     wsdict_db_open = 0;
 }
 
+// A join whose two sides read one table pairs every row with every row of
+// the other table: refused with its own box. An unqualified name reads the
+// first nominated table that has it (as the query names its tables), or,
+// before any nomination, may read any canvas table that has it.
+TEST_F(Joins, AJoinWhoseTwoSidesReadOneTableIsRefused)
+{
+    column(b, "A1");       // A1 in A and in B
+    column(listed, "A2");  // X is not on the canvas: A2 stays A's alone
+    variable("LIMIT");
+    wsdict_db_open = 1;
+    struct Case {
+        const char *text;
+        const char *first, *second;  // the nominated tables
+        const char *one;             // the table both sides read, or ""
+    };
+    const Case cases[] = {
+        {"A1 = A1", "", "", "A"},
+        {"a1=a1", "B", "A", "B"},
+        {"A.A1 = B.A1", "", "", ""},
+        {"A.A1 = A.A2", "", "", "A"},
+        {"A1 = B.A1", "", "", "B"},
+        {"A1 = B.A1", "A", "B", ""},
+        {"B.A1 = A1", "B", "A", "B"},
+        {"B.A1 = A1", "A", "B", ""},
+        {"A2 = B1", "", "", ""},
+        {"A2 <> A3", "", "", "A"},
+        {"A.A1 = B.B1 AND (A2 >= A3)", "", "", "A"},
+        {"A2 + 1 = A3", "", "", ""},
+        {"LEN(A2) = A3 OR A2 = LIMIT", "", "", ""},
+        {"'A2' = A2 AND \"A3\" = A3", "", "", ""},
+        {"C1 = C.C1", "A", "B", "C"},
+        {"%UNAME = %UNAME", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        safe_strcpy(wsdict_nomination.first, c.first, sizeof wsdict_nomination.first - 1);
+        safe_strcpy(wsdict_nomination.second, c.second, sizeof wsdict_nomination.second - 1);
+        wsdict_nomination.first_count = *c.first ? 1 : 0;
+        wsdict_nomination.second_count = *c.second ? 1 : 0;
+        EXPECT_EQ(obcheck_join_one_table(c.text), c.one) << c.text << " (" << c.first << "," << c.second << ")";
+    }
+    wsdict_nomination = WsNomination{};
+
+    // The join's check refuses it with the table named, after the syntax.
+    obcheck_set_checks(&recording_checks);
+    const ObClass &k = obmain_object_class[OB_JOIN];
+    void *value = nullptr;
+    k.newval(&value, nullptr);
+    for (const auto &[text, refused] : {std::pair{"A1 = A1", true}, {"A.A1 = B.A1", false}}) {
+        seen.clear();
+        safe_strcpy(static_cast<ObJoinData *>(value)->text, text, 20);
+        int result = -1;
+        k.validate(value, 1, &result);
+        EXPECT_EQ(result, refused ? 0 : 1) << text;
+        EXPECT_EQ(boxes(), refused ? "error 62,41 " : "") << text;
+    }
+
+    // A pick of a name two canvas tables share is qualified.
+    for (const auto &[name, shared] : {std::pair{"A1", true}, {"a1", true}, {"A2", false}, {"B1", false}, {"Q", false}})
+        EXPECT_EQ(obcheck_column_name_shared(name), shared) << name;
+    wsdict_db_open = 0;
+}
+
 TEST_F(Joins, AJoinLeavesWithATableBoxThatLeavesTheCanvas)
 {
     DictRelation *result = relation("RSLT", {100, 600, 60, 14});

@@ -378,6 +378,56 @@ TEST_F(Builder, GeneratedNamesGoOnCountingAcrossBuilds)
     qy_free_query(b, nb);
 }
 
+// An earlier run of the program left items under the names this run's
+// counter gives next, of another type than the next unnamed result: the
+// next session, reading the dictionary, passes over them, so its statement
+// runs where reusing the name would be refused as a differing item.
+TEST_F(Builder, GeneratedNamesPassOverItemsAnEarlierSessionMade)
+{
+    nominate("STAFF");
+    expression("SALARY+1");
+    QyTarget t{};
+    t.kind = 1;
+    char **list = nullptr;
+    int n = 0, probe = -1;
+    ASSERT_TRUE(qybuild_qy_build_query(&list, &n, &t));
+    ASSERT_EQ(sscanf(list[0], "DISPLAY SALARY+1 AS %%NAME%d", &probe), 1) << list[0];
+    qy_free_query(list, n);
+    clear_selection();
+
+    // The first session: text results under the next two names, in a
+    // table it keeps.
+    const std::string held[] = {"%NAME" + std::to_string(probe + 1), "%NAME" + std::to_string(probe + 2)};
+    ok("SELECT ENAME AS " + held[0] + ",DNAME AS " + held[1] + " FROM STAFF, DEPT JOIN STAFF.DEPTNO=DEPT.DEPTNO TO KEPT");
+    ok("CLOSE");
+    qymgr_qy_term();
+
+    // The second session, its dictionary read as at start-up.
+    start("TESTER");
+    ok("OPEN " + scratch + " EXCLUSIVE");
+    ASSERT_EQ(wsdict_ws_read_dictionary(scratch.c_str()), 1);
+    for (const std::string &name : held) {
+        const DictItem *item = wsdict_find_item(name.c_str());
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(item->type, 0) << name;  // text, where SALARY+1 is a number
+    }
+    nominate("STAFF");
+    expression("SALARY+1");
+    list = nullptr;
+    ASSERT_TRUE(qybuild_qy_build_query(&list, &n, &t));
+    ASSERT_EQ(n, 1);
+    int made = -1;
+    ASSERT_EQ(sscanf(list[0], "DISPLAY SALARY+1 AS %%NAME%d", &made), 1) << list[0];
+    EXPECT_EQ(made, probe + 3);
+    qymgr_qy_query(list[0], QY_NOWAIT, QY_SIMPLE, QY_REPORT);
+    EXPECT_TRUE(qymgr_qy_ok()) << list[0];
+    qy_free_query(list, n);
+    ASSERT_GE(qymgr_qy_rows(), 1);
+    double first = 0;  // the first row's: ANN's SALARY 100 plus one
+    memcpy(&first, qymgr_qy_buffer(), 8);
+    EXPECT_DOUBLE_EQ(first, 101.0);
+}
+
 // ---- collect mode ------------------------------------------------------------------------------
 
 TEST_F(Builder, CollectGathersArraysAndItsMeanEqualsTheAverage)

@@ -14,7 +14,9 @@
 #include "wsxfer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -383,6 +385,30 @@ TEST_F(Transfers, ManyBuffersAndAnEmptyTable)
     EXPECT_EQ(statuses(), (std::vector<Line>{{0, 0, 0}}));
 }
 
+// A fixed-width unload with the name row begins with the names, each in a
+// field of its column's width, and a load with the name row drops it.
+TEST_F(Transfers, AFixedWidthUnloadBeginsWithItsNameRow)
+{
+    start_with(200000);
+    simple_table();
+    simple_table("U");
+    vxtest::write_file(dir + "/in.csv", "1,one,10\n2,two,\n");
+    ObTransferData load = request("T", XFER_LOAD, dir + "/in.csv");
+    ASSERT_EQ(perform_load(&load), XFER_DONE);
+    ObTransferData un = request("T", XFER_UNLOAD, dir + "/out.txt", XFER_FIXED, "", XFER_LF);
+    un.name_row = 1;
+    ASSERT_EQ(perform_unload(&un), XFER_DONE);
+    const std::string out = vxtest::read_file(dir + "/out.txt");
+    const size_t end = out.find('\n');
+    ASSERT_NE(end, std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, end), "K       S       L       ") << out;
+    EXPECT_EQ(lines(out), 3) << out;
+    ObTransferData back = request("U", XFER_LOAD, dir + "/out.txt", XFER_FIXED, "", XFER_LF);
+    back.name_row = 1;
+    ASSERT_EQ(perform_load(&back), XFER_DONE);
+    EXPECT_EQ(wstest::read_full("DISPLAY K,S,L FROM U"), wstest::read_full("DISPLAY K,S,L FROM T"));
+}
+
 // ---- comma-separated output --------------------------------------------------------------
 
 TEST_F(Transfers, CsvOutputInWindowAndProgramInterfaceModes)
@@ -476,6 +502,38 @@ int watch(int type, int set, int number, const std::string &text)
     return 0;
 }
 
+// A file the transfer cannot open is named in the box with the system's
+// reason, for a load and for an unload alike.
+TEST_F(Transfers, AFileThatDoesNotOpenIsNamedWithItsReason)
+{
+    start_with(200000);
+    simple_table();
+    wsxfer_set_user(nullptr);
+    obbox_set_watcher(watch);
+    std::filesystem::create_directories(dir + "/locked");
+    chmod((dir + "/locked").c_str(), 0500);
+    struct Case {
+        int direction;
+        std::string path;
+        const char *reason;
+    };
+    std::vector<Case> cases = {
+        {XFER_LOAD, dir + "/none.csv", "No such file or directory"},
+        {XFER_UNLOAD, dir + "/nodir/out.csv", "No such file or directory"},
+    };
+    if (geteuid() != 0)
+        cases.push_back({XFER_UNLOAD, dir + "/locked/out.csv", "Permission denied"});
+    for (const Case &c : cases) {
+        boxes().clear();
+        ObTransferData r = request("T", c.direction, c.path);
+        EXPECT_EQ(c.direction == XFER_LOAD ? perform_load(&r) : perform_unload(&r), XFER_CANNOT_OPEN) << c.path;
+        ASSERT_EQ(boxes().size(), 1u) << c.path;
+        EXPECT_EQ(boxes()[0], (Box{OB_BOX_ERROR, 62, 26, "Cannot open " + c.path + ": " + c.reason}));
+    }
+    obbox_set_watcher(nullptr);
+    chmod((dir + "/locked").c_str(), 0700);
+}
+
 // Without hooks of its own the transfer shows its errors and its warning
 // of rejected rows as the object layer's boxes (message boxes in the
 // program); with nobody to ask, an existing file is left alone.
@@ -497,7 +555,7 @@ TEST_F(Transfers, WithoutUserHooksTheObjectLayersBoxesSpeak)
     obbox_set_watcher(nullptr);
     EXPECT_EQ(vxtest::read_file(dir + "/keep.csv"), "precious\n");
     ASSERT_EQ(boxes().size(), 2u);
-    EXPECT_EQ(boxes()[0], (Box{OB_BOX_ERROR, 62, 26, "Cannot open " + dir + "/none.csv."}));
+    EXPECT_EQ(boxes()[0], (Box{OB_BOX_ERROR, 62, 26, "Cannot open " + dir + "/none.csv: No such file or directory"}));
     EXPECT_EQ(boxes()[1].type, OB_BOX_WARNING);
     EXPECT_EQ(boxes()[1].set, 62);
     EXPECT_EQ(boxes()[1].number, 31);

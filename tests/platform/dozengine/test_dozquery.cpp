@@ -278,6 +278,60 @@ TEST_F(Query, GroupWritesOneRowPerKeyInAscendingOrder)
     EXPECT_EQ(rows("DISPLAY %GROUP,N FROM RSLT"), (V{"-|1", "F|2", "T|2"}));
 }
 
+// An aggregate without AS whose type differs from its column's (COUNT of a
+// text, AVERAGE of a LONG) cannot take the item of the column's name; it
+// gets a tagged name of its own, the same every time, so the result table
+// is made again and again. One that keeps the type keeps the name.
+TEST_F(Query, UnnamedAggregatesOfAnotherTypeTakeANameOfTheirOwn)
+{
+    const std::string group = "GROUP EMP BY DEPT COUNT NAME,COUNT SAL,AVERAGE SAL,VARIANCE SAL,TOTAL DEPT,MAXIMUM NAME";
+    Recorder r;
+    ASSERT_EQ(run("DISPLAY COUNT NAME,COUNT SAL,AVERAGE SAL,VARIANCE SAL,TOTAL DEPT,MAXIMUM NAME,MINIMUM SAL FROM EMP",
+                  MODE_NOEVAL, &r).error, 0);
+    std::vector<std::string> names;
+    for (const Column &c : r.cols)
+        names.push_back(c.name);
+    EXPECT_EQ(names, (V{"CNT_NAME", "SAL", "AVG_SAL", "VAR_SAL", "TOT_DEPT", "NAME", "SAL"}));
+    for (int pass = 0; pass < 2; pass++) {
+        Status st = run(group);
+        ASSERT_EQ(st.error, 0) << st.database_text << st.query_text;
+        EXPECT_EQ(rows("DISPLAY DEPT,CNT_NAME,SAL,AVG_SAL,VAR_SAL,TOT_DEPT,NAME FROM RSLT"),
+                  (V{"10|2|1|3000|-|20|BOB", "20|2|2|4000|0|40|EVE", "30|1|1|2500|-|30|DAN"}));
+    }
+    // the same columns from a SELECT, and a GROUP counting its own key
+    ok("SELECT COUNT NAME,AVERAGE SAL,TOTAL DEPT FROM EMP WHERE DEPT>10");
+    EXPECT_EQ(rows("DISPLAY CNT_NAME,AVG_SAL,TOT_DEPT FROM RSLT"), V{"3|3500|70"});
+    ok("GROUP EMP BY DEPT COUNT DEPT");
+    EXPECT_EQ(rows("DISPLAY DEPT,CNT_DEPT FROM RSLT"), (V{"10|2", "20|2", "30|1"}));
+
+    // a REAL column: COUNT renamed, AVERAGE and TOTAL keep its name; a long
+    // name is cut to the longest a name may be
+    ok("CREATE ITEM LV AS REAL(8,2)");
+    ok("CREATE ITEM LONGNAMEDVAL AS SHORT(4)");
+    ok("CREATE MX[10] AS LV NULL,LONGNAMEDVAL NULL");
+    ok("SELECT 1.5 AS LV,7 AS LONGNAMEDVAL FROMVAR TO MX");
+    ok("SELECT 2.5 AS LV,NULL AS LONGNAMEDVAL FROMVAR TO MX");
+    ok("SELECT NULL AS LV,5 AS LONGNAMEDVAL FROMVAR TO MX");
+    const struct {
+        const char *select, *display;
+        V want;
+    } cases[] = {
+        {"SELECT COUNT LV FROM MX", "DISPLAY CNT_LV FROM RSLT", V{"2"}},
+        {"SELECT AVERAGE LV FROM MX", "DISPLAY LV FROM RSLT", V{"2"}},
+        {"SELECT TOTAL LV FROM MX", "DISPLAY LV FROM RSLT", V{"4"}},
+        {"SELECT TOTAL LONGNAMEDVAL FROM MX", "DISPLAY TOT_LONGNAME FROM RSLT", V{"12"}},
+        {"SELECT COUNT LV AS N FROM MX", "DISPLAY N FROM RSLT", V{"2"}},
+        {"GROUP MX BY LONGNAMEDVAL>6 COUNT LV", "DISPLAY %GROUP,CNT_LV FROM RSLT", (V{"-|1", "F|0", "T|1"})},
+    };
+    for (const auto &c : cases) {
+        ok(c.select);
+        EXPECT_EQ(rows(c.display), c.want) << c.select;
+    }
+    // TOTAL of no rows is 0, the other aggregates of no rows are null and COUNT 0
+    EXPECT_EQ(rows("DISPLAY TOTAL SAL,TOTAL LV,COUNT LV,AVERAGE LV,MAXIMUM LV FROM EMP,MX WHERE SAL>9999"),
+              V{"0|0|0|-|-"});
+}
+
 TEST_F(Query, SequenceChangesTheTablesOrderUntilReset)
 {
     ok("SEQUENCE EMP BY NAME DESC");
