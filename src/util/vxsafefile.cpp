@@ -53,7 +53,9 @@ FILE *vx_open_settings_file(const std::string &path, bool *refused)
     struct stat st;
     if (path.empty() || lstat(path.c_str(), &st) != 0)
         return nullptr;
-    if (!vx_dir_safe_for_reading(dir_of(path))) {
+    // A link is followed only when it is of a trusted owner: one another
+    // account planted is refused, wherever it leads.
+    if (!vx_dir_safe_for_reading(dir_of(path)) || (S_ISLNK(st.st_mode) && !settings_owner_trusted(st.st_uid))) {
         if (refused)
             *refused = true;
         return nullptr;

@@ -153,7 +153,12 @@ bool parse_line(const std::string &line, TableListEntry &out)
 
 }  // namespace
 
-void wsobj_ws_set_table_list_file(const char *path) { safe_strcpy(list_path, path ? path : "", sizeof list_path - 1); }
+void wsobj_ws_set_table_list_file(const char *path)
+{
+    if (strcmp(list_path, path ? path : "") != 0)
+        told_path.clear();
+    safe_strcpy(list_path, path ? path : "", sizeof list_path - 1);
+}
 
 const char *wsobj_ws_table_list_file() { return list_path; }
 
@@ -175,11 +180,11 @@ void wsobj_ws_read_table_list(int check)
     make_room(1);
     bool changed = false;
     bool refused = false;
-    FILE *f = open_trusted_settings_file(list_path, &refused);
+    FILE *f = vx_open_settings_file(list_path, &refused);
     if (!f && !refused) {
         wsobj_ws_create_table_list();
         changed = true;
-        f = open_trusted_settings_file(list_path, &refused);
+        f = vx_open_settings_file(list_path, &refused);
     }
     if (refused) {
         // Another's file: the tables of the dictionary, kept in memory only.
