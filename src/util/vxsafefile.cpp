@@ -23,7 +23,13 @@ std::string dir_of(const std::string &path)
 bool vx_dir_safe_for_writing(const std::string &dir)
 {
     struct stat st;
-    if (dir.empty() || lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (dir.empty() || lstat(dir.c_str(), &st) != 0)
+        return false;
+    // A link to the folder counts only when a trusted owner made it: one
+    // another account planted could lead anywhere.
+    if (S_ISLNK(st.st_mode) && (!settings_owner_trusted(st.st_uid) || stat(dir.c_str(), &st) != 0))
+        return false;
+    if (!S_ISDIR(st.st_mode))
         return false;
     if (st.st_mode & S_ISVTX)
         return settings_owner_trusted(st.st_uid);

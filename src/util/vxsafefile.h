@@ -17,10 +17,11 @@ enum class VxWriteResult {
     FAILED,        // the temporary could not be made, written or renamed
 };
 
-// Whether files may be written in `dir`: a directory (not a link) of the
-// user's own that no other user can write, or a folder with the sticky bit
-// (where nobody replaces another's file) that belongs to the user, root or
-// the installation's owner.
+// Whether files may be written in `dir`: a directory of the user's own
+// that no other user can write, or a folder with the sticky bit (where
+// nobody replaces another's file) that belongs to the user, root or the
+// installation's owner; reached through a link only when the link is the
+// user's, root's or the installation owner's.
 bool vx_dir_safe_for_writing(const std::string &dir);
 
 // Whether the file at `path` may be replaced: there is none, or it is a
