@@ -610,9 +610,10 @@ void *open_engine(const TqlSession *s)
     cfg.server_dir = e->server_dir;
     cfg.db = &db_layer();
     int32_t refusal = TQL_E_NO_PREFIX;
+    std::string prefix;
     if (claim_user_slot(e->server_dir, e->user_lock, refusal))
-        cfg.result_prefix = claim_prefix(e->server_dir, e->prefix_lock, refusal);
-    if (cfg.result_prefix.empty()) {
+        prefix = claim_prefix(e->server_dir, e->prefix_lock, refusal);
+    if (prefix.empty()) {
         if (e->user_lock >= 0)
             ::close(e->user_lock);
         if (s)
@@ -620,6 +621,7 @@ void *open_engine(const TqlSession *s)
         delete e;
         return nullptr;
     }
+    cfg.result_prefix = prefix;
     std::string dir = vx_client_dir();
     int status = 0;
     {

@@ -339,17 +339,12 @@ TEST_F(Owners, OneAccountHoldsAtMost32Connections)
         ASSERT_GE(r.msqid, 0);
         ASSERT_EQ(outcome(send_init(r.msqid)), "0/0") << "connection " << i + 1;
     }
-    // The 33rd through the client library: refused, told apart from too
-    // many connections of the server directory.
-    int cid = -1;
-    EXPECT_NE(doz_init(&cid, "", "BRASK", DOZ_START_WORD), 0);
-    int st[6] = {};
-    doz_get_qstatus(cid, st);
-    EXPECT_EQ(st[1], 31);
-    char t1[82] = "", t2[82] = "", t3[82] = "";
-    doz_mess(cid, t1, t2, t3);
-    EXPECT_STREQ(t1, "Too many DOZ server connections for this user");
-    doz_term(cid);
+    // The 33rd: refused, told apart from too many connections of the
+    // server directory (29) by its code and its text.
+    Raw &extra = started(false);
+    ASSERT_GE(extra.msqid, 0);
+    EXPECT_EQ(outcome(send_init(extra.msqid)), "1/31");
+    EXPECT_EQ(err_text(extra.msqid, 31), "Too many DOZ server connections for this user");
     // Another account still connects (it can only with the set-id bits:
     // without them nobody may not use the server directory).
     struct stat program;
