@@ -149,7 +149,7 @@ int mngraph_mn_save_graph_format(GoGraph *graph, const char *name_in, int where)
     }
     // Never over a file of another account's, nor through a link.
     if (!vx_file_replaceable(path)) {
-        report(MN_FILE_NOT_TRUSTED, path.c_str());
+        report(vx_path_of_another(path) ? MN_FILE_NOT_TRUSTED : MN_FORMAT_FILE_ERROR, path.c_str());
         return 6;
     }
     // Written beside the target and put in its place only when whole: a

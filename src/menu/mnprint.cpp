@@ -339,7 +339,9 @@ int mnprint_mn_save_hardcopy_file(const char *path_in)
     });
     if (r != VxWriteResult::WRITTEN) {
         dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd,
-                                 r == VxWriteResult::FAILED ? MN_HC_FILE_ERROR : MN_FILE_NOT_TRUSTED, path.c_str());
+                                 r == VxWriteResult::DIR_NOT_OWN || vx_path_of_another(path) ? MN_FILE_NOT_TRUSTED
+                                                                                             : MN_HC_FILE_ERROR,
+                                 path.c_str());
         return 6;
     }
     hcpath = path;

@@ -77,6 +77,12 @@ bool vx_file_replaceable(const std::string &path)
     return S_ISREG(st.st_mode) && st.st_uid == geteuid();
 }
 
+bool vx_path_of_another(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || st.st_uid != geteuid());
+}
+
 VxWriteResult vx_write_settings_file(const std::string &path, mode_t mode, const std::function<bool(FILE *)> &write)
 {
     struct stat st;

@@ -39,6 +39,11 @@ bool vx_dir_safe_for_reading(const std::string &dir);
 // `*refused` set when it is there but not to be trusted.
 FILE *vx_open_settings_file(const std::string &path, bool *refused);
 
+// Whether what lies at `path` is a link or another account's: what
+// vx_file_replaceable refuses for that reason, rather than for being a
+// folder of the user's own, say.
+bool vx_path_of_another(const std::string &path);
+
 // Writes `path` through `write`, which fills a temporary made beside it
 // (O_EXCL, mode 0600 while it is written); the temporary is synced, given
 // `mode` and renamed over `path` only when `write` returned true.  Nothing

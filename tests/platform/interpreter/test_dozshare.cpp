@@ -213,17 +213,17 @@ TEST_F(Share, IncrementsOfOneRowAreNeverLost)
 }
 
 // A SELECT into the connection's own result table reads without holding
-// the database's write lock: while it reads a pairing of two 4096-row
-// tables, another client's single-row writes are answered, and none fails
+// the database's write lock: while it reads the pairs of a 2048-row and
+// a 1024-row table, another client's single-row writes are answered, and none fails
 // for a database kept locked.
 TEST_F(Share, AReadIntoTheResultTableKeepsNoWriterWaiting)
 {
     fill("T", 1);
-    for (int i = 0; i < 12; i++)  // 4096 rows, doubled by each statement
+    for (int i = 0; i < 11; i++)  // 2048 rows, doubled by each statement
         ASSERT_EQ(run(dba, "SELECT K+" + std::to_string(1 << i) + " AS K, V FROM T TO T"), "ok");
     ASSERT_EQ(run(dba, "CREATE ITEM W AS LONG(9)"), "ok");
     ASSERT_EQ(run(dba, "CREATE U[100000] AS W PRIMARY"), "ok");
-    ASSERT_EQ(run(dba, "SELECT K AS W FROM T TO U"), "ok");
+    ASSERT_EQ(run(dba, "SELECT K AS W FROM T WHERE K <= 1024 TO U"), "ok");
     ASSERT_EQ(run(dba, "CREATE ITEM Z AS LONG(9)"), "ok");
     ASSERT_EQ(run(dba, "CREATE WR[100000] AS Z PRIMARY"), "ok");
 
@@ -271,7 +271,7 @@ TEST_F(Share, AReadIntoTheResultTableKeepsNoWriterWaiting)
     close(report[0]);
     waitpid(reader, nullptr, 0);
     EXPECT_EQ(failures, "") << "writes refused while the read ran";
-    EXPECT_GE(while_reading, 2) << "writes answered while the read still ran";
+    EXPECT_GE(while_reading, 5) << "writes answered while the read still ran";
     EXPECT_NE(tail.find("ok"), std::string::npos) << "the reader's own outcome: " << tail;
 }
 
