@@ -263,9 +263,17 @@ TEST_F(Owners, ASegmentOfAnotherAccountIsRefused)
     const std::vector<unsigned char> before = segment_bytes(theirs, SIZE);
     ASSERT_EQ(before.size(), SIZE);
 
+    // Root's own segment, given to the database account as the client
+    // library gives it (an interpreter with set-id bits reaches it so).
     const int mine = shmget(IPC_PRIVATE, SIZE, IPC_CREAT | 0600);
     ASSERT_GE(mine, 0);
     segments.push_back(mine);
+    struct stat server {};
+    struct shmid_ds ds {};
+    ASSERT_EQ(stat(qytest::server_dir().c_str(), &server), 0);
+    ASSERT_EQ(shmctl(mine, IPC_STAT, &ds), 0);
+    ds.shm_perm.uid = server.st_uid;
+    ASSERT_EQ(shmctl(mine, IPC_SET, &ds), 0);
     Raw &r = started(false);
     ASSERT_GE(r.msqid, 0);
     EXPECT_EQ(outcome(send_buff(r.msqid, mine, SIZE)), "0/0") << "its own segment";
