@@ -4,7 +4,6 @@
 #include "wsmsgs.h"
 
 #include "obdict.h"
-#include "vxfilter.h"
 #include "vxsafefile.h"
 #include "vxutil.h"
 
