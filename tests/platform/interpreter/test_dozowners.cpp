@@ -338,6 +338,42 @@ TEST_F(Owners, AProcessOfAnotherAccountIsNotTakenToSignal)
     EXPECT_EQ(err_text(r.msqid, 33), "Process belongs to another user");
 }
 
+// A real connection of root's (its segment and queue given to the
+// database account, as the client library gives them), and nobody's
+// interpreter told their ids and root's interpreter's pid: refused each
+// time, and root's buffer and connection are as they were, byte for byte.
+TEST_F(Owners, AnotherAccountReachesNothingOfAClientsConnection)
+{
+    // In a copy of this process, whose client library starts afresh on
+    // this test's server directory.
+    std::string r = qytest::in_child([&]() -> std::string {
+        int cid = -1;
+        if (doz_init(&cid, "", "BRASK", DOZ_START_WORD) != 0 || !doz_create_buffer(cid, 65536))
+            return "no connection: " + qytest::errors();
+        if (doz_querym(cid, "PRINT 'root alone reads this'", DOZ_M_WAIT) != 0 || doz_error(cid))
+            return "no statement";
+        pid_t server = -1;
+        int msqid = -1, shmid = -1;
+        if (doz_get_server_details(cid, &server, &msqid, &shmid) != 0)
+            return "no details";
+        const std::vector<unsigned char> before = segment_bytes(shmid, 65536);
+        std::string out;
+        Raw theirs = launch(true);
+        out += "buffer " + outcome(send_buff(theirs.msqid, shmid, 65536)) + "\n";
+        out += "process " + outcome(send_clinfo(theirs.msqid, server)) + "\n";
+        end(theirs);
+        Raw on_queue = launch(true, msqid);
+        out += std::string("queue ") + (exit_status(on_queue.pid) != 0 ? "refused" : "taken") + "\n";
+        out += std::string("bytes ") + (segment_bytes(shmid, 65536) == before ? "same" : "changed") + "\n";
+        const bool again = doz_querym(cid, "PRINT 'still root'", DOZ_M_WAIT) == 0 && !doz_error(cid) &&
+                           std::string(reinterpret_cast<const char *>(doz_get_qbuffer(cid))) == "still root";
+        out += std::string("connection ") + (again ? "works" : "broken") + "\n";
+        doz_term(cid);
+        return out;
+    });
+    EXPECT_EQ(r, "buffer 1/32\nprocess 1/33\nqueue refused\nbytes same\nconnection works\n");
+}
+
 // One account holds at most 32 connections of a server directory: the
 // 33rd is refused with a message of its own, and one ended frees a place.
 TEST_F(Owners, OneAccountHoldsAtMost32Connections)
