@@ -243,6 +243,8 @@ TEST_F(Share, AReadIntoTheResultTableKeepsNoWriterWaiting)
         std::string line = "d" + r;
         ssize_t w = write(report[1], line.data(), line.size());
         (void)w;
+        if (cid >= 0)
+            doz_term(cid);  // its interpreter gone before the database goes
         _exit(0);
     }
     close(report[1]);
