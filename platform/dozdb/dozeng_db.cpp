@@ -299,13 +299,23 @@ int32_t write_rows(Stmt &s, ds::Database &db, const std::string &table, bool rep
     return w.written;
 }
 
+// Whether the storage alone might do a SELECT: plain columns of one
+// table, no join, sort or aggregate.
+bool storage_may_copy(const Query &q)
+{
+    if (q.src.tables.size() != 1 || q.join || q.source_where || !q.sort.empty() || q.src.restrict[0] ||
+        any_aggregate(q.items))
+        return false;
+    return std::all_of(q.items.begin(), q.items.end(),
+                       [](const QItem &it) { return it.expr && it.expr->kind == Node::NAME; });
+}
+
 // A SELECT of plain columns of one table into another, under a condition
 // the storage judges exactly, done by the storage alone (no values made
 // row by row); false when it cannot be done so, with nothing changed.
 bool copy_in_storage(Stmt &s, ds::Database &db, Query &q, Writer &w)
 {
-    if (q.src.tables.size() != 1 || q.join || q.source_where || !q.sort.empty() || q.src.restrict[0] ||
-        any_aggregate(q.items))
+    if (!storage_may_copy(q))
         return false;
     std::vector<int> map;
     for (int at : w.t.map) {
@@ -342,37 +352,37 @@ void st_select(Stmt &s)
     bool to_result = q.to.empty();
     std::string table = to_result ? s.st.config.result_prefix : q.to;
     bool unique = to_result && sysvar_on(s.st, "%UNIQUE");
-    if (std::find(q.src.tables.begin(), q.src.tables.end(), table) == q.src.tables.end()) {
-        // Rows go straight from the source into the target, all inside
-        // the statement's transaction.
-        Txn txn(db);
-        Writer w;
-        open_writer(s, db, w, table, to_result, q.items, unique);
-        if (!unique && copy_in_storage(s, db, q, w)) {
-            txn.commit();
-            s.status.rows = w.written;
-            return;
-        }
-        run_query(s, q, [&](const std::vector<Value> &v) {
-            write_row(s, w, v);
-            return true;
-        });
-        w.written = finish_target(w.t);
-        txn.commit();
-        s.status.rows = w.written;
-    } else {
+    std::vector<std::vector<Value>> rows;
+    auto take = [&](const std::vector<Value> &v) {
+        rows.push_back(v);
+        return true;
+    };
+    if (std::find(q.src.tables.begin(), q.src.tables.end(), table) != q.src.tables.end()) {
         // The target is read as well: its rows as they were come first,
         // read inside the transaction that writes them, so that no other
         // connection's change falls between the read and the write.
         Txn txn(db);
-        std::vector<std::vector<Value>> rows;
-        run_query(s, q, [&](const std::vector<Value> &v) {
-            rows.push_back(v);
-            return true;
-        });
+        run_query(s, q, take);
         s.status.rows = write_rows(s, db, table, to_result, q.items, unique, rows);
         txn.commit();
+        return;
     }
+    if (!to_result && !unique && storage_may_copy(q)) {
+        // A named table filled by the storage in one step of its own.
+        Txn txn(db);
+        Writer w;
+        open_writer(s, db, w, table, false, q.items, false);
+        if (copy_in_storage(s, db, q, w)) {
+            txn.commit();
+            s.status.rows = w.written;
+            return;
+        }
+    }
+    // The target is not read: the rows are read first, as a DISPLAY reads
+    // them, and written after, so that a long read holds no write lock
+    // and keeps no other connection's change waiting.
+    run_query(s, q, take);
+    s.status.rows = write_rows(s, db, table, to_result, q.items, unique, rows);
 }
 
 // GROUP t BY g items [WHERE c]: one row per value of g, in ascending

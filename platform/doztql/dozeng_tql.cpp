@@ -42,6 +42,10 @@ static_assert(MAX_ELEMENTS <= DOZ_MAX_ELEMENTS);
 // Database code: a result without end-of-buffer messages that does not
 // fit its one buffer.
 constexpr int E_BUFFER_FULL = 150;
+// Live connections one account may hold in a server directory (as many as
+// one client program may open), and the refusal past them.
+constexpr int DOZ_USER_CONNECTIONS = 32;
+constexpr int32_t TQL_E_USER_CONNECTIONS = 31;
 
 DozColDesc descriptor(const Column &c);
 void put_value(unsigned char *row, const DozField &f, const Value &v);
@@ -263,6 +267,7 @@ struct Engine {
     std::unique_ptr<Session> session;
     std::string server_dir;
     int prefix_lock = -1;  // holds this connection's result-table prefix
+    int user_lock = -1;    // holds one of its caller's connection slots
     nl_catd catalogue = NL_NO_CATALOGUE;
     std::string texts[3];
     TqlHost *host = nullptr;
@@ -308,6 +313,32 @@ std::string claim_prefix(const std::string &dir, int &fd, int32_t &refusal)
     }
     refusal = held ? TQL_E_NO_PREFIX : TQL_E_NO_ACCESS;
     return "";
+}
+
+// One of the connection slots of the caller (the real uid): no account
+// holds more than DOZ_USER_CONNECTIONS live connections of a server
+// directory, so that nobody alone takes every result prefix.  Each slot
+// is a lock file of the database user's, ".user.<uid>.<n>.lock"; with
+// none free the session is refused with its own code.
+bool claim_user_slot(const std::string &dir, int &fd, int32_t &refusal)
+{
+    const unsigned uid = static_cast<unsigned>(getuid());
+    bool held = false;
+    dozids::AsOwner me;
+    for (int k = 0; k < DOZ_USER_CONNECTIONS; k++) {
+        std::string path = dir + "/.user." + std::to_string(uid) + "." + std::to_string(k) + ".lock";
+        int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (f < 0)
+            continue;
+        held = true;
+        if (flock(f, LOCK_EX | LOCK_NB) == 0) {
+            fd = f;
+            return true;
+        }
+        ::close(f);
+    }
+    refusal = held ? TQL_E_USER_CONNECTIONS : TQL_E_NO_ACCESS;
+    return false;
 }
 
 bool probe(void *ctx)
@@ -579,13 +610,18 @@ void *open_engine(const TqlSession *s)
     cfg.server_dir = e->server_dir;
     cfg.db = &db_layer();
     int32_t refusal = TQL_E_NO_PREFIX;
-    cfg.result_prefix = claim_prefix(e->server_dir, e->prefix_lock, refusal);
-    if (cfg.result_prefix.empty()) {
+    std::string prefix;
+    if (claim_user_slot(e->server_dir, e->user_lock, refusal))
+        prefix = claim_prefix(e->server_dir, e->prefix_lock, refusal);
+    if (prefix.empty()) {
+        if (e->user_lock >= 0)
+            ::close(e->user_lock);
         if (s)
             s->refusal = refusal;
         delete e;
         return nullptr;
     }
+    cfg.result_prefix = prefix;
     std::string dir = vx_client_dir();
     int status = 0;
     {
@@ -761,6 +797,8 @@ void close_engine(void *engine)
         nl_catclose(e->catalogue);
     if (e->prefix_lock >= 0)
         ::close(e->prefix_lock);
+    if (e->user_lock >= 0)
+        ::close(e->user_lock);
     delete e;
 }
 

@@ -29,6 +29,11 @@
 
 namespace {
 
+// Refusals of what is not the caller's own (statuses of BUFF, CLINFO and
+// ATTACH; the catalogue's texts for them).
+constexpr int32_t TQL_E_NOT_OWN_BUFFER = 32;
+constexpr int32_t TQL_E_NOT_OWN_PROCESS = 33;
+
 volatile sig_atomic_t stop_flag = 0;
 volatile sig_atomic_t tick = 0;
 
@@ -53,6 +58,7 @@ struct Server {
     TqlSession session;
     std::string fifo_path;            // for blobs to the retrieval procedure
     bool client_dead = false;         // seen gone while a statement ran
+    bool own_refusal = false;         // the last status is ours, not a statement's
 };
 
 Server srv;
@@ -118,6 +124,34 @@ bool process_ended(pid_t pid)
     return state == 'Z' || state == 'X';
 }
 
+// Whether the caller could signal `pid` itself, by the kernel's rule: the
+// caller is root, or its uid is the process's real or saved uid.  Judged
+// from /proc rather than by taking the caller's ids, which would change
+// them for the statement's thread too.  A process gone counts as the
+// caller's (nothing is signalled).
+bool callers_process(pid_t pid)
+{
+    const uid_t me = getuid();
+    if (me == 0)
+        return true;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    FILE *f = fopen(path, "r");
+    if (!f)
+        return kill(pid, 0) != 0 && errno == ESRCH;
+    char line[256];
+    bool own = false;
+    while (fgets(line, sizeof line, f)) {
+        unsigned long real, effective, saved;
+        if (sscanf(line, "Uid: %lu %lu %lu", &real, &effective, &saved) == 3) {
+            own = real == me || saved == me;
+            break;
+        }
+    }
+    fclose(f);
+    return own;
+}
+
 bool client_gone()
 {
     if (srv.modes & DOZ_M_NO_SUICIDE)
@@ -141,7 +175,7 @@ void send(void *msg, size_t payload)
             leave_orphaned();
         leave(errno == EIDRM || errno == EINVAL ? 0 : 1);  // queue removed
     }
-    if (srv.in_query && !(srv.query_modes & DOZ_M_WAIT) && srv.target_pid > 0)
+    if (srv.in_query && !(srv.query_modes & DOZ_M_WAIT) && srv.target_pid > 0 && callers_process(srv.target_pid))
         kill(srv.target_pid, SIGUSR1);
 }
 
@@ -213,6 +247,14 @@ void ack_error(int32_t code)
 {
     const int32_t st[6] = {1, code, 0, 0, 0, 0};
     ack(st, 0);
+}
+
+// A refusal of the protocol's own (not a statement's): ERR then gives its
+// catalogue text rather than the last statement's.
+void ack_refusal(int32_t code)
+{
+    srv.own_refusal = true;
+    ack_error(code);
 }
 
 // ---- services for the engine and the writer ----------------------------------
@@ -453,6 +495,7 @@ bool chan_eob(void *, int rows, int data_bytes)
 void run_query(const char *text, uint32_t modes)
 {
     stop_flag = 0;
+    srv.own_refusal = false;
     srv.in_query = true;
     srv.query_modes = modes;
     TqlHost host;
@@ -533,7 +576,7 @@ void serve_err(const TqlRequest &q)
     // The DOZ engine knows which table each of its codes comes from; the
     // codes of test statements are looked up by number.
     std::string texts[3];
-    if (!srv.engine_state || !tql_server_error_texts(srv.engine_state, texts))
+    if (srv.own_refusal || !srv.engine_state || !tql_server_error_texts(srv.engine_state, texts))
         for (int i = 0; i < 3; i++)
             texts[i] = error_text(q.codes[i]);
     snprintf(r.text1, sizeof r.text1, "%s", texts[0].c_str());
@@ -547,6 +590,11 @@ void serve_buff(const TqlRequest &q)
     if (!q.complete)
         return ack_error(TQL_E_ARGUMENT);
     if (q.kind == 1) {
+        // Only a segment its caller made: the creator's uid, which nobody
+        // can change afterwards, is our real uid.  Whoever it was given to.
+        struct shmid_ds named;
+        if (shmctl(q.shmid, IPC_STAT, &named) != 0 || named.shm_perm.cuid != getuid())
+            return ack_refusal(TQL_E_NOT_OWN_BUFFER);
         if (srv.buffer)
             shmdt(srv.buffer);
         srv.buffer = nullptr;
@@ -651,6 +699,8 @@ void serve(const TqlRequest &q)
     }
     case DOZ_ATTACH:
     case DOZ_CLINFO:
+        if (q.pid > 0 && !callers_process(q.pid))
+            return ack_refusal(TQL_E_NOT_OWN_PROCESS);
         if (q.pid > 0)
             srv.target_pid = q.pid;
         return ack_ok();
@@ -687,6 +737,14 @@ int main(int argc, char **argv)
     }
     umask(077);  // what it makes is its own alone unless it says otherwise
     srv.msqid = atoi(argv[1]);
+    // Only a queue its caller made: the creator's uid, which nobody can
+    // change afterwards, is our real uid.  Refused before the first
+    // receive, so that nothing of another account's is taken off it.
+    struct msqid_ds named;
+    if (msgctl(srv.msqid, IPC_STAT, &named) != 0 || named.msg_perm.cuid != getuid()) {
+        fprintf(stderr, "tqlserver: message queue %s was not made by the caller\n", argv[1]);
+        return 1;
+    }
     srv.client_pid = srv.target_pid = atoi(argv[2]);
     srv.parent_pid = getppid();
     srv.engine = &tql_server_engine();

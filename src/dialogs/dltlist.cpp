@@ -7,6 +7,9 @@
 #include "dldbdialogs.h"
 #include "dlkit.h"
 #include "dltlist.h"
+#include "dlmsgs.h"
+
+#include "vxsafefile.h"
 
 #include <Xm/List.h>
 #include <Xm/PushBG.h>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -28,6 +32,20 @@ struct {
     bool complete = false;  // the records are the whole file
     DlItemList items;
 } s;
+
+// A list file of another account (or a link, or one in a folder another
+// account controls) is neither read nor written; that is told once per
+// file.
+std::string told_path;
+
+void tell_not_own(const char *path)
+{
+    if (told_path == path)
+        return;
+    told_path = path;
+    fputs(vx_msgf(dlmain_catd, DL_TLIST_NOT_OWN, path).c_str(), stderr);
+    fflush(stderr);
+}
 
 void show_records()
 {
@@ -133,6 +151,39 @@ int getval_dialog(DialogRecord *, void *value)
 }
 
 }  // namespace
+
+bool dltlist_read_file(const char *path, std::vector<DlTableRecord> &records)
+{
+    records.clear();
+    if (!path || !*path)
+        return false;
+    bool refused = false;
+    FILE *in = vx_open_settings_file(path, &refused);
+    if (refused)
+        tell_not_own(path);
+    if (!in)
+        return false;
+    const bool complete = dltlist_read(in, records);
+    fclose(in);
+    return complete;
+}
+
+bool dltlist_write_file(const char *path, const std::vector<DlTableRecord> &records)
+{
+    if (!path || !*path)
+        return false;
+    // Beside itself and renamed over, never through a link: the list's
+    // folder is shared by every user.
+    const VxWriteResult result = vx_write_settings_file(path, 0644, [&records](FILE *out) {
+        for (const DlTableRecord &r : records)
+            if (fprintf(out, "%s %d\n", r.name, r.shown) < 0)
+                return false;
+        return true;
+    });
+    if (result == VxWriteResult::DIR_NOT_OWN || result == VxWriteResult::FILE_NOT_OWN)
+        tell_not_own(path);
+    return result == VxWriteResult::WRITTEN;
+}
 
 void dltlist_initialise_set_tables_dialog(DialogRecord *rec)
 {

@@ -21,11 +21,15 @@ static_assert(offsetof(DlTableRecord, order) == 16);
 // record's order its place.  A name over 11 characters is skipped with its
 // flag.  True only when the read reached the end of the file: false for a
 // file that cannot be opened and for a malformed pair (a flag that is not
-// an integer, a name without a flag), the records before it kept.
+// an integer, a name without a flag), the records before it kept.  A file
+// the settings files' trusted read refuses (a link, another account's
+// file or folder) is not read: false, told once on standard error.
 bool dltlist_read_file(const char *path, std::vector<DlTableRecord> &records);
 bool dltlist_read(FILE *in, std::vector<DlTableRecord> &records);
-// Writes one "%s %d\n" line a record in list order; false when the file
-// cannot be written.
+// Writes one "%s %d\n" line a record in list order, beside the file and
+// renamed over it, never through a link; false when the file cannot be
+// written, or is another account's or a link, or lies in a folder another
+// account controls (told once on standard error).
 bool dltlist_write_file(const char *path, const std::vector<DlTableRecord> &records);
 // The list item of a record: 16 characters, the name padded with blanks,
 // "*" in the 15th column for a shown table whose name is shorter than 15.

@@ -1,5 +1,5 @@
-// The table list of the table list dialog without widgets: reading and
-// writing the file, the list items, and the rules of the edit buttons.
+// The table list of the table list dialog without widgets: reading the
+// file's pairs, the list items, and the rules of the edit buttons.
 
 #include "dltlist.h"
 
@@ -79,31 +79,6 @@ bool dltlist_read(FILE *in, std::vector<DlTableRecord> &records)
         records.push_back(r);
     }
     return !ferror(in);
-}
-
-bool dltlist_read_file(const char *path, std::vector<DlTableRecord> &records)
-{
-    records.clear();
-    FILE *in = path && *path ? fopen(path, "r") : nullptr;
-    if (!in)
-        return false;
-    const bool complete = dltlist_read(in, records);
-    fclose(in);
-    return complete;
-}
-
-bool dltlist_write_file(const char *path, const std::vector<DlTableRecord> &records)
-{
-    FILE *out = path && *path ? fopen(path, "w") : nullptr;
-    if (!out)
-        return false;
-    bool ok = true;
-    for (const DlTableRecord &r : records)
-        if (fprintf(out, "%s %d\n", r.name, r.shown) < 0)
-            ok = false;
-    if (fclose(out) != 0)
-        ok = false;
-    return ok;
 }
 
 std::string dltlist_item_text(const DlTableRecord &record)

@@ -10,6 +10,7 @@
 #include <Xm/Xm.h>
 #include <X11/StringDefs.h>
 
+#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <cstddef>
@@ -18,7 +19,9 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 #include <unistd.h>
 
 Widget toplevel = nullptr;
@@ -184,7 +187,8 @@ static const char *const usage_lines[] = {
     "    -tslnowin   Run as a TSL display server that draws into\n",
     "                its client's window.\n",
     "    -debug      Print the queries and messages for debugging.\n",
-    "    -password   Orvanta database password.\n",
+    "    -password   Orvanta database password (other local users may\n",
+    "                see it while it is read: -passwordfile is private).\n",
     "    -passwordfile Read the database password from this file.\n",
     "    -timeout    Set the Vostrelane idle timeout in minutes.\n",
     "    -nochangepass Do not offer to change an expired password.\n",
@@ -493,6 +497,19 @@ void arm_idle_timer()
     idle_timer = XtAddTimeOut(static_cast<unsigned long>(adata.timeout) * 60000ul, on_idle_timeout, nullptr);
 }
 
+// The bytes of the word after each "-password" among the arguments: every
+// local user reads them in /proc/<pid>/cmdline, so they are overwritten
+// once the resources hold the password.  The toolkit moves the words of
+// the options it takes, never their bytes, so they are found first.
+static std::vector<std::span<char>> password_words(int argc, char **argv)
+{
+    std::vector<std::span<char>> words;
+    for (int i = 1; i + 1 < argc; i++)
+        if (argv[i] && argv[i + 1] && strcmp(argv[i], "-password") == 0)
+            words.emplace_back(argv[i + 1], strlen(argv[i + 1]));
+    return words;
+}
+
 int vx_main(int argc, char **argv)
 {
     // The launcher starts the program as "vostrelane.bin": the toolkit takes
@@ -525,6 +542,7 @@ int vx_main(int argc, char **argv)
     // 2. Locale.
     initialise_nls_environment();
     // 3. Class, shell and resources.
+    const std::vector<std::span<char>> secret = password_words(argc, argv);
     char class_name[100];
     get_class_name(&argc, argv, class_name);
     toplevel = XtInitialize(const_cast<char *>("queryShell"), class_name, options, options_count, &argc, argv);
@@ -533,6 +551,10 @@ int vx_main(int argc, char **argv)
     XtVaGetValues(toplevel, XtNiconic, &iconic, nullptr);
     memset(&adata, 0, sizeof adata);
     XtGetApplicationResources(toplevel, &adata, resources, static_cast<Cardinal>(resources_count), nullptr, 0);
+    if (adata.password)
+        adata.password = XtNewString(adata.password);
+    for (std::span<char> word : secret)
+        std::fill(word.begin(), word.end(), '\0');
     adata.catd = NL_NO_CATALOGUE;
 
     // 4-7. Version, help, application defaults, command line.

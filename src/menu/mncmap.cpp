@@ -12,6 +12,7 @@
 #include "mnfiles.h"
 #include "mnmisc.h"
 #include "vxadata.h"
+#include "vxsafefile.h"
 #include "wsdict.h"
 
 #include <X11/Xlib.h>
@@ -95,7 +96,7 @@ bool write_map(const std::string &dir, const std::string &path)
     bool ok = gomain_go_write_colourmap(nullptr, temp.c_str()) == 0;
     sigaction(SIGXFSZ, &before, nullptr);
     // Readable by every user, written by its owner only.
-    ok = ok && chmod(temp.c_str(), 0644) == 0 && rename(temp.c_str(), path.c_str()) == 0;
+    ok = ok && chmod(temp.c_str(), 0644) == 0 && vx_file_replaceable(path) && rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
         unlink(temp.c_str());
     return ok;
@@ -139,7 +140,9 @@ void mncmap_mn_set_colourmap_dirs(const char *user)
     user_known = true;
     if (own_dir.empty())
         return;
-    if (FILE *f = fopen((own_dir + "/.DEFAULT").c_str(), "r")) {
+    // Only a ".DEFAULT" that is the user's own (or the installation's),
+    // in a folder no other account can change.
+    if (FILE *f = mnfiles_open(own_dir + "/.DEFAULT", error_sink)) {
         fclose(f);
         mncmap_mn_load_default_colourmap(nullptr);
     }
@@ -163,6 +166,16 @@ int mncmap_mn_load_colourmap_file(const char *name_in)
         again(mncmap_load_proc);
         return 1;
     }
+    // Read only when trusted; the reader opens it by name again, which
+    // nobody else can change in such a folder.
+    bool refused = false;
+    FILE *probe = vx_open_settings_file(path, &refused);
+    if (!probe) {
+        report(refused ? MN_FILE_NOT_TRUSTED : MN_CMAP_FILE_ERROR, path.c_str());
+        again(mncmap_load_proc);
+        return 1;
+    }
+    fclose(probe);
     if (!gomain_go_read_colourmap(dymain_dy_canvas(), path.c_str())) {
         report(MN_CMAP_NOT_READ, path.c_str());
         again(mncmap_load_proc);

@@ -18,6 +18,7 @@
 #include "qycompat.h"
 #include "qymgr.h"
 #include "vxcat.h"
+#include "vxsafefile.h"
 #include "wsdict.h"
 #include "wsevent.h"
 #include "wsmain.h"
@@ -30,7 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -379,17 +382,56 @@ void mndb_mn_password_database(Widget w)
 
 // ---- schema ----------------------------------------------------------------------------
 
+// The bytes of the user's own regular file at `path` onto `out` (never
+// through a link).
+static bool copy_own_file(const char *path, FILE *out)
+{
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+    char buffer[8192];
+    ssize_t n = 0;
+    while (ok && (n = read(fd, buffer, sizeof buffer)) > 0)
+        ok = std::fwrite(buffer, 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
+    close(fd);
+    return ok && n == 0;
+}
+
+bool mndb_write_schema_file(const char *path, bool append, const std::function<bool(FILE *, bool)> &write)
+{
+    struct stat st;
+    const bool exists = lstat(path, &st) == 0;
+    // A file that is there keeps its mode; a new one gets what fopen would
+    // give it under the file-creation mask.
+    mode_t mode = 0;
+    if (exists && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 0777;
+    } else {
+        const mode_t mask = umask(077);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const VxWriteResult r = vx_write_settings_file(path, mode, [&](FILE *f) {
+        if (append && exists && !copy_own_file(path, f))
+            return false;
+        return write(f, !exists);
+    });
+    if (r == VxWriteResult::WRITTEN)
+        return true;
+    const bool not_trusted = r == VxWriteResult::DIR_NOT_OWN || vx_path_of_another(path);
+    dlmess_dialog_show_error(nullptr, mnbld_mn_nlsfd, not_trusted ? MN_FILE_NOT_TRUSTED : MN_SCHEMA_NOT_WRITTEN, path);
+    return false;
+}
+
 static void write_schema_db(DialogRecord *, int *done)
 {
     *done = 1;
-    FILE *f = std::fopen(file_dval, "w");
-    if (!f) {
-        dlmess_dialog_show_error(nullptr, mnbld_mn_nlsfd, MN_SCHEMA_NOT_WRITTEN, static_cast<const char *>(file_dval));
-        return;
-    }
-    wsdict_ws_write_schema(f);
-    if (std::fclose(f) != 0)
-        dlmess_dialog_show_error(nullptr, mnbld_mn_nlsfd, MN_SCHEMA_NOT_WRITTEN, static_cast<const char *>(file_dval));
+    mndb_write_schema_file(file_dval, false, [](FILE *f, bool) {
+        wsdict_ws_write_schema(f);
+        return true;
+    });
 }
 
 void mndb_mn_schema_database(Widget w)

@@ -7,6 +7,9 @@
 
 #include <X11/Intrinsic.h>
 
+#include <cstdio>
+#include <functional>
+
 // Menu routines (dispatch codes 6-17).
 void mndb_mn_open_database(Widget w);
 void mndb_mn_build_database(Widget w);
@@ -25,6 +28,12 @@ void mnqview_mn_set_tables(Widget w);
 // password sends none).  Returns the name, or null when the open failed
 // in run mode 0.
 const char *mndb_mn_open_db(const char *name, const char *location, const char *password, int mode);
+// Writes a schema file the user named through `write` (told whether the
+// file is new): beside the file and renamed over it, never through a link,
+// and only in a folder no other account controls (it may be /tmp); with
+// `append` the file's earlier bytes come first.  A file that is not
+// written is named in an error box; false then.
+bool mndb_write_schema_file(const char *path, bool append, const std::function<bool(FILE *, bool)> &write);
 // Deletes the user's table-list file of the database; returns 1.
 int mndb_mn_remove_table_list_file(const char *database, const char *user);
 void mnqview_mn_set_initial_options(const AppData *adata);

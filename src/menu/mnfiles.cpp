@@ -2,8 +2,22 @@
 
 #include "mnfiles.h"
 
+#include "menumsgs.h"
+#include "vxsafefile.h"
+
 #include <cstdio>
 #include <cstring>
+#include <set>
+
+FILE *mnfiles_open(const std::string &path, MnFileErrorSink sink)
+{
+    static std::set<std::string> told;
+    bool refused = false;
+    FILE *f = vx_open_settings_file(path, &refused);
+    if (refused && told.insert(path).second)
+        mnfiles_report(sink, MN_FILE_NOT_TRUSTED, path.c_str());
+    return f;
+}
 
 void mnfiles_copy_field(char *field, size_t size, const std::string &text)
 {

@@ -33,6 +33,12 @@ void mnfiles_report(MnFileErrorSink sink, const VxMsg<A...> &m, std::type_identi
     dlmess_dialog_show_error(mnmisc_item_shell(nullptr), mnbld_mn_nlsfd, m, args...);
 }
 
+// Opens a settings file to read when it can be trusted (a regular file of
+// the user's, root's or the installation owner's in a folder no other user
+// can change: vx_open_settings_file); one that cannot is not read, and is
+// told of once per file through `sink`.  Null either way.
+FILE *mnfiles_open(const std::string &path, MnFileErrorSink sink);
+
 // Copies `text` into a fixed field of `size` bytes; a text that does not
 // fit leaves the field empty, as a cut one would name another file.
 void mnfiles_copy_field(char *field, size_t size, const std::string &text);

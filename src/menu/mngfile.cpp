@@ -16,6 +16,7 @@
 #include "mnform.h"
 #include "mnmisc.h"
 #include "vxcat.h"
+#include "vxsafefile.h"
 #include "vxutil.h"
 
 #include <cerrno>
@@ -54,7 +55,7 @@ void again(DlNotifyProc proc) { mnmisc_mn_register(40, &graph_dval, proc); }
 // copy of the default format; true when it was read to its end.
 bool read_user_default(const std::string &path)
 {
-    FILE *f = fopen(path.c_str(), "r");
+    FILE *f = mnfiles_open(path, error_sink);
     if (!f)
         return false;
     GoGraph temp{};
@@ -107,9 +108,13 @@ int mngraph_mn_load_graph_format(const char *name_in)
         report(MN_FORMAT_FILE_ERROR, mnfiles_last_tried(name, shared_dir).c_str());
         return 1;
     }
-    FILE *f = fopen(path.c_str(), "r");
+    bool refused = false;
+    FILE *f = vx_open_settings_file(path, &refused);
     if (!f) {
-        report(MN_FORMAT_FILE_ERROR, path.c_str());
+        if (refused)
+            report(MN_FILE_NOT_TRUSTED, path.c_str());
+        else
+            report(MN_FORMAT_FILE_ERROR, path.c_str());
         return 1;
     }
     const int read = gofile_go_read_graph(g, f);
@@ -142,6 +147,11 @@ int mngraph_mn_save_graph_format(GoGraph *graph, const char *name_in, int where)
         report(MN_FORMAT_DIR_NOT_MADE, dir.c_str());
         return 5;
     }
+    // Never over a file of another account's, nor through a link.
+    if (!vx_file_replaceable(path)) {
+        report(vx_path_of_another(path) ? MN_FILE_NOT_TRUSTED : MN_FORMAT_FILE_ERROR, path.c_str());
+        return 6;
+    }
     // Written beside the target and put in its place only when whole: a
     // full disk leaves the older file as it was.
     std::string temp = path + ".XXXXXX";
@@ -167,7 +177,8 @@ int mngraph_mn_save_graph_format(GoGraph *graph, const char *name_in, int where)
     ok = fclose(f) == 0 && ok;
     if (ok) {
         // Readable by every user, written by its owner only.
-        ok = chmod(temp.c_str(), 0644) == 0 && rename(temp.c_str(), path.c_str()) == 0;
+        ok = chmod(temp.c_str(), 0644) == 0 && vx_file_replaceable(path) &&
+             rename(temp.c_str(), path.c_str()) == 0;
     }
     if (!ok) {
         unlink(temp.c_str());

@@ -7,6 +7,7 @@
 #include "dlmess.h"
 #include "mnbld.h"
 #include "qymgr.h"
+#include "vxsafefile.h"
 #include "vxutil.h"
 
 #include <Xm/MenuShell.h>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,21 +198,29 @@ int mnmisc_mn_make_dir(const char *path, bool shared)
 {
     if (!path || !*path)
         return 0;
-    if (access(path, R_OK | W_OK) == 0)
-        return 1;
+    // One that is there is taken only when it is the user's own (or a
+    // shared folder with the sticky bit of a trusted owner): a folder
+    // another account made under the user's name is not written into.
+    struct stat st;
+    if (lstat(path, &st) == 0)
+        return vx_dir_safe_for_writing(path) && access(path, R_OK | W_OK | X_OK) == 0 ? 1 : 0;
     const mode_t mode = shared ? 01777 : 0755;
     if (mkdir(path, mode) != 0)
         return 0;
     return chmod(path, mode) == 0 ? 1 : 0;
 }
 
+// Whether a file is there to be found (whether it may be read is judged
+// when it is opened: vx_open_settings_file).
 static bool opens(const std::string &path)
 {
-    FILE *f = fopen(path.c_str(), "r");
-    if (!f)
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    fclose(f);
-    return true;
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular;
 }
 
 std::string mnmisc_find_settings_file(const char *path_variable, const std::string &own_dir,
@@ -237,12 +247,12 @@ int mnmisc_save_settings_file(const std::string &dir, const std::string &name,
     if (!mnmisc_mn_make_dir(dir.c_str()))
         return MN_SAVE_NO_DIR;
     std::string path = dir + "/" + name;
-    FILE *f = fopen(path.c_str(), "w");
-    if (!f)
+    struct stat st;
+    if (!vx_file_replaceable(path) || (lstat(path.c_str(), &st) != 0 && access(dir.c_str(), W_OK) != 0))
         return MN_SAVE_NOT_WRITABLE;
-    bool ok = write(f);
-    if (fclose(f) != 0)
-        ok = false;
-    chmod(path.c_str(), 0644);
-    return ok ? MN_SAVED : MN_SAVE_WRITE_FAILED;
+    bool written = true;
+    VxWriteResult r = vx_write_settings_file(path, 0644, [&](FILE *f) { return written = write(f); });
+    if (r == VxWriteResult::WRITTEN)
+        return MN_SAVED;
+    return r == VxWriteResult::FAILED && !written ? MN_SAVE_WRITE_FAILED : MN_SAVE_NOT_WRITABLE;
 }

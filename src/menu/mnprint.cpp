@@ -12,6 +12,7 @@
 #include "mnmisc.h"
 #include "qycompat.h"
 #include "vxfilter.h"
+#include "vxsafefile.h"
 #include "vxutil.h"
 
 #include <cerrno>
@@ -316,30 +317,33 @@ int mnprint_mn_save_hardcopy_file(const char *path_in)
         return 1;
     if (path.size() > 255)
         return 4;
-    FILE *f = fopen(path.c_str(), "w");
-    if (!f) {
-        dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_FILE_ERROR, path.c_str());
+    // Beside itself and renamed over: never through a link, nor over
+    // another account's file, nor into a folder another account controls.
+    const VxWriteResult r = vx_write_settings_file(path, 0644, [](FILE *f) {
+        bool ok = true;
+        for (int i = 0; i < HC_NPROPERTIES; i++) {
+            size_t size;
+            const void *v = field(i, &size);
+            int n;
+            if (hardcopy_info[i].type == HC_INTEGER)
+                n = fprintf(f, "%s\t%ld\n", hardcopy_info[i].name,
+                            static_cast<long>(*static_cast<const int32_t *>(v)));
+            else if (hardcopy_info[i].type == HC_REAL)
+                n = fprintf(f, "%s\t%lf\n", hardcopy_info[i].name, *static_cast<const double *>(v));
+            else
+                n = fprintf(f, "%s\t%s\n", hardcopy_info[i].name,
+                            *static_cast<const char *>(v) ? static_cast<const char *>(v) : "-");
+            ok = ok && n > 0;
+        }
+        return ok;
+    });
+    if (r != VxWriteResult::WRITTEN) {
+        dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd,
+                                 r == VxWriteResult::DIR_NOT_OWN || vx_path_of_another(path) ? MN_FILE_NOT_TRUSTED
+                                                                                             : MN_HC_FILE_ERROR,
+                                 path.c_str());
         return 6;
     }
-    bool ok = true;
-    for (int i = 0; i < HC_NPROPERTIES; i++) {
-        size_t size;
-        const void *v = field(i, &size);
-        int n;
-        if (hardcopy_info[i].type == HC_INTEGER)
-            n = fprintf(f, "%s\t%ld\n", hardcopy_info[i].name, static_cast<long>(*static_cast<const int32_t *>(v)));
-        else if (hardcopy_info[i].type == HC_REAL)
-            n = fprintf(f, "%s\t%lf\n", hardcopy_info[i].name, *static_cast<const double *>(v));
-        else
-            n = fprintf(f, "%s\t%s\n", hardcopy_info[i].name,
-                        *static_cast<const char *>(v) ? static_cast<const char *>(v) : "-");
-        ok = ok && n > 0;
-    }
-    if (fclose(f) != 0 || !ok) {
-        dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_FILE_ERROR, path.c_str());
-        return 6;
-    }
-    chmod(path.c_str(), 0644);
     hcpath = path;
     refresh_sensitivity();
     return 0;

@@ -183,15 +183,10 @@ void doz_doquery(DialogRecord *rec, int *done)
 void write_schema_query(DialogRecord *, int *done)
 {
     *done = 1;
-    const char *path = file_dval;
-    bool is_new = access(path, R_OK | W_OK) != 0;
-    FILE *f = fopen(path, "a");
-    if (!f) {
-        dlmess_dialog_show_error(nullptr, mnbld_mn_nlsfd, MN_SCHEMA_NOT_WRITTEN, path);
-        return;
-    }
-    const PrQueryNode *q = prmgr_pr_registered_query(PR_DATA);
-    if (q) {
+    mndb_write_schema_file(file_dval, true, [](FILE *f, bool is_new) {
+        const PrQueryNode *q = prmgr_pr_registered_query(PR_DATA);
+        if (!q)
+            return true;
         int slot = dsmgr_archive.current;
         if (slot >= 0 && slot < DS_ARCHIVE_SIZE && !dsmgr_archive.slot[slot] && slot > 0)
             slot--;
@@ -202,9 +197,8 @@ void write_schema_query(DialogRecord *, int *done)
         wsdict_ws_write_query_schema(f, texts.data(), static_cast<int>(texts.size()),
                                      ds && !ds->tinfo.empty() ? ds->tinfo.data() : nullptr, schema_number++,
                                      is_new ? 1 : 0);
-    }
-    if (fclose(f) != 0)
-        dlmess_dialog_show_error(nullptr, mnbld_mn_nlsfd, MN_SCHEMA_NOT_WRITTEN, path);
+        return true;
+    });
 }
 
 }  // namespace

@@ -34,11 +34,16 @@ bool settings_file_trusted(int fd)
         return false;
     if ((st.st_mode & S_IWGRP) && st.st_gid != getgid())
         return false;
-    if (st.st_uid == getuid() || st.st_uid == 0)
+    return settings_owner_trusted(st.st_uid);
+}
+
+bool settings_owner_trusted(uid_t uid)
+{
+    if (uid == getuid() || uid == 0)
         return true;
     // The installation's owner: the owner of the tree start-up named.
     struct stat tree;
-    return !install_dir.empty() && stat(install_dir.c_str(), &tree) == 0 && st.st_uid == tree.st_uid;
+    return !install_dir.empty() && stat(install_dir.c_str(), &tree) == 0 && uid == tree.st_uid;
 }
 
 FILE *open_trusted_settings_file(const char *path, bool *refused)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdio>
+#include <sys/types.h>
 
 inline constexpr int FILTER_LABEL_SIZE = 32;     // at most 31 characters
 inline constexpr int FILTER_COMMAND_SIZE = 512;  // at most 511 characters
@@ -40,6 +41,9 @@ int read_filters_file(const char *keyword, FilterEntry *entries, int maximum);
 // directory filters_set_install_dir named), and no other user can write
 // it: a file another user could have planted or changed is refused.
 bool settings_file_trusted(int fd);
+// Whether files of `uid` are trusted so: the user, root or the
+// installation's owner.
+bool settings_owner_trusted(uid_t uid);
 // fopen(path, "r") of such a file.  Null when it cannot be opened, and
 // null with `*refused` set when it is there but not to be trusted.
 FILE *open_trusted_settings_file(const char *path, bool *refused);

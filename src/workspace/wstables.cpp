@@ -4,12 +4,14 @@
 #include "wsmsgs.h"
 
 #include "obdict.h"
+#include "vxsafefile.h"
 #include "vxutil.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -93,16 +95,30 @@ void insert_at(size_t at, const TableListEntry &e)
     table_list.insert(table_list.begin() + static_cast<long>(at), e);
 }
 
-// Opens the file for writing; a file made here gets the mode 0644: the
-// user's own, read by others.
-FILE *open_for_writing()
+// The list file of another account (or a link, or a folder another
+// account controls) is neither read nor written; that is told once per
+// file.
+std::string told_path;
+
+void tell_not_own()
 {
-    struct stat st;
-    const bool existed = stat(list_path, &st) == 0;
-    FILE *f = fopen(list_path, "w");
-    if (f && !existed)
-        chmod(list_path, 0644);
-    return f;
+    if (told_path == list_path)
+        return;
+    told_path = list_path;
+    say(vx_msgf(obmain_ob_nlsfd, WS_LIST_NOT_OWN, list_path));
+}
+
+// Writes the file through `write`: beside itself and renamed over, never
+// through a link, mode 0644 (the user's own, read by others).  The
+// message `failed` when it could not be written for another reason.
+void write_list_file(const std::function<bool(FILE *)> &write, const VxMsg<> &failed)
+{
+    switch (vx_write_settings_file(list_path, 0644, write)) {
+    case VxWriteResult::WRITTEN: return;
+    case VxWriteResult::DIR_NOT_OWN:
+    case VxWriteResult::FILE_NOT_OWN: return tell_not_own();
+    case VxWriteResult::FAILED: return say(vx_msgf(obmain_ob_nlsfd, failed));
+    }
 }
 
 // One line: a name of at most 11 characters, blanks, a whole number, and
@@ -136,21 +152,25 @@ bool parse_line(const std::string &line, TableListEntry &out)
 
 }  // namespace
 
-void wsobj_ws_set_table_list_file(const char *path) { safe_strcpy(list_path, path ? path : "", sizeof list_path - 1); }
+void wsobj_ws_set_table_list_file(const char *path)
+{
+    if (strcmp(list_path, path ? path : "") != 0)
+        told_path.clear();
+    safe_strcpy(list_path, path ? path : "", sizeof list_path - 1);
+}
 
 const char *wsobj_ws_table_list_file() { return list_path; }
 
 void wsobj_ws_create_table_list()
 {
-    FILE *f = open_for_writing();
-    if (!f) {
-        say(vx_msgf(obmain_ob_nlsfd, WS_LIST_NOT_CREATED));
-        return;
-    }
-    for (DictRelation *r = wsdict_dictionary ? wsdict_dictionary->relations : nullptr; r; r = r->next)
-        if (!is_system(r->name) && !other_connection_table(r->name))
-            fprintf(f, "%s %d\n", r->name, may_see(r->name) ? 1 : 0);
-    fclose(f);
+    write_list_file(
+        [](FILE *f) {
+            for (DictRelation *r = wsdict_dictionary ? wsdict_dictionary->relations : nullptr; r; r = r->next)
+                if (!is_system(r->name) && !other_connection_table(r->name))
+                    fprintf(f, "%s %d\n", r->name, may_see(r->name) ? 1 : 0);
+            return true;
+        },
+        WS_LIST_NOT_CREATED);
 }
 
 void wsobj_ws_read_table_list(int check)
@@ -158,20 +178,25 @@ void wsobj_ws_read_table_list(int check)
     table_list.clear();
     make_room(1);
     bool changed = false;
-    FILE *f = fopen(list_path, "r");
-    if (!f) {
+    bool refused = false;
+    FILE *f = vx_open_settings_file(list_path, &refused);
+    if (!f && !refused) {
         wsobj_ws_create_table_list();
         changed = true;
-        f = fopen(list_path, "r");
+        f = vx_open_settings_file(list_path, &refused);
     }
-    if (!f) {
+    if (refused) {
+        // Another's file: the tables of the dictionary, kept in memory only.
+        tell_not_own();
+        check = 1;
+    } else if (!f) {
         say(vx_msgf(obmain_ob_nlsfd, WS_LIST_NOT_READ));
         wsobj_ws_create_result_objects();
         return;
     }
     std::string line;
     bool warned = false;
-    for (int c = 0; c != EOF;) {
+    for (int c = f ? 0 : EOF; c != EOF;) {
         line.clear();
         while ((c = fgetc(f)) != EOF && c != '\n')
             line += static_cast<char>(c);
@@ -195,7 +220,8 @@ void wsobj_ws_read_table_list(int check)
         make_room(table_list.size() + 1);
         table_list.push_back(e);
     }
-    fclose(f);
+    if (f)
+        fclose(f);
 
     if (check) {
         size_t at = 0;  // after the table added before it in this step
@@ -215,23 +241,22 @@ void wsobj_ws_read_table_list(int check)
             insert_at(at++, entry(r->name, 1));
         }
     }
-    if (changed)
+    if (changed && !refused)
         wsobj_ws_write_table_list();
     wsobj_ws_create_result_objects();
 }
 
 void wsobj_ws_write_table_list()
 {
-    FILE *f = open_for_writing();
-    if (!f) {
-        say(vx_msgf(obmain_ob_nlsfd, WS_LIST_NOT_WRITTEN));
-        return;
-    }
-    for (int shown = 1; shown >= 0; shown--)
-        for (const TableListEntry &e : table_list)
-            if ((e.shown != 0) == (shown != 0))
-                fprintf(f, "%s %d\n", e.name, shown);
-    fclose(f);
+    write_list_file(
+        [](FILE *f) {
+            for (int shown = 1; shown >= 0; shown--)
+                for (const TableListEntry &e : table_list)
+                    if ((e.shown != 0) == (shown != 0))
+                        fprintf(f, "%s %d\n", e.name, shown);
+            return true;
+        },
+        WS_LIST_NOT_WRITTEN);
 }
 
 void wsobj_ws_add_table_to_list(const char *name, const char *after)

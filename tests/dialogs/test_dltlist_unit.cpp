@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +107,70 @@ TEST(TableListFile, WritesOneLineARecordInListOrder)
     const std::string dir = vxtest::temp_dir("dltlist-dir");
     EXPECT_FALSE(dltlist_write_file(dir.c_str(), records));
     EXPECT_FALSE(dltlist_write_file((dir + "/no/such/dir/file").c_str(), records));
+}
+
+// The lists lie in a folder every user may write (mode 1777).  Under the
+// name of this user's list another account (nobody) planted a link towards
+// a file of this user's, a dangling link, or a list of its own: the dialog
+// neither reads it nor writes through it or over it, and says so once,
+// the file named.  The user's own list in the same folder is written.
+TEST(TableListFile, WhatAnotherAccountPlantedUnderTheNameIsNotUsed)
+{
+    const passwd *pw = getpwnam("nobody");
+    if (geteuid() != 0 || !pw)
+        GTEST_SKIP() << "not run by root, or no account nobody: no other account's files to make";
+    const std::string dir = vxtest::temp_dir("dltlist-shared");
+    const std::string shared = dir + "/tables";
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string victim = dir + "/private", made = dir + "/made";
+    std::ofstream(victim) << "STAFF 1\n";
+    struct Case {
+        const char *what;
+        const char *name;
+        std::function<void(const std::string &)> plant;
+    } cases[] = {
+        {"a link towards a file of the user's", "DB.A",
+         [&](const std::string &at) { std::filesystem::create_symlink(victim, at); }},
+        {"a dangling link", "DB.B", [&](const std::string &at) { std::filesystem::create_symlink(made, at); }},
+        {"a list of nobody's", "DB.C", [&](const std::string &at) { std::ofstream(at) << "DEPT 0\n"; }},
+    };
+    const std::vector<DlTableRecord> records = list_of("SALES+ DEPT-");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string listed = shared + "/" + c.name;
+        c.plant(listed);
+        ASSERT_EQ(lchown(listed.c_str(), pw->pw_uid, pw->pw_gid), 0);
+        struct stat before {};
+        ASSERT_EQ(lstat(listed.c_str(), &before), 0);
+        testing::internal::CaptureStderr();
+        std::vector<DlTableRecord> read = list_of("OLD+");
+        EXPECT_FALSE(dltlist_read_file(listed.c_str(), read));
+        EXPECT_TRUE(read.empty());
+        EXPECT_FALSE(dltlist_write_file(listed.c_str(), records));
+        EXPECT_FALSE(dltlist_write_file(listed.c_str(), records));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Warning! DlTables. Table list " + listed +
+                      " belongs to another user or lies where others can change it: it is neither read nor "
+                      "written\n")
+            << "told once";
+        EXPECT_EQ(read_back(victim), "STAFF 1\n");
+        EXPECT_FALSE(std::filesystem::exists(made));
+        struct stat after {};
+        ASSERT_EQ(lstat(listed.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        EXPECT_EQ(after.st_uid, pw->pw_uid);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), {}), 1 + (&c - cases))
+            << "a temporary left behind";
+    }
+    const std::string own = shared + "/DB.ME";
+    std::ofstream(own) << "DEPT 1\n";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(dltlist_write_file(own.c_str(), records));
+    std::vector<DlTableRecord> again;
+    EXPECT_TRUE(dltlist_read_file(own.c_str(), again));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(shown(again), "SALES+ DEPT-");
 }
 
 TEST(TableListItems, SixteenColumnsWithTheStarOfAShownTableInTheFifteenth)

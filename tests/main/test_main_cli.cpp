@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <sys/msg.h>
@@ -59,6 +60,8 @@ TEST(CommandLine, HelpAndBadLines)
         EXPECT_EQ(r.err.rfind(expect, 0), 0u) << c.args[0] << ":\n" << r.err;
         EXPECT_NE(r.err.find("    -timeout    Set the Vostrelane idle timeout in minutes.\n"), std::string::npos);
         EXPECT_EQ(r.err.find("-displayid"), std::string::npos);
+        EXPECT_NE(r.err.find("see it while it is read: -passwordfile is private"), std::string::npos)
+            << "the private way to give a password";
     }
 }
 
@@ -322,6 +325,43 @@ TEST_F(Running, InteractiveModeStartsItsInterpreterAndEndsIt)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // the start-up statements were all accepted
     EXPECT_TRUE(vxtest::wait_for([&] { return kill(servers[0], 0) != 0; }, 120s)) << "interpreter left running";
+}
+
+// Every local user reads /proc/<pid>/cmdline: a password given with
+// -password is there no more once the program has read it, in no process
+// (the launcher hands its arguments on with exec), nor in the window's
+// WM_COMMAND, which the toolkit makes from the same words.
+TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
+{
+    const std::string secret = "Pw" + std::to_string(getpid()) + "x";
+    auto child = vxtest::start({launcher(), "-tsl", "-displayname", "password-test", "-password", secret});
+    ASSERT_TRUE(window_appears("password-test")) << child.err();
+    std::vector<std::string> holders;
+    DIR *d = opendir("/proc");
+    for (dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
+        std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline");
+        std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (words.find(secret) != std::string::npos)
+            holders.push_back(e->d_name);
+    }
+    if (d)
+        closedir(d);
+    std::ifstream own("/proc/" + std::to_string(child.pid) + "/cmdline");
+    std::string words((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
+    EXPECT_NE(words.find("-password"), std::string::npos) << "the program's own arguments: " << words;
+    EXPECT_EQ(words.find(secret), std::string::npos);
+    EXPECT_TRUE(holders.empty()) << "processes showing the password: " << holders.size();
+    Window w = find_window(dpy, DefaultRootWindow(dpy), "Vostrelane", "password-test");
+    char **argv = nullptr;
+    int argc = 0;
+    if (w && XGetCommand(dpy, w, &argv, &argc)) {
+        for (int i = 0; i < argc; i++)
+            EXPECT_EQ(std::string(argv[i]).find(secret), std::string::npos) << "WM_COMMAND word " << i;
+        XFreeStringList(argv);
+    }
+    kill(child.pid, SIGINT);
+    vxtest::Result r;
+    ASSERT_TRUE(child.wait(120s, r));
 }
 
 // An interpreter that dies while the program runs on is said once on

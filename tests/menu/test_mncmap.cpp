@@ -16,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -232,6 +233,67 @@ TEST_F(ColourMapFiles, TheUsersDefaultLoadsWhenTheUserChanges)
         EXPECT_EQ(mncmap_own_dir(), "") << bad;
     }
     EXPECT_TRUE(errors.empty());
+}
+
+// What another account (nobody) put into the colour-map folders is
+// neither read nor written through: a folder under the user's name with a
+// ".DEFAULT" of its own (told once, the file named), and links in the
+// shared and the user's own folder, towards a file of the user's and
+// dangling (the save refused, the target untouched and not made).
+TEST_F(ColourMapFiles, WhatAnotherAccountPutThereIsNotUsed)
+{
+    const passwd *pw = getpwnam("nobody");
+    if (geteuid() != 0 || !pw)
+        GTEST_SKIP() << "not run by root, or no account nobody: no other account's files to make";
+    auto as_other = [&](const fs::path &p) { ASSERT_EQ(lchown(p.c_str(), pw->pw_uid, pw->pw_gid), 0) << p; };
+    paint(40, 50, 60);
+    ASSERT_EQ(mncmap_mn_save_colourmap_file(nullptr, "PLANT", 1), 0);
+    const fs::path dan = install / "etc/colourmaps/dan";
+    fs::create_directories(dan);
+    fs::copy_file(own / "PLANT", dan / ".DEFAULT");
+    as_other(dan);
+    as_other(dan / ".DEFAULT");
+    paint(7, 7, 7);
+    const Rgb before = map0();
+    errors.clear();
+    mncmap_mn_set_colourmap_dirs("dan");
+    EXPECT_EQ(map0(), before) << "nobody's default was loaded";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].number, 49);
+    EXPECT_NE(errors[0].text.find((dan / ".DEFAULT").string()), std::string::npos) << errors[0].text;
+    mncmap_mn_set_colourmap_dirs("ann");
+    mncmap_mn_set_colourmap_dirs("dan");
+    EXPECT_EQ(errors.size(), 1u) << "told once";
+    EXPECT_EQ(mncmap_mn_save_colourmap_file(nullptr, "MINE", 1), 5) << "saved into nobody's folder";
+    EXPECT_FALSE(fs::exists(dan / "MINE"));
+
+    mncmap_mn_set_colourmap_dirs("ann");
+    ASSERT_EQ(mncmap_mn_save_colourmap_file(nullptr, "FIRST", 0), 0);  // the shared folder made
+    const fs::path victim = root / "private";
+    std::ofstream(victim) << "ann's own\n";
+    struct Case {
+        const char *what;
+        fs::path link, target;
+        int where;
+    } cases[] = {
+        {"shared folder, towards a file", shared / "LINKED", victim, 0},
+        {"shared folder, dangling", shared / "NEW", root / "made", 0},
+        {"own folder, towards a file", own / "LINKED", victim, 1},
+        {"own folder, dangling", own / "NEW", root / "made", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_symlink(c.target, c.link);
+        as_other(c.link);
+        errors.clear();
+        EXPECT_EQ(mncmap_mn_save_colourmap_file(nullptr, c.link.filename().c_str(), c.where), 6);
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_EQ(slurp(victim), "ann's own\n");
+        EXPECT_FALSE(fs::exists(root / "made"));
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        fs::remove(c.link);
+    }
+    EXPECT_EQ(files_in(shared), 1u) << "no temporary left";
 }
 
 // ---- the marker read-out value ------------------------------------------------------

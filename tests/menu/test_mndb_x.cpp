@@ -16,8 +16,12 @@
 #include <Xm/SelectioB.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -223,6 +227,40 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
         if (shown(4))
             press(4, XmDIALOG_CANCEL_BUTTON);
     }
+
+    // In a folder others write into (a sticky one like /tmp) a link planted
+    // under the name, towards a file of the user's or dangling, is neither
+    // written through nor replaced, and the box says so; as root the link
+    // is nobody's.
+    const std::string sticky = dir + "/sticky", victim = dir + "/private", made = dir + "/made";
+    std::filesystem::create_directory(sticky);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    std::ofstream(victim) << "kept\n";
+    const passwd *nobody = getuid() == 0 ? getpwnam("nobody") : nullptr;
+    const std::string towards[] = {victim, made};
+    for (const std::string &target : towards) {
+        SCOPED_TRACE(target);
+        const std::string link = sticky + "/" + std::filesystem::path(target).filename().string() + ".schema";
+        std::filesystem::create_symlink(target, link);
+        if (nobody) {
+            ASSERT_EQ(lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        mndb_mn_schema_database(nullptr);
+        ASSERT_TRUE(shown(4));
+        vxdl::set_text(XmFileSelectionBoxGetChild(rec(4)->widget, XmDIALOG_TEXT), link.c_str());
+        Answer error = answer("error", XmDIALOG_OK_BUTTON, 5s);
+        press_ok(4);
+        vxdl::cancel_pending();
+        EXPECT_TRUE(error.shown());
+        EXPECT_EQ(error.text->find(link), 0u) << *error.text;
+        EXPECT_NE(error.text->find("belongs to another user or can be changed by other users"), std::string::npos) << *error.text;
+        EXPECT_EQ(vxtest::read_file(victim), "kept\n");
+        EXPECT_FALSE(std::filesystem::exists(made));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        if (shown(4))
+            press(4, XmDIALOG_CANCEL_BUTTON);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), {}), 2) << "a temporary left behind";
 }
 
 TEST_F(DbCommands, OpenAsAnotherUserAsksThePassword)

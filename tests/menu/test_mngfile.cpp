@@ -18,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -246,6 +247,81 @@ TEST_F(FormatFiles, TheUsersDefaultIsReadOncePerUser)
     int status = -1;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// What another account (nobody) put into the settings folders is neither
+// read nor written through: a user folder it made under the user's name
+// with a ".DEFAULT" in it, links it planted in the user's own and the
+// shared folder (towards a file of the user's, and dangling), and a format
+// of its own in the shared folder.  Each is told once, naming the file;
+// the link's target stays as it was, or is not made.
+TEST_F(FormatFiles, WhatAnotherAccountPutThereIsNotUsed)
+{
+    const passwd *pw = getpwnam("nobody");
+    if (geteuid() != 0 || !pw)
+        GTEST_SKIP() << "not run by root, or no account nobody: no other account's files to make";
+    const uid_t other = pw->pw_uid;
+    const gid_t group = pw->pw_gid;
+    auto as_other = [&](const fs::path &p) { ASSERT_EQ(lchown(p.c_str(), other, group), 0) << p; };
+
+    // A folder of nobody's under the name of user "dan", with a default.
+    const fs::path dan = install / "etc/graphs/dan";
+    write_format(dan / ".DEFAULT", 55);
+    as_other(dan);
+    as_other(dan / ".DEFAULT");
+    errors.clear();
+    mngraph_mn_set_graph_dirs("dan");
+    EXPECT_NE(goprop_go_default_graph_format()->titlesize, 55) << "nobody's default was taken";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].number, 49);
+    EXPECT_NE(errors[0].text.find((dan / ".DEFAULT").string()), std::string::npos) << errors[0].text;
+    errors.clear();
+    EXPECT_EQ(mngraph_mn_save_graph_format(g, "MINE", 1), 5) << "saved into nobody's folder";
+    EXPECT_FALSE(fs::exists(dan / "MINE"));
+    mngraph_mn_set_graph_dirs("ann");
+    mngraph_mn_set_graph_dirs("dan");
+    EXPECT_EQ(errors.size(), 1u) << "told once per file: only the save's message";
+
+    // Links of nobody's in ann's folder and in the shared one.
+    mngraph_mn_set_graph_dirs("ann");
+    ASSERT_EQ(mngraph_mn_save_graph_format(g, "FIRST", 1), 0);  // makes ann's folder
+    ASSERT_EQ(mngraph_mn_save_graph_format(g, "FIRST", 0), 0);  // and the shared one
+    const fs::path victim = root / "private";
+    std::ofstream(victim) << "ann's own\n";
+    struct Case {
+        const char *what;
+        fs::path link;
+        fs::path target;
+        int where;
+    } cases[] = {
+        {"own folder, towards a file", own / "SALES", victim, 1},
+        {"own folder, dangling", own / "NEW", root / "made", 1},
+        {"shared folder, towards a file", shared / "SALES", victim, 0},
+        {"shared folder, dangling", shared / "NEW", root / "made", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_symlink(c.target, c.link);
+        as_other(c.link);
+        errors.clear();
+        EXPECT_EQ(mngraph_mn_save_graph_format(g, c.link.filename().c_str(), c.where), 6);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].number, 49);
+        EXPECT_EQ(slurp(victim), "ann's own\n");
+        EXPECT_FALSE(fs::exists(root / "made"));
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        fs::remove(c.link);
+    }
+
+    // A format of nobody's in the shared folder is not loaded.
+    write_format(shared / "THEIRS", 66);
+    as_other(shared / "THEIRS");
+    errors.clear();
+    const double before = g->format->titlesize;
+    EXPECT_EQ(mngraph_mn_load_graph_format("THEIRS"), 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].number, 49);
+    EXPECT_EQ(g->format->titlesize, before);
 }
 
 TEST_F(FormatFiles, AUserNameThatIsNoDirectoryNameHasNoOwnDirectory)

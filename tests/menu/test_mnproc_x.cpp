@@ -224,6 +224,41 @@ TEST_F(Commands, TypedStatementSavedAndRunAgain)
     schema(schema_dir + "/none/q.h");
     EXPECT_TRUE(e->ran);
     EXPECT_NE(refused.find(schema_dir + "/none/q.h"), std::string::npos) << refused;
+    // A schema named in a folder others write into (a sticky one like
+    // /tmp): a link planted there, towards a file of the user's or
+    // dangling, is neither written through nor replaced, and the box says
+    // so; as root the link is nobody's.
+    const std::string sticky = schema_dir + "/sticky", victim = schema_dir + "/private", made = schema_dir + "/made";
+    std::filesystem::create_directory(sticky);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    std::ofstream(victim) << "kept\n";
+    const passwd *other = getuid() == 0 ? getpwnam("nobody") : nullptr;
+    struct Planted {
+        const char *what;
+        std::string towards;
+    } links[] = {{"a link towards a file of the user's", victim}, {"a dangling link", made}};
+    int n = 0;
+    for (const Planted &p : links) {
+        SCOPED_TRACE(p.what);
+        const std::string link = sticky + "/q" + std::to_string(n++) + ".h";
+        std::filesystem::create_symlink(p.towards, link);
+        if (other) {
+            ASSERT_EQ(lchown(link.c_str(), other->pw_uid, other->pw_gid), 0);
+        }
+        refused.clear();
+        auto told = vxdl::when_shown("error", [&](Widget box) {
+            refused = vxdl::message(box);
+            vxdl::press_box(box, XmDIALOG_OK_BUTTON);
+        });
+        schema(link);
+        EXPECT_TRUE(told->ran);
+        EXPECT_EQ(refused.find(link), 0u) << refused;
+        EXPECT_NE(refused.find("belongs to another user or can be changed by other users"), std::string::npos) << refused;
+        EXPECT_EQ(slurp(victim), "kept\n");
+        EXPECT_FALSE(std::filesystem::exists(made));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), {}), 2) << "a temporary left behind";
     std::filesystem::remove_all(schema_dir);
 
     procedure(mnproc_mn_save_as, "DEPTS");

@@ -15,7 +15,9 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +157,63 @@ TEST_F(TableList, AnUnreadableFileIsReportedAndLeavesTheListEmpty)
     testing::internal::CaptureStderr();
     wsobj_ws_write_table_list();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning! WsMgr. Table list file could not be written\n");
+}
+
+// The lists lie in a folder every user may write (mode 1777).  Under the
+// name of this user's list another account (nobody) planted a link
+// towards a file of this user's, a dangling link, or a list of its own:
+// none is read, written through or replaced; the user gets the tables of
+// the dictionary, and is told once, the file named.
+TEST_F(TableList, WhatAnotherAccountPlantedUnderTheNameIsNotUsed)
+{
+    const passwd *pw = getpwnam("nobody");
+    if (geteuid() != 0 || !pw)
+        GTEST_SKIP() << "not run by root, or no account nobody: no other account's files to make";
+    table("A");
+    table("B");
+    const std::string shared = dir + "/tables";
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string listed = shared + "/DB.ME";
+    const std::string victim = dir + "/private", made = dir + "/made";
+    std::ofstream(victim) << "not a table list\n";
+    wsobj_ws_set_table_list_file(listed.c_str());
+    const std::string told = "Warning! WsMgr. Table list " + listed +
+                             " belongs to another user or lies where others can change it: it is neither read nor "
+                             "written\n";
+    struct Case {
+        const char *what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a link towards a file of the user's", [&] { std::filesystem::create_symlink(victim, listed); }},
+        {"a dangling link", [&] { std::filesystem::create_symlink(made, listed); }},
+        {"a list of nobody's", [&] { std::ofstream(listed) << "B 0\nA 0\n"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        ASSERT_EQ(lchown(listed.c_str(), pw->pw_uid, pw->pw_gid), 0);
+        struct stat before {};
+        ASSERT_EQ(lstat(listed.c_str(), &before), 0);
+        testing::internal::CaptureStderr();
+        wsobj_ws_read_table_list(0);
+        wsobj_ws_add_table_to_list("C", nullptr);
+        wsobj_ws_read_table_list(1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), told) << "told once";
+        EXPECT_EQ(list(), "A+ B+ ");
+        EXPECT_EQ(slurp(victim), "not a table list\n");
+        EXPECT_FALSE(std::filesystem::exists(made));
+        struct stat after {};
+        ASSERT_EQ(lstat(listed.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        EXPECT_EQ(after.st_uid, pw->pw_uid);
+        std::filesystem::remove(listed);
+        wsobj_ws_set_table_list_file(path.c_str());  // told again for the next file
+        wsobj_ws_set_table_list_file(listed.c_str());
+    }
+    // The user's own list in the same folder is written as before.
+    wsobj_ws_read_table_list(1);
+    EXPECT_EQ(slurp(listed), "A 1\nB 1\n");
 }
 
 TEST_F(TableList, AddDeleteAndRenameRewriteTheFile)

@@ -6,7 +6,10 @@
 
 #include "qytest.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/wait.h>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -207,6 +210,71 @@ TEST_F(Share, IncrementsOfOneRowAreNeverLost)
     }
     EXPECT_EQ(value_of("T", 0), acknowledged);
     EXPECT_EQ(acknowledged, CLIENTS * EACH);
+}
+
+// A SELECT into the connection's own result table reads without holding
+// the database's write lock: while it reads the pairs of a 2048-row and
+// a 1024-row table, another client's single-row writes are answered, and none fails
+// for a database kept locked.
+TEST_F(Share, AReadIntoTheResultTableKeepsNoWriterWaiting)
+{
+    fill("T", 1);
+    for (int i = 0; i < 11; i++)  // 2048 rows, doubled by each statement
+        ASSERT_EQ(run(dba, "SELECT K+" + std::to_string(1 << i) + " AS K, V FROM T TO T"), "ok");
+    ASSERT_EQ(run(dba, "CREATE ITEM W AS LONG(9)"), "ok");
+    ASSERT_EQ(run(dba, "CREATE U[100000] AS W PRIMARY"), "ok");
+    ASSERT_EQ(run(dba, "SELECT K AS W FROM T WHERE K <= 1024 TO U"), "ok");
+    ASSERT_EQ(run(dba, "CREATE ITEM Z AS LONG(9)"), "ok");
+    ASSERT_EQ(run(dba, "CREATE WR[100000] AS Z PRIMARY"), "ok");
+
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    pid_t reader = fork();
+    if (reader == 0) {
+        close(report[0]);
+        int cid = -1;
+        std::string r = "no connection";
+        if (doz_init(&cid, "", "TESTER", DOZ_START_WORD) == 0 && doz_create_buffer(cid, 200000) &&
+            run(cid, "OPEN " + name) == "ok") {
+            ssize_t w = write(report[1], "r", 1);
+            (void)w;
+            r = run(cid, "SELECT K FROM T, U WHERE V = W + 100000");
+        }
+        std::string line = "d" + r;
+        ssize_t w = write(report[1], line.data(), line.size());
+        (void)w;
+        if (cid >= 0)
+            doz_term(cid);  // its interpreter gone before the database goes
+        _exit(0);
+    }
+    close(report[1]);
+    char first = 0;
+    ASSERT_EQ(read(report[0], &first, 1), 1);
+    ASSERT_EQ(first, 'r') << "the reader did not connect";
+    fcntl(report[0], F_SETFL, O_NONBLOCK);
+    int while_reading = 0, n = 0;
+    std::string failures, tail;
+    char c;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (read(report[0], &c, 1) != 1 && std::chrono::steady_clock::now() < give_up) {
+        std::string r = run(dba, "SELECT " + std::to_string(++n) + " AS Z FROMVAR TO WR");
+        if (r != "ok")
+            failures += " " + r;
+        else if (read(report[0], &c, 1) != 1)
+            while_reading++;
+        else
+            break;
+    }
+    fcntl(report[0], F_SETFL, 0);
+    char buf[256];
+    ssize_t k;
+    while ((k = read(report[0], buf, sizeof buf)) > 0)
+        tail.append(buf, static_cast<size_t>(k));
+    close(report[0]);
+    waitpid(reader, nullptr, 0);
+    EXPECT_EQ(failures, "") << "writes refused while the read ran";
+    EXPECT_GE(while_reading, 5) << "writes answered while the read still ran";
+    EXPECT_NE(tail.find("ok"), std::string::npos) << "the reader's own outcome: " << tail;
 }
 
 // One client deletes the rows still at 0 while another sets rows to 1 one
