@@ -728,7 +728,7 @@ int dygraph_dy_have_graph_with_non_opaque_legend()
 int dygrph_dy_freshen_up()
 {
     for (GoGraph *g = graphs; g; g = g->next)
-        if (g->kind == 5 || g->kind == 18)
+        if (g->kind == GK_BAR || g->kind == GK_BOX)
             return 1;
     return 0;
 }

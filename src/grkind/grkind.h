@@ -1,5 +1,5 @@
-// The graph kinds: one class record per kind (kinds 0-21), the line kind's
-// drawing, and the seam that every kind not built yet draws with.
+// The graph kinds: one class record per kind (GoKind, 0-21) made from the
+// kinds' table, and the kinds' names.
 #pragma once
 
 #include "gomain.h"
@@ -7,43 +7,10 @@
 #include <string>
 #include <vector>
 
-inline constexpr int GK_KINDS = 22;
-// Kinds 0 to GK_BUILT - 1 draw, and those later ones for which
-// gokind_built says so; the others draw the "not available yet" seam.
-inline constexpr int GK_BUILT = 7;
-bool gokind_built(int kind);
-
-// The initialisers, one per kind: each returns its class record.
-GoClass *go_initialise_go_0();
-GoClass *go_initialise_go_1();
-GoClass *go_initialise_go_2();
-GoClass *go_initialise_go_3();
-GoClass *go_initialise_go_4();
-GoClass *go_initialise_go_5();
-GoClass *go_initialise_go_6();
-GoClass *go_initialise_go_7();
-GoClass *go_initialise_go_8();
-GoClass *go_initialise_go_9();
-GoClass *go_initialise_go_10();
-GoClass *go_initialise_go_11();
-GoClass *go_initialise_go_12();
-GoClass *go_initialise_go_13();
-GoClass *go_initialise_go_14();
-GoClass *go_initialise_go_15();
-GoClass *go_initialise_go_16();
-GoClass *go_initialise_go_17();
-GoClass *go_initialise_go_18();
-GoClass *go_initialise_go_19();
-GoClass *go_initialise_go_20();
-GoClass *go_initialise_go_21();
-
 // Fills `gomain_graph_class` (22-29 none) and takes the run mode and the
 // text-evaluation switch from the resource record.
 struct AppData;
 void gomain_go_initialise_objects(const AppData *resources);
-
-// Whether the kind draws its own figure (else the "not available yet" seam).
-bool gokind_built(int kind);
 
 // The kind's name (catalogue set 68).
 std::string gokind_name(int kind);

@@ -217,7 +217,7 @@ void draw_axis(const AxisJob &j)
     const bool drawn = j.vertical ? draw_y : draw_x;
 
     int ndivs = scale_GetNumDivs(&own->scale);
-    if (!j.vertical && j.axis_mode == GO_AXES_CATEGORY_X && g->kind != 20)
+    if (!j.vertical && j.axis_mode == GO_AXES_CATEGORY_X && g->kind != GK_TRENDBAR)
         ndivs--;
     if (j.vertical && j.axis_mode == GO_AXES_CATEGORY_Y)
         ndivs--;
@@ -613,9 +613,9 @@ void draw_labels(const LabelJob &j)
     if (!type)
         type = &fallback;
     int time_unit = -1;
-    if (!j.vertical && (j.axis_mode == GO_AXES_TIME || g->kind == 20))
+    if (!j.vertical && (j.axis_mode == GO_AXES_TIME || g->kind == GK_TRENDBAR))
         time_unit = scale_GetTDUnits(&own->scale);
-    const bool trendbar = !j.vertical && g->kind == 20;
+    const bool trendbar = !j.vertical && g->kind == GK_TRENDBAR;
     format_GSetupLabelFormat(trendbar ? "%v" : fmt ? fmt : "", type->type, 80, type->width, type->precision,
                              time_unit);
     if (f.zoomed) {
@@ -664,7 +664,7 @@ void draw_labels(const LabelJob &j)
             goaxes_put_clear(c, pos, at, label, false);
     };
     // The trend bar's x axis is one of time: labelled by its divisions.
-    const bool category = (!j.vertical && j.axis_mode == GO_AXES_CATEGORY_X && g->kind != 20) ||
+    const bool category = (!j.vertical && j.axis_mode == GO_AXES_CATEGORY_X && g->kind != GK_TRENDBAR) ||
                           (j.vertical && j.axis_mode == GO_AXES_CATEGORY_Y);
     const bool skip_top = j.vertical && g->multiy && j.axis >= 0 && gomy_go_multiy_axis_above(g, j.axis);
     char label[96];

@@ -43,8 +43,18 @@ struct GoReadout {
 // Read-out texts hold at least this many bytes.
 inline constexpr int GO_LABEL_TEXT = 128;
 
+// The graph kinds, by the number a graph's kind and a format's "graphtype"
+// hold (stored in format files: the numbers never change).
+enum GoKind : int32_t {
+    GK_LINE = 0, GK_SCATTER = 1, GK_IMPULSE = 2, GK_HIGHLOW = 3, GK_VECTOR = 4, GK_BAR = 5, GK_HBAR = 6,
+    GK_POLAR = 7, GK_SURFACE = 8, GK_IMPULSE3D = 9, GK_WORM = 10, GK_TREND = 11, GK_CONTOUR = 12,
+    GK_PROBABILITY = 13, GK_HISTOGRAM = 14, GK_SHADED = 15, GK_MAP = 16, GK_IMAGE = 17, GK_BOX = 18,
+    GK_WAFER = 19, GK_TRENDBAR = 20, GK_PIE = 21,
+    GK_KINDS = 22
+};
+
 struct GoGraph {
-    int32_t kind;
+    int32_t kind;  // a GoKind
     int32_t x, y, width, height;  // placement in window pixels
     GCanvasRecord *canvas;         // null when opening failed
     int32_t first, last, kept;     // dataset range; -1 none

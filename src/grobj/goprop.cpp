@@ -954,7 +954,7 @@ int goprop_go_check_property_value(GoGraph *graph, int property, int qualifier, 
     auto dval = [&](double lo, double hi) { return dv && *dv >= lo && *dv <= hi; };
     auto tlen = [&](size_t n) { return !tv || strlen(tv) <= n; };
     switch (p) {
-    case GP_GRAPHTYPE: return ival(0, 21);
+    case GP_GRAPHTYPE: return ival(GK_LINE, GK_KINDS - 1);
     case GP_COLOUR: return uq <= 215 && ival(-1, gopix_num_colour_entries - 1);
     case GP_LINESTYLE: return uq <= 215 && below(0, gopix_num_linestyle_entries);
     case GP_MARKERSTYLE: return uq <= 215 && below(0, gopix_num_marker_entries);

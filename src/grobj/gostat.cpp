@@ -646,7 +646,7 @@ void gomain_go_get_non_scalar_shift(GoGraph *graph, GoAxisBlock *x, GoAxisBlock 
     if (axis_mode == GO_AXES_CATEGORY_Y)
         ys = half(y, false);
     else if (axis_mode == GO_AXES_CATEGORY_X)
-        xs = half(x, graph && graph->kind == 20);
+        xs = half(x, graph && graph->kind == GK_TRENDBAR);
     const bool centred = int_property(graph, GP_BARCENTRED) != 0;
     if (xshift)
         *xshift = xs;

@@ -342,9 +342,8 @@ struct MnRoutine {
 };
 
 // The command of each code; the data orders (67-72) are handled in the
-// dispatcher.  A command whose dialog is still to come (the zoom tool's,
-// 131) answers "not available yet" itself.  The Select pane's codes
-// (81, 89-109) and the Colourmap pane's (110-116) are mnsel's and mncmap's.
+// dispatcher.  The Select pane's codes (81, 89-109) and the Colourmap
+// pane's (110-116) are mnsel's and mncmap's.
 static const MnRoutine dmenu_routines[] = {
     {41, mngraph_new_view_item},       {42, mngraph_mn_new_graph},         {43, mngraph_mn_keep_dataset},
     {44, mngraph_mn_load_graph},       {45, mngraph_mn_load_default_graph}, {46, mngraph_mn_save_graph},

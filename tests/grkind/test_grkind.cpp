@@ -87,30 +87,28 @@ TEST_F(Kinds, TheTable)
     }
 }
 
-TEST_F(Kinds, KindsNotBuiltSaySo)
+TEST_F(Kinds, EveryKindDrawsWithADrawOfItsOwn)
 {
-    const int d = xy({{num(1), num(2)}, {num(2), num(3)}, {num(3), num(1)}});
-    for (int k = GK_BUILT; k < GK_KINDS; k++) {
-        if (gokind_built(k))
-            continue;
+    // Each kind draws its own figure: no two kinds share a draw method (a
+    // placeholder drawn for several would), and each kind's record names
+    // its own number, format file and name.
+    std::set<decltype(GoClass::draw)> draws;
+    std::set<std::string> files, names;
+    for (int k = 0; k < GK_KINDS; k++) {
         SCOPED_TRACE(k);
-        Made m(k, d, d);
-        for (int reason = 1; reason <= 6; reason++) {
-            dlmess_reset_error_suppression();
-            gokit::boxes().clear();
-            grec::clear();
-            m.draw(reason);
-            ASSERT_EQ(gokit::boxes().size(), 1u) << "reason " << reason;
-            EXPECT_EQ(gokit::boxes()[0], "67/31: " + gokind_name(k) + " is not available yet.");
-            EXPECT_GT(grec::count(GEP_DRAW_TEXT_LINES) + grec::count(GEP_DRAW_POLYLINE) + grec::count(GEP_DRAW_LINES), 0)
-                << "the text in the stroke font";
-            ASSERT_NE(m.g->canvas, nullptr);
-        }
-        // Still a live canvas after the reopen: drawing on it again is sound.
-        grec::clear();
-        m.draw(1);
-        EXPECT_GT(grec::calls().size(), 0u);
+        const GoClass *c = gomain_graph_class[k];
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->kind, k);
+        ASSERT_NE(c->draw, nullptr);
+        EXPECT_TRUE(draws.insert(c->draw).second) << "a draw shared with another kind";
+        EXPECT_TRUE(files.insert(c->format_file).second);
+        const std::string name = gokind_name(k);
+        EXPECT_NE(name, "?");
+        EXPECT_TRUE(names.insert(name).second);
     }
+    EXPECT_EQ(gomain_graph_class[GK_KINDS], nullptr);
+    EXPECT_EQ(gokind_name(GK_KINDS), "?");
+    EXPECT_EQ(gokind_name(-1), "?");
 }
 
 std::vector<grec::Points> data_lines()
