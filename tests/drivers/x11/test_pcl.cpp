@@ -9,6 +9,7 @@
 #include "gx11.h"
 #include "pclpicture.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -415,6 +416,7 @@ TEST_F(Pcl, RampCellsTakeTheNearestPaletteColourInOrder)
     const int x0 = im->x, top = im->y - H;
     ASSERT_EQ(GDrawImage(cv, im), 0);
     EXPECT_EQ(GDestroyImage(im), 0);
+    GForgetColourMap(cv);  // as a graph done with its colour map does
     std::vector<unsigned long> px = pixels();
     const int pw = static_cast<int>(dev->modes.dcxdim);
     const Visual v = *DefaultVisual(display(), DefaultScreen(display()));  // the display closes below
@@ -463,7 +465,9 @@ TEST_F(Pcl, RampCellsTakeTheNearestPaletteColourInOrder)
         for (const auto &[e, rgb] : r.palette)
             if (nearest < 0 || distance(screen, rgb) < distance(screen, nearest))
                 nearest = rgb;
-        EXPECT_LE(distance(printed, screen), distance(nearest, screen) + 3 * 4 * 4)
+        // The palette's levels are whole steps of about 3 in 255: a near
+        // tie may fall either way.
+        EXPECT_LE(std::sqrt(double(distance(printed, screen))), std::sqrt(double(distance(nearest, screen))) + 6)
             << "cell " << cell << std::hex << " printed " << printed << " screen " << screen;
         const long position = map_position(printed);
         EXPECT_GE(position, last) << "cell " << cell << " out of the ramp's order";
