@@ -48,6 +48,28 @@ static void scan_real(const std::string &text, double &out)
         out = d;
 }
 
+bool dlprinter_margins_leave_page(double width, double height, double left, double right, double top,
+                                  double bottom)
+{
+    auto m = [](double v) { return v == -1 ? 0.0 : v; };
+    return width - m(left) - m(right) > 0 && height - m(top) - m(bottom) > 0;
+}
+
+bool dlprinter_fields_leave_page(const DlPrinterFields &f)
+{
+    double height = 0, width = 0, left = 0, right = 0, top = 0, bottom = 0;
+    // "heightT" and "widthT" are exchanged on the screen in landscape.
+    scan_real(f.orientation ? f.width : f.height, height);
+    scan_real(f.orientation ? f.height : f.width, width);
+    if (height <= 0 || width <= 0)
+        return true;  // the page size's own checks refuse it
+    scan_real(dl_trim(f.left), left);
+    scan_real(dl_trim(f.right), right);
+    scan_real(dl_trim(f.top), top);
+    scan_real(dl_trim(f.bottom), bottom);
+    return dlprinter_margins_leave_page(width, height, left, right, top, bottom);
+}
+
 void dlprinter_store(const DlPrinterFields &f, std::span<const FilterEntry> conversions, const char *mail,
                      PrinterValue &v)
 {

@@ -115,6 +115,12 @@ void gomain_go_set_run_mode(int mode);
 
 int gomain_go_set_device_type(int type, const GoPrintSettings *settings, int reopen);
 int gomain_go_device_type();
+// Margins are given when any of the four is set; a margin of -1 is unset
+// and counts as none.
+int gomain_go_margins_given(const GoPrintSettings *settings);
+inline double go_margin(double margin) { return margin == -1 ? 0.0 : margin; }
+// 1 when the page less the given margins leaves room for a picture.
+int gomain_go_page_has_room(const GoPrintSettings *settings);
 GDeviceRecord *gomain_go_device_id(Widget canvas_window);
 GDeviceRecord *gomain_go_open_device_id();
 // 1 when the device closed cleanly (or none was open), 0 when its output
