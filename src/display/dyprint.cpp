@@ -9,11 +9,14 @@
 #include "dymsgs.h"
 #include "ghsnapx.h"
 #include "gomain.h"
+#include "goprop.h"
 #include "qycompat.h"
 #include "vxproc.h"
 #include "vxutil.h"
 
 #include <X11/Intrinsic.h>
+
+#include <algorithm>
 
 #include <clocale>
 #include <cmath>
@@ -100,6 +103,14 @@ std::string inches(double v)
     char buf[64];
     snprintf(buf, sizeof buf, "%g", v);
     return buf;
+}
+
+// The image kind draws a raster image, which a plotter cannot draw.
+constexpr int IMAGE_KIND = 17;
+bool is_image_kind(GoGraph *g)
+{
+    const void *kind = goprop_go_property(g, GP_GRAPHTYPE, 0, 1);
+    return kind && *static_cast<const int32_t *>(kind) == IMAGE_KIND;
 }
 
 // The image device draws the picture at its scale in memory, at most
@@ -216,6 +227,10 @@ int dygrph_dy_print_graph(int reset)
     // exist are named as such, before any device is opened.
     if (!gomain_go_page_has_room(&s.device)) {
         go_show_error(DY_GRAPH_NO_ROOM, inches(s.device.page_width).c_str(), inches(s.device.page_height).c_str());
+        return 0;
+    }
+    if (type == 3 && std::any_of(graphs.begin(), graphs.end(), is_image_kind)) {
+        go_show_error(DY_GRAPH_IMAGE_ON_PLOTTER);
         return 0;
     }
     if (type == 5 && !image_fits(s.device)) {
