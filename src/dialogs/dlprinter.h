@@ -36,9 +36,10 @@ struct DlPrinterFields {
 // times its size in memory, at most 32767 pixels a side.
 inline constexpr int PRINT_MAX_IMAGE_SCALE = 8;
 
-// Whether margins in inches (-1: unset, counted as none) leave room on a
-// page of `width` by `height` inches (upright): left and right together
-// less than the width, top and bottom less than the height.
+// Whether margins in inches leave room on a page of `width` by `height`
+// inches (upright): left and right together less than the width, top and
+// bottom less than the height.  A margin of -1, whichever it is, means no
+// margins at all.
 bool dlprinter_margins_leave_page(double width, double height, double left, double right, double top,
                                   double bottom);
 // The same for the fields as typed (a blank or unreadable number counts

@@ -30,7 +30,8 @@ DlPrinterFields dlprinter_fields(const PrinterValue &v, int conversions)
     const std::string height = dlprinter_real_text(v.pageheight), width = dlprinter_real_text(v.pagewidth);
     f.height = f.orientation ? width : height;
     f.width = f.orientation ? height : width;
-    if (v.leftmargin != -1) {
+    // Margins show when all four are set: a margin of -1 means none.
+    if (v.leftmargin != -1 && v.rightmargin != -1 && v.topmargin != -1 && v.bottommargin != -1) {
         f.left = dlprinter_real_text(v.leftmargin);
         f.right = dlprinter_real_text(v.rightmargin);
         f.top = dlprinter_real_text(v.topmargin);
@@ -51,8 +52,9 @@ static void scan_real(const std::string &text, double &out)
 bool dlprinter_margins_leave_page(double width, double height, double left, double right, double top,
                                   double bottom)
 {
-    auto m = [](double v) { return v == -1 ? 0.0 : v; };
-    return width - m(left) - m(right) > 0 && height - m(top) - m(bottom) > 0;
+    if (left == -1 || right == -1 || top == -1 || bottom == -1)
+        return true;  // no margins: the picture takes the page
+    return width - left - right > 0 && height - top - bottom > 0;
 }
 
 bool dlprinter_fields_leave_page(const DlPrinterFields &f)

@@ -120,8 +120,8 @@ bool image_fits(const GoPrintSettings &p)
 {
     double w = 0, h = 0;
     if (gomain_go_margins_given(&p)) {
-        w = 72 * (p.page_width - go_margin(p.left) - go_margin(p.right));
-        h = 72 * (p.page_height - go_margin(p.top) - go_margin(p.bottom));
+        w = 72 * (p.page_width - p.left - p.right);
+        h = 72 * (p.page_height - p.top - p.bottom);
     } else {
         int cw = 0, ch = 0;
         dymain_dy_get_canvas_size(&cw, &ch);

@@ -287,8 +287,7 @@ GDeviceRecord *open_device(Widget canvas_window)
         if (gomain_go_margins_given(ps)) {
             // The page less the margins: a page with no room left is not
             // opened (the device would draw a strip or a mirror image).
-            const double left = go_margin(ps->left), right = go_margin(ps->right);
-            const double top = go_margin(ps->top), bottom = go_margin(ps->bottom);
+            const double left = ps->left, right = ps->right, top = ps->top, bottom = ps->bottom;
             if (!gomain_go_page_has_room(ps)) {
                 gdev_GFreeDeviceEntry(&entry);
                 go_say(GO_DEVICE_FAILED);
@@ -327,7 +326,7 @@ GDeviceRecord *open_device(Widget canvas_window)
 
 int gomain_go_margins_given(const GoPrintSettings *ps)
 {
-    return ps && (ps->left != -1 || ps->right != -1 || ps->top != -1 || ps->bottom != -1);
+    return ps && ps->left != -1 && ps->right != -1 && ps->top != -1 && ps->bottom != -1;
 }
 
 int gomain_go_page_has_room(const GoPrintSettings *ps)
@@ -336,8 +335,7 @@ int gomain_go_page_has_room(const GoPrintSettings *ps)
         return 0;
     if (!gomain_go_margins_given(ps))
         return ps->page_width > 0 && ps->page_height > 0;
-    return ps->page_width - go_margin(ps->left) - go_margin(ps->right) > 0 &&
-           ps->page_height - go_margin(ps->top) - go_margin(ps->bottom) > 0;
+    return ps->page_width - ps->left - ps->right > 0 && ps->page_height - ps->top - ps->bottom > 0;
 }
 
 int gomain_go_set_device_type(int type, const GoPrintSettings *settings, int reopen)

@@ -115,10 +115,9 @@ void gomain_go_set_run_mode(int mode);
 
 int gomain_go_set_device_type(int type, const GoPrintSettings *settings, int reopen);
 int gomain_go_device_type();
-// Margins are given when any of the four is set; a margin of -1 is unset
-// and counts as none.
+// Margins are given when all four are set: a margin of -1, whichever it
+// is, means no margins (the picture sized like the display canvas).
 int gomain_go_margins_given(const GoPrintSettings *settings);
-inline double go_margin(double margin) { return margin == -1 ? 0.0 : margin; }
 // 1 when the page less the given margins leaves room for a picture.
 int gomain_go_page_has_room(const GoPrintSettings *settings);
 GDeviceRecord *gomain_go_device_id(Widget canvas_window);

@@ -560,7 +560,7 @@ TEST_F(PrintWindow, RefusedPrintsNameTheirCauseAndWriteNoFile)
     } settings[] = {
         {"top 6 and bottom 6 on 8.5 x 11", 8.5, 11, 1, 1, 6, 6, 1, false,
          [&](const std::string &) { return vx_msgf(cat, DY_GRAPH_NO_ROOM, "8.5", "11"); }},
-        {"left and right the whole width", 8.5, 11, 4.25, 4.25, -1, -1, 1, false,
+        {"left and right the whole width", 8.5, 11, 4.25, 4.25, 0, 0, 1, false,
          [&](const std::string &) { return vx_msgf(cat, DY_GRAPH_NO_ROOM, "8.5", "11"); }},
         {"a file in a directory that does not exist", 8.5, 11, -1, -1, -1, -1, 1, true,
          [&](const std::string &file) { return vx_msgf(cat, DY_GRAPH_NO_DIRECTORY, file.c_str(), missing.c_str()); }},
@@ -643,37 +643,49 @@ TEST_F(PrintWindow, ShippedConversionsKeepThePage)
     setenv("VX_FILTERS_FILE", (work + "/filters").c_str(), 1);
 }
 
-// Each margin's -1 means that side has no margin: the picture reaches that
-// edge of the page and keeps the other margins, on the page.
-TEST_F(PrintWindow, EachUnsetMarginLeavesItsSideAtTheEdge)
+// A margin of -1, whichever it is, means no margins: the picture is
+// placed as with all four unset, on the page, never off its edge.
+TEST_F(PrintWindow, AnyUnsetMarginMeansNoMargins)
 {
-    struct Row {
-        double left, right, top, bottom;
-    } rows[] = {
-        {-1, 1, 1, 1}, {1, -1, 1, 1}, {1, 1, -1, 1}, {1, 1, 1, -1}, {0.5, -1, -1, 2},
-    };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(std::to_string(r.left) + " " + std::to_string(r.right) + " " + std::to_string(r.top) + " " +
-                     std::to_string(r.bottom));
-        const std::string file = hostile + "/margins.ps";
+    const std::string file = hostile + "/margins.ps";
+    auto print_with = [&](double left, double right, double top, double bottom) {
         set_graph_print(1, 1, file);
         PrinterValue *v = mnprint_mn_printer_setup();
         v->orientation = 0;
-        v->centretopage = 0;  // placed by the margins alone
-        v->leftmargin = r.left;
-        v->rightmargin = r.right;
-        v->topmargin = r.top;
-        v->bottommargin = r.bottom;
+        v->leftmargin = left;
+        v->rightmargin = right;
+        v->topmargin = top;
+        v->bottommargin = bottom;
         const std::vector<std::string> boxes = print_graph();
         EXPECT_TRUE(boxes.empty()) << boxes.front();
-        auto m = [](double x) { return x == -1 ? 0.0 : x; };
         const PageBox box = page_box(vxtest::read_file(file));
-        EXPECT_NEAR(box.x0, 72 * m(r.left), 0.2);
-        EXPECT_NEAR(box.x1, 72 * (8.5 - m(r.right)), 0.2);
-        EXPECT_NEAR(box.y0, 72 * m(r.bottom), 0.2);
-        EXPECT_NEAR(box.y1, 72 * (11 - m(r.top)), 0.2);
         fs::remove(file);
+        return box;
+    };
+    const PageBox none = print_with(-1, -1, -1, -1);
+    EXPECT_GE(none.x0, 0);
+    EXPECT_LE(none.x1, 612);
+    EXPECT_GE(none.y0, 0);
+    EXPECT_LE(none.y1, 792);
+    struct Row {
+        double left, right, top, bottom;
+    } rows[] = {{-1, 1, 1, 1}, {1, -1, 1, 1}, {1, 1, -1, 1}, {1, 1, 1, -1}, {0.5, -1, -1, 2}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.left) + " " + std::to_string(r.right) + " " + std::to_string(r.top) + " " +
+                     std::to_string(r.bottom));
+        const PageBox box = print_with(r.left, r.right, r.top, r.bottom);
+        EXPECT_DOUBLE_EQ(box.x0, none.x0);
+        EXPECT_DOUBLE_EQ(box.x1, none.x1);
+        EXPECT_DOUBLE_EQ(box.y0, none.y0);
+        EXPECT_DOUBLE_EQ(box.y1, none.y1);
     }
+    // All four set: the picture between them (placed by them alone).
+    mnprint_mn_printer_setup()->centretopage = 0;
+    const PageBox set = print_with(0.5, 1, 1.5, 2);
+    EXPECT_NEAR(set.x0, 36, 0.2);
+    EXPECT_NEAR(set.x1, 612 - 72, 0.2);
+    EXPECT_NEAR(set.y0, 144, 0.2);
+    EXPECT_NEAR(set.y1, 792 - 108, 0.2);
 }
 
 // A window pixel's place in a picture: the same place (a PNG of the

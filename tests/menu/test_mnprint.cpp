@@ -219,8 +219,9 @@ TEST_F(Hardcopy, MarginsLeavingNoPageAreReported)
         bool reported;
     } cases[] = {
         {"topmargin\t6\nbottommargin\t6\nleftmargin\t1\nrightmargin\t1\n", true},
-        {"leftmargin\t4.25\nrightmargin\t4.25\n", true},
-        {"pagewidth\t4\nleftmargin\t3\nrightmargin\t1\n", true},
+        {"leftmargin\t4.25\nrightmargin\t4.25\ntopmargin\t0\nbottommargin\t0\n", true},
+        {"pagewidth\t4\nleftmargin\t3\nrightmargin\t1\ntopmargin\t0\nbottommargin\t0\n", true},
+        {"leftmargin\t4.25\nrightmargin\t4.25\n", false},  // top and bottom unset: no margins
         {"topmargin\t5\nbottommargin\t5.9\n", false},
         {"rightmargin\t8\nleftmargin\t-1\n", false},
     };
