@@ -20,6 +20,7 @@ namespace {
 constexpr int ID = 41;
 constexpr int HELP_ID = 509;
 constexpr int OUTPUT_FILE = 1;
+constexpr int MARGINS_MESSAGE = 25;  // the margins leave no page
 
 struct {
     Widget tformat, toutput, tfile_label, tfile;
@@ -225,6 +226,22 @@ void make_graphs(Widget form1, Widget above)
     dl_attach_left(s.centre, s.border, 12);
 }
 
+// The fields as typed (no value is stored).
+DlPrinterFields typed_fields()
+{
+    DlPrinterFields f;
+    f.height = dl_get_text(s.height);
+    f.width = dl_get_text(s.width);
+    f.orientation = dlmain_get_option(s.orient) == 1 ? 1 : 0;
+    f.top = dl_get_text(s.top);
+    f.left = dl_get_text(s.left);
+    f.right = dl_get_text(s.right);
+    f.bottom = dl_get_text(s.bottom);
+    return f;
+}
+
+int margins_fit(const char *) { return dlprinter_fields_leave_page(typed_fields()) ? 1 : 0; }
+
 int create_dialog(DialogRecord *rec, Widget parent)
 {
     read_filters();
@@ -235,17 +252,20 @@ int create_dialog(DialogRecord *rec, Widget parent)
 
     // A blank page size takes the usual paper; the image scale is a whole
     // number that fits its four columns.
-    static const DlValidationSpec checks[] = {
+    // The margins are checked together against the page: each field's
+    // check reads the other fields as they stand.
+    static const std::string max_scale = std::to_string(PRINT_MAX_IMAGE_SCALE);
+    const DlValidationSpec checks[] = {
         {"form1/frame1/form2/tfileT", DL_VAL_DEFAULT, "FILE", nullptr, nullptr, nullptr, 0},
         {"form1/frame2/form3/gfileT", DL_VAL_DEFAULT, "FILE", nullptr, nullptr, nullptr, 0},
         {"form1/frame2/form3/heightT", 0x34, "11.0", "1.0", "32.0", nullptr, 0},
         {"form1/frame2/form3/widthT", 0x34, "8.5", "1.0", "32.00", nullptr, 0},
-        {"form1/frame2/form3/topT", 0x14, "1.0", "0.0", "8.0", nullptr, 0},
-        {"form1/frame2/form3/leftT", 0x14, "1.0", "0.0", "8.0", nullptr, 0},
-        {"form1/frame2/form3/rightT", 0x14, "1.0", "0.0", "8.0", nullptr, 0},
-        {"form1/frame2/form3/bottomT", 0x14, "1.0", "0.0", "8.0", nullptr, 0},
+        {"form1/frame2/form3/topT", 0x14, "1.0", "0.0", "8.0", margins_fit, MARGINS_MESSAGE},
+        {"form1/frame2/form3/leftT", 0x14, "1.0", "0.0", "8.0", margins_fit, MARGINS_MESSAGE},
+        {"form1/frame2/form3/rightT", 0x14, "1.0", "0.0", "8.0", margins_fit, MARGINS_MESSAGE},
+        {"form1/frame2/form3/bottomT", 0x14, "1.0", "0.0", "8.0", margins_fit, MARGINS_MESSAGE},
         {"form1/frame2/form3/IscaleT", DL_VAL_NUMERIC | DL_VAL_RANGE | DL_VAL_DEFAULT | DL_VAL_INTEGER, "1", "1",
-         "9999", nullptr, 0},
+         max_scale.c_str(), nullptr, 0},
     };
     dl_setup_validations(rec, checks);
     return 0;

@@ -32,6 +32,20 @@ struct DlPrinterFields {
     bool border = false, centre = false;
 };
 
+// The largest image scale: the image device draws the picture that many
+// times its size in memory, at most 32767 pixels a side.
+inline constexpr int PRINT_MAX_IMAGE_SCALE = 8;
+
+// Whether margins in inches leave room on a page of `width` by `height`
+// inches (upright): left and right together less than the width, top and
+// bottom less than the height.  A margin of -1, whichever it is, means no
+// margins at all.
+bool dlprinter_margins_leave_page(double width, double height, double left, double right, double top,
+                                  double bottom);
+// The same for the fields as typed (a blank or unreadable number counts
+// as none; blank margins are no margins).
+bool dlprinter_fields_leave_page(const DlPrinterFields &f);
+
 // A real as the fields show it: "%8.3f" without its blanks.
 std::string dlprinter_real_text(double value);
 // The fields for a value, with `conversions` conversion buttons: a

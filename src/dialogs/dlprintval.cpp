@@ -30,7 +30,8 @@ DlPrinterFields dlprinter_fields(const PrinterValue &v, int conversions)
     const std::string height = dlprinter_real_text(v.pageheight), width = dlprinter_real_text(v.pagewidth);
     f.height = f.orientation ? width : height;
     f.width = f.orientation ? height : width;
-    if (v.leftmargin != -1) {
+    // Margins show when all four are set: a margin of -1 means none.
+    if (v.leftmargin != -1 && v.rightmargin != -1 && v.topmargin != -1 && v.bottommargin != -1) {
         f.left = dlprinter_real_text(v.leftmargin);
         f.right = dlprinter_real_text(v.rightmargin);
         f.top = dlprinter_real_text(v.topmargin);
@@ -46,6 +47,29 @@ static void scan_real(const std::string &text, double &out)
     double d = 0;
     if (sscanf(text.c_str(), "%lf", &d) == 1)
         out = d;
+}
+
+bool dlprinter_margins_leave_page(double width, double height, double left, double right, double top,
+                                  double bottom)
+{
+    if (left == -1 || right == -1 || top == -1 || bottom == -1)
+        return true;  // no margins: the picture takes the page
+    return width - left - right > 0 && height - top - bottom > 0;
+}
+
+bool dlprinter_fields_leave_page(const DlPrinterFields &f)
+{
+    double height = 0, width = 0, left = 0, right = 0, top = 0, bottom = 0;
+    // "heightT" and "widthT" are exchanged on the screen in landscape.
+    scan_real(f.orientation ? f.width : f.height, height);
+    scan_real(f.orientation ? f.height : f.width, width);
+    if (height <= 0 || width <= 0)
+        return true;  // the page size's own checks refuse it
+    scan_real(dl_trim(f.left), left);
+    scan_real(dl_trim(f.right), right);
+    scan_real(dl_trim(f.top), top);
+    scan_real(dl_trim(f.bottom), bottom);
+    return dlprinter_margins_leave_page(width, height, left, right, top, bottom);
 }
 
 void dlprinter_store(const DlPrinterFields &f, std::span<const FilterEntry> conversions, const char *mail,

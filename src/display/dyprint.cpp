@@ -9,15 +9,22 @@
 #include "dymsgs.h"
 #include "ghsnapx.h"
 #include "gomain.h"
+#include "goprop.h"
 #include "qycompat.h"
 #include "vxproc.h"
 #include "vxutil.h"
 
 #include <X11/Intrinsic.h>
 
+#include <algorithm>
+
 #include <clocale>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -91,6 +98,56 @@ void mail(const std::string &command, const std::string &file)
         dyprint_run_command(command, file, nullptr);
 }
 
+std::string inches(double v)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// The image kind draws a raster image, which a plotter cannot draw.
+constexpr int IMAGE_KIND = 17;
+bool is_image_kind(GoGraph *g)
+{
+    const void *kind = goprop_go_property(g, GP_GRAPHTYPE, 0, 1);
+    return kind && *static_cast<const int32_t *>(kind) == IMAGE_KIND;
+}
+
+// The image device draws the picture at its scale in memory, at most
+// 32767 pixels a side: the page less the margins at 72 pixels an inch, or
+// without margins the display canvas.
+bool image_fits(const GoPrintSettings &p)
+{
+    double w = 0, h = 0;
+    if (gomain_go_margins_given(&p)) {
+        w = 72 * (p.page_width - p.left - p.right);
+        h = 72 * (p.page_height - p.top - p.bottom);
+    } else {
+        int cw = 0, ch = 0;
+        dymain_dy_get_canvas_size(&cw, &ch);
+        w = cw;
+        h = ch;
+    }
+    const double scale = p.image_option < 1 ? 1 : p.image_option;
+    return w * scale <= 32767 && h * scale <= 32767;
+}
+
+// The directory of a file name (after "~" becomes the home directory, as
+// the output channel does) when it does not exist, else empty.
+std::string missing_directory(const std::string &file)
+{
+    std::string path = file;
+    if (!path.empty() && path[0] == '~')
+        if (const char *home = getenv("HOME"))
+            path = home + path.substr(1);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 ? std::string() : dir;
+}
+
 }  // namespace
 
 int dyprint_device_type(int format) { return format >= 1 && format <= 5 ? format : 1; }
@@ -101,7 +158,8 @@ std::string dyprint_temporary_name(const std::string &file)
     return file.empty() || name.size() > DEVICE_NAME_MAX ? std::string() : name;
 }
 
-int dyprint_run_command(const std::string &command, const std::string &infile, const std::string *outfile)
+int dyprint_run_command(const std::string &command, const std::string &infile, const std::string *outfile,
+                        const GoPrintSettings *page)
 {
     if (command.empty())
         return 0;
@@ -111,6 +169,12 @@ int dyprint_run_command(const std::string &command, const std::string &infile, c
     set_env(&env, ("INFILE=" + infile).c_str());
     if (outfile)
         set_env(&env, ("OUTFILE=" + *outfile).c_str());
+    if (page) {
+        // The page in PostScript points, upright, for conversions that
+        // must not fall back on their own default paper.
+        set_env(&env, ("PAGEWIDTH=" + std::to_string(std::lround(page->page_width * 72))).c_str());
+        set_env(&env, ("PAGEHEIGHT=" + std::to_string(std::lround(page->page_height * 72))).c_str());
+    }
     // The command's children are not the interpreter.
     query_death(0);
     int status = 0;
@@ -159,6 +223,27 @@ int dygrph_dy_print_graph(int reset)
         go_show_error(DY_GRAPH_COMMAND_FAILED, "");
         return 0;
     }
+    // Margins that leave no page and a file in a directory that does not
+    // exist are named as such, before any device is opened.
+    if (!gomain_go_page_has_room(&s.device)) {
+        go_show_error(DY_GRAPH_NO_ROOM, inches(s.device.page_width).c_str(), inches(s.device.page_height).c_str());
+        return 0;
+    }
+    if (type == 3 && std::any_of(graphs.begin(), graphs.end(), is_image_kind)) {
+        go_show_error(DY_GRAPH_IMAGE_ON_PLOTTER);
+        return 0;
+    }
+    if (type == 5 && !image_fits(s.device)) {
+        go_show_error(DY_GRAPH_IMAGE_TOO_LARGE, s.device.image_option);
+        return 0;
+    }
+    if (to_file) {
+        const std::string dir = missing_directory(s.file);
+        if (!dir.empty()) {
+            go_show_error(DY_GRAPH_NO_DIRECTORY, s.file.c_str(), dir.c_str());
+            return 0;
+        }
+    }
     device_settings = s.device;
     device_settings.kind = type;
     device_settings.destination = to_file ? 1 : 0;
@@ -185,7 +270,7 @@ int dygrph_dy_print_graph(int reset)
         return 0;
     }
     if (to_file && conversion) {
-        dyprint_run_command(s.conversion, target, &s.file);
+        dyprint_run_command(s.conversion, target, &s.file, &s.device);
         unlink(target.c_str());
     }
     if (s.output == 2)

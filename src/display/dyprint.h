@@ -42,6 +42,8 @@ int dyprint_device_type(int format);
 // ".tmp"; empty when that name does not fit a device's file name.
 std::string dyprint_temporary_name(const std::string &file);
 // Runs `command` through the shell with INFILE (and OUTFILE when given)
-// in its environment only; the interpreter's death is not watched
+// in its environment only, and with a page, PAGEWIDTH and PAGEHEIGHT (the
+// upright page in points); the interpreter's death is not watched
 // meanwhile.  The command's exit status, -1 when it could not run.
-int dyprint_run_command(const std::string &command, const std::string &infile, const std::string *outfile);
+int dyprint_run_command(const std::string &command, const std::string &infile, const std::string *outfile,
+                        const GoPrintSettings *page = nullptr);

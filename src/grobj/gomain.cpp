@@ -290,12 +290,20 @@ GDeviceRecord *open_device(Widget canvas_window)
         m.driverflag = ps->options[0];
         m.centre = ps->options[1];
         mask |= GDM_UCXDIM | GDM_UCYDIM | GDM_LANDSCAPE | GDM_DRIVERFLAG | GDM_CENTRE;
-        if (ps->left != -1) {
+        if (gomain_go_margins_given(ps)) {
+            // The page less the margins: a page with no room left is not
+            // opened (the device would draw a strip or a mirror image).
+            const double left = ps->left, right = ps->right, top = ps->top, bottom = ps->bottom;
+            if (!gomain_go_page_has_room(ps)) {
+                gdev_GFreeDeviceEntry(&entry);
+                go_say(GO_DEVICE_FAILED);
+                return nullptr;
+            }
             m.fillpage = 0;
-            m.dcxpos = clamp_long(ps->left * res);
-            m.dcypos = clamp_long(ps->bottom * res);
-            m.dcxdim = clamp_long(res * (ps->page_width - ps->left - ps->right));
-            m.dcydim = clamp_long(res * (ps->page_height - ps->top - ps->bottom));
+            m.dcxpos = clamp_long(left * res);
+            m.dcypos = clamp_long(bottom * res);
+            m.dcxdim = clamp_long(res * (ps->page_width - left - right));
+            m.dcydim = clamp_long(res * (ps->page_height - top - bottom));
             mask |= 0x410A007E;
         } else {
             m.fillpage = 1;
@@ -321,6 +329,20 @@ GDeviceRecord *open_device(Widget canvas_window)
 }
 
 }  // namespace
+
+int gomain_go_margins_given(const GoPrintSettings *ps)
+{
+    return ps && ps->left != -1 && ps->right != -1 && ps->top != -1 && ps->bottom != -1;
+}
+
+int gomain_go_page_has_room(const GoPrintSettings *ps)
+{
+    if (!ps)
+        return 0;
+    if (!gomain_go_margins_given(ps))
+        return ps->page_width > 0 && ps->page_height > 0;
+    return ps->page_width - ps->left - ps->right > 0 && ps->page_height - ps->top - ps->bottom > 0;
+}
 
 int gomain_go_set_device_type(int type, const GoPrintSettings *settings, int reopen)
 {

@@ -125,6 +125,11 @@ void gomain_go_set_run_mode(int mode);
 
 int gomain_go_set_device_type(int type, const GoPrintSettings *settings, int reopen);
 int gomain_go_device_type();
+// Margins are given when all four are set: a margin of -1, whichever it
+// is, means no margins (the picture sized like the display canvas).
+int gomain_go_margins_given(const GoPrintSettings *settings);
+// 1 when the page less the given margins leaves room for a picture.
+int gomain_go_page_has_room(const GoPrintSettings *settings);
 GDeviceRecord *gomain_go_device_id(Widget canvas_window);
 GDeviceRecord *gomain_go_open_device_id();
 // 1 when the device closed cleanly (or none was open), 0 when its output

@@ -3,6 +3,7 @@
 #include "mnprint.h"
 
 #include "dlmess.h"
+#include "dlprinter.h"
 #include "dsput.h"
 #include "dymain.h"
 #include "dytab.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -189,7 +191,7 @@ int mnprint_mn_check_hardcopy_property_value(int number, const void *value)
     case 3: return i() >= 1 && i() <= 24;
     case 6: case 7: return d() >= 1 && d() <= 100;
     case 9: case 10: case 11: case 12: return d() == -1 || (d() >= 0 && d() <= 100);
-    case 15: return i() >= 1 && i() <= 9999;
+    case 15: return i() >= 1 && i() <= PRINT_MAX_IMAGE_SCALE;
     case 16: case 17: case 18: case 19: case 20: return s() <= 255;
     default: return 1;
     }
@@ -231,6 +233,69 @@ static std::string along_search_path(const char *path)
 
 static void again(DlNotifyProc proc) { mnmisc_mn_register(49, &hc_dval, proc); }
 
+enum HcLine { HC_LINE_SET, HC_LINE_BLANK, HC_LINE_UNKNOWN, HC_LINE_BAD };
+
+// One line of a settings file: a property's name, a separator and its
+// value; the value is stored when it is one the property takes.
+static HcLine read_hardcopy_line(const char *line)
+{
+    const char *p = line + strspn(line, " \t");
+    if (*p == '\0' || *p == '\n' || *p == '\r')
+        return HC_LINE_BLANK;
+    const size_t n = strcspn(p, " \t\r\n");
+    const std::string name(p, n);
+    int number, type;
+    if (!mnprint_mn_lookup_hardcopy_property(name.c_str(), &number, &type))
+        return HC_LINE_UNKNOWN;
+    p += n;
+    if (type == HC_STRING) {
+        // The separator, then the rest of the line; "-" stands for empty.
+        if (*p == ' ' || *p == '\t')
+            p++;
+        std::string value(p, strcspn(p, "\r\n"));
+        value = value.substr(0, 254);
+        if (value == "-")
+            value.clear();
+        mnprint_mn_set_hardcopy_property(number, value.c_str());
+        return HC_LINE_SET;
+    }
+    char *end = nullptr;
+    errno = 0;
+    if (type == HC_INTEGER) {
+        const long v = strtol(p, &end, 10);
+        if (end == p || errno || v < INT32_MIN || v > INT32_MAX || end[strspn(end, " \t\r\n")] != '\0')
+            return HC_LINE_BAD;
+        const int32_t value = static_cast<int32_t>(v);
+        if (!mnprint_mn_check_hardcopy_property_value(number, &value))
+            return HC_LINE_BAD;
+        mnprint_mn_set_hardcopy_property(number, &value);
+    } else {
+        const double value = strtod(p, &end);
+        if (end == p || errno || end[strspn(end, " \t\r\n")] != '\0' ||
+            !mnprint_mn_check_hardcopy_property_value(number, &value))
+            return HC_LINE_BAD;
+        mnprint_mn_set_hardcopy_property(number, &value);
+    }
+    return HC_LINE_SET;
+}
+
+// Margins that leave no room on the page are kept (nothing is lost) but
+// named: printing a graph with them is refused.
+static void report_margins(const char *path, int report)
+{
+    const PrinterValue &v = printer_dval;
+    if (dlprinter_margins_leave_page(v.pagewidth, v.pageheight, v.leftmargin, v.rightmargin, v.topmargin,
+                                     v.bottommargin))
+        return;
+    char width[32], height[32];
+    snprintf(width, sizeof width, "%g", v.pagewidth);
+    snprintf(height, sizeof height, "%g", v.pageheight);
+    if (report)
+        dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_NO_ROOM, path, width, height);
+    else
+        fprintf(stderr, "%s\n", vx_msgf(mnbld_mn_nlsfd, MN_HC_NO_ROOM, path, width, height).c_str());
+}
+
 int mnprint_mn_load_hardcopy_file(const char *path, int report)
 {
     savedir.clear();
@@ -255,53 +320,42 @@ int mnprint_mn_load_hardcopy_file(const char *path, int report)
         }
         return 1;
     }
-    char name[64];
     int result = 0;
-    while (fscanf(f, "%63s", name) == 1) {
-        int number, type;
-        if (!mnprint_mn_lookup_hardcopy_property(name, &number, &type)) {
+    std::string bad;  // the lines left out, "line N: text" each
+    char *line = nullptr;
+    size_t capacity = 0;
+    for (long number_of_line = 1; getline(&line, &capacity, f) >= 0; number_of_line++) {
+        const HcLine r = read_hardcopy_line(line);
+        if (r == HC_LINE_UNKNOWN) {
             if (report) {
+                char name[64] = "";
+                sscanf(line, "%63s", name);
                 dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_UNKNOWN_PROPERTY, name);
                 again(mnprint_load_proc);
             }
             result = 2;
             break;
         }
-        bool read = false;
-        if (type == HC_INTEGER) {
-            int32_t value = 0;
-            read = fscanf(f, "%d", &value) == 1 && mnprint_mn_check_hardcopy_property_value(number, &value);
-            if (read)
-                mnprint_mn_set_hardcopy_property(number, &value);
-        } else if (type == HC_REAL) {
-            double value = 0;
-            read = fscanf(f, "%lf", &value) == 1 && mnprint_mn_check_hardcopy_property_value(number, &value);
-            if (read)
-                mnprint_mn_set_hardcopy_property(number, &value);
-        } else {
-            char line[256] = "";
-            getc(f);  // the separator
-            read = fgets(line, sizeof line, f) != nullptr || feof(f);
-            line[strcspn(line, "\n")] = '\0';
-            // The rest of a line too long for the field is not a name.
-            if (read && strlen(line) == sizeof line - 1)
-                for (int c; (c = getc(f)) != EOF && c != '\n';) {
-                }
-            if (strcmp(line, "-") == 0)
-                line[0] = '\0';
-            if (read)
-                mnprint_mn_set_hardcopy_property(number, line);
-        }
-        if (!read) {
-            // A value that is not one of the property's: the file is bad.
-            if (report) {
-                dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_FILE_ERROR, path);
-                again(mnprint_load_proc);
-            }
+        if (r == HC_LINE_BAD) {
+            // A value that is not one of the property's: the line is left
+            // out, the lines after it are read.
+            std::string text = line;
+            text.erase(text.find_last_not_of("\r\n") + 1);
+            bad += "line " + std::to_string(number_of_line) + ": " + text.substr(0, 80) + "\n";
             result = 2;
-            break;
         }
     }
+    free(line);
+    if (!bad.empty()) {
+        if (report) {
+            dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_BAD_LINES, path, bad.c_str());
+            again(mnprint_load_proc);
+        } else {
+            fputs(vx_msgf(mnbld_mn_nlsfd, MN_HC_BAD_LINES, path, bad.c_str()).c_str(), stderr);
+            fputc('\n', stderr);
+        }
+    }
+    report_margins(path, report);
     fclose(f);
     if (result)
         return result;

@@ -415,6 +415,7 @@ TEST_F(Printer, RefusedNumbersStopOk)
     } cases[] = {
         {"heightT", "0.5", "11.0"}, {"heightT", "33", "11.0"}, {"widthT", "ab", "8.5"}, {"topT", "9", "1.0"},
         {"bottomT", "-1", "1.0"},   {"IscaleT", "0", "1"},     {"IscaleT", "ab", "1"},  {"IscaleT", "-5", "1"},
+        {"IscaleT", "9", "1"},      {"IscaleT", "9999", "1"},
     };
     v.graphformat = 5;  // the image scale is open to input
     for (const Case &c : cases) {
@@ -441,6 +442,48 @@ TEST_F(Printer, RefusedNumbersStopOk)
     EXPECT_FALSE(dlmain_text_error_pending());
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(vxdl::text(g("heightT")), "11.0");
+}
+
+// Margins whose sum reaches the page's width or height bring up the box
+// naming them and OK does not go on; margins that leave a page pass.
+TEST_F(Printer, MarginsThatLeaveNoPageStopOk)
+{
+    struct Case {
+        const char *top, *left, *right, *bottom;
+        int orientation;
+        bool refused;
+    } cases[] = {
+        {"6", "1", "1", "6", 0, true},        // 12 of 11 inches high
+        {"5.5", "", "", "5.5", 0, true},      // exactly the height
+        {"", "4.25", "4.25", "", 0, true},    // exactly the width
+        {"", "5", "4", "", 1, true},          // landscape: still 8.5 wide upright
+        {"5", "4", "4", "5.9", 0, false},
+        {"", "", "", "", 0, false},           // no margins
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.top) + " " + c.left + " " + c.right + " " + c.bottom);
+        v.orientation = c.orientation;
+        applied = 0;
+        show(v);
+        vxdl::set_text(g("topT"), c.top);
+        vxdl::set_text(g("leftT"), c.left);
+        vxdl::set_text(g("rightT"), c.right);
+        vxdl::set_text(g("bottomT"), c.bottom);
+        press_ok(rec);
+        if (c.refused) {
+            ASSERT_TRUE(vxdl::pump_until([] { return dlmain_text_error_pending() != 0; }));
+            EXPECT_NE(vxdl::message(dlmain_text_error_box()).find("no room on the page"), std::string::npos)
+                << vxdl::message(dlmain_text_error_box());
+            EXPECT_EQ(applied, 0);
+            vxdl::press_box(dlmain_text_error_box(), XmDIALOG_OK_BUTTON);
+        } else {
+            vxdl::pump_idle();
+            EXPECT_FALSE(dlmain_text_error_pending());
+            EXPECT_EQ(applied, 1);
+        }
+        if (rec->widget && XtIsManaged(rec->widget))
+            rec->popdown(rec);
+    }
 }
 
 // The filters file, read when the dialog is made: its conversions follow

@@ -8,12 +8,15 @@
 
 #include "dygraphkit.h"  // first: gtest before the X headers
 
+#include "dymsgs.h"
+#include "dytab.h"
 #include "mnprint.h"
 #include "pclpicture.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -148,7 +151,10 @@ TEST_F(PlotWindow, PclDecodedShowsThePngsPicture)
     const Picture &pcl = r.picture;
     ASSERT_GT(png.width, 100);
     const double s = static_cast<double>(pcl.width) / png.width;
-    EXPECT_GT(s, 1) << "filled to the page";
+    // Filled to the printable area: the paper (637 x 825 at 75 dots an
+    // inch) less a quarter inch on every side, turned or not.
+    EXPECT_GT(std::max(pcl.width / 599.0, pcl.height / 787.0), 0.99) << "filled to the printable area";
+    EXPECT_TRUE(pclpic::on_paper(r, 8.5, 11, 1.0 / 6));
     EXPECT_NEAR(pcl.height, png.height * s, s + 1) << "the canvas's shape";
     const int radius = static_cast<int>(s) + 2;
     auto scaled = [&](int v) { return static_cast<int>((v + 0.5) * s); };
@@ -426,4 +432,106 @@ TEST_F(PlotWindow, PlotterFontLabelsStandApartOnANarrowGraph)
     ASSERT_EQ(dygraph_dy_explicit_pos_graph(g, 1, was_place), 1);
     goprop_go_set_property(g, GP_LABELFONT, 0, &was_font);
     vxdl::pump_idle();
+}
+
+namespace {
+
+// Shows the result of `query` as a new graph of `kind` in a new view, as
+// the graph kind dialog sets a kind.
+void show_as(const char *query, int kind)
+{
+    if (dygrph_dy_graph_mode()) {
+        ctrl_key(XK_t);
+        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
+    }
+    mngraph_mn_new_view(0, 1);
+    vxdl::pump_idle();
+    qymgr_qy_query(query, QY_WAIT, QY_FULL, QY_REPORT);
+    ASSERT_TRUE(qymgr_qy_returned_data()) << query;
+    const int d = dsmgr_ds_current();
+    ASSERT_TRUE(vxdl::pump_until([d] { return dsmgr_ds_printed(d) != 0; }));
+    ctrl_key(XK_g);
+    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+    GoFormat *f = dygrph_dy_selected_graph_format();
+    ASSERT_NE(f, nullptr);
+    f->graphtype = kind;
+    int changed = 0;
+    ASSERT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
+    ASSERT_EQ(dygrph_dy_selected_graph()->kind, kind);
+    vxdl::pump_idle();
+}
+
+// The colours of a picture with their pixel counts.
+std::map<long, long> colours_of(const Picture &p)
+{
+    std::map<long, long> n;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            n[p.at(x, y)]++;
+    return n;
+}
+
+}  // namespace
+
+// Each kind's PCL, read as a PCL 5 printer reads it, upright and turned:
+// the raster lies whole inside the paper's printable area, the paper is
+// white (its most frequent colour), and every colour it prints is within a
+// small distance of a colour of the same graph printed as PNG.  A plotter
+// cannot draw the image kind: HP-GL is refused with a box, no file made.
+TEST_F(PlotWindow, PclOfEachKindLiesOnThePaperInTheScreensColours)
+{
+    struct Kind {
+        const char *query;
+        int kind;
+    } kinds[] = {
+        {"DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE", 0},
+        {"DISPLAY DNAME, BUDGET FROM DEPT", 6},
+        {"DISPLAY LEVELS FROM RASTER", 17},
+    };
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        show_as(k.query, k.kind);
+        const std::string png_file = work + "/kind.png";
+        print_to(5, png_file);
+        Picture png;
+        ASSERT_TRUE(dypic::load_png(png_file, png));
+        const std::map<long, long> screen = colours_of(png);
+        for (int orientation : {0, 1}) {
+            SCOPED_TRACE(orientation ? "landscape" : "portrait");
+            mnprint_mn_printer_setup()->orientation = orientation;
+            const std::string pcl_file = work + "/kind.pcl";
+            print_to(4, pcl_file);
+            pclpic::Raster r;
+            std::string why;
+            ASSERT_TRUE(pclpic::read(vxtest::read_file(pcl_file), r, why)) << why;
+            EXPECT_TRUE(r.configured) << "a palette the printer takes";
+            EXPECT_TRUE(pclpic::on_paper(r, 8.5, 11, 1.0 / 6))
+                << "raster at " << r.left_dp << "," << r.top_dp << " of " << r.width_dp() << " x " << r.height_dp();
+            const std::map<long, long> printed = colours_of(r.picture);
+            const auto most = std::max_element(printed.begin(), printed.end(),
+                                               [](const auto &a, const auto &b) { return a.second < b.second; });
+            EXPECT_EQ(most->first, 0xffffff) << "white paper";
+            for (const auto &[colour, count] : printed) {
+                if (count < 20)
+                    continue;
+                const bool matched = std::any_of(screen.begin(), screen.end(),
+                                                 [&](const auto &s) { return near(colour, s.first); });
+                EXPECT_TRUE(matched) << std::hex << colour << " printed in " << std::dec << count << " pixels";
+            }
+        }
+        if (k.kind == 17) {
+            const std::string file = work + "/kind.hpgl";
+            PrinterValue *v = mnprint_mn_printer_setup();
+            int format = 3;
+            mnprint_mn_set_hardcopy_property(3, &format);
+            v->graphoutput = 1;
+            safe_strcpy(v->graphfile, file.c_str(), sizeof v->graphfile - 1);
+            ErrorBoxes boxes;
+            mnprint_mn_print(nullptr);
+            vxdl::pump_idle();
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0], vx_msgf(go_dy_nlsfd(), DY_GRAPH_IMAGE_ON_PLOTTER));
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
 }

@@ -26,7 +26,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -539,6 +541,151 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
     }
     setlocale(LC_NUMERIC, "C");
     chmod(dir.c_str(), 0700);
+}
+
+// Printing that cannot make a sound file is refused before any device is
+// opened, with a box naming the cause, the same for every format, and no
+// file is left: margins that leave no page, a file in a directory that
+// does not exist, an image too large for the image device.
+TEST_F(PrintWindow, RefusedPrintsNameTheirCauseAndWriteNoFile)
+{
+    const nl_catd cat = go_dy_nlsfd();
+    const std::string missing = work + "/no such dir";
+    struct Setting {
+        const char *what;
+        double page_width, page_height, left, right, top, bottom;
+        int scale;
+        bool in_missing_dir;
+        std::function<std::string(const std::string &)> box;
+    } settings[] = {
+        {"top 6 and bottom 6 on 8.5 x 11", 8.5, 11, 1, 1, 6, 6, 1, false,
+         [&](const std::string &) { return vx_msgf(cat, DY_GRAPH_NO_ROOM, "8.5", "11"); }},
+        {"left and right the whole width", 8.5, 11, 4.25, 4.25, 0, 0, 1, false,
+         [&](const std::string &) { return vx_msgf(cat, DY_GRAPH_NO_ROOM, "8.5", "11"); }},
+        {"a file in a directory that does not exist", 8.5, 11, -1, -1, -1, -1, 1, true,
+         [&](const std::string &file) { return vx_msgf(cat, DY_GRAPH_NO_DIRECTORY, file.c_str(), missing.c_str()); }},
+    };
+    const char *extension[] = {"", "ps", "eps", "hpgl", "pcl", "png", "ppm"};
+    for (const Setting &st : settings)
+        for (int format = 1; format <= 6; format++) {
+            SCOPED_TRACE(std::string(st.what) + ", format " + std::to_string(format));
+            const std::string file = (st.in_missing_dir ? missing : hostile) + "/refused." + extension[format];
+            set_graph_print(format, 1, file);
+            PrinterValue *v = mnprint_mn_printer_setup();
+            v->orientation = 0;
+            v->pagewidth = st.page_width;
+            v->pageheight = st.page_height;
+            v->leftmargin = st.left;
+            v->rightmargin = st.right;
+            v->topmargin = st.top;
+            v->bottommargin = st.bottom;
+            v->imagescale = st.scale;
+            const std::vector<std::string> boxes = print_graph();
+            ASSERT_EQ(boxes.size(), 1u);
+            std::string box = st.box(file);
+            box.erase(std::remove(box.begin(), box.end(), '\n'), box.end());
+            EXPECT_EQ(boxes[0], box);
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_FALSE(fs::exists(file + ".tmp"));
+            EXPECT_EQ(gomain_go_device_type(), 0) << "the screen device back";
+        }
+    // An image past 32767 pixels a side at its scale: the page less the
+    // margins at 72 pixels an inch, times the scale.
+    set_graph_print(5, 1, hostile + "/huge.png");
+    PrinterValue *v = mnprint_mn_printer_setup();
+    v->pagewidth = v->pageheight = 100;
+    v->leftmargin = v->rightmargin = v->topmargin = v->bottommargin = 0;
+    v->imagescale = 5;  // 7200 x 5 = 36000
+    std::vector<std::string> boxes = print_graph();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], vx_msgf(cat, DY_GRAPH_IMAGE_TOO_LARGE, 5));
+    EXPECT_FALSE(fs::exists(hostile + "/huge.png"));
+    v->imagescale = 4;  // 28800: made
+    boxes = print_graph();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(fs::exists(hostile + "/huge.png"));
+    fs::remove(hostile + "/huge.png");
+}
+
+// The shipped conversions come out on the print settings' page, upright,
+// not on the converter's own default paper: at 100 dots per inch a page of
+// 5 by 7 inches is a picture of 500 by 700 pixels.
+TEST_F(PrintWindow, ShippedConversionsKeepThePage)
+{
+    setenv("VX_FILTERS_FILE", (vxtest::install_dir() + "/etc/filters").c_str(), 1);
+    struct Page {
+        double width, height;
+        int orientation;
+    } pages[] = {{5, 7, 0}, {8.5, 11, 1}, {8.27, 11.69, 0}};
+    for (const Page &pg : pages) {
+        SCOPED_TRACE(std::to_string(pg.width) + " x " + std::to_string(pg.height));
+        const std::string file = hostile + "/page.ppm";
+        set_graph_print(9, 1, file);  // the fourth conversion: PPM
+        PrinterValue *v = mnprint_mn_printer_setup();
+        v->pagewidth = pg.width;
+        v->pageheight = pg.height;
+        v->orientation = pg.orientation;
+        const std::vector<std::string> boxes = print_graph();
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        // The header's width and height, past its comment lines.
+        std::istringstream ppm(vxtest::read_file(file));
+        std::string magic;
+        ppm >> magic;
+        ASSERT_EQ(magic, "P6");
+        while (ppm >> std::ws && ppm.peek() == '#')
+            ppm.ignore(1 << 16, '\n');
+        int w = 0, h = 0;
+        ASSERT_TRUE(ppm >> w >> h);
+        EXPECT_NEAR(w, pg.width * 100, 1);
+        EXPECT_NEAR(h, pg.height * 100, 1);
+        fs::remove(file);
+    }
+    setenv("VX_FILTERS_FILE", (work + "/filters").c_str(), 1);
+}
+
+// A margin of -1, whichever it is, means no margins: the picture is
+// placed as with all four unset, on the page, never off its edge.
+TEST_F(PrintWindow, AnyUnsetMarginMeansNoMargins)
+{
+    const std::string file = hostile + "/margins.ps";
+    auto print_with = [&](double left, double right, double top, double bottom) {
+        set_graph_print(1, 1, file);
+        PrinterValue *v = mnprint_mn_printer_setup();
+        v->orientation = 0;
+        v->leftmargin = left;
+        v->rightmargin = right;
+        v->topmargin = top;
+        v->bottommargin = bottom;
+        const std::vector<std::string> boxes = print_graph();
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        const PageBox box = page_box(vxtest::read_file(file));
+        fs::remove(file);
+        return box;
+    };
+    const PageBox none = print_with(-1, -1, -1, -1);
+    EXPECT_GE(none.x0, 0);
+    EXPECT_LE(none.x1, 612);
+    EXPECT_GE(none.y0, 0);
+    EXPECT_LE(none.y1, 792);
+    struct Row {
+        double left, right, top, bottom;
+    } rows[] = {{-1, 1, 1, 1}, {1, -1, 1, 1}, {1, 1, -1, 1}, {1, 1, 1, -1}, {0.5, -1, -1, 2}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.left) + " " + std::to_string(r.right) + " " + std::to_string(r.top) + " " +
+                     std::to_string(r.bottom));
+        const PageBox box = print_with(r.left, r.right, r.top, r.bottom);
+        EXPECT_DOUBLE_EQ(box.x0, none.x0);
+        EXPECT_DOUBLE_EQ(box.x1, none.x1);
+        EXPECT_DOUBLE_EQ(box.y0, none.y0);
+        EXPECT_DOUBLE_EQ(box.y1, none.y1);
+    }
+    // All four set: the picture between them (placed by them alone).
+    mnprint_mn_printer_setup()->centretopage = 0;
+    const PageBox set = print_with(0.5, 1, 1.5, 2);
+    EXPECT_NEAR(set.x0, 36, 0.2);
+    EXPECT_NEAR(set.x1, 612 - 72, 0.2);
+    EXPECT_NEAR(set.y0, 144, 0.2);
+    EXPECT_NEAR(set.y1, 792 - 108, 0.2);
 }
 
 // A window pixel's place in a picture: the same place (a PNG of the

@@ -73,7 +73,7 @@ TEST_F(Hardcopy, ChecksPerProperty)
         double good_low, good_high, bad_low, bad_high;
     } numbers[] = {
         {"tableformat", 0, 1, -1, 2},   {"orientation", 0, 1, -1, 2},   {"tableoutput", 0, 2, -1, 3},
-        {"graphoutput", 0, 2, -1, 3},   {"graphformat", 1, 24, 0, 25},  {"imagescale", 1, 9999, 0, 10000},
+        {"graphoutput", 0, 2, -1, 3},   {"graphformat", 1, 24, 0, 25},  {"imagescale", 1, 8, 0, 9},
         {"pageheight", 1, 100, 0.99, 100.01}, {"pagewidth", 1, 100, 0.5, 101},
         {"leftmargin", -1, 100, -0.5, 100.5}, {"bottommargin", 0, 100, -2, 1000},
     };
@@ -125,7 +125,7 @@ TEST_F(Hardcopy, AllPropertiesSavedAndLoadedInAnyOrder)
     strcpy(v->graphfile, "/tmp/with blanks/g.ps");
     v->pageheight = 29.7;
     v->leftmargin = 2.5;
-    v->imagescale = 250;
+    v->imagescale = 7;
     strcpy(mnprint_print_command(HC_PSPRINT), "lp -d laser");
     ASSERT_EQ(mnprint_mn_save_hardcopy_file(set("ALL").c_str()), 0);
     struct stat st {};
@@ -157,7 +157,7 @@ TEST_F(Hardcopy, AllPropertiesSavedAndLoadedInAnyOrder)
     EXPECT_STREQ(v->graphfile, saved.graphfile);
     EXPECT_DOUBLE_EQ(v->pageheight, 29.7);
     EXPECT_DOUBLE_EQ(v->leftmargin, 2.5);
-    EXPECT_EQ(v->imagescale, 250);
+    EXPECT_EQ(v->imagescale, 7);
     EXPECT_STREQ(mnprint_print_command(HC_PSPRINT), "lp -d laser");
     EXPECT_STREQ(mnprint_print_command(HC_PLAINPRINT), "");
     EXPECT_EQ(mnprint_hcpath(), set("SHUFFLED").string());
@@ -175,6 +175,67 @@ TEST_F(Hardcopy, BadFilesKeepWhatWasRead)
     EXPECT_EQ(mnprint_mn_printer_setup()->imagescale, 1);
     EXPECT_EQ(mnprint_mn_save_hardcopy_file(""), 1);
     EXPECT_EQ(mnprint_mn_save_hardcopy_file(("/tmp/" + std::string(260, 'n')).c_str()), 4);
+}
+
+// A value out of its property's range leaves out its line alone: the
+// lines after it are read, the loading reports 2, and the lines left out
+// are named with their numbers on standard error for a silent load.
+TEST_F(Hardcopy, BadValuesLeaveOutTheirLineOnly)
+{
+    struct Case {
+        const char *name, *text;
+        std::vector<int> bad_lines;
+    } cases[] = {
+        {"left -0.5", "leftmargin\t-0.5\ngraphformat\t4\ngraphfile\t/tmp/g.pcl\n", {1}},
+        {"scale past the bound", "imagescale\t40\ngraphformat\t4\ngraphfile\t/tmp/g.pcl\n", {1}},
+        {"two bad among good", "graphformat\t4\npagewidth\tabc\n\ngraphfile\t/tmp/g.pcl\ntopmargin\t101\n", {2, 5}},
+        {"trailing junk", "graphformat\t4x\ngraphformat\t4\ngraphfile\t/tmp/g.pcl\n", {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mnprint_reset_printer_setup();
+        std::ofstream(set("SET")) << c.text;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("SET").c_str(), 0), 2);
+        const std::string err = testing::internal::GetCapturedStderr();
+        PrinterValue *v = mnprint_mn_printer_setup();
+        EXPECT_EQ(v->graphformat, 4);
+        EXPECT_STREQ(v->graphfile, "/tmp/g.pcl");
+        EXPECT_EQ(v->leftmargin, -1);
+        EXPECT_EQ(v->topmargin, -1);
+        EXPECT_EQ(v->imagescale, 1);
+        EXPECT_EQ(v->pagewidth, 8.5);
+        for (int line : c.bad_lines)
+            EXPECT_NE(err.find("line " + std::to_string(line) + ":"), std::string::npos) << err;
+        EXPECT_NE(err.find(set("SET").string()), std::string::npos) << err;
+    }
+}
+
+// Margins that leave no room on the page are kept as read but named.
+TEST_F(Hardcopy, MarginsLeavingNoPageAreReported)
+{
+    struct Case {
+        const char *text;
+        bool reported;
+    } cases[] = {
+        {"topmargin\t6\nbottommargin\t6\nleftmargin\t1\nrightmargin\t1\n", true},
+        {"leftmargin\t4.25\nrightmargin\t4.25\ntopmargin\t0\nbottommargin\t0\n", true},
+        {"pagewidth\t4\nleftmargin\t3\nrightmargin\t1\ntopmargin\t0\nbottommargin\t0\n", true},
+        {"leftmargin\t4.25\nrightmargin\t4.25\n", false},  // top and bottom unset: no margins
+        {"topmargin\t5\nbottommargin\t5.9\n", false},
+        {"rightmargin\t8\nleftmargin\t-1\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        mnprint_reset_printer_setup();
+        std::ofstream(set("SET")) << c.text;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("SET").c_str(), 0), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(!err.empty(), c.reported) << err;
+        EXPECT_EQ(mnprint_hcpath(), set("SET").string());
+    }
+    EXPECT_EQ(mnprint_mn_printer_setup()->rightmargin, 8);
 }
 
 TEST_F(Hardcopy, SearchPathSetIsSavedWhereItWasFound)

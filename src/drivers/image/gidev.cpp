@@ -298,16 +298,14 @@ int gidev_GIOpenDevice(GDeviceRecord *device, uint64_t mask)
     IFillRectangle(p->image, p->gc, 0, 0, static_cast<int>(w), static_cast<int>(h));
     gdev_GComputeVdcExtents(&m);
     if ((mask & GDM_DRIVERFLAG) && m.driverflag) {
-        // The border shows in colour 1, as the window's outline does.
-        gidrv_GISetLineStyle(device, 1);
+        // The border shows in colour 1, as the window's outline does: a
+        // solid frame one device unit wide along the image's own edges.
         gidrv_GISetForeground(p, gi_colour(device, 1));
-        long x = m.dcxdim, y = m.dcydim;
-        GCanvasRecord none{};
-        none.device = device;
-        gidrv_GIDraw_Line(&none, 0, 0, 0, y, 0);
-        gidrv_GIDraw_Line(&none, 0, y, x, y, 0);
-        gidrv_GIDraw_Line(&none, x, y, x, 0, 0);
-        gidrv_GIDraw_Line(&none, x, 0, 0, 0, 0);
+        const int W = static_cast<int>(w), H = static_cast<int>(h), t = static_cast<int>(std::min({p->scale, w, h}));
+        IFillRectangle(p->image, p->gc, 0, 0, W, t);
+        IFillRectangle(p->image, p->gc, 0, H - t, W, t);
+        IFillRectangle(p->image, p->gc, 0, 0, t, H);
+        IFillRectangle(p->image, p->gc, W - t, 0, t, H);
     }
     p->format = IFORMAT_PNG;
     return 0;

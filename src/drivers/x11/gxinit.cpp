@@ -154,6 +154,13 @@ int open_device(GDeviceRecord *device, uint64_t mask)
         mask &= ~uint64_t(GDM_WINDOW);
         m.iswindow = 0;
     }
+    // A pixmap of no size is a picture with no room on the paper: refused
+    // rather than drawn as a strip of one pixel.
+    if ((pcl || (!(mask & GDM_WINDOW) && !m.iswindow)) && (m.dcxdim < 1 || m.dcydim < 1)) {
+        gerror_GRegisterError(4, 22, 0, nullptr);
+        free_part(device);
+        return -1;
+    }
     m.dcxdim = std::clamp<int64_t>(m.dcxdim, 1, 32767);
     m.dcydim = std::clamp<int64_t>(m.dcydim, 1, 32767);
     Display *dpy = nullptr;

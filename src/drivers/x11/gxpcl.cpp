@@ -111,20 +111,54 @@ void run_length(const std::vector<unsigned char> &in, std::vector<unsigned char>
     }
 }
 
+// The palette: Configure Image Data (long form) makes a palette of
+// 2^planes entries indexed by plane whose components run from the black
+// reference to the white one; the component levels written below are on
+// the scale of those references (red 4..90, green 4..88, blue 6..85).
+void configure_palette(FILE *out, int planes)
+{
+    static const unsigned char refs[12] = {0, 90, 0, 88, 0, 85, 0, 4, 0, 4, 0, 6};  // white, then black
+    unsigned char cid[18] = {0, 0, static_cast<unsigned char>(planes), 8, 8, 8};
+    std::copy(std::begin(refs), std::end(refs), cid + 6);
+    put(out, esc("*v%ldW", static_cast<long>(sizeof cid)));
+    ghout_GHWriteOutput(out, cid, sizeof cid);
+}
+
+struct Entry {
+    long index;
+    long red, green, blue;  // 16-bit
+};
+
+// The palette entry of the colour nearest to the pixel's.
+long nearest_entry(const std::vector<Entry> &entries, const XColor &c)
+{
+    long best = 0;
+    double best_d = -1;
+    for (const Entry &e : entries) {
+        const double dr = double(e.red) - c.red, dg = double(e.green) - c.green, db = double(e.blue) - c.blue;
+        const double d = dr * dr + dg * dg + db * db;
+        if (best_d < 0 || d < best_d) {
+            best_d = d;
+            best = e.index;
+        }
+    }
+    return best;
+}
+
 int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
 {
     Display *d = gx_display(device);
     long w = device->modes.dcxdim, h = device->modes.dcydim;
     long size = 1L << planes;
+    configure_palette(out, planes);
     // Palette entries: colours 0 and 1 of the device, the rest from the
     // colour map used for drawing (evenly spaced) or the device's table.
     GList *table = device->tables[GT_COLOURS];
     long used = gcolmap_GColourMapWasUsed();
     GColourMap *map = used >= 0 ? gcolmap_GGetColourMap(device->tables[GT_COLOURMAPS], used) : nullptr;
     long map_count = map ? GGetNumColoursIn(map->colours) : 0;
-    // Keyed by the whole pixel value: a pixel not listed takes the entry of
-    // the next higher one listed.
     std::map<unsigned long, long> entry_of;
+    std::vector<Entry> entries;
     for (long e = 0; e < size; e++) {
         const GColour *c = nullptr;
         if (e < 2 || !map || map_count == 0)
@@ -134,6 +168,7 @@ int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
         if (!c || c->pixel < 0)
             continue;
         entry_of[static_cast<unsigned long>(c->pixel)] = e;
+        entries.push_back({e, c->red, c->green, c->blue});
         put(out, esc("*v%ldA", static_cast<long>(c->red * 86 / 65576.0 + 4.5)));
         put(out, esc("*v%ldB", static_cast<long>(c->green * 84 / 65576.0 + 4.5)));
         put(out, esc("*v%ldC", static_cast<long>(c->blue * 79 / 65576.0 + 6.5)));
@@ -147,6 +182,21 @@ int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
                             AllPlanes, ZPixmap);
     if (!img)
         return -1;
+    // Any other pixel (a colour of the map between the sampled entries)
+    // takes the entry nearest to its colour.
+    Colormap cmap = gx_device(device)->colourmap;
+    if (!cmap)
+        cmap = DefaultColormap(d, DefaultScreen(d));
+    auto entry_for = [&](unsigned long px) {
+        if (auto it = entry_of.find(px); it != entry_of.end())
+            return it->second;
+        XColor c{};
+        c.pixel = px;
+        XQueryColor(d, cmap, &c);
+        const long e = entries.empty() ? 0 : nearest_entry(entries, c);
+        entry_of.emplace(px, e);
+        return e;
+    };
     put(out, "\033*r1A\033*b1M");
     long rows = rotated ? w : h, length = rotated ? h : w;
     long bytes = (length + 7) / 8;
@@ -157,8 +207,7 @@ int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
     for (long r = 0; r < rows; r++) {
         raster_row(img, rotated, r, length, [&](long i, unsigned long px) {
             if (px != last_px) {
-                auto it = entry_of.lower_bound(px);
-                last_entry = it == entry_of.end() ? 0 : it->second;
+                last_entry = entry_for(px);
                 last_px = px;
             }
             index[static_cast<size_t>(i)] = last_entry;
@@ -180,6 +229,13 @@ int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
 
 }  // namespace
 
+// The printable area of the paper: a quarter inch in from every edge.  A
+// PCL 5 printer's logical page begins about a quarter inch in from the
+// paper's left edge and ends as far from its right edge, and no printer
+// marks the outermost sixth of an inch at the top and bottom.
+constexpr int64_t kPrintableInset = 19;        // pixels at 75 dots per inch, rounded up
+constexpr long kLogicalPageOffset = 180;       // decipoints from the paper's left edge to x = 0
+
 int gxpcl_GXSetupPCL(GDeviceRecord *device)
 {
     GDeviceModes &m = device->modes;
@@ -192,18 +248,32 @@ int gxpcl_GXSetupPCL(GDeviceRecord *device)
     bool wide = m.ucxdim >= m.ucydim;
     bool rotated = (wide && !m.landscape) || (!wide && m.landscape);
     part->landscape = rotated;
-    if (m.fillpage) {
-        double px = rotated ? m.ucydim : m.ucxdim, py = rotated ? m.ucxdim : m.ucydim;
-        double s = std::min(m.dcxdim > 0 ? px / m.dcxdim : 1.0, m.dcydim > 0 ? py / m.dcydim : 1.0);
-        m.dcxdim = static_cast<int64_t>(m.dcxdim * s);
-        m.dcydim = static_cast<int64_t>(m.dcydim * s);
-        m.dcxpos = m.dcypos = 0;
-    } else if (rotated) {
-        std::swap(m.dcxdim, m.dcydim);
-        m.dcypos = m.ucydim - (m.dcypos + m.dcxdim);
-    } else {
-        m.dcypos = m.ucydim - (m.dcypos + m.dcydim);
+    // The printable area.  Once set up, dcxdim and dcydim are the pixmap's
+    // (the picture's) size; turned, the pixmap's x runs down the paper.
+    const int64_t across = m.ucxdim - 2 * kPrintableInset, down = m.ucydim - 2 * kPrintableInset;
+    if (across < 1 || down < 1 || m.dcxdim < 1 || m.dcydim < 1) {
+        gerror_GRegisterError(4, 22, 0, nullptr);
+        return -1;
     }
+    if (m.fillpage) {
+        double px = rotated ? down : across, py = rotated ? across : down;
+        double s = std::min(px / m.dcxdim, py / m.dcydim);
+        m.dcxdim = std::max<int64_t>(1, static_cast<int64_t>(m.dcxdim * s));
+        m.dcydim = std::max<int64_t>(1, static_cast<int64_t>(m.dcydim * s));
+        m.dcxpos = m.dcypos = kPrintableInset;
+    } else {
+        if (rotated)
+            std::swap(m.dcxdim, m.dcydim);
+        // From the bottom edge to the top edge of the paper.
+        const int64_t height = rotated ? m.dcxdim : m.dcydim;
+        m.dcypos = m.ucydim - (m.dcypos + height);
+    }
+    // Sized and moved into the printable area.
+    int64_t &w = rotated ? m.dcydim : m.dcxdim, &h = rotated ? m.dcxdim : m.dcydim;
+    w = std::min(w, across);
+    h = std::min(h, down);
+    m.dcxpos = std::clamp(m.dcxpos, kPrintableInset, kPrintableInset + across - w);
+    m.dcypos = std::clamp(m.dcypos, kPrintableInset, kPrintableInset + down - h);
     return 0;
 }
 
@@ -222,14 +292,15 @@ int gxpcl_GXWritePCLOutput(GDeviceRecord *device)
     part->output_kind = kind;
     int planes = m.clr_planes;
     bool rotated = part->landscape != 0;
-    put(out, "\033E\033&l1E");
-    put(out, esc("&a%ldh%ldV", static_cast<long>(m.dcxpos * 720 / 75), static_cast<long>(m.dcypos * 720 / 75)));
+    // No top margin: the vertical position counts from the paper's top
+    // edge; the horizontal one from the logical page's left edge.
+    put(out, "\033E\033&l0E");
+    put(out, esc("&a%ldh%ldV", static_cast<long>(m.dcxpos * 720 / 75 - kLogicalPageOffset),
+                 static_cast<long>(m.dcypos * 720 / 75)));
     put(out, rotated ? esc("*r%lds%ldT", static_cast<long>(m.dcydim), static_cast<long>(m.dcxdim))
                      : esc("*r%lds%ldT", static_cast<long>(m.dcxdim), static_cast<long>(m.dcydim)));
     put(out, esc("*t%ldR", 75L));
     put(out, "\033*r3F");
-    if (planes > 1)
-        put(out, esc("*r%ldU", static_cast<long>(planes)));
     int r = planes > 1 ? write_colour(device, out, rotated, std::min(planes, 8))
                        : write_monochrome(device, out, kind, rotated);
     part->output = nullptr;

@@ -203,6 +203,37 @@ TEST_F(ImageDevice, EmptyDeviceIsTheBackgroundAtItsScale)
     EXPECT_EQ(im->width, 500);
 }
 
+// The page border: a solid frame in colour 1 along the image's own edges,
+// one device unit (the scale's pixels) wide, the inside left as it was.
+TEST_F(ImageDevice, PageBorderIsAWholeFrame)
+{
+    for (int scale : {1, 2, 3}) {
+        SCOPED_TRACE(scale);
+        open([&](GDeviceModes &m) { m.driverflag = 1, m.scale = scale; }, nullptr, GDM_DRIVERFLAG);
+        GColour c1 = *gcolour_GGetColour(dev->tables[GT_COLOURS], 1);
+        gcolour_GLookupColour(&c1, c1.name);
+        const RGB ink{c1.red / 257, c1.green / 257, c1.blue / 257};
+        ASSERT_NE(ink, WHITE);
+        Image im = finish();
+        ASSERT_TRUE(im);
+        const int W = 100 * scale, H = 80 * scale;
+        ASSERT_EQ(im->width, W);
+        ASSERT_EQ(im->height, H);
+        int gaps = 0;
+        for (int d = 0; d < scale; d++) {
+            for (int x = 0; x < W; x++)
+                gaps += (at(im.get(), x, d) != ink) + (at(im.get(), x, H - 1 - d) != ink);
+            for (int y = 0; y < H; y++)
+                gaps += (at(im.get(), d, y) != ink) + (at(im.get(), W - 1 - d, y) != ink);
+        }
+        EXPECT_EQ(gaps, 0) << "frame pixels not in colour 1";
+        for (int x = scale; x < W - scale; x++)
+            ASSERT_EQ(at(im.get(), x, scale), WHITE) << x;
+        for (int y = scale; y < H - scale; y++)
+            ASSERT_EQ(at(im.get(), W - 1 - scale, y), WHITE) << y;
+    }
+}
+
 // Colours: 16-bit components divided by 257; an index past the table's
 // end counts round it; every index of the shipped table is its own colour.
 TEST_F(ImageDevice, ColoursByIndex)

@@ -7,7 +7,9 @@
 
 // After gtest: Xlib defines names gtest uses.
 #include "gx11.h"
+#include "pclpicture.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -23,7 +25,7 @@ using testing::internal::GetCapturedStderr;
 namespace {
 
 // The escape stream as commands: "*r", "s", 600 for ESC*r600s..., and the
-// data of W and V commands.
+// data of the row commands (W, V) and of Configure Image Data (ESC*v#W).
 struct Command {
     std::string group;  // "E", "&l", "&a", "*r", "*t", "*b", "*v"
     char letter;        // the parameter's letter, upper case
@@ -53,7 +55,7 @@ std::vector<Command> decode(const std::string &s)
             char letter = s[end];
             Command c{group, static_cast<char>(toupper(letter)), v, {}};
             i = end + 1;
-            if (group == "*b" && (c.letter == 'W' || c.letter == 'V')) {
+            if ((group == "*b" && (c.letter == 'W' || c.letter == 'V')) || (group == "*v" && c.letter == 'W')) {
                 c.data = s.substr(i, static_cast<size_t>(v));
                 i += static_cast<size_t>(v);
             }
@@ -184,12 +186,17 @@ TEST_F(Pcl, MonochromePictureRowsAndPosition)
     std::vector<Command> cs = close();
     ASSERT_GE(cs.size(), 6u);
     EXPECT_EQ(cs[0].group, "E");
-    EXPECT_EQ(find(cs, "&a", 'H')->value, 96);
-    EXPECT_EQ(find(cs, "&a", 'V')->value, 3504);
-    EXPECT_EQ(find(cs, "*r", 'S')->value, 600);
+    // 600 x 450 at (10, 10) from the bottom left of 637 x 825: moved and cut
+    // into the printable area, a quarter inch (19 pixels) in from each edge:
+    // x 19, y from the top 825 - 19 - 450 = 356, width 637 - 38 = 599.
+    EXPECT_EQ(find(cs, "&l", 'E')->value, 0);
+    EXPECT_EQ(find(cs, "&a", 'H')->value, 19 * 720 / 75 - 180);
+    EXPECT_EQ(find(cs, "&a", 'V')->value, 356 * 720 / 75);
+    EXPECT_EQ(find(cs, "*r", 'S')->value, 599);
     EXPECT_EQ(find(cs, "*r", 'T')->value, 450);
     EXPECT_EQ(find(cs, "*t", 'R')->value, 75);
     EXPECT_EQ(find(cs, "*r", 'U'), nullptr);
+    EXPECT_EQ(find(cs, "*v", 'W'), nullptr);
     std::vector<const Command *> rows;
     for (const Command &c : cs)
         if (c.group == "*b" && c.letter == 'W')
@@ -197,12 +204,12 @@ TEST_F(Pcl, MonochromePictureRowsAndPosition)
     ASSERT_EQ(rows.size(), 450u);
     for (size_t y = 0; y < 450; y++) {
         ASSERT_EQ(rows[y]->value, 75);
-        for (size_t x = 0; x < 600; x++) {
+        for (size_t x = 0; x < 599; x++) {
             bool bit = static_cast<unsigned char>(rows[y]->data[x / 8]) & (0x80 >> (x % 8));
-            ASSERT_EQ(bit, (px[y * 600 + x] & 1) != 0) << x << "," << y;
+            ASSERT_EQ(bit, (px[y * 599 + x] & 1) != 0) << x << "," << y;
         }
     }
-    EXPECT_TRUE(px[60 * 600 + 150] & 1);  // the rectangle is there
+    EXPECT_TRUE(px[60 * 599 + 150] & 1);  // the rectangle is there
     EXPECT_EQ(cs[cs.size() - 2].group, "*r");
     EXPECT_EQ(cs[cs.size() - 2].letter, 'B');
     EXPECT_EQ(cs.back().group, "E");
@@ -212,11 +219,11 @@ TEST_F(Pcl, RotatedPictureRunsDownTheColumns)
 {
     open(1, [](uint64_t &, GDeviceModes &m) { m.landscape = 1; });  // narrow paper, landscape
     EXPECT_EQ(dev->modes.dcxdim, 450);  // drawn turned
-    EXPECT_EQ(dev->modes.dcydim, 600);
+    EXPECT_EQ(dev->modes.dcydim, 599);  // across the printable width
     rect(1, 400, 0, 49, 10);  // near the right edge, at the top
     std::vector<unsigned long> px = pixels();
     std::vector<Command> cs = close();
-    EXPECT_EQ(find(cs, "*r", 'S')->value, 600);
+    EXPECT_EQ(find(cs, "*r", 'S')->value, 599);
     EXPECT_EQ(find(cs, "*r", 'T')->value, 450);
     std::vector<const Command *> rows;
     for (const Command &c : cs)
@@ -226,7 +233,7 @@ TEST_F(Pcl, RotatedPictureRunsDownTheColumns)
     for (size_t r = 0; r < 450; r++) {
         ASSERT_EQ(rows[r]->value, 75);
         size_t column = 449 - r;
-        for (size_t i = 0; i < 600; i++) {
+        for (size_t i = 0; i < 599; i++) {
             bool bit = static_cast<unsigned char>(rows[r]->data[i / 8]) & (0x80 >> (i % 8));
             ASSERT_EQ(bit, (px[i * 450 + column] & 1) != 0) << r << "," << i;
         }
@@ -244,12 +251,19 @@ TEST_F(Pcl, ColourPaletteAndPlanes)
     open(3);
     rect(2, 100, 100, 50, 50);
     std::vector<Command> cs = close();
-    EXPECT_EQ(find(cs, "*r", 'U')->value, 3);
+    // Configure Image Data, long form, before any palette entry: device RGB
+    // indexed by plane, 3 bits an index, the references of the levels
+    // written (white 90, 88, 85; black 4, 4, 6); no Simple Colour.
+    EXPECT_EQ(find(cs, "*r", 'U'), nullptr);
+    const Command *cid = find(cs, "*v", 'W');
+    ASSERT_NE(cid, nullptr);
+    EXPECT_EQ(cid->data, std::string("\0\0\3\10\10\10\0\132\0\130\0\125\0\4\0\4\0\6", 18));
+    EXPECT_LT(cid - cs.data(), find(cs, "*v", 'I') - cs.data());
     // Palette lines only for entries whose colour has a pixel.
     std::map<long, std::vector<long>> palette;
     std::vector<long> pending;
     for (const Command &c : cs)
-        if (c.group == "*v") {
+        if (c.group == "*v" && c.letter != 'W') {
             if (c.letter == 'I')
                 palette[c.value] = pending, pending.clear();
             else
@@ -285,6 +299,180 @@ TEST_F(Pcl, ColourPaletteAndPlanes)
     EXPECT_EQ(entry(125), 2);
     EXPECT_EQ(entry(20), 0);
     EXPECT_EQ(entry(300), 0);
+}
+
+long rgb_of(const GColour *c) { return (c->red >> 8) << 16 | (c->green >> 8) << 8 | (c->blue >> 8); }
+bool near(long a, long b, int slack)
+{
+    for (int sh = 0; sh <= 16; sh += 8)
+        if (std::abs(((a >> sh) & 0xff) - ((b >> sh) & 0xff)) > slack)
+            return false;
+    return true;
+}
+
+bool true_colour_server()
+{
+    Display *d = XOpenDisplay(nullptr);
+    const bool ok = d && DefaultDepth(d, DefaultScreen(d)) >= 24 &&
+                    DefaultVisual(d, DefaultScreen(d))->c_class == TrueColor;
+    if (d)
+        XCloseDisplay(d);
+    return ok;
+}
+
+// Every picture, read as a PCL 5 printer reads it, lies whole inside the
+// printable area of its paper (a sixth of an inch from each edge, and on
+// the logical page), white paper stays white and drawn colours keep their
+// colour; a filled page uses most of the printable area.
+TEST_F(Pcl, EveryPictureLiesOnThePaperInItsColours)
+{
+    if (!true_colour_server())
+        GTEST_SKIP() << "needs a 24-bit TrueColor server";
+    struct Case {
+        const char *name;
+        int planes, landscape, fillpage;
+        int64_t w, h, x, y;  // the picture and its place from the paper's bottom left
+    };
+    const Case cases[] = {
+        {"portrait, fill page, colour", 3, 0, 1, 777, 527, 0, 0},
+        {"landscape, fill page, colour", 3, 1, 1, 777, 527, 0, 0},
+        {"portrait, fill page, monochrome", 1, 0, 1, 777, 527, 0, 0},
+        {"landscape, fill page, monochrome", 1, 1, 1, 777, 527, 0, 0},
+        {"margins of nothing, portrait", 3, 0, 0, 637, 825, 0, 0},
+        {"margins of nothing, landscape", 1, 1, 0, 637, 825, 0, 0},
+        {"a picture past the top right", 3, 0, 0, 300, 200, 500, 700},
+        {"a quarter inch in, portrait", 4, 0, 0, 600, 450, 19, 19},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.planes, [&](uint64_t &, GDeviceModes &m) {
+            m.landscape = static_cast<int16_t>(c.landscape);
+            m.fillpage = static_cast<int16_t>(c.fillpage);
+            m.dcxdim = c.w;
+            m.dcydim = c.h;
+            m.dcxpos = c.x;
+            m.dcypos = c.y;
+        });
+        ASSERT_NE(dev, nullptr);
+        const bool rotated = c.landscape != 0;
+        // A red square in the picture's top left corner, a black one in its
+        // bottom right (in the pixmap's pixels, y down).
+        const short side = 30;
+        rect(2, 5, 5, side, side);
+        rect(1, static_cast<short>(dev->modes.dcxdim - 5 - side), static_cast<short>(dev->modes.dcydim - 5 - side),
+             side, side);
+        XSync(display(), False);
+        std::vector<Command> cs = close();
+        pclpic::Raster r;
+        std::string why;
+        ASSERT_TRUE(pclpic::read(read_all(out), r, why)) << why;
+        EXPECT_TRUE(pclpic::on_paper(r, 637 / 75.0, 825 / 75.0, 1.0 / 6))
+            << "raster at " << r.left_dp << "," << r.top_dp << " of " << r.width_dp() << " x " << r.height_dp()
+            << " decipoints";
+        EXPECT_LE(r.left_dp - 180 + r.width_dp(), 8 * 720) << "on the logical page";
+        if (c.fillpage) {
+            const double used = std::max(double(r.width_dp()) / (637 / 75.0 * 720 - 360),
+                                         double(r.height_dp()) / (825 / 75.0 * 720 - 360));
+            EXPECT_GT(used, 0.97) << "the page filled";
+        }
+        EXPECT_EQ(r.configured, c.planes > 1);
+        // The pixmap's pixels as the paper shows them: turned, raster row r
+        // is the pixmap's column (width - 1 - r) read downwards.
+        const dypic::Picture &p = r.picture;
+        auto at = [&](int px, int py) { return rotated ? p.at(py, p.height - 1 - px) : p.at(px, py); };
+        const int pw = rotated ? p.height : p.width, ph = rotated ? p.width : p.height;
+        EXPECT_EQ(at(pw / 2, ph / 2), 0xffffff) << "white paper stays white";
+        EXPECT_EQ(at(2, 2), 0xffffff);
+        const long red = at(5 + side / 2, 5 + side / 2), black = at(pw - 5 - side / 2, ph - 5 - side / 2);
+        EXPECT_EQ(black, 0x000000);
+        if (c.planes > 1)
+            EXPECT_TRUE(near(red, rgb_of(gcolour_GGetColour(nullptr, 2)), 8))
+                << std::hex << red << " for " << rgb_of(gcolour_GGetColour(nullptr, 2));
+        else
+            EXPECT_EQ(red, 0x000000);
+    }
+}
+
+// A colour-map ramp of many colours in a palette of 16 entries: each cell
+// prints in the palette's colour nearest to the cell's own, so the cells
+// read along the ramp stay in the ramp's order.
+TEST_F(Pcl, RampCellsTakeTheNearestPaletteColourInOrder)
+{
+    if (!true_colour_server())
+        GTEST_SKIP() << "needs a 24-bit TrueColor server";
+    open(4);
+    const long n = GUseColourMap(dev, 0);
+    ASSERT_GE(n, 32);
+    GList *map = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    const int W = static_cast<int>(n) * 4, H = 40;
+    double origin[2] = {50, 100}, range[2] = {0, double(n - 1)};
+    GVector at{GV_DOUBLE, 0, 2, 1, {origin, nullptr, nullptr}};
+    GRasterImage *im = GCreateImage(cv, W, H, &at, range, GIMG_DOUBLE);
+    ASSERT_NE(im, nullptr);
+    GClearImageData(cv, im);
+    for (int y = 0; y < H; y++)
+        for (int k = 0; k < W; k++)
+            GDoubleToPixel(cv, im, k, y, k / 4);
+    const int x0 = im->x, top = im->y - H;
+    ASSERT_EQ(GDrawImage(cv, im), 0);
+    EXPECT_EQ(GDestroyImage(im), 0);
+    GForgetColourMap(cv);  // as a graph done with its colour map does
+    std::vector<unsigned long> px = pixels();
+    const int pw = static_cast<int>(dev->modes.dcxdim);
+    const Visual v = *DefaultVisual(display(), DefaultScreen(display()));  // the display closes below
+    auto screen_rgb = [&](unsigned long pixel) {
+        auto part = [](unsigned long p, unsigned long mask) {
+            int shift = 0;
+            while (!(mask & 1)) {
+                mask >>= 1;
+                shift++;
+            }
+            return static_cast<long>(((p >> shift) & mask) * 255 / mask);
+        };
+        return part(pixel, v.red_mask) << 16 | part(pixel, v.green_mask) << 8 | part(pixel, v.blue_mask);
+    };
+    const int y = top + H / 2;
+    close();
+    pclpic::Raster r;
+    std::string why;
+    ASSERT_TRUE(pclpic::read(read_all(out), r, why)) << why;
+    ASSERT_EQ(r.planes, 4);
+    ASSERT_FALSE(r.palette.empty());
+    auto distance = [](long a, long b) {
+        long d = 0;
+        for (int sh = 0; sh <= 16; sh += 8) {
+            const long e = ((a >> sh) & 0xff) - ((b >> sh) & 0xff);
+            d += e * e;
+        }
+        return d;
+    };
+    // The map position a printed colour stands nearest to.
+    auto map_position = [&](long rgb) {
+        long best = 0, best_d = -1;
+        for (long i = 0; i < n; i++) {
+            const long d = distance(rgb, rgb_of(gcolour_GGetColour(map, i)));
+            if (best_d < 0 || d < best_d)
+                best = i, best_d = d;
+        }
+        return best;
+    };
+    long last = -1;
+    for (long cell = 0; cell < n; cell++) {
+        const int x = x0 + static_cast<int>(cell) * 4 + 2;
+        const long screen = screen_rgb(px[static_cast<size_t>(y) * static_cast<size_t>(pw) + static_cast<size_t>(x)]);
+        const long printed = r.picture.at(x, y);
+        long nearest = -1;
+        for (const auto &[e, rgb] : r.palette)
+            if (nearest < 0 || distance(screen, rgb) < distance(screen, nearest))
+                nearest = rgb;
+        // The palette's levels are whole steps of about 3 in 255: a near
+        // tie may fall either way.
+        EXPECT_LE(std::sqrt(double(distance(printed, screen))), std::sqrt(double(distance(nearest, screen))) + 6)
+            << "cell " << cell << std::hex << " printed " << printed << " screen " << screen;
+        const long position = map_position(printed);
+        EXPECT_GE(position, last) << "cell " << cell << " out of the ramp's order";
+        last = std::max(last, position);
+    }
 }
 
 TEST_F(Pcl, LongEqualRowsTakeTwoPairs)
