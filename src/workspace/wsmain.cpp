@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 const WsTool query_tool_box[9] = {
     {"expressionTool", 8, 229, 1}, {"statisticsTool", 10, 231, 3}, {"sortTool", 11, 232, 6},
@@ -566,16 +567,29 @@ void wsmain_ws_search_table_op(KeySym key, const char *text, int length)
             wsevent_ws_bell();
         ws.buffer[0] = '\0';
     } else if (text && length > 0) {
+        // Only printable characters are typed ahead: control characters
+        // (Tab, Escape, a Control key's code) leave the text as it is.
+        std::string add;
+        for (const char *c = text; c < text + length && *c; c++) {
+            const auto u = static_cast<unsigned char>(*c);
+            if ((u >= 0x20 && u < 0x7f) || u >= 0xa0)
+                add += *c;
+        }
         const size_t have = strlen(ws.buffer);
-        const size_t add = strnlen(text, static_cast<size_t>(length));
-        if (have + add > sizeof ws.buffer - 1)
+        if (have + add.size() > sizeof ws.buffer - 1)
             wsevent_ws_bell();
-        else {
-            memcpy(ws.buffer + have, text, add);
-            ws.buffer[have + add] = '\0';
+        else if (!add.empty()) {
+            memcpy(ws.buffer + have, add.data(), add.size());
+            ws.buffer[have + add.size()] = '\0';
         }
     }
     set_label(ws.search, ws.buffer);
+}
+
+void wsmain_ws_focus_canvas()
+{
+    if (ws.canvas && XtIsRealized(ws.canvas) && XtIsManaged(ws.canvas))
+        XmProcessTraversal(ws.canvas, XmTRAVERSE_CURRENT);
 }
 
 // ---- title and buttons --------------------------------------------------------------------------------
