@@ -422,4 +422,44 @@ TEST(Init, CatalogueTextsAndDateFormat)
     EXPECT_STREQ(dlmain_widget_name("bad%sB", 7), "bad%sB");  // never formatted with a wrong argument
 }
 
+// ---- placement -----------------------------------------------------------------------------
+
+// A dialog lies wholly on the screen whatever point it is asked for: near
+// an edge it is pushed back in; centred (2) and above (3) take its size
+// into account; the toolkit's own mode (0) is left alone.
+TEST(DialogPlacement, WhollyOnTheScreen)
+{
+    struct Case {
+        int mode, x, y;
+        int want_x, want_y;
+        int placed;
+    } cases[] = {
+        {1, 100, 80, 100, 80, 1},     // corner at the point
+        {1, 1200, 1000, 980, 824, 1}, // hanging over the right and bottom: pushed in
+        {1, -50, -20, 0, 0, 1},       // off the top left: pushed in
+        {2, 640, 512, 490, 412, 1},   // centred on the point
+        {2, 10, 10, 0, 0, 1},         // centred near the corner
+        {3, 640, 300, 490, 100, 1},   // centred above the point
+        {3, 640, 50, 490, 0, 1},      // no room above: at the top
+        {0, 300, 300, 0, 0, 0},       // the toolkit's mode
+    };
+    for (const Case &c : cases) {
+        int x = 0, y = 0;
+        EXPECT_EQ(dlmain_place_dialog(c.mode, c.x, c.y, 300, 200, 1280, 1024, &x, &y), c.placed) << c.mode;
+        if (!c.placed)
+            continue;
+        EXPECT_EQ(x, c.want_x) << c.mode << " " << c.x << "," << c.y;
+        EXPECT_EQ(y, c.want_y) << c.mode << " " << c.x << "," << c.y;
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(x + 300, 1280);
+        EXPECT_LE(y + 200, 1024);
+    }
+    // A dialog bigger than the screen keeps its top left corner on it.
+    int x = -1, y = -1;
+    dlmain_place_dialog(2, 100, 100, 2000, 1500, 1280, 1024, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
 }  // namespace
