@@ -587,6 +587,43 @@ static void keep_place_cb(Widget w, XtPointer, XtPointer)
     kept.down = true;
 }
 
+// A control that dialogs asked for by other windows leave in view.
+static Widget keep_clear = nullptr;
+static void keep_clear_destroyed_cb(Widget, XtPointer, XtPointer) { keep_clear = nullptr; }
+
+void dlmain_set_keep_clear(Widget w)
+{
+    if (keep_clear)
+        XtRemoveCallback(keep_clear, XtNdestroyCallback, keep_clear_destroyed_cb, nullptr);
+    keep_clear = w;
+    if (w)
+        XtAddCallback(w, XtNdestroyCallback, keep_clear_destroyed_cb, nullptr);
+}
+
+int dlmain_clear_of(int x, int y, int width, int height, const XRectangle &keep, int screen_width,
+                    int screen_height, int *out_x, int *out_y)
+{
+    *out_x = x;
+    *out_y = y;
+    auto meets = [&](int ax, int ay) {
+        return ax < keep.x + keep.width && keep.x < ax + width && ay < keep.y + keep.height && keep.y < ay + height;
+    };
+    if (!meets(x, y))
+        return 1;
+    // Below the control, else above it, else to its right, else its left.
+    const int tries[4][2] = {{x, keep.y + keep.height + 1},
+                             {x, keep.y - height - 1},
+                             {keep.x + keep.width + 1, y},
+                             {keep.x - width - 1, y}};
+    for (const auto &t : tries)
+        if (t[0] >= 0 && t[1] >= 0 && t[0] + width <= screen_width && t[1] + height <= screen_height) {
+            *out_x = t[0];
+            *out_y = t[1];
+            return 1;
+        }
+    return 0;
+}
+
 int dlmain_place_dialog(int mode, int x, int y, int width, int height, int screen_width, int screen_height,
                         int *out_x, int *out_y)
 {
@@ -636,8 +673,21 @@ static void position_map_cb(Widget w, XtPointer, XtPointer)
     if (mode == 0)
         return;
     Screen *screen = XtScreen(w);
-    if (dlmain_place_dialog(mode, x, y, width, height, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y))
-        XtVaSetValues(w, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y), nullptr);
+    if (!dlmain_place_dialog(mode, x, y, width, height, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y))
+        return;
+    // Asked for by another window, the dialog leaves the kept control (the
+    // query window's Run and Stop button) where a click on it would land.
+    XRectangle keep{};
+    if (keep_clear && asking != window_shell_of(keep_clear) && XtIsRealized(keep_clear) &&
+        shown_rect(window_shell_of(keep_clear), keep)) {
+        Position kx = 0, ky = 0;
+        Dimension kw = 0, kh = 0;
+        XtTranslateCoords(keep_clear, 0, 0, &kx, &ky);
+        XtVaGetValues(keep_clear, XmNwidth, &kw, XmNheight, &kh, nullptr);
+        XRectangle button{kx, ky, kw, kh};
+        dlmain_clear_of(x, y, width, height, button, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y);
+    }
+    XtVaSetValues(w, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y), nullptr);
 }
 
 void dlmain_setup_popup_position(Widget w, int x, int y, int mode)

@@ -179,6 +179,14 @@ void dlmain_setup_popup_position(Widget w, int x, int y, int mode);
 // of the size given; 0 for the toolkit's own modes, which it leaves alone.
 int dlmain_place_dialog(int mode, int x, int y, int width, int height, int screen_width, int screen_height,
                         int *out_x, int *out_y);
+// The control (the query window's Run and Stop button) that a dialog asked
+// for by another window must leave in view; null: none.
+void dlmain_set_keep_clear(Widget w);
+// A dialog at x, y moved off the `keep` rectangle (below, above, right or
+// left of it, the first that fits on the screen); 0 when none fits (the
+// place is left as it was).
+int dlmain_clear_of(int x, int y, int width, int height, const XRectangle &keep, int screen_width,
+                    int screen_height, int *out_x, int *out_y);
 // The root centre of the window (shell) that holds `w`; false when that
 // window is not on the screen.
 bool dlmain_centre_of(Widget w, int *x, int *y);

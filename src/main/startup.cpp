@@ -709,8 +709,10 @@ static void realise_and_show()
     bool popup = !((adata.nomap == 1 && adata.runMode != RUN_INTERACTIVE) || adata.runMode == RUN_TSL_NOWIN);
     if (!popup)
         return;
-    if (adata.runMode == RUN_INTERACTIVE)
+    if (adata.runMode == RUN_INTERACTIVE) {
         place_display_window();
+        dlmain_set_keep_clear(wsmain_ws_run_button());
+    }
     XtPopup(displevel, XtGrabNone);
     if (adata.noResize == 1) {
         Dimension w = 0, h = 0;

@@ -462,4 +462,36 @@ TEST(DialogPlacement, WhollyOnTheScreen)
     EXPECT_EQ(y, 0);
 }
 
+// A dialog that would cover the kept control (the Run button) moves off
+// it, to the first side where it fits on the screen.
+TEST(DialogPlacement, LeavesTheKeptControlInView)
+{
+    const XRectangle run{600, 100, 40, 20};
+    struct Case {
+        const char *what;
+        int x, y, w, h;
+        int want_x, want_y, fits;
+    } cases[] = {
+        {"clear already", 0, 300, 300, 200, 0, 300, 1},
+        {"over it: below", 500, 50, 300, 200, 500, 121, 1},
+        {"too tall for below or above: to its right", 500, 50, 300, 950, 641, 50, 1},
+        {"as big as the screen: nowhere, left as it was", 0, 0, 1280, 1000, 0, 0, 0},
+        {"tall, low: above", 500, 100, 300, 90, 500, 121, 1},
+    };
+    for (const Case &c : cases) {
+        int x = -1, y = -1;
+        EXPECT_EQ(dlmain_clear_of(c.x, c.y, c.w, c.h, run, 1280, 1024, &x, &y), c.fits) << c.what;
+        EXPECT_EQ(x, c.want_x) << c.what;
+        EXPECT_EQ(y, c.want_y) << c.what;
+        if (c.fits) {
+            EXPECT_FALSE(x < run.x + run.width && run.x < x + c.w && y < run.y + run.height && run.y < y + c.h)
+                << c.what;
+        }
+    }
+    // Below the control it would leave the screen: above it instead.
+    int x = 0, y = 0;
+    EXPECT_EQ(dlmain_clear_of(500, 900, 300, 100, XRectangle{600, 950, 40, 20}, 1280, 1024, &x, &y), 1);
+    EXPECT_EQ(y, 849);
+}
+
 }  // namespace
