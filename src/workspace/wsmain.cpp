@@ -329,6 +329,9 @@ Widget wsmain_workspace_init(Widget parent, const AppData *adata)
     XtAddEventHandler(ws.canvas, KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask, False,
                       wsevent_ws_input_cb, nullptr);
     XtAddEventHandler(ws.canvas, ExposureMask, False, wsevent_ws_expose_cb, nullptr);
+    // The canvas takes the keyboard focus (type-ahead) as a tab group of its own.
+    XtVaSetValues(ws.canvas, XmNtraversalOn, True, nullptr);
+    XmAddTabGroup(ws.canvas);
     RegisterHelp(ws.canvas, static_cast<Widget>(nullptr), 204, 0);
 
     static const char *target_files[4] = {"term.target", "graph.target", "table.target", "pipe.target"};
@@ -586,10 +589,20 @@ void wsmain_ws_search_table_op(KeySym key, const char *text, int length)
     set_label(ws.search, ws.buffer);
 }
 
-void wsmain_ws_focus_canvas()
+static void focus_canvas_now(XtPointer, XtIntervalId *)
 {
     if (ws.canvas && XtIsRealized(ws.canvas) && XtIsManaged(ws.canvas))
         XmProcessTraversal(ws.canvas, XmTRAVERSE_CURRENT);
+}
+
+void wsmain_ws_focus_canvas()
+{
+    if (!ws.canvas)
+        return;
+    focus_canvas_now(nullptr, nullptr);
+    // Again once the command's callbacks are over: a button that goes
+    // insensitive after them would hand the focus on to the next tab group.
+    XtAppAddTimeOut(XtWidgetToApplicationContext(ws.canvas), 0, focus_canvas_now, nullptr);
 }
 
 // ---- title and buttons --------------------------------------------------------------------------------

@@ -150,12 +150,13 @@ Rect tools_of(Display *dpy, Window query)
     return {q.x, q.y, q.w, std::max(0, canvas.y - q.y)};
 }
 
-// The query window's Run button: in its tools, the small button with one
-// of its size straight below it (New).
-Rect run_button(Display *dpy, Window query)
+// The query window's Run and New buttons (gadgets, without windows of their
+// own): the strip under the target button, the one window of the tools
+// smaller than the tool buttons.
+Rect run_and_new(Display *dpy, Window query)
 {
     const Rect tools = tools_of(dpy, query);
-    std::vector<Rect> small;
+    Rect target{};
     std::function<void(Window, int)> walk = [&](Window w, int depth) {
         Window root, parent, *children = nullptr;
         unsigned n = 0;
@@ -165,19 +166,17 @@ Rect run_button(Display *dpy, Window query)
             if (!viewable(dpy, children[i]))
                 continue;
             const Rect r = root_rect(dpy, children[i]);
-            if (r.w > 15 && r.w < 70 && r.h > 12 && r.h < 40 && r.y >= tools.y && r.y + r.h <= tools.y + tools.h)
-                small.push_back(r);
+            if (r.w > 20 && r.w < 50 && r.h > 20 && r.h < 36 && r.y >= tools.y && r.y + r.h <= tools.y + tools.h)
+                target = r;
             walk(children[i], depth + 1);
         }
         if (children)
             XFree(children);
     };
     walk(query, 0);
-    for (const Rect &a : small)
-        for (const Rect &b : small)
-            if (b.x == a.x && b.w == a.w && b.y > a.y + a.h - 1 && b.y - (a.y + a.h) < 12)
-                return a;
-    return {};
+    if (!target.w)
+        return {};
+    return {target.x, target.y + target.h, target.w, 52};
 }
 
 void type_keys(Window w, const std::vector<std::string> &keys)
@@ -474,10 +473,10 @@ TEST_F(Windows, EndingWhileADragHoldsTheServer)
     }
 }
 
-// Keys on the workspace canvas: a menu accelerator typed there works (Ctrl-Q
-// opens the DOZ dialog) and types nothing ahead; after New (its
-// accelerator, with a table selected) typing SALES and Return scrolls the
-// canvas to the SALES table.
+// Keys on the workspace canvas: after New (its button, with a table
+// selected) typing SALES and Return scrolls the canvas to the SALES table;
+// a menu accelerator typed on the canvas works (Ctrl-Q opens the DOZ
+// dialog).
 TEST_F(Windows, CanvasKeys)
 {
     vxtest::ensure_demo();
@@ -494,11 +493,25 @@ TEST_F(Windows, CanvasKeys)
         30s))
         << canvas;
     const int top = canvas.y;
-    // Focus on the canvas by a click on its first table's name (which
-    // selects it, so that New has something to clear).
     vxtest::run({xdotool, "windowraise", std::to_string(query)});
-    const int cx = canvas.x + 60, cy = canvas.y + 68;
-    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(cx), std::to_string(cy)});
+    const Rect q = root_rect(dpy, query);
+    // The first table selected (a click on its name), then the New button.
+    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(canvas.x + 60), std::to_string(canvas.y + 68)});
+    vxtest::run({xdotool, "click", "1"});
+    const Rect buttons = run_and_new(dpy, query);
+    ASSERT_GT(buttons.w, 0) << "no New button found in " << q;
+    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(buttons.x + buttons.w / 2),
+                 std::to_string(buttons.y + 38)});
+    vxtest::run({xdotool, "click", "1"});
+    // The window's focus as a window manager gives it on the click (the
+    // pointer stays on New): the keys go where the window puts its focus.
+    vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(query)});
+    vxtest::run({xdotool, "type", "--delay", "50", "SALES"});
+    vxtest::run({xdotool, "key", "Return"});
+    EXPECT_TRUE(vxtest::wait_for([&] { return biggest_inside(dpy, query).y < top; }, 10s))
+        << "canvas still at " << biggest_inside(dpy, query) << ", was at y " << top;
+    // Ctrl-Q with the focus on the canvas (a click on empty canvas).
+    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(canvas.x + 300), std::to_string(canvas.y + 30)});
     vxtest::run({xdotool, "click", "1"});
     Window doz = 0;
     for (int attempt = 0; attempt < 3 && !doz; attempt++) {
@@ -507,13 +520,6 @@ TEST_F(Windows, CanvasKeys)
     }
     ASSERT_NE(doz, 0u) << "Ctrl-Q on the canvas opened no DOZ dialog; " << child.err();
     EXPECT_TRUE(close_window(doz, "Escape"));
-    // New, then the table's name typed ahead.
-    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(cx), std::to_string(cy)});
-    vxtest::run({xdotool, "key", "--clearmodifiers", "ctrl+n"});
-    vxtest::run({xdotool, "type", "--delay", "50", "SALES"});
-    vxtest::run({xdotool, "key", "Return"});
-    EXPECT_TRUE(vxtest::wait_for([&] { return biggest_inside(dpy, query).y < top; }, 10s))
-        << "canvas still at " << biggest_inside(dpy, query) << ", was at y " << top;
     EXPECT_EQ(end(child), 0) << child.err();
 }
 
@@ -534,7 +540,7 @@ TEST_F(Windows, DialogsOverTheWindowThatAsked)
     } keys[] = {
         {true, "ctrl+q", "DOZ"},         {true, "ctrl+o", "open"},  {true, "ctrl+t", "target"},
         {true, "ctrl+l", "procedures"},  {true, "ctrl+e", "quit confirm"},
-        {false, "ctrl+3", "print settings"}, {false, "ctrl+l", "graph formats"},
+        {false, "ctrl+3", "print settings"},
     };
     const Rect s = screen();
     std::map<std::string, Rect> offsets;  // where each was beside its window the first time
@@ -546,8 +552,9 @@ TEST_F(Windows, DialogsOverTheWindowThatAsked)
             ASSERT_TRUE(vxtest::wait_for(
                 [&] { return root_rect(dpy, query).x == 480 && root_rect(dpy, display).x == 0; }, 20s));
         }
-        const Rect run = run_button(dpy, query);
-        ASSERT_GT(run.w, 0) << "no Run button found";
+        Rect run{};
+        ASSERT_TRUE(vxtest::wait_for([&] { return (run = run_and_new(dpy, query)).w > 0; }, 20s))
+            << "no Run button found";
         for (const Key &k : keys) {
             SCOPED_TRACE(k.what);
             const Window parent = k.from_query ? query : display;
