@@ -105,9 +105,9 @@ static Atom wm_save_yourself;
 
 // ---- exits ---------------------------------------------------------------------
 
-// SIGHUP, SIGINT, SIGQUIT and SIGTERM end the program, but the exit steps are not safe in a
-// signal handler: the handler writes a byte to a pipe that the main loop
-// watches, and the exit runs from there.  A query the program waits for
+// SIGINT, SIGQUIT, SIGTERM (and, in run mode 0, SIGHUP) end the program,
+// but the exit steps are not safe in a signal handler: the handler writes a
+// byte to a pipe that the main loop watches, and the exit runs from there.  A query the program waits for
 // without a loop would hold that back until it ended: the handler stops it
 // (which only signals the interpreter).
 static int exit_pipe[2] = {-1, -1};
@@ -159,8 +159,11 @@ void on_timer_exit()
 
 static void install_signals()
 {
-    // A hang-up ignored by whoever started the program (nohup) stays ignored.
-    const bool hangup_ignored = signal_action(SIGHUP, SIG_IGN) == SIG_IGN;
+    // A hang-up ends the user's windows (run mode 0) unless whoever started
+    // the program ignored it (nohup); a display server outlives the
+    // terminal that started it and ignores it.
+    const bool hangup_ignored =
+        signal_action(SIGHUP, SIG_IGN) == SIG_IGN || adata.runMode != RUN_INTERACTIVE;
     if (pipe(exit_pipe) == 0) {
         fcntl(exit_pipe[0], F_SETFD, FD_CLOEXEC);
         fcntl(exit_pipe[1], F_SETFD, FD_CLOEXEC);
