@@ -25,6 +25,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 
 // ---- the table ---------------------------------------------------------------
 
@@ -479,26 +481,212 @@ void dlmain_std_delete_noclose_cb(Widget, XtPointer client, XtPointer)
 
 // ---- placement and titles ----------------------------------------------------------------
 
-static void position_map_cb(Widget w, XtPointer, XtPointer)
+// The root rectangle of a shell on the screen; false when it is not shown.
+static bool shown_rect(Widget shell, XRectangle &r)
 {
-    if (popup_info.mode < 1 || popup_info.mode > 3)
+    if (!shell || !XtIsRealized(shell))
+        return false;
+    Display *d = XtDisplay(shell);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, XtWindow(shell), &a) || a.map_state != IsViewable)
+        return false;
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, XtWindow(shell), a.root, 0, 0, &rx, &ry, &child);
+    r = {static_cast<short>(rx), static_cast<short>(ry), static_cast<unsigned short>(a.width),
+         static_cast<unsigned short>(a.height)};
+    return true;
+}
+
+static Widget window_shell_of(Widget w)
+{
+    // Menu shells are not window-manager shells: a menu item leads to the
+    // window whose menu it is.
+    while (w && !(XtIsWMShell(w)))
+        w = XtParent(w);
+    return w;
+}
+
+bool dlmain_centre_of(Widget w, int *x, int *y)
+{
+    XRectangle r{};
+    if (!shown_rect(window_shell_of(w), r))
+        return false;
+    *x = r.x + r.width / 2;
+    *y = r.y + r.height / 2;
+    return true;
+}
+
+// The window that asked for a dialog: the one the user's last key or
+// button went to (not the dialog itself), else the dialog's parent's.
+static Widget asking_window(Widget dialog)
+{
+    Widget own = dlmain_dialog_shell(dialog);
+    XRectangle r{};
+    if (const XEvent *e = XtLastEventProcessed(XtDisplay(dialog))) {
+        if (e->type == KeyPress || e->type == KeyRelease || e->type == ButtonPress || e->type == ButtonRelease) {
+            Widget shell = window_shell_of(XtWindowToWidget(e->xany.display, e->xany.window));
+            if (shell && shell != own && shown_rect(shell, r))
+                return shell;
+        }
+    }
+    Widget parent = window_shell_of(own ? XtParent(own) : XtParent(dialog));
+    return shown_rect(parent, r) ? parent : nullptr;
+}
+
+// Where each dialog's shell was when it last went down, as an offset from
+// the window that asked for it then: a dialog that the toolkit would place
+// (position mode 0) opens there again when the same window asks, following
+// the window when it has moved.
+struct KeptPlace {
+    Widget asker = nullptr;  // null: dx, dy are root coordinates
+    int dx = 0, dy = 0;
+    bool down = false;       // the dialog went down since it was mapped
+};
+static std::map<Widget, KeptPlace> kept_places;
+
+static void forget_place_cb(Widget shell, XtPointer, XtPointer) { kept_places.erase(shell); }
+static std::set<Widget> watched_askers;
+static void forget_asker_cb(Widget asker, XtPointer, XtPointer)
+{
+    watched_askers.erase(asker);
+    for (auto &[shell, kept] : kept_places)
+        if (kept.asker == asker)
+            kept = KeptPlace{};
+}
+
+static void note_asker(Widget shell, Widget asker)
+{
+    auto found = kept_places.find(shell);
+    if (found == kept_places.end()) {
+        XtAddCallback(shell, XtNdestroyCallback, forget_place_cb, nullptr);
+        found = kept_places.emplace(shell, KeptPlace{}).first;
+    }
+    if (asker && watched_askers.insert(asker).second)
+        XtAddCallback(asker, XtNdestroyCallback, forget_asker_cb, nullptr);
+    found->second.asker = asker;
+    found->second.down = false;
+}
+
+static void keep_place_cb(Widget w, XtPointer, XtPointer)
+{
+    Widget shell = dlmain_dialog_shell(w);
+    auto found = shell ? kept_places.find(shell) : kept_places.end();
+    if (found == kept_places.end())
         return;
-    Dimension width = 0, height = 0;
-    XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
-    int x = popup_info.x, y = popup_info.y;
-    if (popup_info.mode == 2) {
+    Position x = 0, y = 0;
+    XtVaGetValues(shell, XmNx, &x, XmNy, &y, nullptr);
+    KeptPlace &kept = found->second;
+    XRectangle r{};
+    if (!kept.asker || !shown_rect(kept.asker, r)) {
+        kept.asker = nullptr;
+        r = XRectangle{};
+    }
+    kept.dx = x - r.x;
+    kept.dy = y - r.y;
+    kept.down = true;
+}
+
+// A control that dialogs asked for by other windows leave in view.
+static Widget keep_clear = nullptr;
+static void keep_clear_destroyed_cb(Widget, XtPointer, XtPointer) { keep_clear = nullptr; }
+
+void dlmain_set_keep_clear(Widget w)
+{
+    if (keep_clear)
+        XtRemoveCallback(keep_clear, XtNdestroyCallback, keep_clear_destroyed_cb, nullptr);
+    keep_clear = w;
+    if (w)
+        XtAddCallback(w, XtNdestroyCallback, keep_clear_destroyed_cb, nullptr);
+}
+
+int dlmain_clear_of(int x, int y, int width, int height, const XRectangle &keep, int screen_width,
+                    int screen_height, int *out_x, int *out_y)
+{
+    *out_x = x;
+    *out_y = y;
+    auto meets = [&](int ax, int ay) {
+        return ax < keep.x + keep.width && keep.x < ax + width && ay < keep.y + keep.height && keep.y < ay + height;
+    };
+    if (!meets(x, y))
+        return 1;
+    // Below the control, else above it, else to its right, else its left.
+    const int tries[4][2] = {{x, keep.y + keep.height + 1},
+                             {x, keep.y - height - 1},
+                             {keep.x + keep.width + 1, y},
+                             {keep.x - width - 1, y}};
+    for (const auto &t : tries)
+        if (t[0] >= 0 && t[1] >= 0 && t[0] + width <= screen_width && t[1] + height <= screen_height) {
+            *out_x = t[0];
+            *out_y = t[1];
+            return 1;
+        }
+    return 0;
+}
+
+int dlmain_place_dialog(int mode, int x, int y, int width, int height, int screen_width, int screen_height,
+                        int *out_x, int *out_y)
+{
+    if (mode < 1 || mode > 3)
+        return 0;
+    if (mode == 2) {
         x -= width / 2;
         y -= height / 2;
-    } else if (popup_info.mode == 3) {
+    } else if (mode == 3) {
         x -= width / 2;
-        y = std::max(0, y - static_cast<int>(height));
+        y = std::max(0, y - height);
     }
     // The whole dialog stays on the screen: centred on a point near an
     // edge it would hang over it, its buttons out of reach when no window
     // manager moves it back.
+    *out_x = std::clamp(x, 0, std::max(0, screen_width - width));
+    *out_y = std::clamp(y, 0, std::max(0, screen_height - height));
+    return 1;
+}
+
+static void position_map_cb(Widget w, XtPointer, XtPointer)
+{
+    Dimension width = 0, height = 0;
+    XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+    int mode = popup_info.mode, x = popup_info.x, y = popup_info.y;
+    Widget shell = dlmain_dialog_shell(w);
+    Widget asking = asking_window(w);
+    auto kept = shell ? kept_places.find(shell) : kept_places.end();
+    if (mode < 1 || mode > 3) {
+        // Toolkit placement: where the dialog was when the same window
+        // asked before, else centred over the window that asks (the toolkit
+        // would centre it over its parent, which need not be on the screen).
+        XRectangle r{};
+        if (kept != kept_places.end() && kept->second.down && kept->second.asker == asking &&
+            (!asking || shown_rect(asking, r))) {
+            mode = 1;
+            x = r.x + kept->second.dx;
+            y = r.y + kept->second.dy;
+        } else if (asking && dlmain_centre_of(asking, &x, &y)) {
+            mode = 2;
+        } else {
+            mode = 0;
+        }
+    }
+    if (shell)
+        note_asker(shell, asking);
+    if (mode == 0)
+        return;
     Screen *screen = XtScreen(w);
-    x = std::clamp(x, 0, std::max(0, WidthOfScreen(screen) - static_cast<int>(width)));
-    y = std::clamp(y, 0, std::max(0, HeightOfScreen(screen) - static_cast<int>(height)));
+    if (!dlmain_place_dialog(mode, x, y, width, height, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y))
+        return;
+    // Asked for by another window, the dialog leaves the kept control (the
+    // query window's Run and Stop button) where a click on it would land.
+    XRectangle keep{};
+    if (keep_clear && asking != window_shell_of(keep_clear) && XtIsRealized(keep_clear) &&
+        shown_rect(window_shell_of(keep_clear), keep)) {
+        Position kx = 0, ky = 0;
+        Dimension kw = 0, kh = 0;
+        XtTranslateCoords(keep_clear, 0, 0, &kx, &ky);
+        XtVaGetValues(keep_clear, XmNwidth, &kw, XmNheight, &kh, nullptr);
+        XRectangle button{kx, ky, kw, kh};
+        dlmain_clear_of(x, y, width, height, button, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y);
+    }
     XtVaSetValues(w, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y), nullptr);
 }
 
@@ -513,6 +701,8 @@ void dlmain_setup_popup_position(Widget w, int x, int y, int mode)
         XtVaSetValues(w, XmNdefaultPosition, mode < 1 || mode > 3 ? True : False, nullptr);
     XtRemoveCallback(w, XmNmapCallback, position_map_cb, nullptr);
     XtAddCallback(w, XmNmapCallback, position_map_cb, nullptr);
+    XtRemoveCallback(w, XmNunmapCallback, keep_place_cb, nullptr);
+    XtAddCallback(w, XmNunmapCallback, keep_place_cb, nullptr);
 }
 
 void dlmaim_setup_title_suffix(const char *text)

@@ -174,6 +174,22 @@ bool dlmain_owes_contents(const DialogRecord *rec);
 // Placement of the widget's next mapping: 0 toolkit, 1 top-left at (x, y),
 // 2 centred on (x, y), 3 centred on x with the bottom edge at y.
 void dlmain_setup_popup_position(Widget w, int x, int y, int mode);
+// Where a dialog of width x height goes in position mode 1 (its corner at
+// x, y), 2 (centred on x, y) or 3 (centred above x, y), wholly on a screen
+// of the size given; 0 for the toolkit's own modes, which it leaves alone.
+int dlmain_place_dialog(int mode, int x, int y, int width, int height, int screen_width, int screen_height,
+                        int *out_x, int *out_y);
+// The control (the query window's Run and Stop button) that a dialog asked
+// for by another window must leave in view; null: none.
+void dlmain_set_keep_clear(Widget w);
+// A dialog at x, y moved off the `keep` rectangle (below, above, right or
+// left of it, the first that fits on the screen); 0 when none fits (the
+// place is left as it was).
+int dlmain_clear_of(int x, int y, int width, int height, const XRectangle &keep, int screen_width,
+                    int screen_height, int *out_x, int *out_y);
+// The root centre of the window (shell) that holds `w`; false when that
+// window is not on the screen.
+bool dlmain_centre_of(Widget w, int *x, int *y);
 void dlmaim_setup_title_suffix(const char *suffix);
 // The title for a title mode, from the shell's current title.
 std::string dlmain_compose_title(const std::string &current, int title_mode, const char *custom_suffix,

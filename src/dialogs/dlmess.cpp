@@ -331,7 +331,11 @@ bool prepare(DialogRecord *rec, Box which, Widget parent)
 void run(DialogRecord *rec, Box which, void *value, Widget parent)
 {
     rec->setval(rec, value);
-    if (rec->popup(rec, 0, 0, 0, 5) < 0)
+    // Centred over the window (or dialog) that asked, wherever that is now:
+    // the toolkit's own placement goes by its idea of the parent's place.
+    int x = 0, y = 0;
+    const int mode = dlmain_centre_of(parent, &x, &y) ? 2 : 0;
+    if (rec->popup(rec, x, y, mode, 5) < 0)
         return;
     mapped[which] = true;
     XtAppContext app = XtWidgetToApplicationContext(parent);

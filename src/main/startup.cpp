@@ -83,9 +83,11 @@
 #include <Xm/MainW.h>
 #include <Xm/MwmUtil.h>
 #include <Xm/Protocols.h>
+#include <Xm/ScrolledW.h>
 #include <X11/Shell.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -103,15 +105,16 @@ static Atom wm_save_yourself;
 
 // ---- exits ---------------------------------------------------------------------
 
-// SIGINT, SIGQUIT and SIGTERM end the program, but the exit steps are not safe in a
-// signal handler: the handler writes a byte to a pipe that the main loop
-// watches, and the exit runs from there.  A query the program waits for
+// SIGINT, SIGQUIT, SIGTERM (and, in run mode 0, SIGHUP) end the program,
+// but the exit steps are not safe in a signal handler: the handler writes a
+// byte to a pipe that the main loop watches, and the exit runs from there.  A query the program waits for
 // without a loop would hold that back until it ended: the handler stops it
 // (which only signals the interpreter).
 static int exit_pipe[2] = {-1, -1};
 
 static void forced_exit_signal(int)
 {
+    signal_note_exit();
     char c = 'x';
     ssize_t n = write(exit_pipe[1], &c, 1);
     (void)n;
@@ -156,7 +159,11 @@ void on_timer_exit()
 
 static void install_signals()
 {
-    signal_action(SIGHUP, SIG_IGN);
+    // A hang-up ends the user's windows (run mode 0) unless whoever started
+    // the program ignored it (nohup); a display server outlives the
+    // terminal that started it and ignores it.
+    const bool hangup_ignored =
+        signal_action(SIGHUP, SIG_IGN) == SIG_IGN || adata.runMode != RUN_INTERACTIVE;
     if (pipe(exit_pipe) == 0) {
         fcntl(exit_pipe[0], F_SETFD, FD_CLOEXEC);
         fcntl(exit_pipe[1], F_SETFD, FD_CLOEXEC);
@@ -169,6 +176,8 @@ static void install_signals()
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGQUIT, &sa, nullptr);
         sigaction(SIGTERM, &sa, nullptr);
+        if (!hangup_ignored)
+            sigaction(SIGHUP, &sa, nullptr);
     }
 }
 
@@ -652,6 +661,49 @@ static void start_interpreter()
     }
 }
 
+StartupPlace startup_display_place(int query_x, int query_y, int query_width, int tools_height,
+                                   int width, int height, int screen_width, int screen_height)
+{
+    if (query_x + query_width + width <= screen_width)
+        return {query_x + query_width, query_y};
+    if (query_x - width >= 0)
+        return {query_x - width, query_y};
+    const int x = std::max(0, screen_width - width);
+    int y = query_y;
+    if (x < query_x + query_width && x + width > query_x)
+        y = query_y + tools_height;
+    return {x, std::max(0, std::min(y, screen_height - height))};
+}
+
+// The display window beside the query window rather than over it, unless
+// either was given a place (a geometry or a position resource).
+static void place_display_window()
+{
+    Position qx = 0, qy = 0, dx = 0, dy = 0;
+    Dimension qw = 0, dw = 0, dh = 0;
+    XtVaGetValues(toplevel, XmNx, &qx, XmNy, &qy, XmNwidth, &qw, nullptr);
+    XtVaGetValues(displevel, XmNx, &dx, XmNy, &dy, XmNwidth, &dw, XmNheight, &dh, nullptr);
+    if (dx != qx || dy != qy)
+        return;
+    int tools = 0;
+    if (Widget canvas = wsmain_ws_canvas()) {
+        // The tools end where the canvas's scrolled window begins.
+        Widget sw = XtParent(canvas);
+        while (sw && !XmIsScrolledWindow(sw))
+            sw = XtParent(sw);
+        Position sx = 0, sy = 0, tx = 0, ty = 0;
+        if (sw) {
+            XtTranslateCoords(sw, 0, 0, &sx, &sy);
+            XtTranslateCoords(toplevel, 0, 0, &tx, &ty);
+            tools = std::max(0, sy - ty);
+        }
+    }
+    Screen *screen = XtScreen(toplevel);
+    const StartupPlace at = startup_display_place(qx, qy, qw, tools, dw, dh, WidthOfScreen(screen),
+                                                  HeightOfScreen(screen));
+    XtVaSetValues(displevel, XmNx, static_cast<Position>(at.x), XmNy, static_cast<Position>(at.y), nullptr);
+}
+
 static void realise_and_show()
 {
     if (adata.runMode == RUN_INTERACTIVE)
@@ -660,6 +712,10 @@ static void realise_and_show()
     bool popup = !((adata.nomap == 1 && adata.runMode != RUN_INTERACTIVE) || adata.runMode == RUN_TSL_NOWIN);
     if (!popup)
         return;
+    if (adata.runMode == RUN_INTERACTIVE) {
+        place_display_window();
+        dlmain_set_keep_clear(wsmain_ws_run_button());
+    }
     XtPopup(displevel, XtGrabNone);
     if (adata.noResize == 1) {
         Dimension w = 0, h = 0;

@@ -23,6 +23,15 @@ void startup_initialise_graphics();
 // The windows and the dialogs for the run mode, realised and shown: the
 // part of the sequence that needs no interpreter.
 void startup_build_user_interface(Boolean iconic);
+// Where the display window (width x height) opens beside the query window
+// (its root rectangle, the height of its tools at its top) on a screen of
+// the size given: to its right, else to its left, else as far right as the
+// screen allows and below the tools, so that the tools stay in view.
+struct StartupPlace {
+    int x, y;
+};
+StartupPlace startup_display_place(int query_x, int query_y, int query_width, int tools_height,
+                                   int width, int height, int screen_width, int screen_height);
 // The resource database's `fontList` texts, converted once and shared.
 void startup_share_resource_font_lists(Widget shell);
 

@@ -51,6 +51,11 @@ static int change_mask(int how, int sig, sigset_t *previous)
     return sigprocmask(how, &set, previous);
 }
 
+static volatile sig_atomic_t exit_noted = 0;
+
+void signal_note_exit() { exit_noted = 1; }
+int signal_exit_pending() { return exit_noted ? 1 : 0; }
+
 int signal_block(int sig, sigset_t *previous) { return change_mask(SIG_BLOCK, sig, previous); }
 int signal_unblock(int sig, sigset_t *previous) { return change_mask(SIG_UNBLOCK, sig, previous); }
 

@@ -28,6 +28,11 @@ int signal_getmask(sigset_t *mask);
 // Suspends with `mask` (null: the empty mask) until a signal is handled.
 void signal_pause(const sigset_t *mask);
 int send_signal(pid_t pid, int sig);
+// An end asked for by a signal.  The handler notes it (async-signal-safe);
+// a loop that takes events itself while it holds the server or the pointer
+// reads it, lets go of what it holds and returns, so the end can run.
+void signal_note_exit();
+int signal_exit_pending();
 
 // ---- processes -----------------------------------------------------------
 

@@ -10,12 +10,16 @@
 #include "wsmgr.h"
 #include "wsobjmgr.h"
 #include "wssrch.h"
+#include "vxproc.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <Xm/DrawnB.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -157,6 +161,38 @@ void draw_box(Display *d, Window root, int x, int y, int w, int h)
     }
 }
 
+// How long a drag may hold the server and the pointer with no pointer event
+// before it is given up: a held button whose release never arrives (another
+// client's input stuck behind the grab) must not keep the display frozen.
+constexpr auto drag_idle_limit = std::chrono::seconds(10);
+
+// Waits for the next event of `mask` while a drag holds the pointer (and,
+// with `bounded`, the server).  False when a signal asked for the end or,
+// with `bounded`, no such event came within the idle limit: the caller lets
+// go of what it holds and gives the gesture up.
+bool wait_drag_event(Display *d, long mask, XEvent *ev, bool bounded)
+{
+    const auto deadline = std::chrono::steady_clock::now() + drag_idle_limit;
+    for (;;) {
+        if (signal_exit_pending())
+            return false;
+        if (XCheckMaskEvent(d, mask, ev))
+            return true;
+        // Slices of at most a quarter second: a signal that lands between
+        // the check above and the poll is seen at the next slice.
+        long long slice = 250;
+        if (bounded) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return false;
+            slice = std::min<long long>(
+                slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1);
+        }
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(slice));
+    }
+}
+
 // Moves an object or draws a rubber band while button 1 stays down.
 int move_or_band(const XButtonEvent *e)
 {
@@ -195,6 +231,7 @@ int move_or_band(const XButtonEvent *e)
     draw_box(d, root, bx, by, bw, bh);
     int px = e->x_root, py = e->y_root;
     const long loop_mask = ButtonReleaseMask | ButtonMotionMask | PointerMotionMask;
+    bool given_up = false;
     for (;;) {
         XEvent ev;
         if (!XCheckMaskEvent(d, loop_mask, &ev)) {
@@ -205,7 +242,10 @@ int move_or_band(const XButtonEvent *e)
             unsigned mask;
             if (!XQueryPointer(d, root, &rw, &cw, &rx, &ry, &wx, &wy, &mask) || !(mask & Button1Mask))
                 break;
-            XMaskEvent(d, loop_mask, &ev);
+            if (!wait_drag_event(d, loop_mask, &ev, true)) {
+                given_up = true;
+                break;
+            }
         }
         if (ev.type == MotionNotify) {
             draw_box(d, root, bx, by, bw, bh);
@@ -232,6 +272,8 @@ int move_or_band(const XButtonEvent *e)
     XUngrabPointer(d, CurrentTime);
     XFlush(d);
     reset_cursor();
+    if (given_up)
+        return 1;
     {
         Window rw, cw;
         int wx, wy;
@@ -337,6 +379,10 @@ void wsevent_ws_input_cb(Widget, XtPointer, XEvent *event, Boolean *)
     switch (event->type) {
     case KeyPress: return;
     case KeyRelease: {
+        // Keys with Control or Alt are the menus' accelerators, never
+        // type-ahead.
+        if (event->xkey.state & (ControlMask | Mod1Mask))
+            return;
         char text[21];
         KeySym key = NoSymbol;
         int n = XLookupString(&event->xkey, text, 20, &key, nullptr);
@@ -511,12 +557,16 @@ void wsevent_ws_drag_cb(Widget tool, XtPointer client, XtPointer)
     XtVaSetValues(tool, XmNshadowType, XmSHADOW_IN, nullptr);
     wscurs_ws_set_drag_tool(tool);
     wscurs_ws_set_cursor(query_window(), nullptr, WS_CURSOR_DRAG);
-    XEvent ev;
+    XEvent ev{};
+    bool released = true;
     do
-        XMaskEvent(d, ButtonReleaseMask, &ev);
-    while (ev.type != ButtonRelease);
+        released = wait_drag_event(d, ButtonReleaseMask, &ev, false);
+    while (released && ev.type != ButtonRelease);
     int done = 1;
-    if (wsmain_ws_event_in_scrolled_window(ev.xbutton.x_root, ev.xbutton.y_root)) {
+    if (!released) {
+        // Given up (a signal, or no release in time): nothing is dropped.
+        XUngrabPointer(d, CurrentTime);
+    } else if (wsmain_ws_event_in_scrolled_window(ev.xbutton.x_root, ev.xbutton.y_root)) {
         int cx, cy;
         wsmain_ws_get_canvas_position(ev.xbutton.x_root, ev.xbutton.y_root, &cx, &cy);
         const char *command = nullptr;

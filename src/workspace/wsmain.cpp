@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 const WsTool query_tool_box[9] = {
     {"expressionTool", 8, 229, 1}, {"statisticsTool", 10, 231, 3}, {"sortTool", 11, 232, 6},
@@ -328,6 +329,9 @@ Widget wsmain_workspace_init(Widget parent, const AppData *adata)
     XtAddEventHandler(ws.canvas, KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask, False,
                       wsevent_ws_input_cb, nullptr);
     XtAddEventHandler(ws.canvas, ExposureMask, False, wsevent_ws_expose_cb, nullptr);
+    // The canvas takes the keyboard focus (type-ahead) as a tab group of its own.
+    XtVaSetValues(ws.canvas, XmNtraversalOn, True, nullptr);
+    XmAddTabGroup(ws.canvas);
     RegisterHelp(ws.canvas, static_cast<Widget>(nullptr), 204, 0);
 
     static const char *target_files[4] = {"term.target", "graph.target", "table.target", "pipe.target"};
@@ -566,16 +570,39 @@ void wsmain_ws_search_table_op(KeySym key, const char *text, int length)
             wsevent_ws_bell();
         ws.buffer[0] = '\0';
     } else if (text && length > 0) {
+        // Only printable characters are typed ahead: control characters
+        // (Tab, Escape, a Control key's code) leave the text as it is.
+        std::string add;
+        for (const char *c = text; c < text + length && *c; c++) {
+            const auto u = static_cast<unsigned char>(*c);
+            if ((u >= 0x20 && u < 0x7f) || u >= 0xa0)
+                add += *c;
+        }
         const size_t have = strlen(ws.buffer);
-        const size_t add = strnlen(text, static_cast<size_t>(length));
-        if (have + add > sizeof ws.buffer - 1)
+        if (have + add.size() > sizeof ws.buffer - 1)
             wsevent_ws_bell();
-        else {
-            memcpy(ws.buffer + have, text, add);
-            ws.buffer[have + add] = '\0';
+        else if (!add.empty()) {
+            memcpy(ws.buffer + have, add.data(), add.size());
+            ws.buffer[have + add.size()] = '\0';
         }
     }
     set_label(ws.search, ws.buffer);
+}
+
+static void focus_canvas_now(XtPointer, XtIntervalId *)
+{
+    if (ws.canvas && XtIsRealized(ws.canvas) && XtIsManaged(ws.canvas))
+        XmProcessTraversal(ws.canvas, XmTRAVERSE_CURRENT);
+}
+
+void wsmain_ws_focus_canvas()
+{
+    if (!ws.canvas)
+        return;
+    focus_canvas_now(nullptr, nullptr);
+    // Again once the command's callbacks are over: a button that goes
+    // insensitive after them would hand the focus on to the next tab group.
+    XtAppAddTimeOut(XtWidgetToApplicationContext(ws.canvas), 0, focus_canvas_now, nullptr);
 }
 
 // ---- title and buttons --------------------------------------------------------------------------------

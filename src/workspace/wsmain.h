@@ -39,6 +39,8 @@ bool wsmain_ws_event_in_trash_can(int root_x, int root_y);
 void wsmain_ws_get_canvas_position(int root_x, int root_y, int *x, int *y);
 void wsmain_ws_canvas_to_root(int x, int y, int *root_x, int *root_y);
 void wsmain_ws_search_table_op(KeySym key, const char *text, int length);
+// Gives the keyboard focus to the canvas, where type-ahead goes.
+void wsmain_ws_focus_canvas();
 void wsmain_ws_set_db_name(const char *name);
 void wsmain_ws_set_buttons(const char *new_label, XtCallbackProc new_proc, XtPointer new_data, const char *run_label,
                            XtCallbackProc run_proc, XtPointer run_data);

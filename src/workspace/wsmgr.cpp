@@ -11,6 +11,7 @@
 #include "wsevent.h"
 #include "wsmain.h"
 #include "wsmsgs.h"
+#include "wsobjmgr.h"
 
 #include <unistd.h>
 
@@ -293,6 +294,10 @@ void wsmgr_apply_notify(DialogRecord *rec, int *done)
         QueryObject *made = nullptr;
         c->create(&made, value, m.drop_point.x, m.drop_point.y, m.drop);
         if (made) {
+            // Clear of the labels at the drop point, so that both can be
+            // seen and picked.
+            if (c->movable)
+                wsobj_ws_place_clear(made);
             wsdict_ws_link_object(made);
             if (c->selection & OB_SELECT_ON_CREATE) {
                 c->select(made, 1);

@@ -16,6 +16,7 @@
 #include "wstables.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -387,6 +388,8 @@ void wsobj_ws_new_query()
         wsdict_nomination.first_count = 0;
         wsdict_nomination.second_count = 0;
     }
+    // The next thing typed is a table name for the type-ahead search.
+    wsmain_ws_focus_canvas();
 }
 
 void wsobj_ws_collect_objects(int x, int y)
@@ -440,4 +443,44 @@ void wsobj_ws_show_database()
     ws_set_indexed_columns();
     wsobj_ws_resize_drawing_area_for_database();
     wsmain_ws_refresh_from(0);
+}
+
+// ---- a new object's place ------------------------------------------------------------------
+
+ObPoint wsobj_ws_clear_place(const ObBox &box, const std::vector<ObBox> &labels)
+{
+    auto meets = [](const ObBox &a, const ObBox &b) {
+        return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width &&
+               b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    ObBox b = box;
+    // Each step moves below the label met, and the box only moves down, so
+    // no label is met twice.
+    for (size_t step = 0; step <= labels.size(); step++) {
+        auto hit = std::find_if(labels.begin(), labels.end(), [&](const ObBox &l) { return meets(b, l); });
+        if (hit == labels.end())
+            break;
+        b.y = hit->y + hit->height + 1;
+    }
+    return {b.x, b.y};
+}
+
+void wsobj_ws_place_clear(QueryObject *object)
+{
+    if (!object || !cls(object).drawn || object->outer.width <= 0 || object->outer.height <= 0)
+        return;
+    // Every label in the column the box would move down.
+    const ObBox strip{object->outer.x, object->outer.y, object->outer.width, INT_MAX / 4};
+    std::vector<ObBox> labels;
+    wssrch_ws_start_search(WS_SEARCH_COVER, nullptr, &strip);
+    while (QueryObject *o = wssrch_ws_search())
+        if (o != object && cls(o).drawn)
+            labels.push_back(o->select);
+    wssrch_ws_stop_search();
+    const ObPoint at = wsobj_ws_clear_place(object->outer, labels);
+    if (at.y == object->outer.y)
+        return;
+    // The move method takes the layout box's corner.
+    ObPoint to{object->layout.x, object->layout.y + (at.y - object->outer.y)};
+    cls(object).move(object, &to);
 }

@@ -5,6 +5,8 @@
 
 #include "wsobj.h"
 
+#include <vector>
+
 struct DictRelation;
 
 void wsobj_ws_create_table_objects(DictRelation *relation, ObPoint *position);
@@ -21,6 +23,14 @@ void ws_set_indexed_columns();
 void wsobj_ws_new_query();
 void wsobj_ws_collect_objects(int x, int y);
 void wsobj_ws_run_user_object(const char *command, QueryObject *object);
+
+// Where a new object's box goes so that it covers none of `labels` (the
+// label boxes already on the canvas): its own place when clear, else moved
+// down past each label it meets, staying in the drop point's column.
+// Returns the box's new top-left corner.
+ObPoint wsobj_ws_clear_place(const ObBox &box, const std::vector<ObBox> &labels);
+// A new object moved (by its class) clear of the labels on the canvas.
+void wsobj_ws_place_clear(QueryObject *object);
 
 // The dictionary reread after a user-tool command (the menu side fills it).
 void wsobj_ws_set_reread_hook(void (*reread)());

@@ -422,4 +422,76 @@ TEST(Init, CatalogueTextsAndDateFormat)
     EXPECT_STREQ(dlmain_widget_name("bad%sB", 7), "bad%sB");  // never formatted with a wrong argument
 }
 
+// ---- placement -----------------------------------------------------------------------------
+
+// A dialog lies wholly on the screen whatever point it is asked for: near
+// an edge it is pushed back in; centred (2) and above (3) take its size
+// into account; the toolkit's own mode (0) is left alone.
+TEST(DialogPlacement, WhollyOnTheScreen)
+{
+    struct Case {
+        int mode, x, y;
+        int want_x, want_y;
+        int placed;
+    } cases[] = {
+        {1, 100, 80, 100, 80, 1},     // corner at the point
+        {1, 1200, 1000, 980, 824, 1}, // hanging over the right and bottom: pushed in
+        {1, -50, -20, 0, 0, 1},       // off the top left: pushed in
+        {2, 640, 512, 490, 412, 1},   // centred on the point
+        {2, 10, 10, 0, 0, 1},         // centred near the corner
+        {3, 640, 300, 490, 100, 1},   // centred above the point
+        {3, 640, 50, 490, 0, 1},      // no room above: at the top
+        {0, 300, 300, 0, 0, 0},       // the toolkit's mode
+    };
+    for (const Case &c : cases) {
+        int x = 0, y = 0;
+        EXPECT_EQ(dlmain_place_dialog(c.mode, c.x, c.y, 300, 200, 1280, 1024, &x, &y), c.placed) << c.mode;
+        if (!c.placed)
+            continue;
+        EXPECT_EQ(x, c.want_x) << c.mode << " " << c.x << "," << c.y;
+        EXPECT_EQ(y, c.want_y) << c.mode << " " << c.x << "," << c.y;
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(x + 300, 1280);
+        EXPECT_LE(y + 200, 1024);
+    }
+    // A dialog bigger than the screen keeps its top left corner on it.
+    int x = -1, y = -1;
+    dlmain_place_dialog(2, 100, 100, 2000, 1500, 1280, 1024, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
+// A dialog that would cover the kept control (the Run button) moves off
+// it, to the first side where it fits on the screen.
+TEST(DialogPlacement, LeavesTheKeptControlInView)
+{
+    const XRectangle run{600, 100, 40, 20};
+    struct Case {
+        const char *what;
+        int x, y, w, h;
+        int want_x, want_y, fits;
+    } cases[] = {
+        {"clear already", 0, 300, 300, 200, 0, 300, 1},
+        {"over it: below", 500, 50, 300, 200, 500, 121, 1},
+        {"too tall for below or above: to its right", 500, 50, 300, 950, 641, 50, 1},
+        {"as big as the screen: nowhere, left as it was", 0, 0, 1280, 1000, 0, 0, 0},
+        {"tall, low: above", 500, 100, 300, 90, 500, 121, 1},
+    };
+    for (const Case &c : cases) {
+        int x = -1, y = -1;
+        EXPECT_EQ(dlmain_clear_of(c.x, c.y, c.w, c.h, run, 1280, 1024, &x, &y), c.fits) << c.what;
+        EXPECT_EQ(x, c.want_x) << c.what;
+        EXPECT_EQ(y, c.want_y) << c.what;
+        if (c.fits) {
+            EXPECT_FALSE(x < run.x + run.width && run.x < x + c.w && y < run.y + run.height && run.y < y + c.h)
+                << c.what;
+        }
+    }
+    // Below the control it would leave the screen: above it instead.
+    int x = 0, y = 0;
+    EXPECT_EQ(dlmain_clear_of(500, 900, 300, 100, XRectangle{600, 950, 40, 20}, 1280, 1024, &x, &y), 1);
+    EXPECT_EQ(y, 849);
+}
+
 }  // namespace

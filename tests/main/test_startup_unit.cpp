@@ -5,6 +5,7 @@
 
 #include "startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
@@ -65,6 +66,36 @@ TEST(PasswordFile, FirstLineOfAtMost49Characters)
     EXPECT_EQ(read_password_file((std::string(dir) + "/none").c_str(), pw), -1);
     unlink(path.c_str());
     rmdir(dir);
+}
+
+// The display window opens beside the query window when the screen has
+// room, and never over the query window's tools.
+TEST(DisplayWindowPlace, BesideTheQueryWindow)
+{
+    struct Case {
+        int qx, qy, qw, tools;
+        int w, h, sw, sh;
+        int want_x, want_y;
+    } cases[] = {
+        {0, 0, 800, 150, 800, 600, 1920, 1080, 800, 0},    // room on the right
+        {1000, 0, 800, 150, 800, 600, 1920, 1080, 200, 0}, // room on the left only
+        {0, 0, 800, 150, 800, 600, 1280, 1024, 480, 150},  // no room: right-most, below the tools
+        {0, 0, 800, 150, 800, 900, 1280, 1024, 480, 124},  // too tall to go below all of it: kept on screen
+        {0, 0, 800, 150, 1400, 600, 1280, 1024, 0, 150},   // wider than the screen
+    };
+    for (const Case &c : cases) {
+        const StartupPlace at = startup_display_place(c.qx, c.qy, c.qw, c.tools, c.w, c.h, c.sw, c.sh);
+        EXPECT_EQ(at.x, c.want_x) << c.qx << " " << c.sw;
+        EXPECT_EQ(at.y, c.want_y) << c.qx << " " << c.sw;
+        EXPECT_GE(at.x, 0);
+        EXPECT_GE(at.y, 0);
+        EXPECT_LE(at.y + c.h, std::max(c.sh, c.h));
+        // Side by side or below the tools: never over them.
+        const bool beside = at.x >= c.qx + c.qw || at.x + c.w <= c.qx;
+        if (!beside && c.qy + c.tools + c.h <= c.sh) {
+            EXPECT_GE(at.y, c.qy + c.tools);
+        }
+    }
 }
 
 }  // namespace

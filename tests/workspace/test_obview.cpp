@@ -383,4 +383,36 @@ TEST_F(View, HidingSystemTablesKeepsThemInTheDictionary)
     EXPECT_NE(s->table_object, nullptr);
 }
 
+// A new object's label goes clear of the labels already on the canvas:
+// moved straight down past each one it would cover, never up or sideways.
+TEST(ObjectPlace, ClearOfTheLabelsThere)
+{
+    const ObBox header{100, 100, 60, 16};  // a column's name
+    const ObBox under{100, 118, 80, 16};   // an expression's label under it
+    const ObBox aside{300, 100, 60, 16};   // a label elsewhere
+    struct Case {
+        const char *what;
+        ObBox box;
+        std::vector<ObBox> labels;
+        int want_y;
+    } cases[] = {
+        {"clear already", {10, 10, 50, 20}, {header, aside}, 10},
+        {"on a header", {110, 104, 50, 20}, {header, aside}, 117},
+        {"on a header with an object under it", {110, 104, 50, 20}, {header, under, aside}, 135},
+        {"labels given in any order", {110, 104, 50, 20}, {under, aside, header}, 135},
+        {"touching edges only", {100, 116, 50, 2}, {header}, 116},
+        {"no labels", {110, 104, 50, 20}, {}, 104},
+    };
+    for (const Case &c : cases) {
+        const ObPoint at = wsobj_ws_clear_place(c.box, c.labels);
+        EXPECT_EQ(at.x, c.box.x) << c.what;
+        EXPECT_EQ(at.y, c.want_y) << c.what;
+        const ObBox placed{at.x, at.y, c.box.width, c.box.height};
+        for (const ObBox &l : c.labels)
+            EXPECT_FALSE(placed.x < l.x + l.width && l.x < placed.x + placed.width && placed.y < l.y + l.height &&
+                         l.y < placed.y + placed.height)
+                << c.what;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,599 @@
+// The installed program driven from outside as a user drives it (xdotool
+// on the test X server): where its windows, dialogs and boxes open, keys
+// on the workspace canvas, quitting again and again, and ending while a
+// drag holds the server.
+
+#include "vxtest.h"
+#include "vxtest_demo.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <future>
+#include <set>
+#include <sstream>
+#include <sys/msg.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string launcher() { return vxtest::install_dir() + "/bin/vostrelane"; }
+
+const std::string xdotool = "/usr/bin/xdotool";
+
+int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool meets(const Rect &o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+    Rect grown(int by) const { return {x - by, y - by, w + 2 * by, h + 2 * by}; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Rect &r)
+{
+    return os << r.w << "x" << r.h << "+" << r.x << "+" << r.y;
+}
+
+Rect root_rect(Display *dpy, Window w)
+{
+    Window root, child;
+    int x = 0, y = 0, rx = 0, ry = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(dpy, w, &root, &x, &y, &width, &height, &border, &depth))
+        return {};
+    XTranslateCoordinates(dpy, w, root, 0, 0, &rx, &ry, &child);
+    return {rx, ry, static_cast<int>(width), static_cast<int>(height)};
+}
+
+bool viewable(Display *dpy, Window w)
+{
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+}
+
+// The program's shown top-level windows (by WM_CLASS), with their titles.
+void program_windows(Display *dpy, Window w, std::vector<std::pair<Window, std::string>> &out)
+{
+    XClassHint hint;
+    if (XGetClassHint(dpy, w, &hint)) {
+        const bool ours = std::string(hint.res_class) == "Vostrelane";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        if (ours && viewable(dpy, w)) {
+            char *name = nullptr;
+            std::string title;
+            if (XFetchName(dpy, w, &name) && name)
+                title = name;
+            if (name)
+                XFree(name);
+            out.emplace_back(w, title);
+        }
+        return;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; i++)
+            program_windows(dpy, children[i], out);
+        if (children)
+            XFree(children);
+    }
+}
+
+// The application shell (the query window): the one with WM_COMMAND.
+Window query_window(Display *dpy)
+{
+    std::vector<std::pair<Window, std::string>> all;
+    program_windows(dpy, DefaultRootWindow(dpy), all);
+    for (auto &[w, title] : all) {
+        char **argv = nullptr;
+        int argc = 0;
+        if (XGetCommand(dpy, w, &argv, &argc)) {
+            if (argv)
+                XFreeStringList(argv);
+            return w;
+        }
+    }
+    return 0;
+}
+
+Window titled(Display *dpy, const std::string &prefix)
+{
+    std::vector<std::pair<Window, std::string>> all;
+    program_windows(dpy, DefaultRootWindow(dpy), all);
+    for (auto &[w, title] : all)
+        if (title.rfind(prefix, 0) == 0)
+            return w;
+    return 0;
+}
+
+// The biggest window inside `w` (the query window's scrolled canvas, the
+// display window's canvas), in root coordinates.
+Rect biggest_inside(Display *dpy, Window w, int depth = 0)
+{
+    Rect best{};
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+        return best;
+    for (unsigned i = 0; i < n; i++) {
+        if (!viewable(dpy, children[i]))
+            continue;
+        Rect r = root_rect(dpy, children[i]);
+        Rect inner = biggest_inside(dpy, children[i], depth + 1);
+        for (const Rect &c : {r, inner})
+            if (depth > 0 && static_cast<long>(c.w) * c.h > static_cast<long>(best.w) * best.h)
+                best = c;
+        if (depth == 0 && static_cast<long>(inner.w) * inner.h > static_cast<long>(best.w) * best.h)
+            best = inner;
+    }
+    if (children)
+        XFree(children);
+    return best;
+}
+
+// The query window's tools: its top, down to where its scrolled canvas begins.
+Rect tools_of(Display *dpy, Window query)
+{
+    const Rect q = root_rect(dpy, query);
+    const Rect canvas = biggest_inside(dpy, query);
+    return {q.x, q.y, q.w, std::max(0, canvas.y - q.y)};
+}
+
+// The query window's Run and New buttons (gadgets, without windows of their
+// own): the strip under the target button, the one window of the tools
+// smaller than the tool buttons.
+Rect run_and_new(Display *dpy, Window query)
+{
+    const Rect tools = tools_of(dpy, query);
+    Rect target{};
+    std::function<void(Window, int)> walk = [&](Window w, int depth) {
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+            return;
+        for (unsigned i = 0; i < n; i++) {
+            if (!viewable(dpy, children[i]))
+                continue;
+            const Rect r = root_rect(dpy, children[i]);
+            if (r.w > 20 && r.w < 50 && r.h > 20 && r.h < 36 && r.y >= tools.y && r.y + r.h <= tools.y + tools.h)
+                target = r;
+            walk(children[i], depth + 1);
+        }
+        if (children)
+            XFree(children);
+    };
+    walk(query, 0);
+    if (!target.w)
+        return {};
+    return {target.x, target.y + target.h, target.w, 52};
+}
+
+void type_keys(Window w, const std::vector<std::string> &keys)
+{
+    const std::string id = std::to_string(w);
+    vxtest::run({xdotool, "mousemove", "--window", id, "5", "5"});
+    vxtest::run({xdotool, "windowfocus", "--sync", id});
+    std::vector<std::string> argv{xdotool, "key", "--clearmodifiers"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    vxtest::run(argv);
+}
+
+void send_delete(Display *dpy, Window w)
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XFlush(dpy);
+}
+
+// ---- processes and IPC ------------------------------------------------------------------
+
+bool ended(int pid)
+{
+    if (kill(pid, 0) != 0)
+        return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    return close == std::string::npos || line.compare(close + 2, 1, "Z") == 0;
+}
+
+int interpreter_of(int parent)
+{
+    int found = -1;
+    DIR *d = opendir("/proc");
+    while (dirent *e = d ? readdir(d) : nullptr) {
+        int pid = atoi(e->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t close = line.rfind(')');
+        if (close == std::string::npos || line.find("(tqlserver)") == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        int ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state != "Z")
+            found = pid;
+    }
+    if (d)
+        closedir(d);
+    return found;
+}
+
+int queue_of(int server)
+{
+    std::ifstream cmd("/proc/" + std::to_string(server) + "/cmdline");
+    std::string arg0, arg1;
+    std::getline(cmd, arg0, '\0');
+    std::getline(cmd, arg1, '\0');
+    try {
+        return arg1.empty() ? -1 : std::stoi(arg1);
+    } catch (...) {
+        return -1;
+    }
+}
+
+std::vector<int> segments_of(int program)
+{
+    std::vector<int> found;
+    std::ifstream list("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(list, line);
+    while (std::getline(list, line)) {
+        std::istringstream f(line);
+        long key = 0;
+        int shmid = -1, perms = 0, cpid = 0;
+        unsigned long size = 0;
+        f >> key >> shmid >> perms >> size >> cpid;
+        if (f && cpid == program)
+            found.push_back(shmid);
+    }
+    return found;
+}
+
+bool segment_exists(int shmid)
+{
+    std::ifstream list("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(list, line);
+    while (std::getline(list, line)) {
+        std::istringstream f(line);
+        long key = 0;
+        int id = -1;
+        f >> key >> id;
+        if (f && id == shmid)
+            return true;
+    }
+    return false;
+}
+
+bool queue_exists(int msqid)
+{
+    msqid_ds ds{};
+    return msgctl(msqid, IPC_STAT, &ds) == 0 || errno == EACCES;
+}
+
+class Windows : public ::testing::Test {
+protected:
+    Display *dpy = nullptr;
+    void SetUp() override
+    {
+        XSetErrorHandler(ignore_x_errors);
+        dpy = XOpenDisplay(nullptr);
+        ASSERT_NE(dpy, nullptr);
+    }
+    void TearDown() override
+    {
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+    Rect screen() const
+    {
+        return {0, 0, DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy))};
+    }
+    // Both windows of a program started with `args`, shown.
+    bool both_windows(const std::string &title, Window &query, Window &display)
+    {
+        vxtest::wait_for([&] { return (display = titled(dpy, title)) != 0 && (query = query_window(dpy)) != 0; },
+                         60s);
+        return query && display && vxtest::wait_for([&] { return viewable(dpy, query) && viewable(dpy, display); }, 30s);
+    }
+    // A program window shown that is none of `known`.
+    Window new_window(const std::set<Window> &known, std::chrono::milliseconds bound)
+    {
+        Window found = 0;
+        vxtest::wait_for(
+            [&] {
+                std::vector<std::pair<Window, std::string>> all;
+                program_windows(dpy, DefaultRootWindow(dpy), all);
+                for (auto &[w, title] : all)
+                    if (!known.count(w))
+                        found = w;
+                return found != 0;
+            },
+            bound);
+        return found;
+    }
+    bool close_window(Window w, const char *key)
+    {
+        for (int attempt = 0; attempt < 3 && viewable(dpy, w); attempt++) {
+            vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(w)});
+            vxtest::run({xdotool, "key", key});
+            if (vxtest::wait_for([&] { return !viewable(dpy, w); }, 5s))
+                return true;
+            send_delete(dpy, w);
+            vxtest::wait_for([&] { return !viewable(dpy, w); }, 5s);
+        }
+        return !viewable(dpy, w);
+    }
+    static int end(vxtest::Child &child, int sig = SIGTERM)
+    {
+        if (sig)
+            kill(child.pid, sig);
+        vxtest::Result r;
+        if (!child.wait(30s, r))
+            return -100;
+        return r.status;
+    }
+};
+
+// At start the two windows do not lie over each other's tools: the display
+// window beside the query window or below its tools, both on the screen.
+TEST_F(Windows, StartSideBySide)
+{
+    auto child = vxtest::start({launcher(), "-displayname", "place-test"});
+    Window query = 0, display = 0;
+    ASSERT_TRUE(both_windows("place-test", query, display)) << child.err();
+    const Rect s = screen(), q = root_rect(dpy, query), d = root_rect(dpy, display), tools = tools_of(dpy, query);
+    EXPECT_GT(tools.h, 20) << tools;
+    for (const Rect &r : {q, d}) {
+        EXPECT_GE(r.x, 0) << r;
+        EXPECT_GE(r.y, 0) << r;
+        EXPECT_LE(r.x + r.w, s.w) << r;
+        EXPECT_LE(r.y + r.h, s.h) << r;
+    }
+    EXPECT_FALSE(d.meets(tools)) << "display " << d << " over the query window's tools " << tools;
+    EXPECT_FALSE(d.x == q.x && d.y == q.y) << d;
+    EXPECT_EQ(end(child), 0) << child.err();
+}
+
+// Quit from outside, fifty times, with the confirm's OK pressed the moment
+// the box is mapped: every time the program ends with status 0, and its
+// interpreter, message queue and shared segments go with it.
+TEST_F(Windows, QuitEndsEverythingEveryTime)
+{
+    for (int round = 0; round < 50; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto child = vxtest::start({launcher(), "-displayname", "quit-loop"});
+        Window query = 0, display = 0;
+        ASSERT_TRUE(both_windows("quit-loop", query, display)) << child.err();
+        int server = -1;
+        ASSERT_TRUE(vxtest::wait_for([&] { return (server = interpreter_of(child.pid)) > 0; }, 30s)) << child.err();
+        const int msqid = queue_of(server);
+        std::vector<int> segments;
+        vxtest::wait_for([&] { return !(segments = segments_of(child.pid)).empty(); }, 10s);
+        Window box = 0;
+        for (int attempt = 0; attempt < 3 && !box; attempt++) {
+            type_keys(query, {"ctrl+e"});
+            vxtest::wait_for([&] { return (box = titled(dpy, "Confirm")) != 0; }, 10s);
+        }
+        ASSERT_NE(box, 0u) << child.err();
+        // OK: the arrow key takes the focus from Cancel (the default) to OK,
+        // the space bar presses it.
+        vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(box)});
+        vxtest::run({xdotool, "key", "Left", "space"});
+        vxtest::Result r;
+        ASSERT_TRUE(child.wait(30s, r)) << "still running after OK; " << child.err();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(vxtest::wait_for([&] { return ended(server); }, 10s)) << "interpreter " << server;
+        if (msqid >= 0) {
+            EXPECT_TRUE(vxtest::wait_for([&] { return !queue_exists(msqid); }, 10s)) << "queue " << msqid;
+        }
+        for (int id : segments)
+            EXPECT_TRUE(vxtest::wait_for([&] { return !segment_exists(id); }, 10s)) << "segment " << id;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
+// A rubber band held on the workspace canvas grabs the server.  SIGTERM
+// (as INT and HUP) ends the program all the same, the grab released first;
+// and a grab that no pointer event follows is let go on its own.
+TEST_F(Windows, EndingWhileADragHoldsTheServer)
+{
+    struct Case {
+        const char *what;
+        int sig;  // 0: no signal, the grab lets go on its own
+    } cases[] = {{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"idle", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto child = vxtest::start({launcher(), "-displayname", "drag-test"});
+        Window query = 0, display = 0;
+        ASSERT_TRUE(both_windows("drag-test", query, display)) << child.err();
+        const Rect canvas = biggest_inside(dpy, query);
+        ASSERT_GT(canvas.w, 100) << canvas;
+        // Press on the empty canvas, away from the other window, and hold.
+        const Rect d = root_rect(dpy, display);
+        int px = canvas.x + 40, py = canvas.y + canvas.h - 40;
+        if (d.meets({px, py, 1, 1}))
+            px = canvas.x + 10;
+        vxtest::run({xdotool, "mousemove", "--sync", std::to_string(px), std::to_string(py)});
+        vxtest::run({xdotool, "mousedown", "1"});
+        // Held past the single-click interval the press becomes a rubber
+        // band, which grabs the server: a request of ours then waits.
+        std::promise<void> answered;
+        auto answer = answered.get_future();
+        std::thread probe([&] {
+            std::this_thread::sleep_for(1s);
+            Display *other = XOpenDisplay(nullptr);
+            if (other) {
+                XSync(other, False);
+                XCloseDisplay(other);
+            }
+            answered.set_value();
+        });
+        if (c.sig) {
+            std::this_thread::sleep_for(1500ms);
+            kill(child.pid, c.sig);
+            vxtest::Result r;
+            EXPECT_TRUE(child.wait(10s, r)) << "not ended by the signal";
+            EXPECT_EQ(r.signal, 0) << r.err;
+        }
+        // The server is ours again (the grab released, by the end or on its
+        // own after its idle bound).
+        EXPECT_EQ(answer.wait_for(40s), std::future_status::ready);
+        probe.join();
+        vxtest::run({xdotool, "mouseup", "1"});
+        if (!c.sig) {
+            vxtest::Result r;
+            EXPECT_FALSE(child.wait(0ms, r)) << "ended: " << r.err;
+            EXPECT_EQ(end(child), 0) << child.err();
+        }
+    }
+}
+
+// Keys on the workspace canvas: after New (its button, with a table
+// selected) typing SALES and Return scrolls the canvas to the SALES table;
+// a menu accelerator typed on the canvas works (Ctrl-Q opens the DOZ
+// dialog).
+TEST_F(Windows, CanvasKeys)
+{
+    vxtest::ensure_demo();
+    auto child = vxtest::start({launcher(), "-displayname", "keys-test", "-database", "demo"});
+    Window query = 0, display = 0;
+    ASSERT_TRUE(both_windows("keys-test", query, display)) << child.err();
+    // The tables are on the canvas once it outgrows its window.
+    Rect canvas{};
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] {
+            canvas = biggest_inside(dpy, query);
+            return canvas.h > root_rect(dpy, query).h;
+        },
+        30s))
+        << canvas;
+    const int top = canvas.y;
+    vxtest::run({xdotool, "windowraise", std::to_string(query)});
+    const Rect q = root_rect(dpy, query);
+    // The first table selected (a click on its name), then the New button.
+    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(canvas.x + 60), std::to_string(canvas.y + 68)});
+    vxtest::run({xdotool, "click", "1"});
+    const Rect buttons = run_and_new(dpy, query);
+    ASSERT_GT(buttons.w, 0) << "no New button found in " << q;
+    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(buttons.x + buttons.w / 2),
+                 std::to_string(buttons.y + 38)});
+    vxtest::run({xdotool, "click", "1"});
+    // The window's focus as a window manager gives it on the click (the
+    // pointer stays on New): the keys go where the window puts its focus.
+    vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(query)});
+    vxtest::run({xdotool, "type", "--delay", "50", "SALES"});
+    vxtest::run({xdotool, "key", "Return"});
+    EXPECT_TRUE(vxtest::wait_for([&] { return biggest_inside(dpy, query).y < top; }, 10s))
+        << "canvas still at " << biggest_inside(dpy, query) << ", was at y " << top;
+    // Ctrl-Q with the focus on the canvas (a click on empty canvas).
+    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(canvas.x + 300), std::to_string(canvas.y + 30)});
+    vxtest::run({xdotool, "click", "1"});
+    Window doz = 0;
+    for (int attempt = 0; attempt < 3 && !doz; attempt++) {
+        vxtest::run({xdotool, "key", "--clearmodifiers", "ctrl+q"});
+        vxtest::wait_for([&] { return (doz = titled(dpy, "DOZ Query")) != 0; }, 10s);
+    }
+    ASSERT_NE(doz, 0u) << "Ctrl-Q on the canvas opened no DOZ dialog; " << child.err();
+    EXPECT_TRUE(close_window(doz, "Escape"));
+    EXPECT_EQ(end(child), 0) << child.err();
+}
+
+// Every dialog and box the windows' keys open lies wholly on the screen and
+// over or beside the window that asked; one the display window asked for
+// leaves the query window's Run button in view; with the windows moved, a
+// dialog asked for again by the same window opens where it was beside it.
+TEST_F(Windows, DialogsOverTheWindowThatAsked)
+{
+    vxtest::ensure_demo();
+    auto child = vxtest::start({launcher(), "-displayname", "dialogs-test", "-database", "demo"});
+    Window query = 0, display = 0;
+    ASSERT_TRUE(both_windows("dialogs-test", query, display)) << child.err();
+    struct Key {
+        bool from_query;
+        const char *keys;
+        const char *what;
+    } keys[] = {
+        {true, "ctrl+q", "DOZ"},         {true, "ctrl+o", "open"},  {true, "ctrl+t", "target"},
+        {true, "ctrl+l", "procedures"},  {true, "ctrl+e", "quit confirm"},
+        {false, "ctrl+3", "print settings"},
+    };
+    const Rect s = screen();
+    std::map<std::string, Rect> offsets;  // where each was beside its window the first time
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round == 1) {
+            vxtest::run({xdotool, "windowmove", "--sync", std::to_string(query), "480", "424"});
+            vxtest::run({xdotool, "windowmove", "--sync", std::to_string(display), "0", "0"});
+            ASSERT_TRUE(vxtest::wait_for(
+                [&] { return root_rect(dpy, query).x == 480 && root_rect(dpy, display).x == 0; }, 20s));
+        }
+        Rect run{};
+        ASSERT_TRUE(vxtest::wait_for([&] { return (run = run_and_new(dpy, query)).w > 0; }, 20s))
+            << "no Run button found";
+        for (const Key &k : keys) {
+            SCOPED_TRACE(k.what);
+            const Window parent = k.from_query ? query : display;
+            std::vector<std::pair<Window, std::string>> all;
+            program_windows(dpy, DefaultRootWindow(dpy), all);
+            std::set<Window> known;
+            for (auto &[w, title] : all)
+                known.insert(w);
+            Window box = 0;
+            for (int attempt = 0; attempt < 3 && !box; attempt++) {
+                type_keys(parent, {k.keys});
+                box = new_window(known, 8s);
+            }
+            ASSERT_NE(box, 0u) << k.keys << " opened nothing; " << child.err();
+            const Rect b = root_rect(dpy, box), p = root_rect(dpy, parent);
+            EXPECT_GE(b.x, 0) << b;
+            EXPECT_GE(b.y, 0) << b;
+            EXPECT_LE(b.x + b.w, s.w) << b;
+            EXPECT_LE(b.y + b.h, s.h) << b;
+            EXPECT_TRUE(b.meets(p.grown(40))) << b << " not over or beside " << p;
+            if (!k.from_query) {
+                EXPECT_FALSE(b.meets(run)) << b << " covers the Run button " << run;
+            }
+            const Rect offset{b.x - p.x, b.y - p.y, b.w, b.h};
+            const std::string key = std::string(k.from_query ? "q" : "d") + k.keys;
+            if (round == 0) {
+                offsets[key] = offset;
+            } else {
+                const Rect was = offsets[key];
+                const Rect again{p.x + was.x, p.y + was.y, was.w, was.h};
+                if (again.x >= 0 && again.y >= 0 && again.x + again.w <= s.w && again.y + again.h <= s.h) {
+                    EXPECT_EQ(offset.x, was.x) << b;
+                    EXPECT_EQ(offset.y, was.y) << b;
+                }
+            }
+            EXPECT_TRUE(close_window(box, "Escape")) << k.keys;
+        }
+    }
+    EXPECT_EQ(end(child), 0) << child.err();
+}
+
+}  // namespace
