@@ -134,6 +134,8 @@ TEST(SharedFolders, OnlyTheInstallersSharedFolderIsTrusted)
         << "a folder of another ordinary account";
     // Nothing was saved into the refused folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(planted), {}), 0);
+    filters_set_install_dir(nullptr);
+    std::filesystem::remove_all(tree.substr(0, tree.rfind('/')));
 }
 
 }  // namespace
