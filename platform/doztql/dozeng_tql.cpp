@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <cstdio>
@@ -292,26 +293,42 @@ int ask(void *ctx, const char *question)
 // `refusal` tells whether every prefix is held by others (too many
 // connections) or none of the lock files could be opened at all (the
 // server directory is not ours to write).
-std::string claim_prefix(const std::string &dir, int &fd, int32_t &refusal)
+// The first of `count` lock files, named by `path_of`, that this process
+// can lock (its descriptor in `fd`), or -1; `opened` tells whether any of
+// them could be opened at all.
+int lock_first_free(unsigned count, const std::function<std::string(unsigned)> &path_of, int &fd, bool &opened)
 {
-    unsigned start = static_cast<unsigned>(getpid()) & 0xffu;
-    char prefix[8];
-    bool held = false;
-    dozids::AsOwner me;  // the lock files are the database user's alone
-    for (unsigned k = 0; k < 256; k++) {
-        snprintf(prefix, sizeof prefix, "RS%02X", (start + k) & 0xffu);
-        std::string path = dir + "/.result." + prefix + ".lock";
+    opened = false;
+    for (unsigned k = 0; k < count; k++) {
+        const std::string path = path_of(k);
         int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (f < 0)
             continue;
-        held = true;
+        opened = true;
         if (flock(f, LOCK_EX | LOCK_NB) == 0) {
             fd = f;
-            return prefix;
+            return static_cast<int>(k);
         }
         ::close(f);
     }
-    refusal = held ? TQL_E_NO_PREFIX : TQL_E_NO_ACCESS;
+    return -1;
+}
+
+std::string claim_prefix(const std::string &dir, int &fd, int32_t &refusal)
+{
+    const unsigned start = static_cast<unsigned>(getpid()) & 0xffu;
+    auto prefix_of = [start](unsigned k) {
+        char prefix[8];
+        snprintf(prefix, sizeof prefix, "RS%02X", (start + k) & 0xffu);
+        return std::string(prefix);
+    };
+    bool opened = false;
+    dozids::AsOwner me;  // the lock files are the database user's alone
+    const int k =
+        lock_first_free(256, [&](unsigned n) { return dir + "/.result." + prefix_of(n) + ".lock"; }, fd, opened);
+    if (k >= 0)
+        return prefix_of(static_cast<unsigned>(k));
+    refusal = opened ? TQL_E_NO_PREFIX : TQL_E_NO_ACCESS;
     return "";
 }
 
@@ -322,22 +339,13 @@ std::string claim_prefix(const std::string &dir, int &fd, int32_t &refusal)
 // none free the session is refused with its own code.
 bool claim_user_slot(const std::string &dir, int &fd, int32_t &refusal)
 {
-    const unsigned uid = static_cast<unsigned>(getuid());
-    bool held = false;
+    const std::string base = dir + "/.user." + std::to_string(static_cast<unsigned>(getuid())) + ".";
+    bool opened = false;
     dozids::AsOwner me;
-    for (int k = 0; k < DOZ_USER_CONNECTIONS; k++) {
-        std::string path = dir + "/.user." + std::to_string(uid) + "." + std::to_string(k) + ".lock";
-        int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (f < 0)
-            continue;
-        held = true;
-        if (flock(f, LOCK_EX | LOCK_NB) == 0) {
-            fd = f;
-            return true;
-        }
-        ::close(f);
-    }
-    refusal = held ? TQL_E_USER_CONNECTIONS : TQL_E_NO_ACCESS;
+    if (lock_first_free(DOZ_USER_CONNECTIONS, [&](unsigned n) { return base + std::to_string(n) + ".lock"; }, fd,
+                        opened) >= 0)
+        return true;
+    refusal = opened ? TQL_E_USER_CONNECTIONS : TQL_E_NO_ACCESS;
     return false;
 }
 

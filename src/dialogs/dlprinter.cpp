@@ -226,10 +226,9 @@ void make_graphs(Widget form1, Widget above)
     dl_attach_left(s.centre, s.border, 12);
 }
 
-// The fields as typed (no value is stored).
-DlPrinterFields typed_fields()
+// The page's fields as typed.
+void typed_page(DlPrinterFields &f)
 {
-    DlPrinterFields f;
     f.height = dl_get_text(s.height);
     f.width = dl_get_text(s.width);
     f.orientation = dlmain_get_option(s.orient) == 1 ? 1 : 0;
@@ -237,6 +236,13 @@ DlPrinterFields typed_fields()
     f.left = dl_get_text(s.left);
     f.right = dl_get_text(s.right);
     f.bottom = dl_get_text(s.bottom);
+}
+
+// The fields as typed (no value is stored).
+DlPrinterFields typed_fields()
+{
+    DlPrinterFields f;
+    typed_page(f);
     return f;
 }
 
@@ -312,13 +318,7 @@ int getval_dialog(DialogRecord *rec, void *value)
     f.graph_output = dlmain_get_option(s.goutput);
     f.graph_file = dl_get_text(s.gfile);
     f.image_scale = dl_get_text(s.scale);
-    f.height = dl_get_text(s.height);
-    f.width = dl_get_text(s.width);
-    f.orientation = dlmain_get_option(s.orient) == 1 ? 1 : 0;
-    f.top = dl_get_text(s.top);
-    f.left = dl_get_text(s.left);
-    f.right = dl_get_text(s.right);
-    f.bottom = dl_get_text(s.bottom);
+    typed_page(f);
     f.border = XmToggleButtonGadgetGetState(s.border);
     f.centre = XmToggleButtonGadgetGetState(s.centre);
     dlprinter_store(f, s.conversions, s.have_email ? s.email.command : "", *static_cast<PrinterValue *>(value));
