@@ -36,6 +36,17 @@ void bind_row(sqlite3_stmt *st, const std::string *key, const std::vector<doz::V
         bind_value(st, static_cast<int>(i) + 2, row[i]);
 }
 
+// The head of an INSERT of new rows: nat is left out, so that SQLite
+// numbers each row and, knowing no row can clash on it, keeps no
+// statement journal (a copy of every page the statement changes) for it.
+std::string insert_head(const TableEntry &t)
+{
+    std::string sql = "INSERT INTO " + t.data + "(seq, kb";
+    for (size_t i = 0; i < t.info.def.cols.size(); ++i)
+        sql += ", c" + std::to_string(i);
+    return sql + ") VALUES";
+}
+
 }  // namespace
 
 Fault Database::insert(const std::string &name, const std::vector<doz::Value> &row, OnDuplicate dup, Inserted &what,
@@ -85,7 +96,7 @@ Fault Database::insert(const std::string &name, const std::vector<doz::Value> &r
             if (rows >= t->info.def.maxsize)
                 return db_fault(TABLE_FULL, t->info.def.name);
         }
-        std::string sql = "INSERT INTO " + t->data + " VALUES(NULL, ";
+        std::string sql = insert_head(*t) + "(";
         sql += t->info.sequenced ? "(SELECT coalesce(max(seq), -1) + 1 FROM " + t->data + ")" : "NULL";
         sql += ", ?";
         for (size_t i = 0; i < row.size(); ++i)
@@ -153,7 +164,7 @@ struct AppendState {
                 return f;
             find = std::exchange(st.s, nullptr);
         }
-        std::string sql = "INSERT INTO " + t->data + " VALUES(NULL, ?, ?";
+        std::string sql = insert_head(*t) + "(?, ?";
         for (size_t i = 0; i < t->info.def.cols.size(); ++i)
             sql += ", ?";
         sql += ")";
@@ -180,10 +191,10 @@ struct AppendState {
         const size_t vars = static_cast<size_t>(std::max(sqlite3_limit(db.db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1), 0));
         if (!t->info.def.fixed && !t->info.sequenced && vars / per_row >= 8) {
             batch = std::min<size_t>(64, vars / per_row);
-            std::string many = "INSERT INTO " + t->data + " VALUES";
+            std::string many = insert_head(*t);
             for (size_t r = 0; r < batch; ++r) {
-                many += r ? ", (NULL" : "(NULL";
-                for (size_t i = 0; i < per_row; ++i)
+                many += r ? ", (?" : "(?";
+                for (size_t i = 1; i < per_row; ++i)
                     many += ", ?";
                 many += ")";
             }
