@@ -78,8 +78,9 @@ pictures=(
     "fmtdialogs_multiy_x dialogs/multiy.png dialogs/cbar.png"
     # The colour-map editor with a run selected.
     "fmtdialogs_cme_x dialogs/cme.png"
-    # The row editor on SPECTRA with the array viewer.
-    "objdialogs_rowroad_x row-editor.png"
+    # The row editor on SPECTRA with the array viewer; a badge's photo
+    # in its class's viewer beside the row editor.
+    "objdialogs_rowroad_x row-editor.png blob-viewer.png"
 )
 # The tests in one run (the optimised test build), then what they wrote.
 tests=()

@@ -258,11 +258,15 @@ struct Box {
         Widget s = w;
         while (s && !XtIsShell(s))
             s = XtParent(s);
+        add(XtWindow(s));
+    }
+    void add(Window w)
+    {
         XWindowAttributes wa{};
-        XGetWindowAttributes(dpy(), XtWindow(s), &wa);
+        XGetWindowAttributes(dpy(), w, &wa);
         Window child;
         int rx = 0, ry = 0;
-        XTranslateCoordinates(dpy(), XtWindow(s), DefaultRootWindow(dpy()), 0, 0, &rx, &ry, &child);
+        XTranslateCoordinates(dpy(), w, DefaultRootWindow(dpy()), 0, 0, &rx, &ry, &child);
         x0 = std::min(x0, rx);
         y0 = std::min(y0, ry);
         x1 = std::max(x1, rx + wa.width);
@@ -619,10 +623,12 @@ void typed_statement(const std::string &statement)
 
 // ---- pictures ------------------------------------------------------------------------------------
 
-void save_picture(const char *file, std::initializer_list<Widget> widgets)
+void save_picture(const char *file, std::initializer_list<Widget> widgets, std::initializer_list<Window> windows)
 {
     Box b;
     for (Widget w : widgets)
+        b.add(w);
+    for (Window w : windows)
         b.add(w);
     dypic::Picture shot = grab_root(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
     ASSERT_GT(shot.width, 0);

@@ -94,9 +94,10 @@ std::string typed_rows(const std::string &statement, int *rows = nullptr);
 // DOZ dialog (Return) and run; the dialog is closed again.
 void typed_statement(const std::string &statement);
 
-// The screen around the given widgets' shells, saved as a PNG named `file`
+// The screen around the given widgets' shells (and other clients' windows),
+// saved as a PNG named `file`
 // into $VX_IMAGE_DIR (a scratch folder, removed again, without it) and
 // read back.
-void save_picture(const char *file, std::initializer_list<Widget> widgets);
+void save_picture(const char *file, std::initializer_list<Widget> widgets, std::initializer_list<Window> windows = {});
 
 }  // namespace road

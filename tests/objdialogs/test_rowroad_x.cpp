@@ -403,4 +403,66 @@ TEST(RowEditorRoad, DeptSpectraSensorAndBadInput)
     stop_program();
 }
 
+// A top-level window of another client whose name holds `part` (the X
+// server runs without a window manager: the root's children).
+Window window_named(const std::string &part)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(dpy(), DefaultRootWindow(dpy()), &root, &parent, &children, &n))
+        return 0;
+    for (unsigned i = 0; i < n && !found; i++) {
+        char *name = nullptr;
+        XWindowAttributes wa{};
+        if (XFetchName(dpy(), children[i], &name) && name) {
+            if (std::string(name).find(part) != std::string::npos &&
+                XGetWindowAttributes(dpy(), children[i], &wa) && wa.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The demo's badges carry photos of blob class 1: the PHOTO button of the
+// row editor has the interpreter write the blob and starts the class's
+// viewer from etc/blobclass (ImageMagick's display) on it; its window
+// shows the whole picture.  Saved as a picture with the editor.
+TEST(RowEditorRoad, BadgePhotoShownByItsClassViewer)
+{
+    start_program("RB");
+    if (testing::Test::HasFatalFailure())
+        return;
+    open_editor("BADGES");
+    EXPECT_FALSE(value(0).empty()) << "the first badge's EMPNO";
+    Widget photo = field(1);
+    ASSERT_NE(photo, nullptr);
+    vxdl::click(photo);
+    Window viewer = 0;
+    const std::string blob_file = "vxblob" + std::to_string(getpid());
+    ASSERT_TRUE(vxdl::pump_until([&] { return (viewer = window_named(blob_file)) != 0; }, std::chrono::seconds(30)))
+        << "no viewer window named after " << blob_file;
+    XWindowAttributes wa{};
+    ASSERT_TRUE(XGetWindowAttributes(dpy(), viewer, &wa));
+    // The portraits the build draws are 96 by 120.
+    EXPECT_EQ(wa.width, 96);
+    EXPECT_EQ(wa.height, 120);
+    // For the picture, the viewer beside the editor.
+    Widget own = XtParent(editor(EDIT)->widget);
+    Position ex = 0, ey = 0;
+    Dimension ew = 0;
+    XtVaGetValues(own, XmNx, &ex, XmNy, &ey, XmNwidth, &ew, nullptr);
+    XMoveWindow(dpy(), viewer, std::min(ex + ew + 12, WidthOfScreen(DefaultScreenOfDisplay(dpy())) - 96), ey + 40);
+    XSync(dpy(), False);
+    vxdl::pump_idle();
+    save_picture("blob-viewer.png", {editor(EDIT)->widget}, {viewer});
+    XKillClient(dpy(), viewer);  // the viewer ends with its connection
+    XSync(dpy(), False);
+    close_editor();
+    stop_program();
+}
+
 }  // namespace
