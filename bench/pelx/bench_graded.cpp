@@ -1,9 +1,11 @@
 // A polyline coloured along its length: 100,000 world points over a colour
 // map of 128 levels, each segment cut where it crosses a colour boundary
-// (the boundary found by binary search) and every piece drawn in its own
-// colour; beside the same polyline drawn plainly.  Both go to the stand-in
-// driver, so the figures are the kernel's own work.  The comparison is per
-// drawn piece: the plain polyline's segments, the graded one's pieces.
+// (each point's band looked for from the band of the point before) and
+// every piece drawn in its own colour; beside the same polyline drawn
+// plainly.  Both go to the stand-in driver, so the figures are the
+// kernel's own work.  The comparison is per drawn piece: the plain
+// polyline's segments, the graded one's pieces.  The report ends with a
+// checksum of the pieces the driver gets.
 //
 // Usage: bench_pelx_graded [--points N] [--levels L] [--repeat R] [--out FILE]
 
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,10 +41,16 @@ double best_of(int repeat, F f)
 }
 
 // A driver that counts the lines it is given and does nothing else.
+// Its checksum of the pieces (ends and colour) shows that a change to the
+// drawing gives the driver the same lines.
 long lines_drawn = 0;
-int count_line(GCanvasRecord *, const GVector *, const GVector *)
+uint64_t lines_hash = 1469598103934665603ull;
+int count_line(GCanvasRecord *c, const GVector *a, const GVector *b)
 {
     lines_drawn++;
+    const short *p = static_cast<const short *>(a->data[0]), *q = static_cast<const short *>(b->data[0]);
+    for (long v : {long(p[0]), long(p[1]), long(q[0]), long(q[1]), c->line.colour, long(c->device->modes.colourmap)})
+        lines_hash = (lines_hash ^ static_cast<uint64_t>(v)) * 1099511628211ull;
     return 0;
 }
 
@@ -127,9 +136,10 @@ int main(int argc, char **argv)
              "Polyline of %ld world points, colour map of %ld levels (best of %d)\n"
              "  plain polyline:   %.4f s, %ld segments, %8.1f ns per segment\n"
              "  graded polyline:  %.4f s, %ld pieces,   %8.1f ns per piece\n"
-             "  graded / plain per drawn piece: %.2f\n",
+             "  graded / plain per drawn piece: %.2f\n"
+             "  pieces' checksum: %016llx\n",
              n, levels, repeat, t_plain, segments, per_segment * 1e9, t_graded, pieces, per_piece * 1e9,
-             per_piece / per_segment);
+             per_piece / per_segment, static_cast<unsigned long long>(lines_hash));
     fputs(text, stdout);
     if (FILE *o = fopen(out.c_str(), "w")) {
         fputs(text, o);

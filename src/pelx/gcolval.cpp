@@ -218,10 +218,12 @@ struct Piece {
             out[j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
         }
     }
+    GVector va{GV_SHORT, 0, 2, 1, {nullptr, nullptr, nullptr}}, vb{GV_SHORT, 0, 2, 1, {nullptr, nullptr, nullptr}};
     void line(short *from, short *to)
     {
-        GVector a{GV_SHORT, 0, 2, 1, {from, nullptr, nullptr}}, b{GV_SHORT, 0, 2, 1, {to, nullptr, nullptr}};
-        ep->DrawLine(c, &a, &b);
+        va.data[0] = from;
+        vb.data[0] = to;
+        ep->DrawLine(c, &va, &vb);
     }
     // A piece in threshold space: back through the from-linear operation
     // first when there is one.
@@ -259,6 +261,79 @@ std::vector<double> working_points(GCanvasRecord *c, const GVector *v, bool thre
         c->threshold.to_linear(c, &w);
     }
     return p;
+}
+
+// Where segment a-b meets `level` on `axis` (span is b[axis] - a[axis]):
+// the point of the segment at that level, as gclip_GSplitLine and
+// gclip_GSplitZLine give it; the origin for a segment level on that axis.
+void cut_at(const double *a, const double *b, int axis, double span, double level, double cut[3])
+{
+    if (std::fabs(span) > 1e-6) {
+        double t = (level - a[axis]) / span;
+        for (int k = 0; k < 3; k++)
+            cut[k] = a[k] + t * (b[k] - a[k]);
+        cut[axis] = level;
+    }
+}
+
+// A graded polyline whose points go to device units by the transform
+// alone: each point is converted once as the walk meets it, only the cuts
+// on their own.  The points are `Dims` doubles apart (z 0 when two).
+template <int Dims>
+void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const double *src, long n, int axis)
+{
+    auto fetch = [src](long i, double out[3]) {
+        const double *q = src + static_cast<size_t>(Dims) * static_cast<size_t>(i);
+        out[0] = q[0];
+        out[1] = q[1];
+        out[2] = Dims > 2 ? q[2] : 0.0;
+    };
+    // The transform in locals: the walk converts every point and cut.
+    const GXformPart f = piece.c->current->forward;
+    auto to_dc = [&f](const double *q, short out[2]) {
+        for (int j = 0; j < 2; j++) {
+            double v = f.m[3 * j] * q[0] + f.m[3 * j + 1] * q[1] + f.m[3 * j + 2] * q[2] + f.offset[j];
+            out[j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
+        }
+    };
+    const size_t count = bands.size();
+    double a[3], b[3];
+    short a_dc[2], b_dc[2];
+    fetch(0, a);
+    to_dc(a, a_dc);
+    size_t from = find_band(bands, a[axis]);
+    for (long i = 0; i + 1 < n; i++) {
+        fetch(i + 1, b);
+        to_dc(b, b_dc);
+        double v = b[axis];
+        // Mostly the point stays in the band of the one before.
+        size_t to = v >= bands[from].value && (from + 1 == count || v < bands[from + 1].value)
+                        ? from
+                        : step_band(bands, from, v);
+        short start_dc[2] = {a_dc[0], a_dc[1]};
+        if (to != from) {
+            double span = b[axis] - a[axis];
+            do {
+                size_t next = to > from ? from + 1 : from - 1;
+                double cut[3] = {0, 0, 0};
+                cut_at(a, b, axis, span, bands[to > from ? next : from].value, cut);
+                short cut_dc[2];
+                to_dc(cut, cut_dc);
+                piece.use(bands[from]);
+                piece.line(start_dc, cut_dc);
+                start_dc[0] = cut_dc[0];
+                start_dc[1] = cut_dc[1];
+                from = next;
+            } while (from != to);
+            piece.use(bands[to]);
+        } else if (i == 0) {
+            piece.use(bands[to]);
+        }
+        piece.line(start_dc, b_dc);
+        std::copy(b, b + 3, a);
+        a_dc[0] = b_dc[0];
+        a_dc[1] = b_dc[1];
+    }
 }
 
 }  // namespace
@@ -569,8 +644,10 @@ int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
         return -1;
     bool thresholds = m.range == 2;
     std::vector<Boundary> bands = boundaries(canvas);
-    std::vector<double> p = working_points(canvas, points, thresholds);
     int selector = canvas->threshold.selector;
+    bool copy = selector == 5 || (thresholds && (canvas->threshold.from_linear || canvas->threshold.to_linear)) ||
+                points->separate || (points->dims != 2 && points->dims != 3);
+    std::vector<double> p = copy ? working_points(canvas, points, thresholds) : std::vector<double>();
     int axis = selector == 4 ? 2 : 1;
     long n = static_cast<long>(points->count);
     Piece piece{canvas, thresholds};
@@ -582,58 +659,35 @@ int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
             piece.draw(&p[static_cast<size_t>(3 * i)], &p[static_cast<size_t>(3 * i + 3)], band);
         return 0;
     }
-    // Without a way back from threshold space, the points go to device
-    // units once; only the cuts are converted on their own.
-    bool direct = !(thresholds && canvas->threshold.from_linear);
-    std::vector<short> dc;
-    if (direct) {
-        dc.resize(static_cast<size_t>(2 * n));
-        for (long i = 0; i < n; i++)
-            piece.to_dc(&p[static_cast<size_t>(3 * i)], &dc[static_cast<size_t>(2 * i)]);
+    if (!(thresholds && canvas->threshold.from_linear)) {
+        // The caller's points are read in place when they are interleaved
+        // doubles and no operation takes them into threshold space.
+        bool in_place = !(thresholds && canvas->threshold.to_linear) && !points->separate &&
+                        (points->dims == 2 || points->dims == 3);
+        const double *src = static_cast<const double *>(points->data[0]);
+        if (!in_place)
+            graded_direct<3>(piece, bands, p.data(), n, axis);
+        else if (points->dims == 2)
+            graded_direct<2>(piece, bands, src, n, axis);
+        else
+            graded_direct<3>(piece, bands, src, n, axis);
+        return 0;
     }
     size_t from = find_band(bands, p[static_cast<size_t>(axis)]);
     for (long i = 0; i + 1 < n; i++) {
         const double *a = &p[static_cast<size_t>(3 * i)], *b = a + 3;
         size_t to = step_band(bands, from, b[axis]);
         double start[3] = {a[0], a[1], a[2]};
-        short start_dc[2] = {0, 0};
-        if (direct) {
-            start_dc[0] = dc[static_cast<size_t>(2 * i)];
-            start_dc[1] = dc[static_cast<size_t>(2 * i + 1)];
-        }
-        // Cut where the segment crosses each boundary between its ends: the
-        // point of the segment at that level (as gclip_GSplitLine and
-        // gclip_GSplitZLine give it).
         double span = b[axis] - a[axis];
         while (from != to) {
             size_t next = to > from ? from + 1 : from - 1;
-            double level = bands[to > from ? next : from].value;
             double cut[3] = {0, 0, 0};
-            if (std::fabs(span) > 1e-6) {
-                double t = (level - a[axis]) / span;
-                for (int k = 0; k < 3; k++)
-                    cut[k] = a[k] + t * (b[k] - a[k]);
-                cut[axis] = level;
-            }
-            if (direct) {
-                short cut_dc[2];
-                piece.to_dc(cut, cut_dc);
-                piece.use(bands[from]);
-                piece.line(start_dc, cut_dc);
-                start_dc[0] = cut_dc[0];
-                start_dc[1] = cut_dc[1];
-            } else {
-                piece.draw(start, cut, bands[from]);
-            }
+            cut_at(a, b, axis, span, bands[to > from ? next : from].value, cut);
+            piece.draw(start, cut, bands[from]);
             std::copy(cut, cut + 3, start);
             from = next;
         }
-        if (direct) {
-            piece.use(bands[to]);
-            piece.line(start_dc, &dc[static_cast<size_t>(2 * i + 2)]);
-        } else {
-            piece.draw(start, b, bands[to]);
-        }
+        piece.draw(start, b, bands[to]);
     }
     return 0;
 }

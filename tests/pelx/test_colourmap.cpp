@@ -523,6 +523,53 @@ TEST_F(ByValue, GradedPolylines)
     EXPECT_EQ(line[3], 150);
 }
 
+// The graded polyline reads interleaved points in place and other layouts
+// through a copy: both give the driver the same pieces, for two and three
+// dimensions and for the value taken from y or from z.
+TEST_F(ByValue, GradedPolylineLayoutsGiveTheSamePieces)
+{
+    maps(11);
+    device(GP_POSTSCRIPT);
+    by_value(0, 100, 11);
+    struct Case {
+        int dims, selector;
+    } cases[] = {{2, 1}, {3, 1}, {3, 4}};
+    const long n = 40;
+    for (const Case &k : cases) {
+        cv->threshold.selector = static_cast<unsigned char>(k.selector);
+        std::vector<double> packed, xs, ys, zs;
+        for (long i = 0; i < n; i++) {
+            double p[3] = {3.0 * double(i), 50 + 45 * std::sin(0.7 * double(i)), 50 + 45 * std::cos(0.5 * double(i))};
+            xs.push_back(p[0]);
+            ys.push_back(p[1]);
+            zs.push_back(p[2]);
+            packed.insert(packed.end(), p, p + k.dims);
+        }
+        auto pieces = [&](GVector v) {
+            grec::clear();
+            EXPECT_EQ(gcolmap_GColourPolyLine(cv, &v), 0);
+            std::vector<std::vector<double>> out;
+            for (auto &c : grec::of(7)) {
+                std::vector<double> row = flat(c.points[0]), end = flat(c.points[1]);
+                row.insert(row.end(), end.begin(), end.end());
+                row.push_back(double(c.line.colour));
+                out.push_back(row);
+            }
+            return out;
+        };
+        auto in_place = pieces(GVector{GV_DOUBLE, 0, static_cast<unsigned char>(k.dims), n, {packed.data(), nullptr, nullptr}});
+        auto copied = pieces(GVector{GV_DOUBLE, 1, static_cast<unsigned char>(k.dims), n, {xs.data(), ys.data(), zs.data()}});
+        SCOPED_TRACE(testing::Message() << "dims " << k.dims << ", selector " << k.selector);
+        ASSERT_GT(in_place.size(), size_t(2 * n));  // the wave crosses many bands
+        EXPECT_EQ(in_place, copied);
+        for (size_t i = 1; i < in_place.size(); i++)
+            EXPECT_EQ(std::vector<double>(in_place[i].begin(), in_place[i].begin() + 2),
+                      std::vector<double>(in_place[i - 1].begin() + 2, in_place[i - 1].begin() + 4))
+                << i;
+    }
+    cv->threshold.selector = 1;
+}
+
 TEST_F(ByValue, PolarLinesByRadius)
 {
     maps(11);
