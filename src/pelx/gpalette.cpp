@@ -136,9 +136,9 @@ long exponential_step(long s, long e, long k, long span)
 }
 
 // Whether the canvas's lines are thin (width 0 or 1), solid and copying
-// while its fill copies: then a cell's filled polygon with its open outline
-// (what a driver's filled polygon draws) covers every pixel the closed
-// outline drawn over it would add, and the outline is left out.
+// while its fill copies: then a cell drawn as the X driver's rectangle (its
+// outline and its inside) covers the same pixels as its filled polygon
+// under its closed outline, in two requests rather than five.
 bool thin_solid_copying(const GCanvasRecord *canvas)
 {
     const GLineModes &l = canvas->line;
@@ -190,11 +190,19 @@ int gcolmap_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns
             GSetFillModes(canvas, GFM_STYLE | GFM_COLOUR, &fm);
             short p[10] = {short(x), short(y), short(x + w), short(y), short(x + w), short(y + h),
                            short(x), short(y + h), short(x), short(y)};
+            if (!outline) {
+                // The rectangle's outline and its inside: the same pixels
+                // as the filled polygon under its closed outline.
+                short corner[2] = {short(x), short(y)}, size[2] = {short(w), short(h)};
+                GVector at{GV_SHORT, 0, 2, 1, {corner, nullptr, nullptr}};
+                GVector extent{GV_SHORT, 0, 2, 1, {size, nullptr, nullptr}};
+                ep->DrawRectangle(canvas, &at, &extent);
+                continue;
+            }
             GVector closed{GV_SHORT, 0, 2, 5, {p, nullptr, nullptr}};
             GVector area{GV_SHORT, 0, 2, 4, {p, nullptr, nullptr}};
             ep->DrawFilledPolygon(canvas, &area, 0);
-            if (outline)
-                ep->DrawPolyLine(canvas, &closed);
+            ep->DrawPolyLine(canvas, &closed);
         }
     }
     return 0;
