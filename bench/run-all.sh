@@ -30,6 +30,8 @@ all=(
     "bench_gopix|grobj/bench_gopix|--out $results/gopix.txt"
     "bench_goover|grobj/bench_goover|--out $results/goover.txt"
     "bench_fmtdialogs|fmtdialogs/bench_fmtdialogs|--out $results/fmtdialogs.txt"
+    "bench_cme|fmtdialogs/bench_cme|--depth 24 --out $results/cme.txt"
+    "bench_cme_x8|fmtdialogs/bench_cme|--depth 8 --out $results/cme-x8.txt"
     "bench_grkind|grkind/bench_grkind|--out $results/grkind.txt"
     "bench_kinds_histbox|grkind/bench_kinds|--out $results/grkind-kinds-histbox.txt histogram box"
     "bench_kinds_grids|grkind/bench_kinds|--out $results/grkind-kinds-grids.txt contour map"
@@ -98,7 +100,21 @@ if [[ -n $display ]]; then
     done
     export DISPLAY=$display
 fi
-trap '[[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null' EXIT
+# An 8-bit PseudoColor server beside it for the colour-map editor's rows.
+xvfb8_pid=
+for n in $(seq 200 259); do
+    if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
+        Xvfb ":$n" -screen 0 1280x1024x8 -nolisten tcp >/dev/null 2>&1 &
+        xvfb8_pid=$!
+        for _ in $(seq 50); do
+            [[ -e /tmp/.X11-unix/X$n ]] && break
+            sleep 0.1
+        done
+        export VX_BENCH_DISPLAY8=:$n
+        break
+    fi
+done
+trap '[[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null; [[ -n $xvfb8_pid ]] && kill "$xvfb8_pid" 2>/dev/null' EXIT
 
 mkdir -p "$results"
 log=$results/run-all.txt

@@ -5,9 +5,14 @@
 // the X colour map, the cell filled afresh where the screen's colours are
 // fixed and every setting takes a new pixel) beside 256 XStoreColor calls
 // (a writable colour map) or 256 XAllocColor calls (fixed colours).
-// Medians of nine, in turn.  Run on an X server:
+// Medians of nine rounds, each side in turn within a round, with the
+// spread of the rounds' ratios and the load average.  Run on an X server:
 //   xvfb-run -s "-screen 0 1280x1024x24" build-bench/bench/fmtdialogs/bench_cme
 // and with -screen 0 1280x1024x8 for the 8-bit server.
+// Usage: bench_cme [--depth D] [--out FILE]
+//   --depth D: the server must have that default depth; with D = 8 the
+//   server named by VX_BENCH_DISPLAY8 is used when it is set (bench/run-all.sh
+//   starts one), $DISPLAY otherwise.
 
 #include "gdriver.h"
 #include "gx11.h"
@@ -19,6 +24,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,13 +47,54 @@ double timed(F f)
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
+std::string load_average()
+{
+    std::string text;
+    if (FILE *f = fopen("/proc/loadavg", "r")) {
+        char line[128] = {};
+        if (fgets(line, sizeof line, f))
+            text = line;
+        fclose(f);
+    }
+    const size_t cut = text.find(' ', text.find(' ', text.find(' ') + 1) + 1);
+    return cut == std::string::npos ? text : text.substr(0, cut);
+}
+
+// The least and greatest of the rounds' ratios.
+std::pair<double, double> spread(const std::vector<double> &a, const std::vector<double> &b)
+{
+    double lo = 1e300, hi = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        lo = std::min(lo, a[i] / b[i]);
+        hi = std::max(hi, a[i] / b[i]);
+    }
+    return {lo, hi};
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    Display *dpy = XOpenDisplay(nullptr);
+    int depth = 0;
+    const char *out = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--depth") && i + 1 < argc)
+            depth = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--out") && i + 1 < argc)
+            out = argv[++i];
+        else {
+            fprintf(stderr, "usage: bench_cme [--depth D] [--out FILE]\n");
+            return 2;
+        }
+    }
+    const char *eight = getenv("VX_BENCH_DISPLAY8");
+    Display *dpy = XOpenDisplay(depth == 8 && eight && *eight ? eight : nullptr);
     if (!dpy) {
         fprintf(stderr, "bench_cme: no X display\n");
+        return 1;
+    }
+    if (depth && DefaultDepth(dpy, DefaultScreen(dpy)) != depth) {
+        fprintf(stderr, "bench_cme: the server's depth is %d, not %d\n", DefaultDepth(dpy, DefaultScreen(dpy)), depth);
         return 1;
     }
     x11_GInstallDriver();
@@ -130,10 +178,23 @@ int main()
         }));
     }
     const double p = median(palette), f = median(fills), d = median(drag), x = median(xcolours);
-    printf("screen depth %d, %s colours\n", DefaultDepth(dpy, screen), writable ? "writable" : "fixed");
-    printf("palette redraw   %8.3f ms   128 XFillRectangle %8.3f ms   %.2fx\n", p * 1e3, f * 1e3, p / f);
-    printf("256-step drag    %8.3f ms   256 %s %8.3f ms   %.2fx\n", d * 1e3,
-           have_cell ? "XStoreColor" : "XAllocColor", x * 1e3, d / x);
+    const auto [plo, phi] = spread(palette, fills);
+    const auto [dlo, dhi] = spread(drag, xcolours);
+    char text[1024];
+    snprintf(text, sizeof text,
+             "colour-map editor, screen depth %d, %s colours (medians of 9 rounds in turn; load average %s)\n"
+             "palette redraw   %8.3f ms   128 XFillRectangle %8.3f ms   %.2fx [%.2f-%.2f]\n"
+             "256-step drag    %8.3f ms   256 %s %8.3f ms   %.2fx [%.2f-%.2f]\n",
+             DefaultDepth(dpy, screen), writable ? "writable" : "fixed", load_average().c_str(), p * 1e3, f * 1e3,
+             p / f, plo, phi, d * 1e3, have_cell ? "XStoreColor" : "XAllocColor", x * 1e3, d / x, dlo, dhi);
+    fputs(text, stdout);
+    if (out) {
+        FILE *o = fopen(out, "w");
+        if (!o || fputs(text, o) < 0 || fclose(o) != 0) {
+            fprintf(stderr, "bench_cme: cannot write %s\n", out);
+            return 1;
+        }
+    }
     GCloseCanvas(canvas);
     GCloseDevice(device);
     XFreeGC(dpy, gc);

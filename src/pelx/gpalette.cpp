@@ -135,6 +135,21 @@ long exponential_step(long s, long e, long k, long span)
     return static_cast<long>(A * std::exp(t) + B);
 }
 
+// Whether the canvas's lines are thin (width 0 or 1), solid and copying
+// while its fill copies: then a cell drawn as the X driver's rectangle (its
+// outline and its inside) covers the same pixels as its filled polygon
+// under its closed outline, in two requests rather than five.
+bool thin_solid_copying(const GCanvasRecord *canvas)
+{
+    const GLineModes &l = canvas->line;
+    if (l.width > 1 || l.function != GFN_COPY || canvas->fill.function != GFN_COPY)
+        return false;
+    if (l.style == -1)
+        return true;
+    const GLineStyle *ls = glines_GGetLine(canvas->device->tables[GT_LINES], l.style);
+    return ls && ls->width <= 1 && !(ls->dashes.count > 0 && ls->dashes.data[0]);
+}
+
 }  // namespace
 
 int gcolmap_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns)
@@ -157,6 +172,7 @@ int gcolmap_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns
     palette = Palette{true, rows, columns, width / columns, height / rows, (width % columns) / 2,
                       (height % rows) / 2, n - 1};
     const GEntryPoints *ep = gep_GCanvasEntryPoints(canvas);
+    const bool outline = !(d->modes.protocol == GP_X && thin_solid_copying(canvas));
     long w = palette.cell_width, h = palette.cell_height;
     long drawn_rows = n > 0 ? (n - 1) / columns + 1 : 0;
     long y = palette.y_offset;
@@ -174,10 +190,19 @@ int gcolmap_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns
             GSetFillModes(canvas, GFM_STYLE | GFM_COLOUR, &fm);
             short p[10] = {short(x), short(y), short(x + w), short(y), short(x + w), short(y + h),
                            short(x), short(y + h), short(x), short(y)};
-            GVector outline{GV_SHORT, 0, 2, 5, {p, nullptr, nullptr}};
+            if (!outline) {
+                // The rectangle's outline and its inside: the same pixels
+                // as the filled polygon under its closed outline.
+                short corner[2] = {short(x), short(y)}, size[2] = {short(w), short(h)};
+                GVector at{GV_SHORT, 0, 2, 1, {corner, nullptr, nullptr}};
+                GVector extent{GV_SHORT, 0, 2, 1, {size, nullptr, nullptr}};
+                ep->DrawRectangle(canvas, &at, &extent);
+                continue;
+            }
+            GVector closed{GV_SHORT, 0, 2, 5, {p, nullptr, nullptr}};
             GVector area{GV_SHORT, 0, 2, 4, {p, nullptr, nullptr}};
             ep->DrawFilledPolygon(canvas, &area, 0);
-            ep->DrawPolyLine(canvas, &outline);
+            ep->DrawPolyLine(canvas, &closed);
         }
     }
     return 0;

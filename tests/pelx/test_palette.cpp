@@ -116,19 +116,22 @@ TEST_F(Palette, LookupsBeforeAnyPaletteAnswerMinusOne)
 TEST_F(Palette, GridIsCentredByTheLeftoverPixels)
 {
     // 1000 x 403 in 4 rows of 16: cells of 62 x 100, offsets 4 and 1.
+    struct Case {
+        long cell, x, y;
+    } cases[] = {{0, 4, 1}, {1, 66, 1}, {15, 4 + 15 * 62, 1}, {16, 4, 101}, {63, 4 + 15 * 62, 301}};
+    // With thick lines each cell is its filled polygon under its closed
+    // outline, in the cell's colour.
     on(GP_X, 64);
+    GLineModes thick = cv->line;
+    thick.width = 3;
+    GSetLineModes(cv, GLM_WIDTH, &thick);
+    grec::clear();
     ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 4, 16), 0);
-    EXPECT_EQ(dev->modes.colourmap, 0);
-    EXPECT_EQ(cv->modes.coords, GCS_DC);
-    EXPECT_EQ(cv->modes.clip, 0);
-    EXPECT_EQ(cv->colourmap.mode, 0);
     auto fills = grec::of(GEP_DRAW_FILLED_POLYGON);
     auto outlines = grec::of(GEP_DRAW_POLYLINE);
     ASSERT_EQ(fills.size(), 64u);
     ASSERT_EQ(outlines.size(), 64u);
-    struct Case {
-        long cell, x, y;
-    } cases[] = {{0, 4, 1}, {1, 66, 1}, {15, 4 + 15 * 62, 1}, {16, 4, 101}, {63, 4 + 15 * 62, 301}};
+    EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 0);
     for (auto &c : cases) {
         const grec::Call &f = fills[size_t(c.cell)];
         EXPECT_EQ(f.fill.colour, c.cell);
@@ -139,6 +142,28 @@ TEST_F(Palette, GridIsCentredByTheLeftoverPixels)
         EXPECT_EQ(outlines[size_t(c.cell)].line.colour, c.cell);
         EXPECT_EQ(outlines[size_t(c.cell)].line.flag, 1);
         EXPECT_EQ(outlines[size_t(c.cell)].points[0].count(), 5);
+    }
+    // With thin solid lines (the canvas as opened) each cell is one
+    // rectangle, outline and inside in the cell's colour, over the same box.
+    grec::clear();
+    thick.width = 0;
+    GSetLineModes(cv, GLM_WIDTH, &thick);
+    ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 4, 16), 0);
+    EXPECT_EQ(dev->modes.colourmap, 0);
+    EXPECT_EQ(cv->modes.coords, GCS_DC);
+    EXPECT_EQ(cv->modes.clip, 0);
+    EXPECT_EQ(cv->colourmap.mode, 0);
+    auto rects = grec::of(GEP_DRAW_RECTANGLE);
+    ASSERT_EQ(rects.size(), 64u);
+    EXPECT_EQ(grec::count(GEP_DRAW_FILLED_POLYGON), 0);
+    EXPECT_EQ(grec::count(GEP_DRAW_POLYLINE), 0);
+    for (auto &c : cases) {
+        const grec::Call &r = rects[size_t(c.cell)];
+        EXPECT_EQ(r.fill.colour, c.cell);
+        EXPECT_EQ(r.fill.style, 1);
+        EXPECT_EQ(r.line.colour, c.cell);
+        EXPECT_EQ(flat(r.points[0]), (std::vector<double>{double(c.x), double(c.y)}));
+        EXPECT_EQ(flat(r.points[1]), (std::vector<double>{62, 100}));
         long x1, y1, x2, y2;
         ASSERT_EQ(gcolmap_GColourMapCellBox(cv, c.cell, &x1, &y1, &x2, &y2), 0);
         EXPECT_EQ(std::vector<long>({x1, y1, x2, y2}), std::vector<long>({c.x, c.y, c.x + 61, c.y + 99}));
@@ -163,7 +188,7 @@ TEST_F(Palette, ShortLastRowAndLookupsHeldToTheLastColour)
 {
     on(GP_X, 20);
     ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 4, 16), 0);
-    EXPECT_EQ(grec::count(GEP_DRAW_FILLED_POLYGON), 20);
+    EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 20);
     long c = -1;
     gcolmap_GColourMapGetCell(cv, 999, 150, &c);  // row 1, last column: cell 31
     EXPECT_EQ(c, 19);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -35,6 +36,12 @@ struct CellState {
     unsigned long private_pixels[256] = {};
     long reserved = 0;  // cells of private_pixels
     unsigned char use_private = 0;  // the examination's answer
+    // Writable cells given to colours as they were edited on a visual whose
+    // cells can change (a map whose colours are in shared cells): each such
+    // colour keeps its cell, and a change is stored into it.
+    std::unordered_set<unsigned long> own_cells;
+    Colormap own_map = 0;  // the X colour map those cells are in
+    bool own_refused = false;  // that map had no cell to give: not asked again until cells are freed
 };
 CellState cells;
 
@@ -442,17 +449,143 @@ int GXAllocateColours(GDeviceRecord *device, GList *colours)
     return 0;
 }
 
+namespace {
+
+// Whether a visual lets the program change its cells.
+bool writable_class(int visual_class)
+{
+    return visual_class == PseudoColor || visual_class == GrayScale || visual_class == DirectColor;
+}
+
+// Whether a pixel is one of the cells the private map reserved for the
+// library's colour map (never given back while the map lives).
+bool reserved_pixel(unsigned long p)
+{
+    return cells.private_made && std::find(cells.private_pixels, cells.private_pixels + cells.reserved, p) !=
+                                     cells.private_pixels + cells.reserved;
+}
+
+// Changed colours of a map in shared cells, on a visual whose cells can
+// change: each gets a writable cell of its own the first time (all that
+// need one in one request where the map has room, else one by one) and
+// keeps it, so that every later change is one XStoreColors with no round
+// trip and no new pixel.  False when none could be had (the caller then
+// gives the colours shared cells afresh); a colour refused a cell of its
+// own is given a shared one here.
+bool store_into_own_cells(GDeviceRecord *device, GList *colours, long from, long to)
+{
+    GXDevicePart *part = gx_device(device);
+    Display *d = gx_display(device);
+    if (!d || !part || cells.read_only_visual || !writable_class(part->visual_class))
+        return false;
+    const Colormap cm = colourmap_of(part, d);
+    // In the private map made for the library the colour map's cells are
+    // already reserved, one a position: the map's colour i is stored into
+    // cell i, as a map loaded into them would be.
+    if (cells.private_made && cm == cells.private_cmap && to <= cells.reserved) {
+        std::vector<XColor> xc;
+        for (long i = from; i < to; i++)
+            if (GColour *c = gcolour_GGetColour(colours, i)) {
+                c->pixel = static_cast<int64_t>(cells.private_pixels[i]);
+                xc.push_back(XColor{cells.private_pixels[i], c->red, c->green, c->blue, DoRed | DoGreen | DoBlue, 0});
+            }
+        if (!xc.empty())
+            XStoreColors(d, cm, xc.data(), static_cast<int>(xc.size()));
+        return true;
+    }
+    if (cells.own_map != cm) {
+        cells.own_cells.clear();  // cells of another map are not ours to store into
+        cells.own_map = cm;
+        cells.own_refused = false;
+    }
+    if (cells.own_refused)
+        return false;
+    // A cell stays one colour's: a second colour with the same pixel in the
+    // range (a copy) gets its own.
+    std::unordered_set<unsigned long> taken;
+    std::vector<GColour *> needing;
+    for (long i = from; i < to; i++) {
+        GColour *c = gcolour_GGetColour(colours, i);
+        if (!c)
+            continue;
+        const unsigned long p = static_cast<unsigned long>(c->pixel);
+        if (c->pixel >= 0 && cells.own_cells.count(p) && taken.insert(p).second)
+            continue;
+        needing.push_back(c);
+    }
+    std::vector<unsigned long> given(needing.size());
+    size_t got = 0;
+    if (!needing.empty() &&
+        XAllocColorCells(d, cm, False, nullptr, 0, given.data(), static_cast<unsigned>(needing.size())))
+        got = needing.size();
+    else
+        while (got < needing.size() && XAllocColorCells(d, cm, False, nullptr, 0, &given[got], 1))
+            got++;
+    if (got < needing.size())
+        cells.own_refused = true;
+    if (got == 0 && !needing.empty() && taken.empty())
+        return false;
+    for (size_t k = 0; k < needing.size(); k++) {
+        GColour *c = needing[k];
+        if (k < got) {
+            c->pixel = static_cast<int64_t>(given[k]);
+            cells.own_cells.insert(given[k]);
+        } else {
+            c->pixel = -1;
+            pixel_of(device, c);
+        }
+    }
+    std::vector<XColor> xc;
+    for (long i = from; i < to; i++) {
+        GColour *c = gcolour_GGetColour(colours, i);
+        if (c && c->pixel >= 0 && cells.own_cells.count(static_cast<unsigned long>(c->pixel)))
+            xc.push_back(XColor{static_cast<unsigned long>(c->pixel), c->red, c->green, c->blue,
+                                DoRed | DoGreen | DoBlue, 0});
+    }
+    if (!xc.empty())
+        XStoreColors(d, cm, xc.data(), static_cast<int>(xc.size()));
+    return true;
+}
+
+// Gives back the cells of their own that colours of a list hold.
+void free_own_cells(GDeviceRecord *device, GList *colours)
+{
+    GXDevicePart *part = gx_device(device);
+    Display *d = gx_display(device);
+    if (!d || !part || colourmap_of(part, d) != cells.own_map)
+        return;
+    cells.own_refused = false;  // cells given back: worth asking again
+    if (cells.own_cells.empty())
+        return;
+    std::vector<unsigned long> mine;
+    const long n = GGetNumColoursIn(colours);
+    for (long i = 0; i < n; i++) {
+        GColour *c = gcolour_GGetColour(colours, i);
+        if (c && c->pixel >= 0 && cells.own_cells.erase(static_cast<unsigned long>(c->pixel))) {
+            mine.push_back(static_cast<unsigned long>(c->pixel));
+            c->pixel = -1;
+        }
+    }
+    if (!mine.empty())
+        XFreeColors(d, cells.own_map, mine.data(), static_cast<int>(mine.size()), 0);
+}
+
+}  // namespace
+
 int gxbits_GXSetColours(GDeviceRecord *device, GList *colours, long first, long count)
 {
     GXDevicePart *part = gx_device(device);
     if (!part)
         return -1;
     long n = GGetNumColoursIn(colours);
-    // Shared cells cannot be changed (storing into one is an X error): the
-    // changed colours get cells of their own afresh, and their records the
-    // new pixels, so that what is drawn next shows them.
+    const long from = std::max(first, 0L), to = std::min(first + count, n);
     if (cells.read_only_visual || !cells.writable) {
-        for (long i = std::max(first, 0L); i < first + count && i < n; i++) {
+        if (from < to && store_into_own_cells(device, colours, from, to))
+            return 0;
+        // Shared cells cannot be changed (storing into one is an X error):
+        // the changed colours get cells of their own afresh, and their
+        // records the new pixels, so that what is drawn next shows them.
+        for (long i = from; i < to; i++) {
             GColour *c = gcolour_GGetColour(colours, i);
             c->pixel = -1;
             pixel_of(device, c);
@@ -460,7 +593,7 @@ int gxbits_GXSetColours(GDeviceRecord *device, GList *colours, long first, long 
         return 0;
     }
     std::vector<XColor> xc;
-    for (long i = std::max(first, 0L); i < first + count && i < n; i++) {
+    for (long i = from; i < to; i++) {
         GColour *c = gcolour_GGetColour(colours, i);
         if (c->pixel < 0)
             continue;
@@ -478,6 +611,7 @@ int GXFreeColours(GDeviceRecord *device, GList *colours)
         return -1;
     if (gcolmap_GIsPrivateColourMap())
         return 0;
+    free_own_cells(device, colours);
     std::vector<unsigned long> collected;
     long n = GGetNumColoursIn(colours);
     unsigned long limit = part->depth >= 32 ? ~0UL : (1UL << part->depth);
@@ -488,7 +622,9 @@ int GXFreeColours(GDeviceRecord *device, GList *colours)
             continue;
         }
         if (c->pixel > 0 && static_cast<unsigned long>(c->pixel) < limit) {
-            collected.push_back(static_cast<unsigned long>(c->pixel));
+            // A reserved cell of the private map stays reserved.
+            if (!reserved_pixel(static_cast<unsigned long>(c->pixel)))
+                collected.push_back(static_cast<unsigned long>(c->pixel));
             c->pixel = -1;
         }
     }

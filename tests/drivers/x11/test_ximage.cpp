@@ -250,3 +250,87 @@ TEST_F(XPictures, PaletteCellSetToRedShowsRed)
 }
 
 }  // namespace
+
+namespace {
+
+// Every cell of the palette covers its box and the right and lower edges
+// the box shares with its neighbours, each cell drawn over the ones before:
+// the window read back against that painting done here, on every server.
+TEST_F(XPictures, PaletteCellsCoverTheirBoxesInDrawingOrder)
+{
+    window();
+    const long n = glist_GGetListLen(map0());
+    ASSERT_GE(n, 8);
+    for (const auto &[rows, columns] : {std::pair{8L, 16L}, std::pair{5L, 7L}}) {
+        SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+        XSetWindowBackground(display(), drawable(), BlackPixel(display(), DefaultScreen(display())));
+        XClearWindow(display(), drawable());
+        ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, rows, columns), 0);
+        XSync(display(), False);
+        std::vector<long> painted(384 * 192, -1);
+        // Every colour is drawn, in rows of `columns` past the last row too.
+        for (long k = 0; k < n; k++) {
+            long x1, y1, x2, y2;
+            ASSERT_EQ(gcolmap_GColourMapCellBox(cv, k, &x1, &y1, &x2, &y2), 0);
+            for (long y = std::max(y1, 0L); y <= std::min(y2 + 1, 191L); y++)
+                for (long x = x1; x <= std::min(x2 + 1, 383L); x++)
+                    painted[static_cast<size_t>(y * 384 + x)] = gcolour_GGetColour(map0(), k)->pixel;
+        }
+        XImage *got = XGetImage(display(), drawable(), 0, 0, 384, 192, AllPlanes, ZPixmap);
+        ASSERT_NE(got, nullptr);
+        long wrong = 0, checked = 0;
+        for (long y = 0; y < 192; y++)
+            for (long x = 0; x < 384; x++)
+                if (long want = painted[static_cast<size_t>(y * 384 + x)]; want >= 0) {
+                    checked++;
+                    wrong += static_cast<long>(XGetPixel(got, int(x), int(y))) != want;
+                }
+        XDestroyImage(got);
+        EXPECT_GT(checked, 0);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// On a visual whose cells can change, a palette entry set again and again
+// keeps one pixel, whose cell holds the colour last set and is what the
+// palette shows; on fixed colours each setting has the pixel of its colour.
+TEST_F(XPictures, PaletteEntrySetAgainKeepsItsCellWhereCellsCanChange)
+{
+    window();
+    ASSERT_GE(glist_GGetListLen(map0()), 8);
+    ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 8, 16), 0);
+    const bool writable = visual()->c_class == PseudoColor;
+    GColour *five = gcolour_GGetColour(map0(), 5);
+    std::set<long> pixels;
+    for (long v = 0; v < 256; v += 15) {
+        const long in[3] = {v, 255 - v, 40};
+        long out[3];
+        ASSERT_EQ(gcolmap_GColourMapSetPaletteEntry(cv, 5, 0, in, out), 0);
+        ASSERT_GE(five->pixel, 0);
+        pixels.insert(five->pixel);
+        if (writable) {
+            XColor x{};
+            x.pixel = static_cast<unsigned long>(five->pixel);
+            XQueryColor(display(), gx_device(dev)->colourmap ? gx_device(dev)->colourmap
+                                                             : DefaultColormap(display(), DefaultScreen(display())),
+                        &x);
+            EXPECT_EQ(RGB({x.red >> 8, x.green >> 8, x.blue >> 8}), RGB({int(v), int(255 - v), 40})) << v;
+        }
+    }
+    if (writable) {
+        EXPECT_EQ(pixels.size(), 1u);
+    } else if (visual()->c_class == TrueColor) {
+        EXPECT_GT(pixels.size(), 10u);
+    }
+    // The palette drawn again shows the cell in that pixel.
+    ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 8, 16), 0);
+    XSync(display(), False);
+    long x1, y1, x2, y2;
+    ASSERT_EQ(gcolmap_GColourMapCellBox(cv, 5, &x1, &y1, &x2, &y2), 0);
+    XImage *got = XGetImage(display(), drawable(), int(x1 + 5), int(y1 + 5), 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(static_cast<long>(XGetPixel(got, 0, 0)), five->pixel);
+    XDestroyImage(got);
+}
+
+}  // namespace
