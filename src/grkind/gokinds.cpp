@@ -47,7 +47,7 @@ constexpr Output OUT_3D = gostd_std_3d_output_graph;
 constexpr Output OUT_2DZ = gostd_std_2dz_output_graph;
 
 // clang-format off
-const Kind kinds[GK_KINDS] = {
+constexpr Kind kinds[GK_KINDS] = {
  {GK_LINE, &GK_NAME_0, "line.graph", 0x7FF, 1, 7, 1, 1, 0x1000000, 0, PLAIN,
   goline_draw_graph, SCALAR, STD_IN, STD_OUT},
  {GK_SCATTER, &GK_NAME_1, "scat.graph", 0x7FF, 1, 7, 1, 1, 0x1, 0, PLAIN,
