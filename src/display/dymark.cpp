@@ -1,6 +1,10 @@
 // The data-point marker machine of the graph view: the state word, the
 // dispatcher of marker actions, the set-marker command, the value read-out
 // and the graph actions.
+//
+// The graph view calls it directly; it reaches the menus only through
+// `dymark_hooks`. The Select pane (src/menu/mnsel) holds the marker toggles
+// and dialog 50's read-out value.
 
 #include "dymark.h"
 

@@ -14,6 +14,15 @@
 // rather than a changed one; whenever pixels change the palette is drawn
 // again and the client's registered apply procedure is told, so that the
 // display window draws its graphs again.
+//
+// At the first expose it opens its own X device and canvas of configured
+// entry 0 on its drawing area and draws the palette through the graphics
+// library's palette operations (src/pelx/gpalette). The outline of a run,
+// the adjust rule, the selection label, the sensitivities and the temporary
+// copy's file (O_EXCL, mode 0600, mkstemp when the name is taken) are pure
+// functions. When an edit changes the pixels of the map's colours it draws
+// the palette again and calls the apply procedure the Colourmap pane
+// registered, which redraws the graphs.
 
 #include "dlcme.h"
 

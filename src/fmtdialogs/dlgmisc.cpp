@@ -3,6 +3,10 @@
 // ticks' line style, the marker size, whether the graph redraws after each
 // change, and whether overlay variables are used.  A binding table copies
 // the format record into the controls and back.
+//
+// The tick scales take their top from `init_max_tick_pixels`, which start-up
+// runs with the `maxTickPixel` resource before any dialog is made (capped at
+// 100, the longest tick length the property check accepts).
 
 #include "dlgmisc.h"
 

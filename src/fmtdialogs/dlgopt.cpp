@@ -3,6 +3,14 @@
 // show, stacked in the table's order (dlgopttab.cpp).  Choosing a kind in
 // the kind menu only shows that kind's groups: the graph keeps its kind,
 // and every option is written back whether its group shows or not.
+//
+// The groups are data (dlgopttab: per group the options-mask bit, its
+// widgets with kind, name, message, property and conversion, and the anchor
+// the next group hangs under); which groups show and how they stack is a
+// pure function of the mask (`dlgopt_stack`), so headless tests check every
+// kind's stack. Values go through the kit's binding table, but for the
+// colour-by menu (`coloursurf` with `cmaprange`), the pie label bits and the
+// hidden box-width field.
 
 #include "dlgopt.h"
 

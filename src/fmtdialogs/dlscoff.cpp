@@ -3,6 +3,11 @@
 // typed as numbers.  A field the user leaves as it was shown writes its
 // value back unchanged, so that the three decimals it shows never round a
 // value that was not edited.
+//
+// It converts its four reals itself (`dlscoff_text`, `dlscoff_read`, pure):
+// a value shows with as many decimals as fit the 10-character field. Its
+// apply is the one that reloads the graph's data (`setup_format` passes the
+// reload flag for dialog 42).
 
 #include "dlscoff.h"
 

@@ -1,4 +1,7 @@
 // Colour-map files and the Colourmap pane's commands.
+//
+// The pane's sensitivities are rules of the one function of mndysens, as the
+// Select pane's are.
 
 #include "mncmap.h"
 

@@ -1,5 +1,9 @@
 // The Select pane: marker toggles, the marker read-out value and dialog,
 // and the selection commands.
+//
+// The pane's sensitivities, as the Colourmap pane's, are rules of the one
+// function of mndysens, run again at new data and at each change of
+// selection.
 
 #include "mnsel.h"
 
