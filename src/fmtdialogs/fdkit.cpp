@@ -3,6 +3,8 @@
 #include "fdkit.h"
 
 #include "dlkit.h"
+#include "dlmain.h"
+#include "fdmsgs.h"
 #include "fmtdialogs.h"
 #include "gopix.h"
 #include "goprop.h"
@@ -251,11 +253,11 @@ bool FdBindings::add(Widget w, const char *property, int qualifier, FdConversion
 {
     int p = -1, type = -1;
     if (!property || !goprop_go_lookup_property(property, &p, nullptr, nullptr, &type)) {
-        fprintf(stderr, "Error! FormatDialogs. No property %s (%s).\n", property ? property : "", where);
+        fputs(vx_msgf(dlmain_catd, FD_NO_PROPERTY, property ? property : "", where).c_str(), stderr);
         return false;
     }
     if (!w) {
-        fprintf(stderr, "Error! FormatDialogs. No widget %s for property %s.\n", where, property);
+        fputs(vx_msgf(dlmain_catd, FD_NO_WIDGET, where, property).c_str(), stderr);
         return false;
     }
     // Only the fields' places are asked of the probe.
@@ -266,7 +268,7 @@ bool FdBindings::add(Widget w, const char *property, int qualifier, FdConversion
     const bool field = goprop_go_format_field(&probe, p, qualifier) != nullptr;
     const bool fits = conversion == FD_TEXT_SET ? limit : field && type == type_of(conversion);
     if (!fits) {
-        fprintf(stderr, "Error! FormatDialogs. Property %s %d cannot be shown on %s.\n", property, qualifier, where);
+        fputs(vx_msgf(dlmain_catd, FD_CANNOT_SHOW, property, qualifier, where).c_str(), stderr);
         return false;
     }
     rows_.push_back(Row{p, qualifier, conversion, w, false, 0, {}});
