@@ -151,6 +151,18 @@ void goaxes_put_clear(GCanvasRecord *c, double x, double y, const char *text, bo
     taken.push_back(b);
 }
 
+bool goaxes_box_is_clear(const GCanvasRecord *canvas, const double box[4])
+{
+    const TextBox b{box[0], box[1], box[2], box[3]};
+    const std::vector<TextBox> &taken = boxes_of(canvas);
+    return std::none_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o); });
+}
+
+void goaxes_take_box(const GCanvasRecord *canvas, const double box[4])
+{
+    boxes_of(canvas).push_back(TextBox{box[0], box[1], box[2], box[3]});
+}
+
 void goaxes_forget_text_boxes(const GCanvasRecord *canvas)
 {
     auto &all = drawn_boxes();
