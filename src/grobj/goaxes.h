@@ -26,6 +26,11 @@ void goaxes_put_clear(GCanvasRecord *canvas, double x, double y, const char *tex
 // later labels keep clear of.
 bool goaxes_box_is_clear(const GCanvasRecord *canvas, const double box[4]);
 void goaxes_take_box(const GCanvasRecord *canvas, const double box[4]);
+// The canvas's device box; and the device box of
+// `text` put at (x, y), current coordinates, with the text modes set
+// (false when the device cannot say).
+bool goaxes_canvas_box(GCanvasRecord *canvas, double box[4]);
+bool goaxes_text_box(GCanvasRecord *canvas, double x, double y, const char *text, double box[4]);
 void go_draw_2dz_division_labels(GoGraph *graph, int axis_mode);
 void gomain_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode);
 // The main y axis's division labels alone (a kind that labels x itself).
