@@ -1,6 +1,7 @@
 // The text boxes of one drawing of a canvas: a division label is put
 // where it lies over no label put before it and inside the canvas, moved
-// or left out where it would not.
+// or left out where it would not; titles and a kind's own labels measure
+// themselves against the same boxes and add theirs.
 
 #include "goaxes.h"
 
