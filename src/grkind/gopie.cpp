@@ -206,6 +206,80 @@ std::string slice_text(GoGraph *g, const Slice &s, double percent, int label)
     return trimmed;
 }
 
+// Whether a device box lies wholly outside the disk of radius r about the
+// world origin: its nearest point in world coordinates further than r.
+bool clear_of_disk(GCanvasRecord *c, const double b[4], double r)
+{
+    double p[4] = {b[0], b[1], b[2], b[3]};
+    GVector in{GV_DOUBLE, 0, 2, 2, {p, nullptr, nullptr}}, o{};
+    bool ok = GTransformPoints(c, GCS_DC, GCS_WC, &in, &o) == 0;
+    if (ok) {
+        const double x0 = std::min(gvector_GGetValue(&o, 0, 0), gvector_GGetValue(&o, 1, 0)),
+                     x1 = std::max(gvector_GGetValue(&o, 0, 0), gvector_GGetValue(&o, 1, 0)),
+                     y0 = std::min(gvector_GGetValue(&o, 0, 1), gvector_GGetValue(&o, 1, 1)),
+                     y1 = std::max(gvector_GGetValue(&o, 0, 1), gvector_GGetValue(&o, 1, 1));
+        const double nx = std::clamp(0.0, x0, x1), ny = std::clamp(0.0, y0, y1);
+        ok = std::hypot(nx, ny) > r;
+    }
+    gvector_GFreeVectorData(&o);
+    return ok;
+}
+
+// Moves a world point by dx device units across.
+void shift_across(GCanvasRecord *c, double dx, double &x, double &y)
+{
+    double p[2] = {x, y};
+    GVector in{GV_DOUBLE, 0, 2, 1, {p, nullptr, nullptr}}, d{}, w{};
+    if (GTransformPoints(c, GCS_WC, GCS_DC, &in, &d) == 0) {
+        double q[2] = {gvector_GGetValue(&d, 0, 0) + dx, gvector_GGetValue(&d, 0, 1)};
+        GVector back{GV_DOUBLE, 0, 2, 1, {q, nullptr, nullptr}};
+        if (GTransformPoints(c, GCS_DC, GCS_WC, &back, &w) == 0) {
+            x = gvector_GGetValue(&w, 0, 0);
+            y = gvector_GGetValue(&w, 0, 1);
+        }
+    }
+    gvector_GFreeVectorData(&d);
+    gvector_GFreeVectorData(&w);
+}
+
+// A slice's label at its sector's distance, or moved outwards along the
+// slice's middle in steps of a twentieth of the radius until it meets
+// neither the pie nor a label put before it; a label the canvas's side
+// would cut moves across to lie inside it.  One that finds no such place
+// is left out.
+void put_pie_label(GCanvasRecord *c, const GkPolar &p, double r, double middle, const std::string &text)
+{
+    const Sector &sec = sector_of(middle);
+    GTextModes at{};
+    at.alignment = sec.alignment;
+    GSetTextModes(c, 0x10, &at);
+    double edge[4];
+    const bool has_edge = goaxes_canvas_box(c, edge);
+    for (int step = 0; step <= 20; step++) {
+        double x, y, b[4];
+        from_polar(p, middle, (sec.base + 0.05 * step) * r + p.centre, &x, &y);
+        if (!has_edge || !goaxes_text_box(c, x, y, text.c_str(), b)) {
+            gk_text(c, x, y, text.c_str());  // a device that cannot measure
+            return;
+        }
+        if (b[2] - b[0] > edge[2] - edge[0])
+            return;
+        const double dx = b[2] > edge[2] ? edge[2] - b[2] - 1 : b[0] < edge[0] ? edge[0] - b[0] + 1 : 0;
+        if (dx != 0) {
+            shift_across(c, dx, x, y);
+            if (!goaxes_text_box(c, x, y, text.c_str(), b))
+                return;
+        }
+        if (b[0] < edge[0] || b[2] > edge[2] || b[1] < edge[1] || b[3] > edge[3])
+            return;
+        if (clear_of_disk(c, b, r + p.centre) && goaxes_box_is_clear(c, b)) {
+            gk_text(c, x, y, text.c_str());
+            goaxes_take_box(c, b);
+            return;
+        }
+    }
+}
+
 void draw_pie_graph(GoGraph *g, const GkPolar &p)
 {
     GCanvasRecord *c = g->canvas;
@@ -274,15 +348,9 @@ void draw_pie_graph(GoGraph *g, const GkPolar &p)
     // The labels after the slices, so that no slice covers one; they may
     // reach past the square of the pie into the margins.
     gk_clip_selector(c, 0);
-    for (const Label &l : labels) {
-        const Sector &sec = sector_of(l.middle);
-        GTextModes at{};
-        at.alignment = sec.alignment;
-        GSetTextModes(c, 0x10, &at);
-        double x, y;
-        from_polar(p, l.middle, sec.base * r + p.centre, &x, &y);
-        gk_text(c, x, y, l.text.c_str());
-    }
+    goaxes_forget_text_boxes(c);
+    for (const Label &l : labels)
+        put_pie_label(c, p, r, l.middle, l.text);
 }
 
 int pie_draw(GoGraph *graph, int reason, uint64_t *flags)

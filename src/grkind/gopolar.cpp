@@ -37,7 +37,9 @@ void label_text_modes(GoGraph *g)
 }
 
 // The labels of one straight axis at its divisions: x below the
-// horizontal one, y beside the vertical one.
+// horizontal one, y beside the vertical one.  The labels of both axes meet
+// at the centre: one that would stand over another is moved clear or left
+// out, as is one the canvas would cut.
 void axis_labels(GoGraph *g, bool vertical, const DozColDesc *type)
 {
     GCanvasRecord *c = g->canvas;
@@ -57,9 +59,9 @@ void axis_labels(GoGraph *g, bool vertical, const DozColDesc *type)
         do {
             gostd_std_get_label(g, fmt, type, v, 0, text);
             if (vertical)
-                gk_text(c, -gap, v, text);
+                goaxes_put_clear(c, -gap, v, text, true);
             else
-                gk_text(c, v, -gap, text);
+                goaxes_put_clear(c, v, -gap, text, false);
         } while (++guard < 100000 && scale_GetNextDiv(s, &v) >= 0);
 }
 
@@ -79,7 +81,7 @@ void angle_labels(GoGraph *g, const GkPolar &p)
         from_polar(p, deg * PI / 180.0, out + p.centre, &x, &y);
         char text[16];
         snprintf(text, sizeof text, "%d", deg);
-        gk_text(c, x, y, text);
+        goaxes_put_clear(c, x, y, text, false);
     }
 }
 
@@ -95,14 +97,17 @@ void draw_polar_division_labels(GoGraph *g, const GkPolar &p)
     fallback.precision = -1;
     // Both axes measure radii: printed as the radius column prints.
     const DozColDesc *type = yt && format_GIsScalar(yt->type) ? yt : &fallback;
+    // The angle labels first: a division label gives way to them.
+    goaxes_forget_text_boxes(c);
+    if (p.label_theta)
+        angle_labels(g, p);
+    label_text_modes(g);
     GCommentOutput(c, "Drawing X Axis Division Labels");
     if (gk_iprop(g, GP_DRAWAXES, 0))
         axis_labels(g, false, type);
     GCommentOutput(c, "Drawing Y Axis Division Labels");
     if (gk_iprop(g, GP_DRAWAXES, 1))
         axis_labels(g, true, type);
-    if (p.label_theta)
-        angle_labels(g, p);
 }
 
 // ---- overlays ----------------------------------------------------------------------------------

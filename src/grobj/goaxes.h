@@ -21,6 +21,16 @@ void goaxes_forget_text_boxes(const GCanvasRecord *canvas);
 // canvas, moved clear of a label put before it that it meets by less than
 // half its extent, else left out where it would meet one.
 void goaxes_put_clear(GCanvasRecord *canvas, double x, double y, const char *text, bool vertical);
+// Whether a box (x0, y0, x1, y1, device units) meets no label or title
+// put on the canvas in this drawing; and a box taken by a title, which
+// later labels keep clear of.
+bool goaxes_box_is_clear(const GCanvasRecord *canvas, const double box[4]);
+void goaxes_take_box(const GCanvasRecord *canvas, const double box[4]);
+// The canvas's device box; and the device box of
+// `text` put at (x, y), current coordinates, with the text modes set
+// (false when the device cannot say).
+bool goaxes_canvas_box(GCanvasRecord *canvas, double box[4]);
+bool goaxes_text_box(GCanvasRecord *canvas, double x, double y, const char *text, double box[4]);
 void go_draw_2dz_division_labels(GoGraph *graph, int axis_mode);
 void gomain_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode);
 // The main y axis's division labels alone (a kind that labels x itself).

@@ -3,6 +3,7 @@
 #include "goobjtext.h"
 
 #include "gomain.h"
+#include "goaxes.h"
 #include "goprop.h"
 #include "goshell.h"
 #include "gotext.h"
@@ -233,9 +234,115 @@ void turned(const Drawn &d, double angle, const double in[2], double out[2])
     out[1] = d.anchor[1] + sa * in[0] + ca * in[1];
 }
 
+// The device box of the lines as the device measures them, put at the
+// anchor turned by `angle` with the text modes set; false when the device
+// cannot say.
+bool device_box(const Drawn &d, GCanvasRecord *c, double angle, const std::vector<gobj::Text::Line> &lines,
+                double out[4])
+{
+    out[0] = out[1] = INFINITY;
+    out[2] = out[3] = -INFINITY;
+    for (const gobj::Text::Line &l : lines) {
+        if (l.text.empty())
+            continue;
+        const double at[2] = {l.x, l.y};
+        double p[2];
+        turned(d, angle, at, p);
+        GVector v{GV_DOUBLE, 0, 2, 1, {p, nullptr, nullptr}};
+        short k[8];
+        if (GGetTextLimits(c, l.text.c_str(), &v, k) != 0)
+            return false;
+        for (int i = 0; i < 4; i++)
+            for (int a = 0; a < 2; a++) {
+                out[a] = std::min<double>(out[a], k[2 * i + a]);
+                out[2 + a] = std::max<double>(out[2 + a], k[2 * i + a]);
+            }
+    }
+    return std::isfinite(out[0]) && std::isfinite(out[3]);
+}
+
+// Whether a device box lies wholly on the far side of the object's axis
+// line (offset across the axis above 0) and inside the canvas.
+bool beside_axis(const Drawn &d, GCanvasRecord *c, const double b[4], const GCanvasModes &m)
+{
+    double p[8] = {b[0], b[1], b[2], b[1], b[0], b[3], b[2], b[3]};
+    GVector in{GV_DOUBLE, 0, 2, 4, {p, nullptr, nullptr}}, o{};
+    bool ok = GTransformPoints(c, GCS_DC, GCS_CC, &in, &o) == 0;
+    for (int k = 0; ok && k < 4; k++) {
+        const double q[3] = {gvector_GGetValue(&o, k, 0), gvector_GGetValue(&o, k, 1), 0};
+        double off[3];
+        gcoords_GApplyPart(&d.place.inverse, q, off);
+        ok = q[0] >= 0 && q[1] >= 0 && q[0] <= m.ccextent[0] && q[1] <= m.ccextent[1] && off[1] > 0;
+    }
+    gvector_GFreeVectorData(&o);
+    return ok;
+}
+
 }  // namespace
 
 namespace gobj {
+
+// An axis title left where it starts out is moved off its axis line and
+// the division labels: first away from the axis, in steps of a fortieth of
+// the way to the canvas's edge; then beyond the axis's far end; a title
+// turned along its axis that finds no room so is tried level (the labels
+// of wide values fill the margin beside a y axis).  Where nothing clears,
+// it stays at its own place.  Its offsets and angle are kept as they are,
+// so a format file keeps its meaning.  Returns the angle to draw at; the
+// box drawn is taken for the labels after it.
+int Text::keep_clear_of_labels(GoGraph *graph)
+{
+    GCanvasRecord *c = graph->canvas;
+    double b[4];
+    const bool axis_title = frame >= OBJ_FRAME_XAXIS && frame <= OBJ_FRAME_LAST && id >= 10 && id < OBJ_PREDEFINED;
+    const Defaults d = defaults_of(id);
+    const int own_angle = angle;
+    if (axis_title && hoffset == d.hoffset && voffset == d.voffset) {
+        GCanvasModes m{};
+        GGetCanvasModes(c, &m);
+        const double own_h = hoffset, own_v = voffset;
+        auto clear_at = [&](double h, double v) {
+            hoffset = h;
+            voffset = v;
+            return position(graph, nullptr, true) && device_box(*this, c, angle, lines, b) &&
+                   beside_axis(*this, c, b, m) && goaxes_box_is_clear(c, b);
+        };
+        auto search = [&] {
+            for (double v = own_v; v <= 10000; v += 250)
+                if (clear_at(own_h, v))
+                    return true;
+            for (double h = 10000; h <= 14000; h += 250)
+                for (double v = 0; v <= 10000; v += 250)
+                    if (clear_at(h, v))
+                        return true;
+            return false;
+        };
+        bool found = search();
+        if (!found && angle != 0) {
+            angle = 0;
+            GTextModes level = modes;
+            level.angle = 0;
+            GSetTextModes(c, GTM_ANGLE, &level);
+            found = search();
+            if (!found) {
+                angle = own_angle;
+                GSetTextModes(c, GTM_ANGLE, &modes);
+            }
+        }
+        const int drawn_angle = angle;
+        hoffset = own_h;
+        voffset = own_v;
+        if (!found)
+            position(graph, nullptr, true);
+        angle = own_angle;
+        if (device_box(*this, c, drawn_angle, lines, b))
+            goaxes_take_box(c, b);
+        return drawn_angle;
+    }
+    if (device_box(*this, c, angle, lines, b))
+        goaxes_take_box(c, b);
+    return angle;
+}
 
 bool Text::attachment(int n, double point[2]) const
 {
@@ -325,14 +432,19 @@ void Text::draw(GoGraph *graph)
     set_box(dx - m, dy - m, dx + width + m, dy + height + m);
     for (size_t i = 0; i < texts.size(); i++)
         lines.push_back({dx, dy + height - static_cast<double>(i + 1) * line_h, std::move(texts[i])});
+    const int drawn_angle = keep_clear_of_labels(graph);
+    modes.angle = static_cast<int64_t>(drawn_angle) * 64;
 
+    const int own_angle = angle;
+    angle = drawn_angle;  // the background turns with the lines
     gobjdrw_draw_background(this, c);
+    angle = own_angle;
     for (const Line &l : lines) {
         if (l.text.empty())
             continue;
         const double at[2] = {l.x, l.y};
         double p[2];
-        turned(*this, angle, at, p);
+        turned(*this, drawn_angle, at, p);
         GVector v{GV_DOUBLE, 0, 2, 1, {p, nullptr, nullptr}};
         GPutText(c, &v, l.text.c_str());
     }

@@ -38,6 +38,10 @@ public:
     void set_position(GoGraph *graph, const double point[2], const void *body) override;
     // Back to the defaults of the object's id.
     void reset();
+    // An axis title at its own place moves off its axis line and the
+    // division labels, measured with its lines laid out and the text modes
+    // set.  Returns the angle the lines are drawn at.
+    int keep_clear_of_labels(GoGraph *graph);
     // Attachment point n (0-8: the bottom row left to right, the middle
     // row, the top row) in canvas units; false before the text was drawn.
     bool attachment(int n, double point[2]) const;

@@ -1,6 +1,7 @@
 // The text boxes of one drawing of a canvas: a division label is put
 // where it lies over no label put before it and inside the canvas, moved
-// or left out where it would not.
+// or left out where it would not; titles and a kind's own labels measure
+// themselves against the same boxes and add theirs.
 
 #include "goaxes.h"
 
@@ -149,6 +150,42 @@ void goaxes_put_clear(GCanvasRecord *c, double x, double y, const char *text, bo
     }
     put_text(c, x, y, text);
     taken.push_back(b);
+}
+
+bool goaxes_box_is_clear(const GCanvasRecord *canvas, const double box[4])
+{
+    const TextBox b{box[0], box[1], box[2], box[3]};
+    const std::vector<TextBox> &taken = boxes_of(canvas);
+    return std::none_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o); });
+}
+
+bool goaxes_canvas_box(GCanvasRecord *canvas, double box[4])
+{
+    TextBox edge{};
+    if (!canvas_box(canvas, edge))
+        return false;
+    box[0] = edge.x0;
+    box[1] = edge.y0;
+    box[2] = edge.x1;
+    box[3] = edge.y1;
+    return true;
+}
+
+bool goaxes_text_box(GCanvasRecord *canvas, double x, double y, const char *text, double box[4])
+{
+    TextBox b{};
+    if (!text_box(canvas, x, y, text, b))
+        return false;
+    box[0] = b.x0;
+    box[1] = b.y0;
+    box[2] = b.x1;
+    box[3] = b.y1;
+    return true;
+}
+
+void goaxes_take_box(const GCanvasRecord *canvas, const double box[4])
+{
+    boxes_of(canvas).push_back(TextBox{box[0], box[1], box[2], box[3]});
 }
 
 void goaxes_forget_text_boxes(const GCanvasRecord *canvas)

@@ -267,6 +267,77 @@ TEST_F(Kinds, PieLabelRoomAndAlignment)
     EXPECT_LT(last_arc, first_text);
 }
 
+// Narrow slices side by side with long labels in the stroke font, on
+// canvases of 640 x 480 and 1280 x 1024, plain and pulled out: no label
+// meets another or the pie, and every label lies inside the canvas (the
+// labels of neighbouring narrow slices ran into each other and into the
+// slices).  The box of each label is the bounds of its own strokes.
+TEST_F(Kinds, PieLabelsMeetNeitherEachOtherNorThePie)
+{
+    const int d = slices({{"Administration", 40}, {"Quality", 1}, {"Research", 1}, {"Sales", 1},
+                          {"Marketing", 1}, {"Support", 30}, {"Legal", 1}, {"Facilities", 1}, {"Training", 24}});
+    struct Case {
+        const char *what;
+        int w, h, explode;
+    } cases[] = {{"640 x 480", 640, 480, 0},
+                 {"640 x 480, pulled out", 640, 480, 1},
+                 {"1280 x 1024", 1280, 1024, 0}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Pie m(d);
+        m.g->width = k.w;
+        m.g->height = k.h;
+        GCloseCanvas(m.g->canvas);
+        const int placement[4] = {0, 0, k.w, k.h};
+        m.g->canvas = go_open_canvas(nullptr, placement);
+        ASSERT_NE(m.g->canvas, nullptr);
+        m.set(GP_LABELFONT, 1);
+        m.set(GP_PIE_LABEL, 7);
+        m.set(GP_PIE_EXPLODE, k.explode);
+        m.redraw();
+        const double r = filled(m.g).at(0).r;
+        struct Box {
+            double x0, y0, x1, y1;
+        };
+        std::vector<Box> boxes;
+        for (const grec::Call &c : grec::of(GEP_DRAW_TEXT_LINES)) {
+            Box b{1e9, 1e9, -1e9, -1e9};
+            for (const grec::Points &p : c.points)
+                for (long i = 0; i < p.count(); i++) {
+                    b.x0 = std::min(b.x0, p.at(i, 0));
+                    b.x1 = std::max(b.x1, p.at(i, 0));
+                    b.y0 = std::min(b.y0, p.at(i, 1));
+                    b.y1 = std::max(b.y1, p.at(i, 1));
+                }
+            boxes.push_back(b);
+        }
+        ASSERT_GE(boxes.size(), 3u) << "the wide slices keep their labels";
+        double cc[4] = {0, 0, static_cast<double>(m.g->canvas->modes.ccextent[0]),
+                        static_cast<double>(m.g->canvas->modes.ccextent[1])};
+        GVector in{GV_DOUBLE, 0, 2, 2, {cc, nullptr, nullptr}}, out{};
+        ASSERT_EQ(GTransformPoints(m.g->canvas, GCS_CC, GCS_DC, &in, &out), 0);
+        const double cx0 = std::min(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)) - 1,
+                     cx1 = std::max(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)) + 1,
+                     cy0 = std::min(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)) - 1,
+                     cy1 = std::max(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)) + 1;
+        gvector_GFreeVectorData(&out);
+        for (size_t i = 0; i < boxes.size(); i++) {
+            const Box &a = boxes[i];
+            EXPECT_TRUE(a.x0 >= cx0 && a.x1 <= cx1 && a.y0 >= cy0 && a.y1 <= cy1) << "label " << i << " leaves the canvas";
+            // The box's nearest point to the pie's centre, in world units.
+            const W p = kindworld::world(m.g, a.x0, a.y0), q = kindworld::world(m.g, a.x1, a.y1);
+            const double nx = std::clamp(0.0, std::min(p.x, q.x), std::max(p.x, q.x)),
+                         ny = std::clamp(0.0, std::min(p.y, q.y), std::max(p.y, q.y));
+            EXPECT_GT(std::hypot(nx, ny), r) << "label " << i << " runs into the pie";
+            for (size_t j = 0; j < i; j++) {
+                const Box &b = boxes[j];
+                EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+                    << "labels " << j << " and " << i << " meet";
+            }
+        }
+    }
+}
+
 TEST_F(Kinds, PieSlicesPulledOut)
 {
     Pie m(values({1, 3}));

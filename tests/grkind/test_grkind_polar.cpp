@@ -159,6 +159,70 @@ TEST_F(Kinds, PolarAngleLabels)
     }
 }
 
+// The division and angle labels in the stroke font, with the radius's
+// labels wide, at the default size and 1280 x 1024: no two labels meet
+// (the x and y labels crowded the centre, both zeros over each other) and
+// every label lies inside the canvas.  The box of each label is the bounds
+// of its own strokes.
+TEST_F(Kinds, PolarLabelsKeepClearOfEachOther)
+{
+    const int d = polar({{0, 1000}, {1, 4000}, {2, 2500}});
+    struct Case {
+        const char *what;
+        int w, h;
+        const char *format;
+    } cases[] = {{"600 x 450", 600, 450, "%.2v"}, {"1280 x 1024", 1280, 1024, "%.2v"}, {"whole", 600, 450, "%.0v"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Polar m(d, d);
+        m.g->width = k.w;
+        m.g->height = k.h;
+        GCloseCanvas(m.g->canvas);
+        const int placement[4] = {0, 0, k.w, k.h};
+        m.g->canvas = go_open_canvas(nullptr, placement);
+        ASSERT_NE(m.g->canvas, nullptr);
+        m.set(GP_LABELFONT, 1);
+        m.set(GP_THETA_ORIENT, 0);  // clockwise: the angle labels too
+        m.text(GP_XLABELFORMAT, k.format);
+        m.text(GP_YLABELFORMAT, k.format);
+        m.redraw();
+        struct Box {
+            double x0, y0, x1, y1;
+        };
+        std::vector<Box> boxes;
+        for (const grec::Call &c : grec::of(GEP_DRAW_TEXT_LINES)) {
+            Box b{1e9, 1e9, -1e9, -1e9};
+            for (const grec::Points &p : c.points)
+                for (long i = 0; i < p.count(); i++) {
+                    b.x0 = std::min(b.x0, p.at(i, 0));
+                    b.x1 = std::max(b.x1, p.at(i, 0));
+                    b.y0 = std::min(b.y0, p.at(i, 1));
+                    b.y1 = std::max(b.y1, p.at(i, 1));
+                }
+            boxes.push_back(b);
+        }
+        ASSERT_GE(boxes.size(), 8u) << "most labels stay";
+        double cc[4] = {0, 0, static_cast<double>(m.g->canvas->modes.ccextent[0]),
+                        static_cast<double>(m.g->canvas->modes.ccextent[1])};
+        GVector in{GV_DOUBLE, 0, 2, 2, {cc, nullptr, nullptr}}, out{};
+        ASSERT_EQ(GTransformPoints(m.g->canvas, GCS_CC, GCS_DC, &in, &out), 0);
+        const double cx0 = std::min(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)) - 1,
+                     cx1 = std::max(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)) + 1,
+                     cy0 = std::min(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)) - 1,
+                     cy1 = std::max(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)) + 1;
+        gvector_GFreeVectorData(&out);
+        for (size_t i = 0; i < boxes.size(); i++) {
+            const Box &a = boxes[i];
+            EXPECT_TRUE(a.x0 >= cx0 && a.x1 <= cx1 && a.y0 >= cy0 && a.y1 <= cy1) << "label " << i << " leaves the canvas";
+            for (size_t j = 0; j < i; j++) {
+                const Box &b = boxes[j];
+                EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+                    << "labels " << j << " and " << i << " meet";
+            }
+        }
+    }
+}
+
 TEST_F(Kinds, PolarCentreOffset)
 {
     // Radius 2 with an offset of 2 is the middle; radius 1 lies opposite,

@@ -443,6 +443,109 @@ TEST_F(Axes, DivisionLabelsNeitherMeetNorLeaveTheCanvas)
     }
 }
 
+// The box of each stroke text drawn since the recording began, device units.
+struct StrokeBox {
+    double x0, y0, x1, y1;
+    bool meets(const StrokeBox &o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+std::vector<StrokeBox> stroke_boxes()
+{
+    std::vector<StrokeBox> out;
+    for (const grec::Call &c : grec::calls()) {
+        if (c.slot != GEP_DRAW_TEXT_LINES || c.points.empty())
+            continue;
+        StrokeBox b{1e9, 1e9, -1e9, -1e9};
+        for (const grec::Points &p : c.points)
+            for (long i = 0; i < p.count(); i++) {
+                b.x0 = std::min(b.x0, p.at(i, 0));
+                b.x1 = std::max(b.x1, p.at(i, 0));
+                b.y0 = std::min(b.y0, p.at(i, 1));
+                b.y1 = std::max(b.y1, p.at(i, 1));
+            }
+        out.push_back(b);
+    }
+    return out;
+}
+
+// The axis titles at their own places beside division labels in the
+// stroke font on a 640 x 480 canvas: no title meets a label or the other
+// title, none crosses its axis line, and all stay inside the canvas (the y
+// title stood over the y labels and the axis line).  A title the user
+// placed stays where it was put.
+TEST_F(Axes, AxisTitlesStandClearOfTheirAxisAndLabels)
+{
+    const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(0), num(0)}, {num(10), num(10)}}, 1);
+    struct Case {
+        const char *what;
+        int w, h;
+        int yangle;  // the y title: 0 along its axis, 1 level
+        double ytop;
+    } cases[] = {
+        {"budgets, y title level", 640, 480, 1, 3500000},
+        {"counts, y title level", 640, 480, 1, 350},
+        {"counts, y title along its axis", 640, 480, 0, 350},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        CanvasGraph f(d, d, 0, 0, k.w, k.h);
+        linear(f.g.xblock, 0, 35, 5, 1, 0);
+        goprop_go_set_property(&f.g, GP_XLABELFORMAT, 0, "%.2v");
+        linear(f.g.yblock, 0, k.ytop, k.ytop / 7, 1, 0);
+        goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, "%.0v");
+        gomain_go_set_2d_coordinates(&f.g);
+        const int stroke = 1, upright = 1;
+        goprop_go_set_property(&f.g, GP_LABELFONT, 0, &stroke);
+        goprop_go_set_property(&f.g, GP_TITLEFONT, 0, &stroke);
+        goprop_go_set_property(&f.g, GP_XLABELANGLE, 0, &upright);
+        goprop_go_set_property(&f.g, GP_YLABELANGLE, 0, &upright);
+        goprop_go_set_property(&f.g, GP_XTITLE, 0, "Week of the year");
+        goprop_go_set_property(&f.g, GP_YTITLE, 0, "Budget");
+        goprop_go_set_property(&f.g, GP_YANGLE, 0, &k.yangle);
+        grec::clear();
+        gomain_go_draw_division_labels(&f.g, 0);
+        const size_t labels = stroke_boxes().size();
+        gomain_go_draw_all_titles(&f.g);
+        const std::vector<StrokeBox> boxes = stroke_boxes();
+        ASSERT_GE(labels, 8u);
+        ASSERT_EQ(boxes.size(), labels + 2) << "both titles drawn";
+        double origin[2], corner[2];
+        device(f.g.canvas, 0, 0, origin);
+        device(f.g.canvas, 35, k.ytop, corner);
+        const StrokeBox plot{std::min(origin[0], corner[0]), std::min(origin[1], corner[1]),
+                             std::max(origin[0], corner[0]), std::max(origin[1], corner[1])};
+        const StrokeBox &xt = boxes[labels], &yt = boxes[labels + 1];
+        EXPECT_TRUE(yt.x1 < plot.x0) << "the y title left of the y axis line: " << yt.x1 << " vs " << plot.x0;
+        const bool y_down = corner[1] < origin[1];
+        EXPECT_TRUE(y_down ? xt.y0 > plot.y1 : xt.y1 < plot.y0) << "the x title below the x axis line";
+        double cc[4] = {0, 0, static_cast<double>(f.g.canvas->modes.ccextent[0]),
+                        static_cast<double>(f.g.canvas->modes.ccextent[1])};
+        GVector in{GV_DOUBLE, 0, 2, 2, {cc, nullptr, nullptr}}, out{};
+        ASSERT_EQ(GTransformPoints(f.g.canvas, GCS_CC, GCS_DC, &in, &out), 0);
+        const StrokeBox canvas{std::min(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)) - 1,
+                               std::min(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)) - 1,
+                               std::max(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)) + 1,
+                               std::max(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)) + 1};
+        gvector_GFreeVectorData(&out);
+        for (size_t i = 0; i < boxes.size(); i++) {
+            const StrokeBox &a = boxes[i];
+            EXPECT_TRUE(a.x0 >= canvas.x0 && a.x1 <= canvas.x1 && a.y0 >= canvas.y0 && a.y1 <= canvas.y1)
+                << "text " << i << " leaves the canvas";
+            for (size_t j = 0; j < i; j++)
+                EXPECT_FALSE(a.meets(boxes[j])) << "texts " << j << " and " << i << " meet";
+        }
+
+        // A y title the user placed over the labels stays there.
+        const double placed = 4000;
+        goprop_go_set_property(&f.g, GP_YTITLEY, 0, &placed);
+        grec::clear();
+        gomain_go_draw_division_labels(&f.g, 0);
+        gomain_go_draw_all_titles(&f.g);
+        const std::vector<StrokeBox> again = stroke_boxes();
+        ASSERT_EQ(again.size(), labels + 2);
+        EXPECT_GT(again.back().x1, yt.x1) << "the placed title nearer its axis than the one moved clear";
+    }
+}
+
 // Division labels in the stroke font at the default label size: digits
 // stand 2.5 to 3.5% of the canvas height (they stood 0.7% and could not be
 // read), x labels below the x axis and y labels left of the y axis, upright

@@ -400,6 +400,41 @@ TEST_F(Labels, TheLineIsCutWhereTheLabelSits)
     EXPECT_EQ(reach, 90);
 }
 
+// A gently bending line (z against x a parabola's arc): the stretch left
+// undrawn beside the label, measured along the line, is about the label's
+// own length, not several times it.
+TEST_F(Labels, OnABendingLineOnlyThePartUnderTheLabelIsLeftOut)
+{
+    hook();
+    label_box(60);
+    make(61, 91, 0, 1, 0, 1, [](double x, double z) { return x - 0.02 * (z - 45) * (z - 45); });
+    EXPECT_EQ(GDrawContour(cv, g, 12.25, "12.25"), 0);
+    ASSERT_EQ(grec::count(GEP_PUT_TEXT), 1);
+    // The drawn pieces by their z spans; the line x = 12.25 + 0.02 (z - 45)^2.
+    std::vector<std::pair<double, double>> spans;
+    for (const Line &r : runs)
+        for (size_t j = 1; j < r.size(); j++)
+            spans.emplace_back(std::min(r[j - 1].second, r[j].second), std::max(r[j - 1].second, r[j].second));
+    std::sort(spans.begin(), spans.end());
+    double reach = spans[0].second, gap_from = 0, gap_to = 0;
+    for (auto [lo, hi] : spans) {
+        if (lo - reach > gap_to - gap_from) {
+            gap_from = reach;
+            gap_to = lo;
+        }
+        reach = std::max(reach, hi);
+    }
+    // The gap's length along the line, world units (x and z share a scale).
+    double along = 0;
+    for (int i = 0; i < 100; i++) {
+        const double z0 = gap_from + (gap_to - gap_from) * i / 100, z1 = gap_from + (gap_to - gap_from) * (i + 1) / 100;
+        along += std::hypot(z1 - z0, 0.02 * ((z1 - 45) * (z1 - 45) - (z0 - 45) * (z0 - 45)));
+    }
+    const double label = world_length(GGetLabelLength(cv, "12.25"));
+    EXPECT_GE(along, label);
+    EXPECT_LT(along, 1.5 * label) << "gap " << gap_from << ".." << gap_to;
+}
+
 TEST_F(Labels, NoLabelWhereEveryStretchIsTooShortOrLabelsAreOff)
 {
     // A label wider than the grid, and one on a circle whose windows bend.
