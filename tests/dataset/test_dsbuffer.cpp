@@ -84,9 +84,10 @@ TEST(BufferChecks, SpoiledBuffersAreRefusedForWhatIsWrong)
     const Built strings = build(sy, 3, "abcd");
     auto unended = [&](bool present) {
         std::vector<unsigned char> b = strings.bytes;
-        unsigned char *row = b.data() + 64 * 3 + 12;
-        memcpy(row + 1, "ABCDE", 5);
-        row[0] = present ? 1 : 0;
+        const size_t row = 64 * 3 + 12;
+        for (size_t i = 0; i < 5; i++)
+            b.at(row + 1 + i) = static_cast<unsigned char>("ABCDE"[i]);
+        b.at(row) = present ? 1 : 0;
         return b;
     };
     ASSERT_EQ(strings.bytes.size(), 64u * 3 + 3 * 12) << "the string row's layout changed";
