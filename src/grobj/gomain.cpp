@@ -69,7 +69,9 @@ void gostd_std_draw_preamble(GoGraph *graph, int reason, uint64_t *flags, int *h
     goprop_go_property(graph, GP_DATAFUNC, cls->datafunc_qualifier, 0);
     // Lines are open unless the kind closes them: a close flag another
     // kind left on this canvas (the graph's kind switched) is not this one's.
-    if (graph->canvas) {
+    // At a reopen the canvas held may belong to a device already closed; the
+    // new one starts with open lines.
+    if (graph->canvas && reason != GO_REOPEN) {
         GLineModes open{};
         GSetLineModes(graph->canvas, GLM_CLOSE, &open);
     }
