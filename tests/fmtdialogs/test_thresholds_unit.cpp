@@ -179,7 +179,7 @@ TEST_F(ThresholdBands, TheBaseEntryWithoutAValueReachesDownToTheLowestValue)
         const char *what;
         std::vector<Entry> entries;  // from entry 0; the rest unset
         std::vector<double> values;  // the bands' lower bounds handed on
-        int messages;                // 67/4 boxes
+        int messages;                // 67/32 boxes (a threshold that cannot be evaluated)
     } cases[] = {
         {"entry 0 valued: 1, 5, 3 uses two", {{1, "1"}, {1, "5"}, {1, "3"}}, {1, 5}, 0},
         {"entry 0 unset", {{0, ""}, {1, "5"}, {1, "3"}}, {lowest, 5}, 0},
@@ -215,7 +215,7 @@ TEST_F(ThresholdBands, TheBaseEntryWithoutAValueReachesDownToTheLowestValue)
         }
         int evaluation_messages = 0;
         for (const std::string &b : gokit::boxes())
-            evaluation_messages += b.rfind("67/4:", 0) == 0 ? 1 : 0;
+            evaluation_messages += b.rfind("67/32:", 0) == 0 ? 1 : 0;
         EXPECT_EQ(evaluation_messages, c.messages);
         EXPECT_EQ(gokit::boxes().size(), static_cast<size_t>(c.messages));
         gomain_go_forget_colourmap(&g.g);
