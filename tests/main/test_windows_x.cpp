@@ -179,6 +179,54 @@ Rect run_and_new(Display *dpy, Window query)
     return {target.x, target.y + target.h, target.w, 52};
 }
 
+// The widest leaf window of the height of a text line inside `w` (the
+// DOZ dialog's statement field).
+Window text_line(Display *dpy, Window w, int depth = 0)
+{
+    Window best = 0;
+    int best_w = 0;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+        return 0;
+    for (unsigned i = 0; i < n; i++) {
+        if (!viewable(dpy, children[i]))
+            continue;
+        const Rect r = root_rect(dpy, children[i]);
+        Window inner = text_line(dpy, children[i], depth + 1);
+        if (inner && root_rect(dpy, inner).w > best_w) {
+            best = inner;
+            best_w = root_rect(dpy, inner).w;
+        }
+        Window kr, kp, *kids = nullptr;
+        unsigned kn = 0;
+        const bool leaf = XQueryTree(dpy, children[i], &kr, &kp, &kids, &kn) && kn == 0;
+        if (kids)
+            XFree(kids);
+        if (leaf && r.h >= 20 && r.h <= 40 && r.w >= 200 && r.w > best_w) {
+            best = children[i];
+            best_w = r.w;
+        }
+    }
+    if (children)
+        XFree(children);
+    return best;
+}
+
+// The screen's pixels in `r`.
+std::vector<unsigned long> pixels(Display *dpy, const Rect &r)
+{
+    std::vector<unsigned long> out;
+    XImage *im = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
+    if (!im)
+        return out;
+    for (int y = 0; y < r.h; y++)
+        for (int x = 0; x < r.w; x++)
+            out.push_back(XGetPixel(im, x, y));
+    XDestroyImage(im);
+    return out;
+}
+
 void type_keys(Window w, const std::vector<std::string> &keys)
 {
     const std::string id = std::to_string(w);
@@ -592,6 +640,84 @@ TEST_F(Windows, DialogsOverTheWindowThatAsked)
             }
             EXPECT_TRUE(close_window(box, "Escape")) << k.keys;
         }
+    }
+    EXPECT_EQ(end(child), 0) << child.err();
+}
+
+// A DOZ statement run from its dialog: the Run button shows Stop while the
+// statement runs and Run again once it is over, whether it succeeded or
+// failed; a failure's error box, waiting for its OK, already has Run
+// beside it (the button's pixels as before the statement).
+TEST_F(Windows, RunComesBackAfterAStatement)
+{
+    vxtest::ensure_demo();
+    auto child = vxtest::start({launcher(), "-displayname", "run-test", "-database", "demo"});
+    Window query = 0, display = 0;
+    ASSERT_TRUE(both_windows("run-test", query, display)) << child.err();
+    vxtest::run({xdotool, "windowmove", "--sync", std::to_string(display), "640", "0"});
+    vxtest::run({xdotool, "windowraise", std::to_string(query)});
+    Rect run{};
+    ASSERT_TRUE(vxtest::wait_for([&] { return (run = run_and_new(dpy, query)).w > 0; }, 20s)) << "no Run button";
+    // Run and New as they stand with no statement running.
+    std::vector<unsigned long> idle;
+    vxtest::wait_for(
+        [&] {
+            std::vector<unsigned long> now = pixels(dpy, run);
+            const bool same = !now.empty() && now == idle;
+            idle = std::move(now);
+            return same;
+        },
+        10s);
+    ASSERT_FALSE(idle.empty());
+    struct Case {
+        const char *statement;
+        bool fails;
+    } cases[] = {
+        {"DISPLAY NOSUCH FROM DEPT", true},
+        {"DISPLAY N FROM NUMS WHERE N<5", false},
+        {"DISPLAY DNAME FROM NOSUCH", true},
+        {"DISPLAY DNAME FROM DEPT", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::vector<std::pair<Window, std::string>> all;
+        program_windows(dpy, DefaultRootWindow(dpy), all);
+        std::set<Window> known;
+        for (auto &[w, title] : all)
+            known.insert(w);
+        Window doz = 0;
+        for (int attempt = 0; attempt < 3 && !doz; attempt++) {
+            type_keys(query, {"ctrl+q"});
+            vxtest::wait_for([&] { return (doz = titled(dpy, "DOZ Query")) != 0; }, 10s);
+        }
+        ASSERT_NE(doz, 0u) << child.err();
+        known.insert(doz);
+        // Out of the buttons' way.
+        vxtest::run({xdotool, "windowmove", "--sync", std::to_string(doz), "100", "400"});
+        Window line = 0;
+        ASSERT_TRUE(vxtest::wait_for([&] { return (line = text_line(dpy, doz)) != 0; }, 10s));
+        vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(doz)});
+        vxtest::run({xdotool, "mousemove", "--sync", "--window", std::to_string(line), "6", "6"});
+        vxtest::run({xdotool, "click", "1"});
+        vxtest::run({xdotool, "key", "End"});
+        vxtest::run({xdotool, "key", "--repeat", "60", "BackSpace"});
+        vxtest::run({xdotool, "type", c.statement});
+        vxtest::run({xdotool, "key", "Return"});
+        if (c.fails) {
+            Window box = 0;
+            vxtest::wait_for([&] { return (box = titled(dpy, "Error")) != 0; }, 20s);
+            ASSERT_NE(box, 0u) << "no error box; " << child.err();
+            EXPECT_TRUE(vxtest::wait_for([&] { return pixels(dpy, run) == idle; }, 10s))
+                << "the button is not Run while the error box waits";
+            EXPECT_TRUE(close_window(box, "Return"));
+        }
+        EXPECT_TRUE(vxtest::wait_for([&] { return pixels(dpy, run) == idle; }, 20s))
+            << "the button is not Run after the statement";
+        if (Window d = titled(dpy, "DOZ Query")) {
+            EXPECT_TRUE(close_window(d, "Escape"));
+        }
+        if (::testing::Test::HasFailure())
+            break;
     }
     EXPECT_EQ(end(child), 0) << child.err();
 }
