@@ -395,6 +395,29 @@ protected:
         }
         return !viewable(dpy, w);
     }
+    // A statement typed into the DOZ dialog (opened by its key on the query
+    // window) and run with Return.
+    bool type_statement(Window query, const std::string &statement)
+    {
+        Window doz = 0;
+        for (int attempt = 0; attempt < 3 && !doz; attempt++) {
+            type_keys(query, {"ctrl+q"});
+            vxtest::wait_for([&] { return (doz = titled(dpy, "DOZ Query")) != 0; }, 10s);
+        }
+        if (!doz)
+            return false;
+        Window line = 0;
+        if (!vxtest::wait_for([&] { return (line = text_line(dpy, doz)) != 0; }, 10s))
+            return false;
+        vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(doz)});
+        vxtest::run({xdotool, "mousemove", "--sync", "--window", std::to_string(line), "6", "6"});
+        vxtest::run({xdotool, "click", "1"});
+        vxtest::run({xdotool, "key", "End"});
+        vxtest::run({xdotool, "key", "--repeat", "60", "BackSpace"});
+        vxtest::run({xdotool, "type", statement});
+        vxtest::run({xdotool, "key", "Return"});
+        return true;
+    }
     static int end(vxtest::Child &child, int sig = SIGTERM)
     {
         if (sig)
@@ -571,8 +594,9 @@ TEST_F(Windows, CanvasKeys)
     EXPECT_EQ(end(child), 0) << child.err();
 }
 
-// Every dialog and box the windows' keys open lies wholly on the screen and
-// over or beside the window that asked; one the display window asked for
+// With a graph in the display window, every dialog and box the windows'
+// keys open lies wholly on the screen and over or beside the window that
+// asked; one the display window asked for
 // leaves the query window's Run button in view; with the windows moved, a
 // dialog asked for again by the same window opens where it was beside it.
 TEST_F(Windows, DialogsOverTheWindowThatAsked)
@@ -581,6 +605,16 @@ TEST_F(Windows, DialogsOverTheWindowThatAsked)
     auto child = vxtest::start({launcher(), "-displayname", "dialogs-test", "-database", "demo"});
     Window query = 0, display = 0;
     ASSERT_TRUE(both_windows("dialogs-test", query, display)) << child.err();
+    // A graph in the display window: the rows of a statement, then the
+    // graph view.
+    ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child.err();
+    if (Window doz = titled(dpy, "DOZ Query")) {
+        EXPECT_TRUE(close_window(doz, "Escape"));
+    }
+    const Rect canvas = biggest_inside(dpy, display);
+    const std::vector<unsigned long> empty = pixels(dpy, canvas);
+    type_keys(display, {"ctrl+g"});
+    ASSERT_TRUE(vxtest::wait_for([&] { return pixels(dpy, canvas) != empty; }, 30s)) << "no graph drawn";
     struct Key {
         bool from_query;
         const char *keys;
@@ -588,7 +622,9 @@ TEST_F(Windows, DialogsOverTheWindowThatAsked)
     } keys[] = {
         {true, "ctrl+q", "DOZ"},         {true, "ctrl+o", "open"},  {true, "ctrl+t", "target"},
         {true, "ctrl+l", "procedures"},  {true, "ctrl+e", "quit confirm"},
-        {false, "ctrl+3", "print settings"},
+        {false, "ctrl+3", "print settings"}, {false, "ctrl+n", "new graph"},
+        {false, "ctrl+l", "load graph"},
+        {false, "ctrl+1", "load colour map"},
     };
     const Rect s = screen();
     std::map<std::string, Rect> offsets;  // where each was beside its window the first time
@@ -680,29 +716,7 @@ TEST_F(Windows, RunComesBackAfterAStatement)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.statement);
-        std::vector<std::pair<Window, std::string>> all;
-        program_windows(dpy, DefaultRootWindow(dpy), all);
-        std::set<Window> known;
-        for (auto &[w, title] : all)
-            known.insert(w);
-        Window doz = 0;
-        for (int attempt = 0; attempt < 3 && !doz; attempt++) {
-            type_keys(query, {"ctrl+q"});
-            vxtest::wait_for([&] { return (doz = titled(dpy, "DOZ Query")) != 0; }, 10s);
-        }
-        ASSERT_NE(doz, 0u) << child.err();
-        known.insert(doz);
-        // Out of the buttons' way.
-        vxtest::run({xdotool, "windowmove", "--sync", std::to_string(doz), "100", "400"});
-        Window line = 0;
-        ASSERT_TRUE(vxtest::wait_for([&] { return (line = text_line(dpy, doz)) != 0; }, 10s));
-        vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(doz)});
-        vxtest::run({xdotool, "mousemove", "--sync", "--window", std::to_string(line), "6", "6"});
-        vxtest::run({xdotool, "click", "1"});
-        vxtest::run({xdotool, "key", "End"});
-        vxtest::run({xdotool, "key", "--repeat", "60", "BackSpace"});
-        vxtest::run({xdotool, "type", c.statement});
-        vxtest::run({xdotool, "key", "Return"});
+        ASSERT_TRUE(type_statement(query, c.statement)) << child.err();
         if (c.fails) {
             Window box = 0;
             vxtest::wait_for([&] { return (box = titled(dpy, "Error")) != 0; }, 20s);
