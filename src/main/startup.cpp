@@ -389,6 +389,13 @@ static void initialise_workspace()
     obmain_ob_options[3] = adata.initialShowSampleData;
     wsevent_ws_set_display_window_probe([] { return displevel ? 1 : 0; });
     qymgr_qy_set_workspace_hooks(&workspace_hooks);
+    // A failed query's error box leaves Run, not a Stop with nothing to stop.
+    qymgr_qy_set_stop_ended([] {
+        int enabled = 0, pending = 0, caught = 0;
+        wsmain_ws_stop_state(&enabled, &pending, &caught);
+        if (enabled)
+            wsmain_ws_enable_stop(0);
+    });
     dy_hooks.get_mode = workspace_hooks.get_mode;
     dy_hooks.set_mode = workspace_hooks.set_mode;
     dy_hooks.set_stop_proc = workspace_hooks.set_stop_proc;

@@ -87,6 +87,9 @@ QyDictionaryHooks dict{};
 QyWorkspaceHooks ws{};
 QyStopProc own_stop_proc = nullptr;
 bool stop_waiting = false;
+void (*stop_ended)() = nullptr;
+// The query being reported waited under the workspace's Stop.
+bool reporting_waited = false;
 
 bool death_told = false;
 
@@ -290,6 +293,10 @@ void handle_error(int code, int code2, int code3, int error_mode)
     if (qstopped || qok || error_mode == QY_IGNORE)
         return;
     if (error_mode == QY_REPORT) {
+        // The query is over: Stop gives the button back before the box
+        // that reports the failure waits for its answer.
+        if (reporting_waited && stop_ended)
+            stop_ended();
         Texts t;
         fetch_texts(t);
         if (code != 0)
@@ -533,8 +540,11 @@ void *qymgr_qy_query(const char *text, int exec_mode, int buffer_mode, int error
 
     int code = 0, code2 = 0, code3 = 0;
     query_status(&code, &code2, &code3, &qbrows, &status2);
-    if (query_stopped || query_error())
+    if (query_stopped || query_error()) {
+        reporting_waited = waits;
         handle_error(code, code2, code3, error_mode);
+        reporting_waited = false;
+    }
     eoq_event();
 
     override_handler = nullptr;
@@ -927,6 +937,8 @@ void qymgr_qy_set_workspace_hooks(const QyWorkspaceHooks *hooks)
 }
 
 const QyWorkspaceHooks *qymgr_workspace_hooks() { return &ws; }
+
+void qymgr_qy_set_stop_ended(void (*proc)()) { stop_ended = proc; }
 
 void qymgr_qy_press_stop()
 {

@@ -169,6 +169,11 @@ struct QyWorkspaceHooks {
 };
 // Null: the manager keeps its own Stop slot (see qymgr_qy_press_stop).
 void qymgr_qy_set_workspace_hooks(const QyWorkspaceHooks *hooks);
+// Called when a query that waited (QY_WAIT, QY_BGROUND) has failed and
+// its failure is about to be reported in a box: the operation is over, so
+// the workspace turns its Stop button back into Run before the box waits.
+// Null: nothing is called.
+void qymgr_qy_set_stop_ended(void (*proc)());
 // Stop pressed, for the manager's own slot: calls the installed procedure,
 // or delivers the stop when the next one is installed.
 void qymgr_qy_press_stop();

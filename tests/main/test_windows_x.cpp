@@ -179,6 +179,54 @@ Rect run_and_new(Display *dpy, Window query)
     return {target.x, target.y + target.h, target.w, 52};
 }
 
+// The widest leaf window of the height of a text line inside `w` (the
+// DOZ dialog's statement field).
+Window text_line(Display *dpy, Window w, int depth = 0)
+{
+    Window best = 0;
+    int best_w = 0;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+        return 0;
+    for (unsigned i = 0; i < n; i++) {
+        if (!viewable(dpy, children[i]))
+            continue;
+        const Rect r = root_rect(dpy, children[i]);
+        Window inner = text_line(dpy, children[i], depth + 1);
+        if (inner && root_rect(dpy, inner).w > best_w) {
+            best = inner;
+            best_w = root_rect(dpy, inner).w;
+        }
+        Window kr, kp, *kids = nullptr;
+        unsigned kn = 0;
+        const bool leaf = XQueryTree(dpy, children[i], &kr, &kp, &kids, &kn) && kn == 0;
+        if (kids)
+            XFree(kids);
+        if (leaf && r.h >= 20 && r.h <= 40 && r.w >= 200 && r.w > best_w) {
+            best = children[i];
+            best_w = r.w;
+        }
+    }
+    if (children)
+        XFree(children);
+    return best;
+}
+
+// The screen's pixels in `r`.
+std::vector<unsigned long> pixels(Display *dpy, const Rect &r)
+{
+    std::vector<unsigned long> out;
+    XImage *im = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
+    if (!im)
+        return out;
+    for (int y = 0; y < r.h; y++)
+        for (int x = 0; x < r.w; x++)
+            out.push_back(XGetPixel(im, x, y));
+    XDestroyImage(im);
+    return out;
+}
+
 void type_keys(Window w, const std::vector<std::string> &keys)
 {
     const std::string id = std::to_string(w);
@@ -346,6 +394,29 @@ protected:
             vxtest::wait_for([&] { return !viewable(dpy, w); }, 5s);
         }
         return !viewable(dpy, w);
+    }
+    // A statement typed into the DOZ dialog (opened by its key on the query
+    // window) and run with Return.
+    bool type_statement(Window query, const std::string &statement)
+    {
+        Window doz = 0;
+        for (int attempt = 0; attempt < 3 && !doz; attempt++) {
+            type_keys(query, {"ctrl+q"});
+            vxtest::wait_for([&] { return (doz = titled(dpy, "DOZ Query")) != 0; }, 10s);
+        }
+        if (!doz)
+            return false;
+        Window line = 0;
+        if (!vxtest::wait_for([&] { return (line = text_line(dpy, doz)) != 0; }, 10s))
+            return false;
+        vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(doz)});
+        vxtest::run({xdotool, "mousemove", "--sync", "--window", std::to_string(line), "6", "6"});
+        vxtest::run({xdotool, "click", "1"});
+        vxtest::run({xdotool, "key", "End"});
+        vxtest::run({xdotool, "key", "--repeat", "60", "BackSpace"});
+        vxtest::run({xdotool, "type", statement});
+        vxtest::run({xdotool, "key", "Return"});
+        return true;
     }
     static int end(vxtest::Child &child, int sig = SIGTERM)
     {
@@ -523,8 +594,9 @@ TEST_F(Windows, CanvasKeys)
     EXPECT_EQ(end(child), 0) << child.err();
 }
 
-// Every dialog and box the windows' keys open lies wholly on the screen and
-// over or beside the window that asked; one the display window asked for
+// With a graph in the display window, every dialog and box the windows'
+// keys open lies wholly on the screen and over or beside the window that
+// asked; one the display window asked for
 // leaves the query window's Run button in view; with the windows moved, a
 // dialog asked for again by the same window opens where it was beside it.
 TEST_F(Windows, DialogsOverTheWindowThatAsked)
@@ -533,6 +605,16 @@ TEST_F(Windows, DialogsOverTheWindowThatAsked)
     auto child = vxtest::start({launcher(), "-displayname", "dialogs-test", "-database", "demo"});
     Window query = 0, display = 0;
     ASSERT_TRUE(both_windows("dialogs-test", query, display)) << child.err();
+    // A graph in the display window: the rows of a statement, then the
+    // graph view.
+    ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child.err();
+    if (Window doz = titled(dpy, "DOZ Query")) {
+        EXPECT_TRUE(close_window(doz, "Escape"));
+    }
+    const Rect canvas = biggest_inside(dpy, display);
+    const std::vector<unsigned long> empty = pixels(dpy, canvas);
+    type_keys(display, {"ctrl+g"});
+    ASSERT_TRUE(vxtest::wait_for([&] { return pixels(dpy, canvas) != empty; }, 30s)) << "no graph drawn";
     struct Key {
         bool from_query;
         const char *keys;
@@ -540,7 +622,9 @@ TEST_F(Windows, DialogsOverTheWindowThatAsked)
     } keys[] = {
         {true, "ctrl+q", "DOZ"},         {true, "ctrl+o", "open"},  {true, "ctrl+t", "target"},
         {true, "ctrl+l", "procedures"},  {true, "ctrl+e", "quit confirm"},
-        {false, "ctrl+3", "print settings"},
+        {false, "ctrl+3", "print settings"}, {false, "ctrl+n", "new graph"},
+        {false, "ctrl+l", "load graph"},
+        {false, "ctrl+1", "load colour map"},
     };
     const Rect s = screen();
     std::map<std::string, Rect> offsets;  // where each was beside its window the first time
@@ -592,6 +676,62 @@ TEST_F(Windows, DialogsOverTheWindowThatAsked)
             }
             EXPECT_TRUE(close_window(box, "Escape")) << k.keys;
         }
+    }
+    EXPECT_EQ(end(child), 0) << child.err();
+}
+
+// A DOZ statement run from its dialog: the Run button shows Stop while the
+// statement runs and Run again once it is over, whether it succeeded or
+// failed; a failure's error box, waiting for its OK, already has Run
+// beside it (the button's pixels as before the statement).
+TEST_F(Windows, RunComesBackAfterAStatement)
+{
+    vxtest::ensure_demo();
+    auto child = vxtest::start({launcher(), "-displayname", "run-test", "-database", "demo"});
+    Window query = 0, display = 0;
+    ASSERT_TRUE(both_windows("run-test", query, display)) << child.err();
+    vxtest::run({xdotool, "windowmove", "--sync", std::to_string(display), "640", "0"});
+    vxtest::run({xdotool, "windowraise", std::to_string(query)});
+    Rect run{};
+    ASSERT_TRUE(vxtest::wait_for([&] { return (run = run_and_new(dpy, query)).w > 0; }, 20s)) << "no Run button";
+    // Run and New as they stand with no statement running.
+    std::vector<unsigned long> idle;
+    vxtest::wait_for(
+        [&] {
+            std::vector<unsigned long> now = pixels(dpy, run);
+            const bool same = !now.empty() && now == idle;
+            idle = std::move(now);
+            return same;
+        },
+        10s);
+    ASSERT_FALSE(idle.empty());
+    struct Case {
+        const char *statement;
+        bool fails;
+    } cases[] = {
+        {"DISPLAY NOSUCH FROM DEPT", true},
+        {"DISPLAY N FROM NUMS WHERE N<5", false},
+        {"DISPLAY DNAME FROM NOSUCH", true},
+        {"DISPLAY DNAME FROM DEPT", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        ASSERT_TRUE(type_statement(query, c.statement)) << child.err();
+        if (c.fails) {
+            Window box = 0;
+            vxtest::wait_for([&] { return (box = titled(dpy, "Error")) != 0; }, 20s);
+            ASSERT_NE(box, 0u) << "no error box; " << child.err();
+            EXPECT_TRUE(vxtest::wait_for([&] { return pixels(dpy, run) == idle; }, 10s))
+                << "the button is not Run while the error box waits";
+            EXPECT_TRUE(close_window(box, "Return"));
+        }
+        EXPECT_TRUE(vxtest::wait_for([&] { return pixels(dpy, run) == idle; }, 20s))
+            << "the button is not Run after the statement";
+        if (Window d = titled(dpy, "DOZ Query")) {
+            EXPECT_TRUE(close_window(d, "Escape"));
+        }
+        if (::testing::Test::HasFailure())
+            break;
     }
     EXPECT_EQ(end(child), 0) << child.err();
 }
