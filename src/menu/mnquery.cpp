@@ -112,7 +112,7 @@ void walk_assignments(F &&visit)
 void refill(int id, void *value)
 {
     DialogRecord &rec = dlmain_dialogs[id];
-    if (dlmain_dialog_exists(&rec))
+    if (rec.widget)
         rec.setval(&rec, value);
 }
 
