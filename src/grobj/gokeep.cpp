@@ -15,7 +15,9 @@ struct Kept {
     long points;
 };
 
-std::vector<Kept> store;
+// Kept for the process's life (never destroyed at exit, so that what it
+// holds at the end stays reachable rather than lost).
+std::vector<Kept> &store = *new std::vector<Kept>;
 long kept_points = 0;
 
 void drop(size_t i)

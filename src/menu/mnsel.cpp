@@ -16,9 +16,6 @@
 #include "mnmisc.h"
 
 #include <Xm/Xm.h>
-#include <Xm/CascadeB.h>
-#include <Xm/CascadeBG.h>
-#include <Xm/RowColumn.h>
 #include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 
@@ -71,58 +68,11 @@ DialogRecord *marker_dialog()
 
 bool managed(DialogRecord *rec) { return rec && rec->widget && XtIsManaged(rec->widget); }
 
-bool on_screen(Widget w)
-{
-    XWindowAttributes a{};
-    return w && XtIsRealized(w) && XGetWindowAttributes(XtDisplay(w), XtWindow(w), &a) && a.map_state == IsViewable;
-}
-
-// The cascade button that posts a pulldown menu: the last one that did, or
-// (never posted) the one in the menu's parent that names it.
-Widget posting_cascade(Widget menu)
-{
-    if (Widget from = XmGetPostedFromWidget(menu))
-        return from;
-    Widget shell = XtParent(menu);
-    Widget owner = shell ? XtParent(shell) : nullptr;
-    if (!owner || !XtIsComposite(owner))
-        return nullptr;
-    WidgetList children = nullptr;
-    Cardinal n = 0;
-    XtVaGetValues(owner, XmNchildren, &children, XmNnumChildren, &n, nullptr);
-    for (Cardinal i = 0; i < n; i++) {
-        Widget sub = nullptr;
-        if (XmIsCascadeButton(children[i]) || XmIsCascadeButtonGadget(children[i]))
-            XtVaGetValues(children[i], XmNsubMenuId, &sub, nullptr);
-        if (sub == menu)
-            return children[i];
-    }
-    return nullptr;
-}
-
-// An item of a menu that has gone down by the time its command runs stands
-// for the cascade button that posted the menu (the menu bar's title, which
-// stays on the screen): the item's own place is that of a closed menu.
-Widget shown_item(Widget item)
-{
-    for (int depth = 0; item && depth < 8; depth++) {
-        Widget at = XtIsWidget(item) ? item : XtParent(item);
-        if (on_screen(at))
-            return item;
-        Widget menu = XtParent(item);
-        Widget cascade = menu && XmIsRowColumn(menu) ? posting_cascade(menu) : nullptr;
-        if (!cascade || cascade == item)
-            break;
-        item = cascade;
-    }
-    return on_screen(XtIsWidget(item) ? item : XtParent(item)) ? item : nullptr;
-}
-
-// The read-out at a menu item, or at the title of its menu once the menu
-// has gone down; with neither on the screen, where the toolkit puts it.
+// The read-out at a menu item: where the item stands, or stood (a menu is
+// taken down before its item's command runs), once its menu has a window;
+// else where the toolkit puts it.
 void popup_at_item(DialogRecord *rec, Widget item, int purpose)
 {
-    item = shown_item(item);
     Widget shell = item;
     while (shell && !XtIsShell(shell))
         shell = XtParent(shell);

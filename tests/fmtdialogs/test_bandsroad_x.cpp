@@ -271,7 +271,7 @@ TEST_F(BandsRoad, OverlayLegendAndThresholdsDrawnSavedAndLoadedAndBadValuesRepor
     EXPECT_STREQ(g->format->threshold[2].value, "ABC");
     EXPECT_EQ(g->format->threshold[2].set, 1);
     ASSERT_TRUE(vxdl::pump_until([&] { return !errors.texts.empty(); }));
-    EXPECT_EQ(errors.texts[0], vx_msgf(dlmain_catd, GO_LIMIT_EVAL_FAILED, "ABC"));
+    EXPECT_EQ(errors.texts[0], vx_msgf(dlmain_catd, GO_THRESHOLD_EVAL_FAILED, "ABC", 3));
     p = shot();
     probe_bands(p, hi + 1, c2);
 }
