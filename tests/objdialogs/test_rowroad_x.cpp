@@ -403,10 +403,24 @@ TEST(RowEditorRoad, DeptSpectraSensorAndBadInput)
     stop_program();
 }
 
-// A top-level window of another client whose name holds `part` (the X
-// server runs without a window manager: the root's children).
+int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
+// A viewable top-level window of another client whose name holds `part`
+// (the X server runs without a window manager: the root's children).
+// Another client's windows come and go while they are asked about (the
+// viewer makes and drops windows of its own as it starts): a window gone in
+// between is passed over, not an error that ends the test.
 Window window_named(const std::string &part)
 {
+    XSync(dpy(), False);
+    struct Handler {
+        XErrorHandler was = XSetErrorHandler(ignore_x_error);
+        ~Handler()
+        {
+            XSync(dpy(), False);
+            XSetErrorHandler(was);
+        }
+    } handler;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
