@@ -4,6 +4,7 @@
 
 #include "kindkit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -107,6 +108,42 @@ inline std::array<int, 2> device(GoGraph *g, double x, double y)
     }
     gvector_GFreeVectorData(&out);
     return p;
+}
+
+// The device box of each recorded text, in drawing order.
+struct TextBox {
+    double x0, y0, x1, y1;
+};
+inline std::vector<TextBox> text_boxes()
+{
+    std::vector<TextBox> boxes;
+    for (const grec::Call &c : grec::of(GEP_DRAW_TEXT_LINES)) {
+        TextBox b{1e9, 1e9, -1e9, -1e9};
+        for (const grec::Points &p : c.points)
+            for (long i = 0; i < p.count(); i++) {
+                b.x0 = std::min(b.x0, p.at(i, 0));
+                b.x1 = std::max(b.x1, p.at(i, 0));
+                b.y0 = std::min(b.y0, p.at(i, 1));
+                b.y1 = std::max(b.y1, p.at(i, 1));
+            }
+        boxes.push_back(b);
+    }
+    return boxes;
+}
+
+// The canvas in device units, a unit wider on each side.
+inline TextBox canvas_box(GoGraph *g)
+{
+    double cc[4] = {0, 0, static_cast<double>(g->canvas->modes.ccextent[0]),
+                    static_cast<double>(g->canvas->modes.ccextent[1])};
+    GVector in{GV_DOUBLE, 0, 2, 2, {cc, nullptr, nullptr}}, out{};
+    EXPECT_EQ(GTransformPoints(g->canvas, GCS_CC, GCS_DC, &in, &out), 0);
+    const TextBox b{std::min(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)) - 1,
+                std::min(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)) - 1,
+                std::max(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)) + 1,
+                std::max(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)) + 1};
+    gvector_GFreeVectorData(&out);
+    return b;
 }
 
 }  // namespace kindworld

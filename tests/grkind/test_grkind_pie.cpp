@@ -296,31 +296,11 @@ TEST_F(Kinds, PieLabelsMeetNeitherEachOtherNorThePie)
         m.set(GP_PIE_EXPLODE, k.explode);
         m.redraw();
         const double r = filled(m.g).at(0).r;
-        struct Box {
-            double x0, y0, x1, y1;
-        };
-        std::vector<Box> boxes;
-        for (const grec::Call &c : grec::of(GEP_DRAW_TEXT_LINES)) {
-            Box b{1e9, 1e9, -1e9, -1e9};
-            for (const grec::Points &p : c.points)
-                for (long i = 0; i < p.count(); i++) {
-                    b.x0 = std::min(b.x0, p.at(i, 0));
-                    b.x1 = std::max(b.x1, p.at(i, 0));
-                    b.y0 = std::min(b.y0, p.at(i, 1));
-                    b.y1 = std::max(b.y1, p.at(i, 1));
-                }
-            boxes.push_back(b);
-        }
+        using Box = kindworld::TextBox;
+        const std::vector<Box> boxes = kindworld::text_boxes();
         ASSERT_GE(boxes.size(), 3u) << "the wide slices keep their labels";
-        double cc[4] = {0, 0, static_cast<double>(m.g->canvas->modes.ccextent[0]),
-                        static_cast<double>(m.g->canvas->modes.ccextent[1])};
-        GVector in{GV_DOUBLE, 0, 2, 2, {cc, nullptr, nullptr}}, out{};
-        ASSERT_EQ(GTransformPoints(m.g->canvas, GCS_CC, GCS_DC, &in, &out), 0);
-        const double cx0 = std::min(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)) - 1,
-                     cx1 = std::max(gvector_GGetValue(&out, 0, 0), gvector_GGetValue(&out, 1, 0)) + 1,
-                     cy0 = std::min(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)) - 1,
-                     cy1 = std::max(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1)) + 1;
-        gvector_GFreeVectorData(&out);
+        const Box canvas = kindworld::canvas_box(m.g);
+        const double cx0 = canvas.x0, cx1 = canvas.x1, cy0 = canvas.y0, cy1 = canvas.y1;
         for (size_t i = 0; i < boxes.size(); i++) {
             const Box &a = boxes[i];
             EXPECT_TRUE(a.x0 >= cx0 && a.x1 <= cx1 && a.y0 >= cy0 && a.y1 <= cy1) << "label " << i << " leaves the canvas";
