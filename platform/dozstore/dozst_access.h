@@ -77,6 +77,12 @@ inline std::string data_table(int64_t id)
     return buf;
 }
 
+// The column that names a table's rows.  The rows lie in the table's
+// order along nat; a sequenced table keeps each row's id (its place in the
+// natural order) in seq, under the index <data>_seq, while one that is
+// not uses nat itself.
+inline const char *id_column(const TableEntry &t) { return t.info.sequenced ? "seq" : "nat"; }
+
 // Array values travel as: int32 count (negative VAR), int32 elements
 // present, int32 dimensions, the dimensions, then the elements (int64
 // for whole-number types, double for reals, two doubles for complex), in

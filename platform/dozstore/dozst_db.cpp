@@ -607,7 +607,8 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
             return false;
         sqlite3_stmt *st = nullptr;
         int rc = sqlite3_prepare_v2(d->db_, "SELECT value FROM doz_meta WHERE key='format'", -1, &st, nullptr);
-        bool good = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == FORMAT;
+        const int format = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        const bool good = format >= OLDEST_FORMAT && format <= FORMAT;
         sqlite3_finalize(st);
         if (!good) {
             fault = db_fault(NOT_A_DATABASE, dir + "/" + DB_FILE);
@@ -632,7 +633,8 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
         sqlite3_finalize(st);
         if (!fault.ok())
             return false;
-        return true;
+        fault = upgrade_row_order(d->db_, format);
+        return fault.ok();
     };
     // The open lock, shared or exclusive, or the forced lock.
     auto take_locks = [&]() -> bool {

@@ -15,7 +15,11 @@ namespace dozstore {
 inline constexpr const char *DB_FILE = "doz.sqlite";
 inline constexpr const char *OPEN_LOCK = "open.lock";
 inline constexpr const char *FORCED_LOCK = "forced.lock";
-inline constexpr int FORMAT = 1;
+// Format 2 keeps a sequenced table's rows in its order (seq holding each
+// row's id); format 1, kept in natural order with the order in seq, is
+// rewritten at the first open (upgrade_row_order()).
+inline constexpr int FORMAT = 2;
+inline constexpr int OLDEST_FORMAT = 1;
 inline constexpr int MAX_DB_NAME = 8;
 inline constexpr int MAX_TABLE_NAME = 8;
 inline constexpr int MAX_ITEM_NAME = 12;
@@ -60,6 +64,12 @@ std::string text_of(sqlite3_stmt *st, int col);
 std::string hash_password(const std::string &plain);
 bool password_matches(sqlite3 *db, const std::string &stored, const std::string &offered);
 Fault hash_plain_passwords(sqlite3 *db);
+
+// Order (dozst_order.cpp): a data table's rows written anew in an order;
+// a database of an older format brought to FORMAT.
+Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_expr, const std::string &seq_expr,
+                   const std::string &order_by, bool seq_index);
+Fault upgrade_row_order(sqlite3 *db, int format);
 
 // Upper-cased copy; names are kept in upper case.
 std::string upper(std::string s);

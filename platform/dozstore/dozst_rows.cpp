@@ -69,7 +69,8 @@ Fault Database::insert(const std::string &name, const std::vector<doz::Value> &r
             return f;
         if (has_key) {
             S st;
-            if (Fault f = DbAccess::prep(*this, "SELECT nat FROM " + t->data + " WHERE kb=?", st); !f.ok())
+            if (Fault f = DbAccess::prep(*this, std::string("SELECT ") + id_column(*t) + " FROM " + t->data + " WHERE kb=?", st);
+                !f.ok())
                 return f;
             sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
             int rc = sqlite3_step(st);
@@ -97,7 +98,7 @@ Fault Database::insert(const std::string &name, const std::vector<doz::Value> &r
                 return db_fault(TABLE_FULL, t->info.def.name);
         }
         std::string sql = insert_head(*t) + "(";
-        sql += t->info.sequenced ? "(SELECT coalesce(max(seq), -1) + 1 FROM " + t->data + ")" : "NULL";
+        sql += t->info.sequenced ? "(SELECT coalesce(max(seq), 0) + 1 FROM " + t->data + ")" : "NULL";
         sql += ", ?";
         for (size_t i = 0; i < row.size(); ++i)
             sql += ", ?";
@@ -108,8 +109,14 @@ Fault Database::insert(const std::string &name, const std::vector<doz::Value> &r
         bind_row(st, has_key ? &key : nullptr, row);
         if (Fault f = DbAccess::run(*this, st); !f.ok())
             return f;
-        if (id_out)
+        if (id_out) {
             *id_out = sqlite3_last_insert_rowid(db_);
+            if (t->info.sequenced)
+                if (Fault f = DbAccess::number(*this, "SELECT seq FROM " + t->data + " WHERE nat=?", *id_out, 0,
+                                               nullptr, *id_out);
+                    !f.ok())
+                    return f;
+        }
         what = Inserted::NEW;
         return DbAccess::count_rows(*this, t->id, 1);
     }();
@@ -125,7 +132,7 @@ struct AppendState {
     sqlite3_stmt *add = nullptr;   // a new row: seq, key, values
     sqlite3_stmt *add_new = nullptr;  // the same, doing nothing when the key is stored
     int64_t rows = 0;              // rows stored (kept for FIXED tables)
-    int64_t next_seq = 0;          // the place of the next row of a sequenced table
+    int64_t next_seq = 0;          // the id of the next row of a sequenced table
     int64_t added = 0;
     int64_t stored = 0;            // rows gone in through add_counted(), new or replaced
     Fault failed;
@@ -160,7 +167,8 @@ struct AppendState {
             return f;
         DbAccess::Stmt st;
         if (has_key) {
-            if (Fault f = DbAccess::prep(db, "SELECT nat FROM " + t->data + " WHERE kb=?", st); !f.ok())
+            if (Fault f = DbAccess::prep(db, std::string("SELECT ") + id_column(*t) + " FROM " + t->data + " WHERE kb=?", st);
+                !f.ok())
                 return f;
             find = std::exchange(st.s, nullptr);
         }
@@ -181,7 +189,7 @@ struct AppendState {
                 !f.ok())
                 return f;
         if (t->info.sequenced) {
-            if (Fault f = DbAccess::number(db, "SELECT coalesce(max(seq), -1) + 1 FROM " + t->data, next_seq); !f.ok())
+            if (Fault f = DbAccess::number(db, "SELECT coalesce(max(seq), 0) + 1 FROM " + t->data, next_seq); !f.ok())
                 return f;
         }
         // Rows may wait to go in many at a time, where the table has no
@@ -427,7 +435,9 @@ Fault Database::update(const std::string &name, RowId id, const std::vector<doz:
             return f;
         if (has_key) {
             S st;
-            if (Fault f = DbAccess::prep(*this, "SELECT nat FROM " + t->data + " WHERE kb=? AND nat<>?", st); !f.ok())
+            const std::string idc = id_column(*t);
+            if (Fault f = DbAccess::prep(*this, "SELECT " + idc + " FROM " + t->data + " WHERE kb=? AND " + idc + "<>?", st);
+                !f.ok())
                 return f;
             sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(st, 2, id);
@@ -440,7 +450,7 @@ Fault Database::update(const std::string &name, RowId id, const std::vector<doz:
         std::string sql = "UPDATE " + t->data + " SET kb=?";
         for (size_t i = 0; i < row.size(); ++i)
             sql += ", c" + std::to_string(i) + "=?";
-        sql += " WHERE nat=?";
+        sql += std::string(" WHERE ") + id_column(*t) + "=?";
         S st;
         if (Fault f = DbAccess::prep(*this, sql, st); !f.ok())
             return f;
@@ -462,7 +472,7 @@ Fault Database::erase(const std::string &name, RowId id)
     if (Fault f = change.start(); !f.ok())
         return f;
     Fault result = [&]() -> Fault {
-        if (Fault f = DbAccess::step(*this, "DELETE FROM " + t->data + " WHERE nat=?", id); !f.ok())
+        if (Fault f = DbAccess::step(*this, "DELETE FROM " + t->data + " WHERE " + id_column(*t) + "=?", id); !f.ok())
             return f;
         if (sqlite3_changes(db_) == 0)
             return db_fault(NO_ROW, std::to_string(id));
@@ -473,10 +483,10 @@ Fault Database::erase(const std::string &name, RowId id)
 
 namespace {
 
-// The row's id (nat) first, then its values; without `ids` the values alone.
+// The row's id first, then its values; without `ids` the values alone.
 std::string select_list(const TableEntry &t, bool ids = true)
 {
-    std::string sql = ids ? "SELECT nat" : "SELECT ";
+    std::string sql = ids ? std::string("SELECT ") + id_column(t) : "SELECT ";
     for (size_t i = 0; i < t.info.def.cols.size(); ++i)
         sql += (ids || i ? ", c" : "c") + std::to_string(i);
     return sql + " FROM " + t.data;
@@ -508,7 +518,7 @@ Fault Database::get(const std::string &name, RowId id, std::vector<doz::Value> &
         return {};
     }
     S st;
-    if (Fault f = DbAccess::prep(*this, select_list(*t) + " WHERE nat=?", st); !f.ok())
+    if (Fault f = DbAccess::prep(*this, select_list(*t) + " WHERE " + id_column(*t) + "=?", st); !f.ok())
         return f;
     sqlite3_bind_int64(st, 1, id);
     int rc = sqlite3_step(st);
@@ -554,18 +564,19 @@ Fault Database::fetch(const std::string &name, Fetch where, RowId current, RowId
         row = r.rows[static_cast<size_t>(id - 1)];
         return {};
     }
-    const char *ord = t->info.sequenced ? "seq" : "nat";
-    std::string base = select_list(*t), o = ord;
+    // The rows lie in the table's order (nat); a row is named by its id.
+    std::string base = select_list(*t), o = "nat", idc = id_column(*t);
     std::string sql;
     switch (where) {
     case Fetch::FIRST: sql = base + " ORDER BY " + o + " LIMIT 1"; break;
     case Fetch::LAST: sql = base + " ORDER BY " + o + " DESC LIMIT 1"; break;
-    case Fetch::CURRENT: sql = base + " WHERE nat=?"; break;
+    case Fetch::CURRENT: sql = base + " WHERE " + idc + "=?"; break;
     case Fetch::NEXT:
-        sql = base + " WHERE " + o + ">(SELECT " + o + " FROM " + t->data + " WHERE nat=?) ORDER BY " + o + " LIMIT 1";
+        sql = base + " WHERE " + o + ">(SELECT " + o + " FROM " + t->data + " WHERE " + idc + "=?) ORDER BY " + o +
+              " LIMIT 1";
         break;
     case Fetch::PREVIOUS:
-        sql = base + " WHERE " + o + "<(SELECT " + o + " FROM " + t->data + " WHERE nat=?) ORDER BY " + o +
+        sql = base + " WHERE " + o + "<(SELECT " + o + " FROM " + t->data + " WHERE " + idc + "=?) ORDER BY " + o +
               " DESC LIMIT 1";
         break;
     }
@@ -740,10 +751,8 @@ Fault Database::scan(const std::string &name, Cursor &cursor, std::function<bool
             return db_fault(BAD_SETTING, t->info.def.name);
         sql += " WHERE " + cond;
     }
-    // A sequenced table is read along the table and sorted ("+seq" keeps
-    // SQLite off the index on seq): following the index would fetch every
-    // row from another place in the file.
-    sql += t->info.sequenced ? " ORDER BY +seq" : " ORDER BY nat";
+    // Every table, sequenced or not, lies in its order: one pass along it.
+    sql += " ORDER BY nat";
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &cursor.stmt_, nullptr);
     if (rc != SQLITE_OK)
         return sql_fault(db_, rc);
@@ -820,7 +829,7 @@ Fault Database::copy_rows(const std::string &from, const Condition *where, const
             return {};
         sql += " WHERE " + cond;
     }
-    sql += src->info.sequenced ? " ORDER BY +seq" : " ORDER BY nat";
+    sql += " ORDER BY nat";
     if (Fault f = DbAccess::not_used_by_other(*this, *dst); !f.ok())
         return f;
     Change change(*this, db_, txn_, savepoints_);

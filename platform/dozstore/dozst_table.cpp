@@ -1,4 +1,4 @@
-// Items, tables, order, indexes, USE locks, users and privileges, and the
+// Items, tables, indexes, USE locks, users and privileges, and the
 // dictionary's own relations.
 
 #include "dozst_access.h"
@@ -414,73 +414,6 @@ Fault Database::set_system_index(const std::string &name, bool on)
         return exists(n) ? db_fault(SYSTEM_TABLE, n) : db_fault(NO_TABLE, n);
     VX_CHANGE({
         return DbAccess::step(*this, "UPDATE doz_systables SET gotix=? WHERE name=?", on, n);
-    })
-}
-
-Fault Database::sequence(const std::string &name, std::span<const RowId> order)
-{
-    std::shared_ptr<TableEntry> t;
-    if (Fault f = DbAccess::changeable_table(*this, name, t); !f.ok())
-        return f;
-    VX_CHANGE({
-        // Every row's place is worked out first: the rows named in order,
-        // then the others in natural order.  The rows are then written in
-        // natural order (one pass along the table instead of a jump for
-        // each row), with the index on seq made again afterwards.
-        std::vector<RowId> nats;
-        {
-            S all;
-            if (Fault f = DbAccess::prep(*this, "SELECT nat FROM " + t->data + " ORDER BY nat", all); !f.ok())
-                return f;
-            int rc;
-            while ((rc = sqlite3_step(all)) == SQLITE_ROW)
-                nats.push_back(sqlite3_column_int64(all, 0));
-            if (rc != SQLITE_DONE)
-                return sql_fault(db_, rc);
-        }
-        std::vector<int64_t> place(nats.size(), -1);
-        int64_t pos = 0;
-        for (RowId id : order) {
-            auto at = std::lower_bound(nats.begin(), nats.end(), id);
-            if (at == nats.end() || *at != id || place[static_cast<size_t>(at - nats.begin())] >= 0)
-                return db_fault(NO_ROW, std::to_string(id));  // no such row, or named twice
-            place[static_cast<size_t>(at - nats.begin())] = pos++;
-        }
-        for (int64_t &p : place)
-            if (p < 0)
-                p = pos++;
-        if (Fault f = DbAccess::exec(*this, "DROP INDEX IF EXISTS " + t->data + "_seq"); !f.ok())
-            return f;
-        S st;
-        if (Fault f = DbAccess::prep(*this, "UPDATE " + t->data + " SET seq=? WHERE nat=?", st); !f.ok())
-            return f;
-        for (size_t i = 0; i < nats.size(); ++i) {
-            sqlite3_reset(st);
-            sqlite3_bind_int64(st, 1, place[i]);
-            sqlite3_bind_int64(st, 2, nats[i]);
-            if (Fault f = DbAccess::run(*this, st); !f.ok())
-                return f;
-        }
-        if (Fault f = DbAccess::exec(*this, "CREATE INDEX " + t->data + "_seq ON " + t->data + "(seq)"); !f.ok())
-            return f;
-        return DbAccess::exec(*this, "UPDATE doz_relations SET sequenced=1 WHERE id=" + std::to_string(t->id));
-    })
-}
-
-Fault Database::unsequence(const std::string &name)
-{
-    std::shared_ptr<TableEntry> t;
-    if (Fault f = DbAccess::changeable_table(*this, name, t); !f.ok())
-        return f;
-    VX_CHANGE({
-        // Reads go by nat again: the index on seq goes (rows added later
-        // keep one index less up to date), and comes back with the next
-        // SEQUENCE BY.
-        if (Fault f = DbAccess::exec(*this, "DROP INDEX IF EXISTS " + t->data + "_seq"); !f.ok())
-            return f;
-        if (Fault f = DbAccess::exec(*this, "UPDATE " + t->data + " SET seq=NULL"); !f.ok())
-            return f;
-        return DbAccess::exec(*this, "UPDATE doz_relations SET sequenced=0 WHERE id=" + std::to_string(t->id));
     })
 }
 

@@ -1,0 +1,241 @@
+// A table's order: SEQUENCE t BY ... and SEQUENCE t write the table's rows
+// anew in the order reads are to follow, so that every read goes along the
+// table once, without a sort.  Databases whose sequenced tables were kept
+// in natural order with a position beside each row are rewritten so at
+// their first open.
+
+#include "dozst_access.h"
+
+namespace dozstore {
+
+namespace {
+
+// Where each row named by SEQUENCE BY goes: its place by its id, in a
+// table over the ids' range when they lie close together (the usual case:
+// ids are handed out in turn), else in a sorted list.
+struct Places {
+    int64_t low = 0;
+    std::vector<int64_t> dense;                      // place + 1 by id - low; 0 when not named
+    std::vector<std::pair<RowId, int64_t>> sparse;  // (id, place), by id
+    std::vector<char> met;                           // by place: the row was met in the table
+    int64_t found = 0;                               // named rows met in the table
+
+    // False when an id is named twice.
+    bool build(std::span<const RowId> order)
+    {
+        met.assign(order.size(), 0);
+        if (order.empty())
+            return true;
+        auto [lo, hi] = std::minmax_element(order.begin(), order.end());
+        const uint64_t range = static_cast<uint64_t>(*hi) - static_cast<uint64_t>(*lo);
+        if (range < 4 * static_cast<uint64_t>(order.size()) + 64) {
+            low = *lo;
+            dense.assign(static_cast<size_t>(range) + 1, 0);
+            for (size_t i = 0; i < order.size(); ++i) {
+                int64_t &slot = dense[static_cast<size_t>(order[i] - low)];
+                if (slot)
+                    return false;
+                slot = static_cast<int64_t>(i) + 1;
+            }
+            return true;
+        }
+        sparse.reserve(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            sparse.emplace_back(order[i], static_cast<int64_t>(i));
+        std::sort(sparse.begin(), sparse.end());
+        return std::adjacent_find(sparse.begin(), sparse.end(),
+                                  [](auto &a, auto &b) { return a.first == b.first; }) == sparse.end();
+    }
+
+    // The place of a row, or -1 when it is not named.
+    int64_t place(RowId id) const
+    {
+        if (!sparse.empty()) {
+            auto at = std::lower_bound(sparse.begin(), sparse.end(), std::make_pair(id, int64_t{-1}));
+            return at != sparse.end() && at->first == id ? at->second : -1;
+        }
+        if (dense.empty() || id < low || static_cast<uint64_t>(id - low) >= dense.size())
+            return -1;
+        return dense[static_cast<size_t>(id - low)] - 1;
+    }
+};
+
+// doz_place(id): the row's place in the new order, or NULL for a row not named.
+void place_function(sqlite3_context *cx, int, sqlite3_value **argv)
+{
+    auto *p = static_cast<Places *>(sqlite3_user_data(cx));
+    const int64_t at = p->place(sqlite3_value_int64(argv[0]));
+    if (at < 0) {
+        sqlite3_result_null(cx);
+        return;
+    }
+    if (!p->met[static_cast<size_t>(at)]) {  // the sort may ask more than once a row
+        p->met[static_cast<size_t>(at)] = 1;
+        ++p->found;
+    }
+    sqlite3_result_int64(cx, at);
+}
+
+Fault run_sql(sqlite3 *db, const std::string &sql)
+{
+    return exec(db, sql.c_str());
+}
+
+}  // namespace
+
+// Writes the rows of the data table `dt` anew, in the order `order_by`
+// (SQL over its columns), as a new table taking its place: nat is
+// `nat_expr` (NULL numbers the rows from 1 in that order) and seq is
+// `seq_expr`.  The table's indexes are made again over the new rows, the
+// one on seq only when `seq_index` asks for it.  One pass over the rows
+// and one sort, with SQLite's own sorter.
+Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_expr, const std::string &seq_expr,
+                   const std::string &order_by, bool seq_index)
+{
+    std::string create;
+    std::vector<std::string> indexes;
+    {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master WHERE tbl_name=? AND sql IS NOT NULL",
+                                    -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, dt.c_str(), -1, SQLITE_TRANSIENT);
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                const std::string type = text_of(st, 0), name = text_of(st, 1), sql = text_of(st, 2);
+                if (type == "table")
+                    create = sql;
+                else if (type == "index" && name != dt + "_seq")
+                    indexes.push_back(sql);
+            }
+        }
+        Fault f = rc == SQLITE_DONE ? Fault{} : sql_fault(db, rc);
+        sqlite3_finalize(st);
+        if (!f.ok())
+            return f;
+    }
+    const size_t open = create.find('(');
+    if (open == std::string::npos)
+        return filer_fault(FILER_FAILURE, dt);
+    // The columns after nat and seq, as the table has them.
+    std::string cols;
+    {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(db, ("SELECT * FROM " + dt).c_str(), -1, &st, nullptr);
+        if (rc != SQLITE_OK)
+            return sql_fault(db, rc);
+        for (int i = 2; i < sqlite3_column_count(st); ++i)
+            cols += std::string(", ") + sqlite3_column_name(st, i);
+        sqlite3_finalize(st);
+    }
+    const std::string fresh = dt + "_new";
+    if (Fault f = run_sql(db, "CREATE TABLE " + fresh + create.substr(open)); !f.ok())
+        return f;
+    if (Fault f = run_sql(db, "INSERT INTO " + fresh + " SELECT " + nat_expr + ", " + seq_expr + cols + " FROM " + dt +
+                                  " ORDER BY " + order_by);
+        !f.ok())
+        return f;
+    if (Fault f = run_sql(db, "DROP TABLE " + dt); !f.ok())
+        return f;
+    if (Fault f = run_sql(db, "ALTER TABLE " + fresh + " RENAME TO " + dt); !f.ok())
+        return f;
+    for (const std::string &sql : indexes)
+        if (Fault f = run_sql(db, sql); !f.ok())
+            return f;
+    return seq_index ? run_sql(db, "CREATE INDEX " + dt + "_seq ON " + dt + "(seq)") : Fault{};
+}
+
+Fault upgrade_row_order(sqlite3 *db, int format)
+{
+    if (format >= FORMAT)
+        return {};
+    if (Fault f = exec(db, "BEGIN IMMEDIATE"); !f.ok())
+        return f;
+    Fault f;
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT value FROM doz_meta WHERE key='format'", -1, &st, nullptr);
+    const bool still = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) < FORMAT;
+    sqlite3_finalize(st);
+    if (still) {  // another connection may have done it meanwhile
+        std::vector<int64_t> ids;
+        rc = sqlite3_prepare_v2(db, "SELECT id FROM doz_relations WHERE sequenced<>0", -1, &st, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(st, 0));
+        if (rc != SQLITE_DONE)
+            f = sql_fault(db, rc);
+        sqlite3_finalize(st);
+        // Such a table kept its rows by id (nat) and its order in seq.
+        for (size_t i = 0; f.ok() && i < ids.size(); ++i)
+            f = rewrite_rows(db, data_table(ids[i]), "NULL", "nat", "seq IS NULL, seq, nat", true);
+        if (f.ok())
+            f = set_meta(db, "format", FORMAT);
+    }
+    if (f.ok())
+        f = exec(db, "COMMIT");
+    if (!f.ok())
+        exec(db, "ROLLBACK");
+    return f;
+}
+
+Fault Database::sequence(const std::string &name, std::span<const RowId> order)
+{
+    std::shared_ptr<TableEntry> t;
+    if (Fault f = DbAccess::changeable_table(*this, name, t); !f.ok())
+        return f;
+    VX_CHANGE({
+        // The rows named go first, in the order given, then the others in
+        // natural order (by id); each keeps its id in seq.
+        const std::string idc = id_column(*t);
+        Places places;
+        const bool distinct = places.build(order);
+        int64_t rows = 0;
+        if (Fault f = DbAccess::number(*this, "SELECT count(*) FROM " + t->data, rows); !f.ok())
+            return f;
+        std::string look = idc;  // the column of the ids while checking them
+        if (distinct && static_cast<int64_t>(order.size()) <= rows) {
+            int rc = sqlite3_create_function_v2(db_, "doz_place", 1, SQLITE_UTF8, &places, place_function, nullptr,
+                                                nullptr, nullptr);
+            if (rc != SQLITE_OK)
+                return sql_fault(db_, rc);
+            const std::string by = static_cast<int64_t>(order.size()) == rows
+                                       ? "doz_place(" + idc + ")"
+                                       : "doz_place(" + idc + ") IS NULL, doz_place(" + idc + "), " + idc;
+            Fault f = rewrite_rows(db_, t->data, "NULL", idc, by, true);
+            sqlite3_create_function_v2(db_, "doz_place", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+            if (!f.ok())
+                return f;
+            look = "seq";
+            // Every row named was met: none is missing.
+            if (places.found == static_cast<int64_t>(order.size()))
+                return DbAccess::exec(*this, "UPDATE doz_relations SET sequenced=1 WHERE id=" + std::to_string(t->id));
+        }
+        // The first id not stored or named twice (the change is undone).
+        std::set<RowId> seen;
+        for (RowId id : order) {
+            int64_t there = 0;
+            if (Fault f = DbAccess::number(*this, "SELECT count(*) FROM " + t->data + " WHERE " + look + "=?", there,
+                                           0, nullptr, id);
+                !f.ok())
+                return f;
+            if (!there || !seen.insert(id).second)
+                return db_fault(NO_ROW, std::to_string(id));
+        }
+        return filer_fault(FILER_FAILURE, t->info.def.name);
+    })
+}
+
+Fault Database::unsequence(const std::string &name)
+{
+    std::shared_ptr<TableEntry> t;
+    if (Fault f = DbAccess::changeable_table(*this, name, t); !f.ok())
+        return f;
+    VX_CHANGE({
+        // The rows go back to natural order, each taking its id as nat
+        // again; the index on seq goes with the old table.
+        if (t->info.sequenced)
+            if (Fault f = rewrite_rows(db_, t->data, "seq", "NULL", "seq", false); !f.ok())
+                return f;
+        return DbAccess::exec(*this, "UPDATE doz_relations SET sequenced=0 WHERE id=" + std::to_string(t->id));
+    })
+}
+
+}  // namespace dozstore
