@@ -158,8 +158,9 @@ Fault upgrade_row_order(sqlite3 *db, int format)
     if (still) {  // another connection may have done it meanwhile
         std::vector<int64_t> ids;
         rc = sqlite3_prepare_v2(db, "SELECT id FROM doz_relations WHERE sequenced<>0", -1, &st, nullptr);
-        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
-            ids.push_back(sqlite3_column_int64(st, 0));
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                ids.push_back(sqlite3_column_int64(st, 0));
         if (rc != SQLITE_DONE)
             f = sql_fault(db, rc);
         sqlite3_finalize(st);

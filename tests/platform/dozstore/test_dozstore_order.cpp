@@ -1,0 +1,223 @@
+// A table's order kept in the rows themselves: row ids that stay with
+// their rows through SEQUENCE BY and back, changes to a sequenced table,
+// the rows as they lie in the file, and a database written in the older
+// layout (natural order with each row's place beside it) read as it was.
+
+#include "dozst_testkit.h"
+
+#include <sqlite3.h>
+
+#include <map>
+
+using namespace dozst_test;
+
+namespace {
+
+// A query on the database file itself, one text line per row ("a|b").
+std::vector<std::string> raw_rows(const std::string &server, const std::string &sql)
+{
+    sqlite3 *raw = nullptr;
+    EXPECT_EQ(sqlite3_open((server + "/DEMO/doz.sqlite").c_str(), &raw), SQLITE_OK);
+    std::vector<std::string> out;
+    sqlite3_stmt *st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::string line;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const unsigned char *t = sqlite3_column_text(st, i);
+            line += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char *>(t) : "NULL");
+        }
+        out.push_back(line);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return out;
+}
+
+void raw_exec(const std::string &server, const std::string &sql)
+{
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open((server + "/DEMO/doz.sqlite").c_str(), &raw), SQLITE_OK);
+    char *err = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << "\n" << sql;
+    sqlite3_free(err);
+    sqlite3_close(raw);
+}
+
+// The value of each row by its id, read one by one.
+std::map<RowId, int64_t> by_id(Database &db, const std::string &table, const std::vector<RowId> &ids)
+{
+    std::map<RowId, int64_t> out;
+    for (RowId id : ids) {
+        std::vector<doz::Value> row;
+        Fault f = db.get(table, id, row);
+        EXPECT_TRUE(f.ok()) << id << " " << codes(f);
+        if (f.ok())
+            out[id] = row[0].e[0].i;
+    }
+    return out;
+}
+
+TEST_F(StoreTest, RowIdsStayWithTheirRowsThroughSequenceAndBack)
+{
+    auto db = open();
+    make_numbers(*db, "T", true);
+    for (int n : {40, 10, 30, 20, 50})
+        ASSERT_FAULT_OK(add(*db, "T", n));
+    std::vector<RowId> ids;
+    read_all(*db, "T", &ids);
+    const auto before = by_id(*db, "T", ids);
+
+    // Sequenced by value: reads follow it, each id still names its row,
+    // and the file holds the rows in that order (no sort at each read).
+    const std::vector<RowId> ascending = {ids[1], ids[3], ids[2], ids[0], ids[4]};
+    ASSERT_FAULT_OK(db->sequence("T", ascending));
+    std::vector<RowId> seq_ids;
+    EXPECT_EQ(numbers(*db, "T"), (std::vector<int64_t>{10, 20, 30, 40, 50}));
+    read_all(*db, "T", &seq_ids);
+    EXPECT_EQ(seq_ids, ascending);
+    EXPECT_EQ(by_id(*db, "T", ids), before);
+    EXPECT_EQ(raw_rows(server, "SELECT c0 FROM d000000001 ORDER BY rowid"),
+              (std::vector<std::string>{"10", "20", "30", "40", "50"}));
+
+    // Changes by id on the sequenced table: an update and a replace keep
+    // the row's place, an erase takes the row named, a new row goes last
+    // with an id of its own, and a stored key is still refused.
+    ASSERT_FAULT_OK(db->update("T", ids[2], {doz::make_long(33)}));
+    Inserted what = Inserted::NEW;
+    ASSERT_FAULT_OK(add(*db, "T", 20, &what, OnDuplicate::REPLACE));
+    EXPECT_EQ(what, Inserted::REPLACED);
+    EXPECT_EQ(add(*db, "T", 40, &what).database, 0);
+    EXPECT_EQ(what, Inserted::REJECTED);
+    ASSERT_FAULT_OK(db->erase("T", ids[0]));
+    RowId late = 0;
+    ASSERT_FAULT_OK(db->insert("T", {doz::make_long(5)}, OnDuplicate::REJECT, what, &late));
+    for (RowId id : ids)
+        EXPECT_NE(late, id);
+    EXPECT_EQ(numbers(*db, "T"), (std::vector<int64_t>{10, 20, 33, 50, 5}));
+    std::vector<RowId> now;
+    read_all(*db, "T", &now);
+    EXPECT_EQ(now, (std::vector<RowId>{ids[1], ids[3], ids[2], ids[4], late}));
+    std::vector<doz::Value> row;
+    EXPECT_EQ(db->get("T", ids[0], row).database, NO_ROW);
+    ASSERT_FAULT_OK(db->get("T", late, row));
+    EXPECT_EQ(row[0].e[0].i, 5);
+
+    // The row editor's moves go by the order and name rows by their ids.
+    RowId at = 0;
+    ASSERT_FAULT_OK(db->fetch("T", Fetch::NEXT, ids[3], at, row));
+    EXPECT_EQ(at, ids[2]);
+    ASSERT_FAULT_OK(db->fetch("T", Fetch::PREVIOUS, ids[3], at, row));
+    EXPECT_EQ(at, ids[1]);
+    ASSERT_FAULT_OK(db->fetch("T", Fetch::LAST, 0, at, row));
+    EXPECT_EQ(at, late);
+
+    // Sequenced again by the reverse, then back to natural order: the
+    // rows of before in their first order, the late row after them, every
+    // id unchanged.
+    std::vector<RowId> reverse(now.rbegin(), now.rend());
+    ASSERT_FAULT_OK(db->sequence("T", reverse));
+    EXPECT_EQ(numbers(*db, "T"), (std::vector<int64_t>{5, 50, 33, 20, 10}));
+    ASSERT_FAULT_OK(db->unsequence("T"));
+    EXPECT_EQ(numbers(*db, "T"), (std::vector<int64_t>{10, 33, 20, 50, 5}));
+    std::vector<RowId> natural;
+    read_all(*db, "T", &natural);
+    EXPECT_EQ(natural, (std::vector<RowId>{ids[1], ids[2], ids[3], ids[4], late}));
+    EXPECT_EQ(raw_rows(server, "SELECT c0 FROM d000000001 ORDER BY rowid"),
+              (std::vector<std::string>{"10", "33", "20", "50", "5"}));
+    EXPECT_EQ(add(*db, "T", 33, &what).database, 0);
+    EXPECT_EQ(what, Inserted::REJECTED) << "the key index is made again with the rows";
+}
+
+TEST_F(StoreTest, SequencingKeepsTheTablesIndexesAndAnEmptyTableTakesRows)
+{
+    auto db = open();
+    make_numbers(*db, "T", true);
+    for (int n : {3, 1, 2})
+        ASSERT_FAULT_OK(add(*db, "T", n));
+    int32_t xno = 0;
+    ASSERT_FAULT_OK(db->create_index("T", false, false, {{"N", false, false}}, "", xno));
+    std::vector<RowId> ids;
+    read_all(*db, "T", &ids);
+    ASSERT_FAULT_OK(db->sequence("T", std::vector<RowId>{ids[1], ids[2], ids[0]}));
+    const std::string indexes = "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='d000000001' "
+                                "AND sql IS NOT NULL ORDER BY name";
+    EXPECT_EQ(raw_rows(server, indexes),
+              (std::vector<std::string>{"d000000001_key", "d000000001_seq", "d000000001_x" + std::to_string(xno)}));
+    ASSERT_FAULT_OK(db->unsequence("T"));
+    EXPECT_EQ(raw_rows(server, indexes),
+              (std::vector<std::string>{"d000000001_key", "d000000001_x" + std::to_string(xno)}));
+
+    // An empty sequenced table: its first rows get ids (never 0, which
+    // names no row) and follow one another, one by one or appended.
+    make_numbers(*db, "E");
+    ASSERT_FAULT_OK(db->sequence("E", std::vector<RowId>{}));
+    RowId first = 0;
+    Inserted what = Inserted::NEW;
+    ASSERT_FAULT_OK(db->insert("E", {doz::make_long(7)}, OnDuplicate::REJECT, what, &first));
+    EXPECT_GT(first, 0);
+    Appender app;
+    ASSERT_FAULT_OK(db->append("E", app));
+    for (int v : {8, 9})
+        ASSERT_FAULT_OK(app.add({doz::make_long(v)}, OnDuplicate::REJECT, what));
+    ASSERT_FAULT_OK(app.finish());
+    std::vector<RowId> e_ids;
+    EXPECT_EQ(read_all(*db, "E", &e_ids).size(), 3u);
+    EXPECT_EQ(numbers(*db, "E"), (std::vector<int64_t>{7, 8, 9}));
+    EXPECT_EQ(e_ids.front(), first);
+    EXPECT_LT(e_ids[0], e_ids[1]);
+    EXPECT_LT(e_ids[1], e_ids[2]);
+}
+
+TEST_F(StoreTest, DatabaseInTheOlderLayoutReadsAsItWasAndIsRewrittenOnce)
+{
+    // Written as the older layout had it: rows by id (nat) in natural
+    // order, a sequenced table's order in seq under an index, format 1.
+    {
+        auto db = open();
+        make_numbers(*db, "S", true);
+        make_numbers(*db, "P");
+        for (int n : {10, 20, 30, 40})
+            ASSERT_FAULT_OK(add(*db, "S", n));
+        for (int n : {1, 2})
+            ASSERT_FAULT_OK(add(*db, "P", n));
+        ASSERT_FAULT_OK(db->erase("S", 2));  // the row of 20: ids 1, 3, 4 stay
+    }
+    raw_exec(server, "UPDATE d000000001 SET seq = CASE nat WHEN 4 THEN 0 WHEN 1 THEN 1 WHEN 3 THEN 2 END;"
+                     "INSERT INTO d000000001 VALUES(7, 3, x'0308000000800000000000000F', 15);"
+                     "CREATE INDEX d000000001_seq ON d000000001(seq);"
+                     "UPDATE doz_relations SET sequenced=1, nrows=nrows+1 WHERE name='S';"
+                     "UPDATE doz_meta SET value=1 WHERE key='format'");
+    ASSERT_EQ(raw_rows(server, "SELECT value FROM doz_meta WHERE key='format'"), (std::vector<std::string>{"1"}));
+
+    auto db = open();
+    EXPECT_EQ(raw_rows(server, "SELECT value FROM doz_meta WHERE key='format'"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(numbers(*db, "S"), (std::vector<int64_t>{40, 10, 30, 15}));
+    EXPECT_EQ(numbers(*db, "P"), (std::vector<int64_t>{1, 2}));
+    std::vector<RowId> ids;
+    read_all(*db, "S", &ids);
+    EXPECT_EQ(ids, (std::vector<RowId>{4, 1, 3, 7})) << "each row keeps its id";
+    EXPECT_EQ(raw_rows(server, "SELECT nat, seq, c0 FROM d000000001 ORDER BY nat"),
+              (std::vector<std::string>{"1|4|40", "2|1|10", "3|3|30", "4|7|15"}));
+    Inserted what = Inserted::NEW;
+    EXPECT_EQ(add(*db, "S", 30, &what).database, 0);
+    EXPECT_EQ(what, Inserted::REJECTED);
+    ASSERT_FAULT_OK(add(*db, "S", 5));
+    EXPECT_EQ(numbers(*db, "S"), (std::vector<int64_t>{40, 10, 30, 15, 5}));
+    ASSERT_FAULT_OK(db->unsequence("S"));
+    EXPECT_EQ(numbers(*db, "S"), (std::vector<int64_t>{10, 30, 40, 15, 5}));
+    db.reset();
+
+    // A later open finds nothing more to do.
+    db = open();
+    EXPECT_EQ(numbers(*db, "S"), (std::vector<int64_t>{10, 30, 40, 15, 5}));
+    db.reset();
+
+    // A file of a format this program does not know is refused.
+    raw_exec(server, "UPDATE doz_meta SET value=3 WHERE key='format'");
+    Fault f;
+    EXPECT_EQ(Database::open(server, "DEMO", "", OpenMode::SHARED, "BRASK", pass, f), nullptr);
+    EXPECT_EQ(f.database, NOT_A_DATABASE);
+}
+
+}  // namespace
