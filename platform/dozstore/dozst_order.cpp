@@ -231,9 +231,12 @@ Fault Database::unsequence(const std::string &name)
         return f;
     VX_CHANGE({
         // The rows go back to natural order, each taking its id as nat
-        // again; the index on seq goes with the old table.
+        // again; the index on seq goes with the old table.  "+seq" keeps
+        // SQLite off that index: following it would fetch every row from
+        // another place in the file, where one pass and a sort read each
+        // page once.
         if (t->info.sequenced)
-            if (Fault f = rewrite_rows(db_, t->data, "seq", "NULL", "seq", false); !f.ok())
+            if (Fault f = rewrite_rows(db_, t->data, "seq", "NULL", "+seq", false); !f.ok())
                 return f;
         return DbAccess::exec(*this, "UPDATE doz_relations SET sequenced=0 WHERE id=" + std::to_string(t->id));
     })
