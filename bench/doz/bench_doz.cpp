@@ -3,7 +3,8 @@
 // a new table, a SEQUENCE BY and a full DISPLAY in that order; beside each, the same work done directly through
 // SQLite's C API on a table of the same rows, in the same run (SEQUENCE BY
 // beside a copy of the table written in the order, the sequenced DISPLAY
-// beside a scan of that copy).  The ratio
+// beside a scan of that copy, SEQUENCE back to the natural order beside a
+// copy of that copy in the order of the ids).  The ratio
 // shows what the interpreter (statement engine, row layout, message
 // queue and shared buffer) adds over its storage.  Each statement runs
 // several times on each side, the side that goes first alternating; the
@@ -269,6 +270,7 @@ int main(int argc, char **argv)
         const char *counted;  // the new table of a change, whose rows are counted after it
         const char *doz_drop;  // what the DOZ side drops before each sample
         const char *sqlite_undo = nullptr;  // a change the SQLite side takes back before each sample
+        const char *doz_setup = nullptr;    // a statement the DOZ side runs, untimed, before each sample
     } work[] = {
         {"full DISPLAY to the client", "DISPLAY ID,GRP,VAL FROM BIG", DOZ_M_FULL | DOZ_M_WAIT,
          "SELECT id,grp,val FROM big", nullptr, nullptr},
@@ -287,6 +289,10 @@ int main(int argc, char **argv)
          DOZ_M_WAIT, "CREATE TABLE s AS SELECT * FROM big ORDER BY val", "s", nullptr},
         {"full DISPLAY of the table sequenced by VAL (SQLite: a scan of the ordered copy s)",
          "DISPLAY ID,GRP,VAL FROM BIG", DOZ_M_FULL | DOZ_M_WAIT, "SELECT id,grp,val FROM s", nullptr, nullptr},
+        // Back to natural order from the order of VAL, each sample (SQLite:
+        // the ordered copy s copied again in the order of the ids).
+        {"SEQUENCE back to natural order (SQLite: CREATE TABLE n AS SELECT * FROM s ORDER BY id)", "SEQUENCE BIG",
+         DOZ_M_WAIT, "CREATE TABLE n AS SELECT * FROM s ORDER BY id", "n", nullptr, nullptr, "SEQUENCE BIG BY VAL"},
     };
     std::string report;
     char line[512];
@@ -308,6 +314,8 @@ int main(int argc, char **argv)
             auto doz_side = [&] {
                 if (w.doz_drop && k > 0)
                     must(cid, std::string("DROP ") + w.doz_drop);
+                if (w.doz_setup)
+                    must(cid, w.doz_setup);
                 ds = doz_timed(cid, w.doz, w.modes, &dr);
                 if (&w == &work[0])
                     display_peak = std::max(display_peak, peak_kb(server));
