@@ -169,6 +169,35 @@ TEST_F(StoreTest, SequencingKeepsTheTablesIndexesAndAnEmptyTableTakesRows)
     EXPECT_LT(e_ids[1], e_ids[2]);
 }
 
+TEST_F(StoreTest, SequencingInsideATransactionIsUndoneWithIt)
+{
+    auto db = open();
+    make_numbers(*db, "T", true);
+    for (int n : {2, 3, 1})
+        ASSERT_FAULT_OK(add(*db, "T", n));
+    std::vector<RowId> ids;
+    read_all(*db, "T", &ids);
+    for (bool sequenced_before : {false, true}) {
+        SCOPED_TRACE(sequenced_before ? "sequenced before" : "natural before");
+        if (sequenced_before)
+            ASSERT_FAULT_OK(db->sequence("T", std::vector<RowId>{ids[1], ids[0], ids[2]}));
+        const std::vector<int64_t> was = numbers(*db, "T");
+        ASSERT_FAULT_OK(db->begin());
+        if (sequenced_before)
+            ASSERT_FAULT_OK(db->unsequence("T"));
+        else
+            ASSERT_FAULT_OK(db->sequence("T", std::vector<RowId>{ids[2], ids[0], ids[1]}));
+        EXPECT_NE(numbers(*db, "T"), was);
+        ASSERT_FAULT_OK(add(*db, "T", 9));
+        ASSERT_FAULT_OK(db->rollback());
+        EXPECT_EQ(numbers(*db, "T"), was);
+        EXPECT_EQ(by_id(*db, "T", ids), (std::map<RowId, int64_t>{{ids[0], 2}, {ids[1], 3}, {ids[2], 1}}));
+        Inserted what = Inserted::NEW;
+        EXPECT_EQ(add(*db, "T", 3, &what).database, 0);
+        EXPECT_EQ(what, Inserted::REJECTED);
+    }
+}
+
 TEST_F(StoreTest, DatabaseInTheOlderLayoutReadsAsItWasAndIsRewrittenOnce)
 {
     // Written as the older layout had it: rows by id (nat) in natural
