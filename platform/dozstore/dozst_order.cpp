@@ -224,6 +224,40 @@ Fault Database::sequence(const std::string &name, std::span<const RowId> order)
     })
 }
 
+// How a sequenced table's stored order stands against its natural order
+// (the order of the ids in seq), read along the table up to the first row
+// out of that order.
+namespace {
+
+enum class StoredOrder { SAME, ASCENDING, OTHER };
+
+Fault stored_order(sqlite3 *db, const std::string &dt, StoredOrder &out)
+{
+    out = StoredOrder::SAME;
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, ("SELECT nat, seq FROM " + dt).c_str(), -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        return sql_fault(db, rc);
+    bool first = true;
+    int64_t last = 0;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const int64_t nat = sqlite3_column_int64(st, 0), id = sqlite3_column_int64(st, 1);
+        if (sqlite3_column_type(st, 1) != SQLITE_INTEGER || (!first && id <= last)) {
+            out = StoredOrder::OTHER;
+            rc = SQLITE_DONE;
+            break;
+        }
+        if (id != nat)
+            out = StoredOrder::ASCENDING;
+        first = false;
+        last = id;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? Fault{} : sql_fault(db, rc);
+}
+
+}  // namespace
+
 Fault Database::unsequence(const std::string &name)
 {
     std::shared_ptr<TableEntry> t;
@@ -231,13 +265,25 @@ Fault Database::unsequence(const std::string &name)
         return f;
     VX_CHANGE({
         // The rows go back to natural order, each taking its id as nat
-        // again; the index on seq goes with the old table.  "+seq" keeps
-        // SQLite off that index: following it would fetch every row from
-        // another place in the file, where one pass and a sort read each
-        // page once.
-        if (t->info.sequenced)
-            if (Fault f = rewrite_rows(db_, t->data, "seq", "NULL", "+seq", false); !f.ok())
+        // again; the index on seq goes.  Rows already lying in the order of
+        // their ids stay where they are: when each one's place is its id,
+        // only the index goes (seq keeps the id, which nothing reads while
+        // the table is not sequenced); else they are copied along the
+        // table, without a sort.  Rows in another order are copied in one
+        // pass and a sort: "+seq" keeps SQLite off the index on seq, as
+        // following it would fetch every row from another place in the
+        // file, where the sort reads each page once.
+        if (t->info.sequenced) {
+            StoredOrder order;
+            if (Fault f = stored_order(db_, t->data, order); !f.ok())
                 return f;
+            Fault f = order == StoredOrder::SAME
+                          ? DbAccess::exec(*this, "DROP INDEX IF EXISTS " + t->data + "_seq")
+                          : rewrite_rows(db_, t->data, "seq", "NULL", order == StoredOrder::ASCENDING ? "nat" : "+seq",
+                                         false);
+            if (!f.ok())
+                return f;
+        }
         return DbAccess::exec(*this, "UPDATE doz_relations SET sequenced=0 WHERE id=" + std::to_string(t->id));
     })
 }

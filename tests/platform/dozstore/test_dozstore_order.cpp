@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace dozst_test;
@@ -167,6 +168,90 @@ TEST_F(StoreTest, SequencingKeepsTheTablesIndexesAndAnEmptyTableTakesRows)
     EXPECT_EQ(e_ids.front(), first);
     EXPECT_LT(e_ids[0], e_ids[1]);
     EXPECT_LT(e_ids[1], e_ids[2]);
+}
+
+// Back to natural order from each way the stored order can stand against
+// the ids: every place its id (the rows stay where they lie), ascending
+// ids with gaps or later rows (copied along the table), and another order
+// (copied in the order of the ids).  Each way ends with every row's id as
+// its place in the file, the ids in natural order, the key index made
+// again, no index of the ids, and a later row and a later SEQUENCE BY
+// taken as on any table.
+TEST_F(StoreTest, BackToNaturalOrderFromEachStoredOrder)
+{
+    const struct {
+        const char *name;
+        bool erase_first;   // a gap in the ids before sequencing
+        bool reversed;      // sequenced in reverse, else in natural order
+        bool add_after;     // a row added while sequenced
+        bool rewritten;     // the table is written anew
+    } cases[] = {
+        {"every place its id", false, false, false, false},
+        {"ids with a gap", true, false, false, true},
+        {"a row added while sequenced", false, false, true, false},
+        {"a gap and a row added", true, false, true, true},
+        {"another order", false, true, false, true},
+    };
+    auto db = open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        make_numbers(*db, "T", true);
+        const std::vector<std::string> named = raw_rows(server, "SELECT printf('d%09d', id) FROM doz_relations WHERE name='T'");
+        ASSERT_EQ(named.size(), 1u);
+        const std::string dt = named[0];
+        const std::string root = "SELECT rootpage FROM sqlite_master WHERE name='" + dt + "'";
+        for (int n : {4, 2, 3, 1})
+            ASSERT_FAULT_OK(add(*db, "T", n));
+        std::vector<RowId> ids;
+        read_all(*db, "T", &ids);
+        if (c.erase_first) {
+            ASSERT_FAULT_OK(db->erase("T", ids[0]));
+            ids.erase(ids.begin());
+        }
+        std::vector<RowId> order = ids;
+        if (c.reversed)
+            std::reverse(order.begin(), order.end());
+        ASSERT_FAULT_OK(db->sequence("T", order));
+        if (c.add_after) {
+            RowId late = 0;
+            Inserted what = Inserted::NEW;
+            ASSERT_FAULT_OK(db->insert("T", {doz::make_long(9)}, OnDuplicate::REJECT, what, &late));
+            ids.push_back(late);
+        }
+        std::map<RowId, int64_t> values = by_id(*db, "T", ids);
+        const std::vector<std::string> root_before = raw_rows(server, root);
+        ASSERT_FAULT_OK(db->unsequence("T"));
+
+        EXPECT_EQ(raw_rows(server, root) != root_before, c.rewritten);
+        std::vector<RowId> natural;
+        read_all(*db, "T", &natural);
+        EXPECT_EQ(natural, ids);
+        EXPECT_EQ(by_id(*db, "T", ids), values);
+        std::vector<std::string> places;
+        for (RowId id : ids)
+            places.push_back(std::to_string(id));
+        EXPECT_EQ(raw_rows(server, "SELECT nat FROM " + dt + " ORDER BY rowid"), places);
+        EXPECT_TRUE(raw_rows(server, "SELECT name FROM sqlite_master WHERE name='" + dt + "_seq'").empty());
+        Inserted what = Inserted::NEW;
+        EXPECT_EQ(add(*db, "T", 3, &what).database, 0);
+        EXPECT_EQ(what, Inserted::REJECTED) << "the key index follows the rows";
+
+        RowId later = 0;
+        ASSERT_FAULT_OK(db->insert("T", {doz::make_long(7)}, OnDuplicate::REJECT, what, &later));
+        EXPECT_GT(later, ids.back());
+        ids.push_back(later);
+        values[later] = 7;
+        natural.clear();
+        read_all(*db, "T", &natural);
+        EXPECT_EQ(natural, ids);
+        std::vector<RowId> reverse(ids.rbegin(), ids.rend());
+        ASSERT_FAULT_OK(db->sequence("T", reverse));
+        natural.clear();
+        read_all(*db, "T", &natural);
+        EXPECT_EQ(natural, reverse);
+        EXPECT_EQ(by_id(*db, "T", ids), values);
+        ASSERT_FAULT_OK(db->drop_table("T"));
+    }
 }
 
 TEST_F(StoreTest, SequencingInsideATransactionIsUndoneWithIt)
