@@ -293,6 +293,11 @@ int main(int argc, char **argv)
         // the ordered copy s copied again in the order of the ids).
         {"SEQUENCE back to natural order (SQLite: CREATE TABLE n AS SELECT * FROM s ORDER BY id)", "SEQUENCE BIG",
          DOZ_M_WAIT, "CREATE TABLE n AS SELECT * FROM s ORDER BY id", "n", nullptr, nullptr, "SEQUENCE BIG BY VAL"},
+        // Back to natural order from the order of ID, which is the natural
+        // order already (SQLite: a copy of big, which lies in that order).
+        {"SEQUENCE back to natural order from the order of ID (SQLite: CREATE TABLE n AS SELECT * FROM big ORDER BY id)",
+         "SEQUENCE BIG", DOZ_M_WAIT, "CREATE TABLE n AS SELECT * FROM big ORDER BY id", "n", nullptr, nullptr,
+         "SEQUENCE BIG BY ID"},
     };
     std::string report;
     char line[512];

@@ -226,7 +226,8 @@ Fault Database::sequence(const std::string &name, std::span<const RowId> order)
 
 // How a sequenced table's stored order stands against its natural order
 // (the order of the ids in seq), read along the table up to the first row
-// out of that order.
+// out of that order.  NOT INDEXED: the index on seq holds both columns, and
+// SQLite would read it instead, in the order of the ids.
 namespace {
 
 enum class StoredOrder { SAME, ASCENDING, OTHER };
@@ -235,7 +236,7 @@ Fault stored_order(sqlite3 *db, const std::string &dt, StoredOrder &out)
 {
     out = StoredOrder::SAME;
     sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db, ("SELECT nat, seq FROM " + dt).c_str(), -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, ("SELECT nat, seq FROM " + dt + " NOT INDEXED ORDER BY nat").c_str(), -1, &st, nullptr);
     if (rc != SQLITE_OK)
         return sql_fault(db, rc);
     bool first = true;
