@@ -81,7 +81,13 @@ inline std::string data_table(int64_t id)
 // order along nat; a sequenced table keeps each row's id (its place in the
 // natural order) in seq, under the index <data>_seq, while one that is
 // not uses nat itself.
-inline const char *id_column(const TableEntry &t) { return t.info.sequenced ? "seq" : "nat"; }
+inline const char *id_column(const TableEntry &t) { return t.info.sequenced && !t.older_layout ? "seq" : "nat"; }
+
+// What a read along the table in its order sorts by: nothing but nat,
+// except for a sequenced table of the older layout, whose order is in seq
+// ("+seq" keeps SQLite off the index on seq, which would fetch every row
+// from another place in the file).
+inline const char *order_column(const TableEntry &t) { return t.info.sequenced && t.older_layout ? "+seq" : "nat"; }
 
 // Array values travel as: int32 count (negative VAR), int32 elements
 // present, int32 dimensions, the dimensions, then the elements (int64
@@ -482,6 +488,13 @@ struct DbAccess {
         return step(d, "UPDATE doz_relations SET nrows=nrows+? WHERE id=?", delta, id);
     }
 
+    // A file kept in the older layout is never changed through this
+    // connection: it may not write it, and its writes follow the present one.
+    static Fault writable(const Database &d)
+    {
+        return d.older_layout_ ? sql_fault(nullptr, SQLITE_READONLY) : Fault{};
+    }
+
     // Forgets table definitions another connection may have changed.
     static void refresh(Database &d)
     {
@@ -489,6 +502,11 @@ struct DbAccess {
         if (number(d, "PRAGMA data_version", v).ok() && v != d.cache_->data_version) {
             d.cache_->tables.clear();
             d.cache_->data_version = v;
+            // Another connection, one that may write the file, may have
+            // brought it to the present layout.
+            int64_t format = 0;
+            if (d.older_layout_ && number(d, "SELECT value FROM doz_meta WHERE key='format'", format).ok())
+                d.older_layout_ = format < FORMAT;
         }
     }
 
@@ -547,6 +565,7 @@ struct DbAccess {
             def.structure = sqlite3_column_int(st, 4);
             def.location = text_at(st, 5);
             e->info.sequenced = sqlite3_column_int(st, 6);
+            e->older_layout = d.older_layout_;
             e->info.dname = e->data;
         }
         Stmt st;
@@ -679,6 +698,8 @@ class Change {
         // disc, an I/O error); what follows must not commit on its own.
         if (lost_)
             return filer_fault(FILER_LOST);
+        if (Fault f = DbAccess::writable(d_); !f.ok())
+            return f;
         if (!outer_)
             ++sp_;
         Fault f = DbAccess::step(d_, outer_ ? "BEGIN IMMEDIATE" : "SAVEPOINT s" + std::to_string(sp_));

@@ -602,12 +602,13 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
 
     // The user is known and allowed, the database file one of ours.
     int access = ACCESS_SELECT;
+    int format = 0;
     auto log_in = [&]() -> bool {
         if (fault = open_sqlite(dir + "/" + DB_FILE, false, d->db_); !fault.ok())
             return false;
         sqlite3_stmt *st = nullptr;
         int rc = sqlite3_prepare_v2(d->db_, "SELECT value FROM doz_meta WHERE key='format'", -1, &st, nullptr);
-        const int format = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        format = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
         const bool good = format >= OLDEST_FORMAT && format <= FORMAT;
         sqlite3_finalize(st);
         if (!good) {
@@ -631,9 +632,6 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
         else if (!known)
             fault = db_fault(BAD_LOGIN, user);
         sqlite3_finalize(st);
-        if (!fault.ok())
-            return false;
-        fault = upgrade_row_order(d->db_, format);
         return fault.ok();
     };
     // The open lock, shared or exclusive, or the forced lock.
@@ -679,6 +677,33 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
     } else if (!take_locks() || !log_in()) {
         return nullptr;
     }
+    // A file of an older format is brought to the present one, while no
+    // other connection has the database open: one of the program before,
+    // or one reading the file as it is, would meet a layout it does not
+    // know.  The open lock is taken exclusively for it and given back as
+    // it was.  A connection that may not write the file reads it as it is.
+    auto upgrade_alone = [&]() -> Fault {
+        if (sqlite3_db_readonly(d->db_, "main") == 1) {
+            d->older_layout_ = true;
+            return {};
+        }
+        const int fd = d->open_fd_;
+        if (mode != OpenMode::EXCLUSIVE && !try_flock(fd, LOCK_EX)) {
+            // A shared lock that could not become exclusive is gone: taken
+            // again, unless an exclusive opener came between.
+            if (mode == OpenMode::SHARED && !try_flock(fd, LOCK_SH))
+                return db_fault(DB_EXCLUSIVE, name);
+            return db_fault(DB_IN_USE, name);
+        }
+        Fault f = upgrade_row_order(d->db_, format, d->older_layout_);
+        if (mode == OpenMode::SHARED && !try_flock(fd, LOCK_SH))
+            return f.ok() ? db_fault(DB_EXCLUSIVE, name) : f;
+        if (mode == OpenMode::FORCED)
+            ::flock(fd, LOCK_UN);
+        return f;
+    };
+    if (format < FORMAT && (fault = upgrade_alone(), !fault.ok()))
+        return nullptr;
     if (fault = hash_plain_passwords(d->db_); !fault.ok())
         return nullptr;
     return d;
@@ -703,6 +728,8 @@ Fault Database::begin()
 {
     if (txn_)
         return db_fault(TRANSACTION);
+    if (older_layout_)  // never changed through this connection (see Change::start())
+        return sql_fault(nullptr, SQLITE_READONLY);
     if (Fault f = exec(db_, "BEGIN IMMEDIATE"); !f.ok())
         return f;
     txn_ = true;

@@ -69,7 +69,9 @@ Fault hash_plain_passwords(sqlite3 *db);
 // a database of an older format brought to FORMAT.
 Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_expr, const std::string &seq_expr,
                    const std::string &order_by, bool seq_index);
-Fault upgrade_row_order(sqlite3 *db, int format);
+// `kept` tells that the file stays as it is because this connection may
+// not write it; it is then read in its own layout.
+Fault upgrade_row_order(sqlite3 *db, int format, bool &kept);
 
 // Upper-cased copy; names are kept in upper case.
 std::string upper(std::string s);
@@ -86,6 +88,10 @@ struct TableEntry {
     // No real of the table is stored as bytes (see plain_reals_key()), so
     // SQLite compares its real columns exactly as the query language does.
     bool plain_reals = false;
+    // Read from a file of the older layout (see Database::older_layout_):
+    // the rows lie in natural order with their ids in nat, and a sequenced
+    // table's order is in seq.
+    bool older_layout = false;
 };
 
 struct DbCache {

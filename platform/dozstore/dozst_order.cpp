@@ -144,12 +144,23 @@ Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_ex
     return seq_index ? run_sql(db, "CREATE INDEX " + dt + "_seq ON " + dt + "(seq)") : Fault{};
 }
 
-Fault upgrade_row_order(sqlite3 *db, int format)
+// Brings a file of an older format to FORMAT in one transaction: a
+// process ended half-way leaves the file as it was, to be done again at
+// the next open.  A connection that may not write the file (its own or
+// its folder's modes) leaves it as it is and reads it in its own layout.
+Fault upgrade_row_order(sqlite3 *db, int format, bool &kept)
 {
+    kept = false;
     if (format >= FORMAT)
         return {};
-    if (Fault f = exec(db, "BEGIN IMMEDIATE"); !f.ok())
-        return f;
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        kept = true;
+        return {};
+    }
+    if (int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        kept = (rc & 0xff) == SQLITE_READONLY;
+        return kept ? Fault{} : sql_fault(db, rc);
+    }
     Fault f;
     sqlite3_stmt *st = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT value FROM doz_meta WHERE key='format'", -1, &st, nullptr);

@@ -47,47 +47,77 @@ std::string insert_head(const TableEntry &t)
     return sql + ") VALUES";
 }
 
+// What a change of one row finds out before it starts: the user's table
+// named, the row checked against its columns with its key made (when the
+// table has one), and no other connection holding the table exclusively.
+struct RowTarget {
+    std::shared_ptr<TableEntry> t;
+    std::string key;
+    bool has_key = false;
+};
+
+Fault row_target(Database &db, const std::string &name, const std::vector<doz::Value> &row, bool ordered_keys,
+                 RowTarget &out)
+{
+    if (Fault f = DbAccess::user_table(db, name, out.t); !f.ok())
+        return f;
+    out.has_key = keyed(*out.t);
+    if (Fault f = check_row(*out.t, row, out.has_key ? &out.key : nullptr, ordered_keys); !f.ok())
+        return f;
+    return DbAccess::not_used_by_other(db, *out.t);
+}
+
+// The id of a stored row other than `except` whose key is the target's,
+// or 0 (ids start at 1); always 0 for a table without a key.
+Fault row_of_key(Database &db, const RowTarget &r, RowId except, RowId &found)
+{
+    found = 0;
+    if (!r.has_key)
+        return {};
+    const std::string idc = id_column(*r.t);
+    DbAccess::Stmt st;
+    if (Fault f = DbAccess::prep(db, "SELECT " + idc + " FROM " + r.t->data + " WHERE kb=? AND " + idc + "<>?", st);
+        !f.ok())
+        return f;
+    sqlite3_bind_blob(st, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, except);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        found = sqlite3_column_int64(st, 0);
+    else if (rc != SQLITE_DONE)
+        return sql_fault(sqlite3_db_handle(st), rc);
+    return {};
+}
+
 }  // namespace
 
 Fault Database::insert(const std::string &name, const std::vector<doz::Value> &row, OnDuplicate dup, Inserted &what,
                        RowId *id_out)
 {
-    std::shared_ptr<TableEntry> t;
-    if (Fault f = DbAccess::user_table(*this, name, t); !f.ok())
+    RowTarget r;
+    if (Fault f = row_target(*this, name, row, ordered_keys_, r); !f.ok())
         return f;
-    std::string key;
-    bool has_key = keyed(*t);
-    if (Fault f = check_row(*t, row, has_key ? &key : nullptr, ordered_keys_); !f.ok())
-        return f;
-    if (Fault f = DbAccess::not_used_by_other(*this, *t); !f.ok())
-        return f;
+    const auto &t = r.t;
+    const std::string &key = r.key;
+    const bool has_key = r.has_key;
     Change change(*this, db_, txn_, savepoints_);
     if (Fault f = change.start(); !f.ok())
         return f;
     Fault result = [&]() -> Fault {
         if (Fault f = DbAccess::note_reals(*this, *t, row); !f.ok())
             return f;
-        if (has_key) {
-            S st;
-            if (Fault f = DbAccess::prep(*this, std::string("SELECT ") + id_column(*t) + " FROM " + t->data + " WHERE kb=?", st);
-                !f.ok())
-                return f;
-            sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            int rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW) {
-                RowId old = sqlite3_column_int64(st, 0);
-                sqlite3_reset(st);
-                if (dup == OnDuplicate::REJECT) {
-                    what = Inserted::REJECTED;
-                    return Fault{};
-                }
-                what = Inserted::REPLACED;
-                if (id_out)
-                    *id_out = old;
-                return update(name, old, row);
+        RowId old = 0;
+        if (Fault f = row_of_key(*this, r, 0, old); !f.ok())
+            return f;
+        if (old) {
+            if (dup == OnDuplicate::REJECT) {
+                what = Inserted::REJECTED;
+                return Fault{};
             }
-            if (rc != SQLITE_DONE)
-                return sql_fault(db_, rc);
+            what = Inserted::REPLACED;
+            if (id_out)
+                *id_out = old;
+            return update(name, old, row);
         }
         if (t->info.def.fixed) {
             int64_t rows = 0;
@@ -418,35 +448,23 @@ Fault Database::append(const std::string &name, Appender &out)
 
 Fault Database::update(const std::string &name, RowId id, const std::vector<doz::Value> &row)
 {
-    std::shared_ptr<TableEntry> t;
-    if (Fault f = DbAccess::user_table(*this, name, t); !f.ok())
+    RowTarget r;
+    if (Fault f = row_target(*this, name, row, ordered_keys_, r); !f.ok())
         return f;
-    std::string key;
-    bool has_key = keyed(*t);
-    if (Fault f = check_row(*t, row, has_key ? &key : nullptr, ordered_keys_); !f.ok())
-        return f;
-    if (Fault f = DbAccess::not_used_by_other(*this, *t); !f.ok())
-        return f;
+    const auto &t = r.t;
+    const std::string &key = r.key;
+    const bool has_key = r.has_key;
     Change change(*this, db_, txn_, savepoints_);
     if (Fault f = change.start(); !f.ok())
         return f;
     Fault result = [&]() -> Fault {
         if (Fault f = DbAccess::note_reals(*this, *t, row); !f.ok())
             return f;
-        if (has_key) {
-            S st;
-            const std::string idc = id_column(*t);
-            if (Fault f = DbAccess::prep(*this, "SELECT " + idc + " FROM " + t->data + " WHERE kb=? AND " + idc + "<>?", st);
-                !f.ok())
-                return f;
-            sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(st, 2, id);
-            int rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW)
-                return db_fault(DUPLICATE_KEY, t->info.def.name);
-            if (rc != SQLITE_DONE)
-                return sql_fault(db_, rc);
-        }
+        RowId other = 0;
+        if (Fault f = row_of_key(*this, r, id, other); !f.ok())
+            return f;
+        if (other)
+            return db_fault(DUPLICATE_KEY, t->info.def.name);
         std::string sql = "UPDATE " + t->data + " SET kb=?";
         for (size_t i = 0; i < row.size(); ++i)
             sql += ", c" + std::to_string(i) + "=?";
@@ -564,8 +582,9 @@ Fault Database::fetch(const std::string &name, Fetch where, RowId current, RowId
         row = r.rows[static_cast<size_t>(id - 1)];
         return {};
     }
-    // The rows lie in the table's order (nat); a row is named by its id.
-    std::string base = select_list(*t), o = "nat", idc = id_column(*t);
+    // The rows lie in the table's order (nat, or seq in the older layout);
+    // a row is named by its id.
+    std::string base = select_list(*t), o = t->info.sequenced && t->older_layout ? "seq" : "nat", idc = id_column(*t);
     std::string sql;
     switch (where) {
     case Fetch::FIRST: sql = base + " ORDER BY " + o + " LIMIT 1"; break;
@@ -752,7 +771,7 @@ Fault Database::scan(const std::string &name, Cursor &cursor, std::function<bool
         sql += " WHERE " + cond;
     }
     // Every table, sequenced or not, lies in its order: one pass along it.
-    sql += " ORDER BY nat";
+    sql += std::string(" ORDER BY ") + order_column(*t);
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &cursor.stmt_, nullptr);
     if (rc != SQLITE_OK)
         return sql_fault(db_, rc);
@@ -829,7 +848,7 @@ Fault Database::copy_rows(const std::string &from, const Condition *where, const
             return {};
         sql += " WHERE " + cond;
     }
-    sql += " ORDER BY nat";
+    sql += std::string(" ORDER BY ") + order_column(*src);
     if (Fault f = DbAccess::not_used_by_other(*this, *dst); !f.ok())
         return f;
     Change change(*this, db_, txn_, savepoints_);

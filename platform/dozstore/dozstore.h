@@ -385,6 +385,9 @@ class Database {
     bool txn_ = false;
     int savepoints_ = 0;
     bool ordered_keys_ = false;  // whole numbers in keys most significant byte first
+    // The file is of the older row layout and this connection may not
+    // write it: read as that layout had it, never changed.
+    bool older_layout_ = false;
     std::unique_ptr<struct DbCache> cache_;  // prepared statements and table definitions
     std::unique_ptr<dozids::Scope> ids_;     // the ids its files are opened with (dozids.h)
 };
