@@ -11,9 +11,10 @@
 // report gives the medians, and the peak memory of an interpreter started
 // just before the full DISPLAYs (its resident high-water mark).
 //
-// Usage: bench_doz [--out FILE] [--rows N] [--samples N]
-// The interpreter is the one just built, copied with the modes the client
-// checks into a private server directory.
+// Usage: bench_doz [--out FILE] [--rows N] [--samples N] [--only TEXT] [--interpreter FILE]
+// The interpreter is the one just built (or FILE, such as one built from
+// other sources for a comparison in the same sitting), copied with the
+// modes the client checks into a private server directory.
 
 #include "dozrow.h"
 #include "qysched.h"
@@ -179,6 +180,7 @@ int main(int argc, char **argv)
     long nrows = 1000000;
     int samples = 5;
     const char *only = nullptr;  // the statements whose description holds this text
+    const char *interpreter = VX_TQLSERVER;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
@@ -188,15 +190,18 @@ int main(int argc, char **argv)
             samples = std::max(1, atoi(argv[++i]));
         else if (!strcmp(argv[i], "--only") && i + 1 < argc)
             only = argv[++i];
+        else if (!strcmp(argv[i], "--interpreter") && i + 1 < argc)
+            interpreter = argv[++i];
         else {
-            fprintf(stderr, "usage: %s [--out FILE] [--rows N] [--samples N] [--only TEXT]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--out FILE] [--rows N] [--samples N] [--only TEXT] [--interpreter FILE]\n",
+                    argv[0]);
             return 2;
         }
     }
     if (nrows < 2)
         nrows = 2;
 
-    fs::path dir = vxbench::private_server(VX_TQLSERVER);
+    fs::path dir = vxbench::private_server(interpreter);
 
     int cid = -1;
     if (doz_init(&cid, "", "BENCH", DOZ_START_WORD) != 0 || !doz_create_buffer(cid, 200000) ||
@@ -307,6 +312,10 @@ int main(int argc, char **argv)
              nrows, build, samples);
     report += line;
     fputs(line, stdout);
+    if (strcmp(interpreter, VX_TQLSERVER) != 0) {
+        report += std::string("interpreter: ") + interpreter + "\n\n";
+        printf("interpreter: %s\n\n", interpreter);
+    }
     long server = server_pid();
     long display_peak = -1;
     for (const Work &w : work) {
