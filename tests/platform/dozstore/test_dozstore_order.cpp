@@ -185,12 +185,15 @@ TEST_F(StoreTest, BackToNaturalOrderFromEachStoredOrder)
         bool reversed;      // sequenced in reverse, else in natural order
         bool add_after;     // a row added while sequenced
         bool rewritten;     // the table is written anew
+        bool keys_with_ids = false;  // keys added in ascending order, else 4, 2, 3, 1
     } cases[] = {
         {"every place its id", false, false, false, false},
         {"ids with a gap", true, false, false, true},
         {"a row added while sequenced", false, false, true, false},
         {"a gap and a row added", true, false, true, true},
         {"another order", false, true, false, true},
+        {"ids with a gap, keys ascending with them", true, false, false, true, true},
+        {"another order, keys ascending with the ids", false, true, true, true, true},
     };
     auto db = open();
     for (const auto &c : cases) {
@@ -200,7 +203,7 @@ TEST_F(StoreTest, BackToNaturalOrderFromEachStoredOrder)
         ASSERT_EQ(named.size(), 1u);
         const std::string dt = named[0];
         const std::string root = "SELECT rootpage FROM sqlite_master WHERE name='" + dt + "'";
-        for (int n : {4, 2, 3, 1})
+        for (int n : c.keys_with_ids ? std::vector<int>{1, 2, 3, 4} : std::vector<int>{4, 2, 3, 1})
             ASSERT_FAULT_OK(add(*db, "T", n));
         std::vector<RowId> ids;
         read_all(*db, "T", &ids);
@@ -235,6 +238,10 @@ TEST_F(StoreTest, BackToNaturalOrderFromEachStoredOrder)
         Inserted what = Inserted::NEW;
         EXPECT_EQ(add(*db, "T", 3, &what).database, 0);
         EXPECT_EQ(what, Inserted::REJECTED) << "the key index follows the rows";
+        EXPECT_EQ(raw_rows(server, "SELECT count(*) FROM sqlite_master WHERE name='" + dt + "_key' AND tbl_name='" + dt +
+                                       "'"),
+                  (std::vector<std::string>{"1"}));
+        EXPECT_EQ(raw_rows(server, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
 
         RowId later = 0;
         ASSERT_FAULT_OK(db->insert("T", {doz::make_long(7)}, OnDuplicate::REJECT, what, &later));
