@@ -332,15 +332,23 @@ static std::string home_file(const char *name)
     return home && *home ? std::string(home) + "/" + name : "";
 }
 
-// Writes the default set's name; false when it could not be written.
-static bool write_default(const std::string &name)
+// Writes the default set's name beside the file and renames it over, never
+// through a link; a failure is told in a box when `report`, on standard
+// error otherwise.
+static bool write_default(const std::string &name, int report)
 {
     std::string path = home_file(".vxdefhc");
-    if (path.empty())
+    if (path.empty() || name.size() > HC_NAME_MAX)
         return false;
-    FILE *f = name.size() <= HC_NAME_MAX ? fopen(path.c_str(), "w+") : nullptr;
-    if (!f || fprintf(f, "%s\n", name.c_str()) < 0 || fclose(f) != 0) {
-        fprintf(stderr, "MnPrnt. Unable to write default HC name to %s\n", path.c_str());
+    const VxWriteResult r =
+        vx_write_settings_file(path, 0644, [&](FILE *f) { return fprintf(f, "%s\n", name.c_str()) > 0; });
+    if (r != VxWriteResult::WRITTEN) {
+        const auto &message =
+            r == VxWriteResult::DIR_NOT_OWN || vx_path_of_another(path) ? MN_FILE_NOT_TRUSTED : MN_HC_FILE_ERROR;
+        if (report)
+            dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, message, path.c_str());
+        else
+            fprintf(stderr, "%s\n", vx_msgf(mnbld_mn_nlsfd, message, path.c_str()).c_str());
         return false;
     }
     default_hc = name;
@@ -357,7 +365,8 @@ void mnprint_mn_set_hc_dirs()
     std::string defaults = home_file(".vxdefhc");
     if (defaults.empty())
         return;
-    if (FILE *f = fopen(defaults.c_str(), "r")) {
+    bool refused = false;
+    if (FILE *f = vx_open_settings_file(defaults, &refused)) {
         char line[64] = "";
         if (fgets(line, sizeof line, f)) {
             line[strcspn(line, "\n")] = '\0';
@@ -368,6 +377,8 @@ void mnprint_mn_set_hc_dirs()
             }
         }
         fclose(f);
+    } else if (refused) {
+        fprintf(stderr, "%s\n", vx_msgf(mnbld_mn_nlsfd, MN_FILE_NOT_TRUSTED, defaults.c_str()).c_str());
     }
     // The older per-user settings file becomes a set named after the user.
     std::string old = home_file(".vxprinter");
@@ -382,7 +393,7 @@ void mnprint_mn_set_hc_dirs()
     if (mnprint_mn_save_hardcopy_file(path.c_str()) != 0)
         return;  // the old file stays for another try
     unlink(old.c_str());
-    write_default(user);
+    write_default(user, 0);
 }
 
 void mnprint_mn_mark_default_hc(Widget)
@@ -393,7 +404,7 @@ void mnprint_mn_mark_default_hc(Widget)
     }
     if (!getenv("HOME"))
         return;
-    write_default(vx::basename(hcpath.c_str()));
+    write_default(vx::basename(hcpath.c_str()), 1);
 }
 
 // ---- the dialog procedures --------------------------------------------------------------
