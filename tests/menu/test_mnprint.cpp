@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>  // before the X headers, which define None
 
+#include "mnfilekit.h"
+
 #include "dsput.h"
 #include "mnbld.h"
 #include "mndy.h"
@@ -23,13 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mnfk::slurp;
 
 class Hardcopy : public ::testing::Test {
 protected:
