@@ -202,7 +202,8 @@ int mncmap_mn_save_colourmap_file(GoGraph *, const char *name_in, int where)
         return 5;
     }
     if (path.size() > 255 || !write_map(dir, path)) {
-        report(MN_CMAP_FILE_ERROR, path.c_str());
+        // A link or another account's file in the name's place is said to be so.
+        report(vx_path_of_another(path) ? MN_FILE_NOT_TRUSTED : MN_CMAP_FILE_ERROR, path.c_str());
         return 6;
     }
     colourmappath = path;

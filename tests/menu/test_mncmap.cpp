@@ -186,14 +186,11 @@ TEST_F(ColourMapFiles, AWriteCutShortKeepsTheOldMapFile)
     const std::string before = slurp(own / "KEPT");
     paint(7, 7, 7);
     errors.clear();
-    rlimit limit{}, saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    limit.rlim_cur = 64;
-    limit.rlim_max = saved.rlim_max;
-    setrlimit(RLIMIT_FSIZE, &limit);
     // The save itself keeps the file-size signal from ending the program.
-    const int result = mncmap_mn_save_colourmap_file(nullptr, "KEPT", 1);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    auto save = [](const char *name) {
+        return with_file_size_limit(64, [&] { return mncmap_mn_save_colourmap_file(nullptr, name, 1); }, false);
+    };
+    const int result = save("KEPT");
     EXPECT_EQ(result, 6);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].number, 33);
@@ -203,9 +200,7 @@ TEST_F(ColourMapFiles, AWriteCutShortKeepsTheOldMapFile)
     ASSERT_EQ(mncmap_mn_save_colourmap_file(nullptr, ".DEFAULT", 1), 0);
     const std::string def = slurp(own / ".DEFAULT");
     paint(8, 8, 8);
-    setrlimit(RLIMIT_FSIZE, &limit);
-    EXPECT_EQ(mncmap_mn_save_colourmap_file(nullptr, ".DEFAULT", 1), 6);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(save(".DEFAULT"), 6);
     EXPECT_EQ(slurp(own / ".DEFAULT"), def);
 }
 
@@ -271,28 +266,9 @@ TEST_F(ColourMapFiles, WhatAnotherAccountPutThereIsNotUsed)
     ASSERT_EQ(mncmap_mn_save_colourmap_file(nullptr, "FIRST", 0), 0);  // the shared folder made
     const fs::path victim = root / "private";
     std::ofstream(victim) << "ann's own\n";
-    struct Case {
-        const char *what;
-        fs::path link, target;
-        int where;
-    } cases[] = {
-        {"shared folder, towards a file", shared / "LINKED", victim, 0},
-        {"shared folder, dangling", shared / "NEW", root / "made", 0},
-        {"own folder, towards a file", own / "LINKED", victim, 1},
-        {"own folder, dangling", own / "NEW", root / "made", 1},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::create_symlink(c.target, c.link);
-        as_other(c.link);
-        errors.clear();
-        EXPECT_EQ(mncmap_mn_save_colourmap_file(nullptr, c.link.filename().c_str(), c.where), 6);
-        EXPECT_EQ(errors.size(), 1u);
-        EXPECT_EQ(slurp(victim), "ann's own\n");
-        EXPECT_FALSE(fs::exists(root / "made"));
-        EXPECT_TRUE(fs::is_symlink(c.link));
-        fs::remove(c.link);
-    }
+    expect_links_refused(own, shared, victim, root / "made", "LINKED", 49, as_other, [](const char *name, int where) {
+        return mncmap_mn_save_colourmap_file(nullptr, name, where);
+    });
     EXPECT_EQ(files_in(shared), 1u) << "no temporary left";
 }
 

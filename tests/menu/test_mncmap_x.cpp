@@ -242,13 +242,8 @@ TEST_F(ColourMapWindow, FaultsLeaveTheMapAndTheOldFile)
     }
     // A write cut short by the file-size limit.
     errors.clear();
-    rlimit limit{}, saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    limit.rlim_cur = 64;
-    limit.rlim_max = saved.rlim_max;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const int result = mncmap_mn_save_colourmap_file(nullptr, "KEPT", 1);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    const int result =
+        with_file_size_limit(64, [] { return mncmap_mn_save_colourmap_file(nullptr, "KEPT", 1); }, false);
     EXPECT_EQ(result, 6);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].number, 33);

@@ -8,6 +8,7 @@
 
 #include "dltestkit.h"  // first: gtest before the X headers
 #include "qykit.h"
+#include "mnfilekit.h"
 
 #include "dlmess.h"
 #include "dsmgr.h"
@@ -34,13 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mnfk::slurp;
 
 fs::path root;
 
