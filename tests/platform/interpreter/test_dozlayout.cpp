@@ -238,28 +238,49 @@ TEST_F(Layout, TheFirstOpenRewritesTheTableOnceKeepingEveryRow)
     EXPECT_EQ(read_through_interpreter(outcome), natural);
 }
 
-// An interpreter that ends half-way through the rewrite (it may not grow a
-// file past two pages of its log, and the signal of that ends it) leaves
-// the file as it was: still the older layout, readable, every row there.
-// The next open rewrites it.
-TEST_F(Layout, ARewriteEndedHalfWayLeavesTheFileAsItWas)
+// An interpreter that ends at some point of the rewrite (it may not grow a
+// file past so many pages of its log, and the signal of that ends it)
+// leaves the file either as it was, the older layout with every row, or
+// rewritten whole; never between.  The next open rewrites what is left.
+TEST_F(Layout, ARewriteEndedHalfWayLeavesTheFileAsItWasOrDone)
 {
-    const std::string r = qytest::in_child([&]() -> std::string {
-        const rlimit none{0, 0};
-        const rlimit small{32 + 2 * (32768 + 24), 32 + 2 * (32768 + 24)};
-        signal(SIGXFSZ, SIG_DFL);
-        if (setrlimit(RLIMIT_CORE, &none) != 0 || setrlimit(RLIMIT_FSIZE, &small) != 0)
-            return "no limits";
-        int cid = qytest::start();
-        if (cid < 0)
-            return "no connection";
-        std::string out = run(cid, "OPEN " + name);
-        doz_term(cid);
-        return out;
-    });
-    EXPECT_NE(r, "ok") << "the interpreter went on past its limit";
-    EXPECT_EQ(format(), "1");
-    EXPECT_EQ(rows(), older_rows);
+    const std::string copy = where + "/older.sqlite";
+    fs::copy_file(file, copy);
+    bool some_cut_short = false;
+    // Every limit up to the pages the whole rewrite writes, and one past.
+    std::vector<long> limits(16);
+    std::iota(limits.begin(), limits.end(), 1);
+    limits.push_back(64);
+    for (long frames : limits) {
+        SCOPED_TRACE("log limited to " + std::to_string(frames) + " pages");
+        for (const char *end : {"-wal", "-shm"})
+            fs::remove(file + end);
+        fs::copy_file(copy, file, fs::copy_options::overwrite_existing);
+        const std::string r = qytest::in_child([&]() -> std::string {
+            const rlimit none{0, 0};
+            const rlim_t bytes = 32 + static_cast<rlim_t>(frames) * (32768 + 24);
+            const rlimit small{bytes, bytes};
+            signal(SIGXFSZ, SIG_DFL);
+            if (setrlimit(RLIMIT_CORE, &none) != 0 || setrlimit(RLIMIT_FSIZE, &small) != 0)
+                return "no limits";
+            int cid = qytest::start();
+            if (cid < 0)
+                return "no connection";
+            std::string out = run(cid, "OPEN " + name);
+            doz_term(cid);
+            return out;
+        });
+        ASSERT_NE(r, "no limits");
+        ASSERT_NE(r, "no connection");
+        some_cut_short |= r != "ok";
+        const std::string now = format();
+        if (now == "1")
+            EXPECT_EQ(rows(), older_rows) << "the older layout, untouched";
+        else
+            EXPECT_EQ(rows_as_older(), older_rows) << "format " << now << ", every row in its place";
+        EXPECT_TRUE(now == "2" || r != "ok") << "an open that said so did not rewrite the file";
+    }
+    EXPECT_TRUE(some_cut_short) << "no limit ended the interpreter";
 
     std::string outcome;
     EXPECT_EQ(read_through_interpreter(outcome), keys_by_v());
