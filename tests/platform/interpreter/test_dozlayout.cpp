@@ -71,13 +71,14 @@ std::vector<int> displayed_keys(int cid, std::string &outcome)
 }
 
 // One line a row of a query on the file itself ("a|b"); "!" and the
-// error when the file cannot be read.
+// error when the file cannot be read.  Opened for writing, so that what a
+// process ended half-way left in the log is recovered and seen.
 std::vector<std::string> raw_rows(const std::string &file, const std::string &sql)
 {
     sqlite3 *db = nullptr;
     std::vector<std::string> out;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         out.push_back(std::string("!") + sqlite3_errmsg(db));
     } else {
