@@ -277,8 +277,11 @@ void cut_at(const double *a, const double *b, int axis, double span, double leve
 }
 
 // A graded polyline whose points go to device units by the transform
-// alone: each point is converted once as the walk meets it, only the cuts
-// on their own.  The points are `Dims` doubles apart (z 0 when two).
+// alone.  The points are converted a block at a time in a tight loop of
+// their own, then walked: a segment inside one band is one line between
+// two converted points; a segment that crosses boundaries is cut there,
+// each cut converted on its own.  The points are `Dims` doubles apart (z 0
+// when two) and `axis` is below `Dims`.
 template <int Dims>
 void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const double *src, long n, int axis)
 {
@@ -296,22 +299,60 @@ void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const doubl
             out[j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
         }
     };
+    // A plane point's z is 0: with a finite z column its terms add a zero
+    // and change no device unit, so the block loop leaves them out.
+    const bool plane = Dims == 2 && std::isfinite(f.m[2]) && std::isfinite(f.m[5]);
+    auto convert = [&](long first, long count, short *out) {
+        const double *q = src + static_cast<size_t>(Dims) * static_cast<size_t>(first);
+        if (plane) {
+            for (long k = 0; k < count; k++, q += Dims)
+                for (int j = 0; j < 2; j++) {
+                    double v = f.m[3 * j] * q[0] + f.m[3 * j + 1] * q[1] + f.offset[j];
+                    out[2 * k + j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
+                }
+        } else {
+            for (long k = 0; k < count; k++) {
+                double p[3];
+                fetch(first + k, p);
+                to_dc(p, out + 2 * k);
+            }
+        }
+    };
     const size_t count = bands.size();
-    double a[3], b[3];
-    short a_dc[2], b_dc[2];
-    fetch(0, a);
-    to_dc(a, a_dc);
-    size_t from = find_band(bands, a[axis]);
-    for (long i = 0; i + 1 < n; i++) {
-        fetch(i + 1, b);
-        to_dc(b, b_dc);
-        double v = b[axis];
-        // Mostly the point stays in the band of the one before.
-        size_t to = v >= bands[from].value && (from + 1 == count || v < bands[from + 1].value)
-                        ? from
-                        : step_band(bands, from, v);
-        short start_dc[2] = {a_dc[0], a_dc[1]};
-        if (to != from) {
+    size_t from = find_band(bands, src[axis]);
+    // The current band's range: a value in [lower, upper) stays in it.
+    double lower = 0, upper = 0;
+    auto band_range = [&] {
+        lower = bands[from].value;
+        upper = from + 1 < count ? bands[from + 1].value : HUGE_VAL;
+    };
+    band_range();
+    piece.use(bands[from]);
+    constexpr long block = 256;
+    short dc[2 * (block + 1)];
+    convert(0, 1, dc);
+    for (long i = 0; i + 1 < n;) {
+        // Points i + 1 .. i + m after point i, which dc begins with.
+        const long m = std::min(block, n - 1 - i);
+        convert(i + 1, m, dc + 2);
+        const double *value = src + static_cast<size_t>(Dims) * static_cast<size_t>(i + 1) + axis;
+        for (long k = 0; k < m; k++, value += Dims) {
+            const double v = *value;
+            short *a_dc = dc + 2 * k, *b_dc = a_dc + 2;
+            // Mostly the point stays in the band of the one before.
+            if (v >= lower && v < upper) {
+                piece.line(a_dc, b_dc);
+                continue;
+            }
+            const size_t to = step_band(bands, from, v);
+            if (to == from) {
+                piece.line(a_dc, b_dc);
+                continue;
+            }
+            double a[3], b[3];
+            fetch(i + k, a);
+            fetch(i + k + 1, b);
+            short start_dc[2] = {a_dc[0], a_dc[1]};
             double span = b[axis] - a[axis];
             do {
                 size_t next = to > from ? from + 1 : from - 1;
@@ -326,13 +367,12 @@ void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const doubl
                 from = next;
             } while (from != to);
             piece.use(bands[to]);
-        } else if (i == 0) {
-            piece.use(bands[to]);
+            piece.line(start_dc, b_dc);
+            band_range();
         }
-        piece.line(start_dc, b_dc);
-        std::copy(b, b + 3, a);
-        a_dc[0] = b_dc[0];
-        a_dc[1] = b_dc[1];
+        dc[0] = dc[2 * m];
+        dc[1] = dc[2 * m + 1];
+        i += m;
     }
 }
 
@@ -645,10 +685,14 @@ int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
     bool thresholds = m.range == 2;
     std::vector<Boundary> bands = boundaries(canvas);
     int selector = canvas->threshold.selector;
-    bool copy = selector == 5 || (thresholds && (canvas->threshold.from_linear || canvas->threshold.to_linear)) ||
-                points->separate || (points->dims != 2 && points->dims != 3);
-    std::vector<double> p = copy ? working_points(canvas, points, thresholds) : std::vector<double>();
     int axis = selector == 4 ? 2 : 1;
+    // The caller's points are read in place when they are interleaved
+    // doubles holding the value's coordinate and no operation takes them
+    // into threshold space.
+    bool in_place = !(thresholds && (canvas->threshold.from_linear || canvas->threshold.to_linear)) &&
+                    !points->separate && (points->dims == 3 || (points->dims == 2 && axis < 2));
+    bool copy = selector == 5 || !in_place;
+    std::vector<double> p = copy ? working_points(canvas, points, thresholds) : std::vector<double>();
     long n = static_cast<long>(points->count);
     Piece piece{canvas, thresholds};
     if (n < 2)
@@ -660,10 +704,6 @@ int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
         return 0;
     }
     if (!(thresholds && canvas->threshold.from_linear)) {
-        // The caller's points are read in place when they are interleaved
-        // doubles and no operation takes them into threshold space.
-        bool in_place = !(thresholds && canvas->threshold.to_linear) && !points->separate &&
-                        (points->dims == 2 || points->dims == 3);
         const double *src = static_cast<const double *>(points->data[0]);
         if (!in_place)
             graded_direct<3>(piece, bands, p.data(), n, axis);
