@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool x_cells(const GDeviceRecord *d) { return d->modes.protocol == GP_X || d->modes.protocol == GP_PCL; }
@@ -225,6 +229,23 @@ struct Piece {
         vb.data[0] = to;
         ep->DrawLine(c, &va, &vb);
     }
+    // A line from each of `count` device points to the next: a run of
+    // pieces in one band, each its own driver line.
+    void lines(short *points, long count)
+    {
+        if (count > 0)
+            draw_run(ep->DrawLine, c, points, count);
+    }
+    [[gnu::noinline]] static void draw_run(int (*draw)(GCanvasRecord *, const GVector *, const GVector *),
+                                           GCanvasRecord *c, short *points, long count)
+    {
+        GVector a{GV_SHORT, 0, 2, 1, {points, nullptr, nullptr}}, b{GV_SHORT, 0, 2, 1, {points + 2, nullptr, nullptr}};
+        for (long k = 0; k < count; k++) {
+            draw(c, &a, &b);
+            a.data[0] = points + 2 * k + 2;
+            b.data[0] = points + 2 * k + 4;
+        }
+    }
     // A piece in threshold space: back through the from-linear operation
     // first when there is one.
     void draw(const double *from, const double *to, const Boundary &band)
@@ -276,6 +297,41 @@ void cut_at(const double *a, const double *b, int axis, double span, double leve
     }
 }
 
+// Plane points (x, y), `stride` doubles apart, to 16-bit device units by
+// the transform's x and y columns, as the primitives take them: each
+// coordinate m[0] * x + m[1] * y + offset, 32767 at or above 32767,
+// -32768 at or below -32768, else truncated towards zero (NaN gives 0).
+void plane_to_dc(const GXformPart &f, const double *q, long stride, long count, short *out)
+{
+    long k = 0;
+#ifdef __SSE2__
+    // Both coordinates of a point in the two lanes of one vector, two
+    // points packed at a time.
+    const __m128d mx = _mm_set_pd(f.m[3], f.m[0]), my = _mm_set_pd(f.m[4], f.m[1]);
+    const __m128d off = _mm_set_pd(f.offset[1], f.offset[0]);
+    const __m128d top = _mm_set1_pd(32767.0), bottom = _mm_set1_pd(-32768.0);
+    auto one = [&](const double *p) {
+        __m128d xy = _mm_loadu_pd(p);
+        __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(mx, _mm_unpacklo_pd(xy, xy)), _mm_mul_pd(my, _mm_unpackhi_pd(xy, xy))), off);
+        // max and min keep a NaN (their second operand), which is then
+        // masked to 0.
+        __m128d c = _mm_min_pd(top, _mm_max_pd(bottom, v));
+        __m128i t = _mm_cvttpd_epi32(c);
+        return _mm_and_si128(t, _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpord_pd(v, v)), 0x08));
+    };
+    for (; k + 2 <= count; k += 2, q += 2 * stride) {
+        __m128i a = one(q), b = one(q + stride);
+        __m128i both = _mm_packs_epi32(_mm_unpacklo_epi64(a, b), a);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 2 * k), both);
+    }
+#endif
+    for (; k < count; k++, q += stride)
+        for (int j = 0; j < 2; j++) {
+            double v = f.m[3 * j] * q[0] + f.m[3 * j + 1] * q[1] + f.offset[j];
+            out[2 * k + j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
+        }
+}
+
 // A graded polyline whose points go to device units by the transform
 // alone.  The points are converted a block at a time in a tight loop of
 // their own, then walked: a segment inside one band is one line between
@@ -304,19 +360,14 @@ void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const doubl
     const bool plane = Dims == 2 && std::isfinite(f.m[2]) && std::isfinite(f.m[5]);
     auto convert = [&](long first, long count, short *out) {
         const double *q = src + static_cast<size_t>(Dims) * static_cast<size_t>(first);
-        if (plane) {
-            for (long k = 0; k < count; k++, q += Dims)
-                for (int j = 0; j < 2; j++) {
-                    double v = f.m[3 * j] * q[0] + f.m[3 * j + 1] * q[1] + f.offset[j];
-                    out[2 * k + j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
-                }
-        } else {
+        if (plane)
+            plane_to_dc(f, q, Dims, count, out);
+        else
             for (long k = 0; k < count; k++) {
                 double p[3];
                 fetch(first + k, p);
                 to_dc(p, out + 2 * k);
             }
-        }
     };
     const size_t count = bands.size();
     size_t from = find_band(bands, src[axis]);
@@ -336,14 +387,18 @@ void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const doubl
         const long m = std::min(block, n - 1 - i);
         convert(i + 1, m, dc + 2);
         const double *value = src + static_cast<size_t>(Dims) * static_cast<size_t>(i + 1) + axis;
-        for (long k = 0; k < m; k++, value += Dims) {
-            const double v = *value;
+        for (long k = 0; k < m; k++) {
+            // Mostly the points stay in the band of the one before: the
+            // run up to the first that leaves it is drawn at once.
+            long end = k;
+            while (end < m && value[Dims * end] >= lower && value[Dims * end] < upper)
+                end++;
+            piece.lines(dc + 2 * k, end - k);
+            if (end == m)
+                break;
+            k = end;
+            const double v = value[Dims * k];
             short *a_dc = dc + 2 * k, *b_dc = a_dc + 2;
-            // Mostly the point stays in the band of the one before.
-            if (v >= lower && v < upper) {
-                piece.line(a_dc, b_dc);
-                continue;
-            }
             const size_t to = step_band(bands, from, v);
             if (to == from) {
                 piece.line(a_dc, b_dc);
