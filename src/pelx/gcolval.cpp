@@ -312,7 +312,8 @@ void plane_to_dc(const GXformPart &f, const double *q, long stride, long count, 
     const __m128d top = _mm_set1_pd(32767.0), bottom = _mm_set1_pd(-32768.0);
     auto one = [&](const double *p) {
         __m128d xy = _mm_loadu_pd(p);
-        __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(mx, _mm_unpacklo_pd(xy, xy)), _mm_mul_pd(my, _mm_unpackhi_pd(xy, xy))), off);
+        __m128d v = _mm_add_pd(_mm_mul_pd(mx, _mm_unpacklo_pd(xy, xy)), _mm_mul_pd(my, _mm_unpackhi_pd(xy, xy)));
+        v = _mm_add_pd(v, off);
         // max and min keep a NaN (their second operand), which is then
         // masked to 0.
         __m128d c = _mm_min_pd(top, _mm_max_pd(bottom, v));
