@@ -201,10 +201,13 @@ struct Piece {
     {
         if (band.colour != colour) {
             colour = band.colour;
-            GLineModes m = c->line;
-            m.colour = colour;
-            if (!c->grid.line_colour_lock)
-                GSetLineModes(c, GLM_COLOUR, &m);
+            if (!c->grid.line_colour_lock) {
+                // What GSetLineModes does for the colour alone, through the
+                // driver's table held for the whole line: a crossing costs
+                // no record copy and no table look-up.
+                c->line.colour = colour;
+                ep->SetLineModes(c, GLM_COLOUR);
+            }
         }
         int u = band.from_map ? 0 : -1;
         if (u != in_use) {
