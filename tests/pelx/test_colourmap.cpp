@@ -5,6 +5,7 @@
 #include "pelxfixture.h"
 #include "vxutil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -568,6 +569,71 @@ TEST_F(ByValue, GradedPolylineLayoutsGiveTheSamePieces)
                 << i;
     }
     cv->threshold.selector = 1;
+}
+
+// Long polylines whose device points fall beyond the 16-bit range on both
+// sides, whose values leave the colour range and jump several bands in
+// one segment or sit on a boundary: read in place as plane points, through
+// a copy, and as 3-D points with z 0, the driver gets the same pieces, one
+// for each segment plus one for each boundary crossed.
+TEST_F(ByValue, GradedPolylineEdgesGiveTheSamePieces)
+{
+    maps(11);
+    device(GP_POSTSCRIPT);
+    by_value(0, 100, 11);
+    struct Case {
+        const char *name;
+        long n;
+        double x_step, amplitude, turn;
+    } cases[] = {
+        {"beyond the device both sides", 700, 150, 60, 0.9},
+        {"gentle, over block ends", 1200, 3, 45, 0.01},
+        {"steep, many bands a segment", 300, 11, 70, 2.3},
+    };
+    auto band = [](double v) { return std::clamp(std::floor(v / 10), 0.0, 10.0); };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<double> plane, xs, ys, zs, solid;
+        long crossings = 0;
+        for (long i = 0; i < k.n; i++) {
+            double x = double(i - k.n / 2) * k.x_step, y = 50 + k.amplitude * std::sin(k.turn * double(i));
+            if (i % 97 == 5)
+                y = 30;  // on a boundary
+            if (i > 0)
+                crossings += static_cast<long>(std::fabs(band(y) - band(ys.back())));
+            xs.push_back(x);
+            ys.push_back(y);
+            zs.push_back(0);
+            plane.insert(plane.end(), {x, y});
+            solid.insert(solid.end(), {x, y, 0.0});
+        }
+        auto pieces = [&](GVector v) {
+            grec::clear();
+            EXPECT_EQ(gcolmap_GColourPolyLine(cv, &v), 0);
+            std::vector<std::vector<double>> out;
+            for (auto &c : grec::of(7)) {
+                std::vector<double> row = flat(c.points[0]), end = flat(c.points[1]);
+                row.insert(row.end(), end.begin(), end.end());
+                row.push_back(double(c.line.colour));
+                out.push_back(row);
+            }
+            return out;
+        };
+        auto in_place = pieces(GVector{GV_DOUBLE, 0, 2, k.n, {plane.data(), nullptr, nullptr}});
+        ASSERT_EQ(in_place.size(), size_t(k.n - 1 + crossings));
+        EXPECT_EQ(in_place, pieces(GVector{GV_DOUBLE, 1, 2, k.n, {xs.data(), ys.data(), nullptr}}));
+        EXPECT_EQ(in_place, pieces(GVector{GV_DOUBLE, 0, 3, k.n, {solid.data(), nullptr, nullptr}}));
+        EXPECT_EQ(in_place.front()[4], band(ys.front()));
+        EXPECT_EQ(in_place.back()[4], band(ys.back()));
+        for (size_t i = 1; i < in_place.size(); i++)
+            ASSERT_EQ(std::vector<double>(in_place[i].begin(), in_place[i].begin() + 2),
+                      std::vector<double>(in_place[i - 1].begin() + 2, in_place[i - 1].begin() + 4))
+                << i;
+        if (k.x_step > 100) {  // the ends are held at the 16-bit limits
+            EXPECT_EQ(in_place.front()[0], -32768);
+            EXPECT_EQ(in_place.back()[2], 32767);
+        }
+    }
 }
 
 TEST_F(ByValue, PolarLinesByRadius)
