@@ -190,6 +190,10 @@ int dlmain_clear_of(int x, int y, int width, int height, const XRectangle &keep,
 // The root centre of the window (shell) that holds `w`; false when that
 // window is not on the screen.
 bool dlmain_centre_of(Widget w, int *x, int *y);
+// Where the point (x, y) of a widget or gadget lies on the screen, asked of
+// the server: a window moved by another client (or by the user without a
+// window manager) leaves the toolkit's own idea of its place behind.
+bool dlmain_root_place(Widget w, int x, int y, int *root_x, int *root_y);
 void dlmaim_setup_title_suffix(const char *suffix);
 // The title for a title mode, from the shell's current title.
 std::string dlmain_compose_title(const std::string &current, int title_mode, const char *custom_suffix,

@@ -291,7 +291,7 @@ void start_program(const char *prefix)
     adata = a.adata;
     adata.runMode = RUN_INTERACTIVE;
     adata.menuFont = a.adata.labelFont;
-    adata.textFont = a.adata.dataFont;
+    adata.textFont = a.adata.textFont;
     adata.initialValidateQuery = True;
     adata.displayBufferSize = 200;
     adata.disableTooltips = True;
