@@ -88,27 +88,8 @@ namespace {
 int run_scale(ScaleRec *s)
 {
     int code = 0;
-    const int r = scale_ScaleAxis(s, &code);
-    if (r == 0)
-        return 1;
-    gomain_go_show_autoscale_error(code);
-    if (r != 2)
-        return 1;
-    switch (code) {
-    case 1:
-    case 2:
-    case 9:
-    case 12:
-    case 17: scale_SetScaleDiv(s, 0, 0); break;
-    case 7: scale_SetScaleOrg(s, 0, 0, 1); break;
-    case 8:
-    case 10:
-    case 15:
-    case 16: scale_SetScaleNdivs(s, 0, 0); break;
-    default: return 0;
-    }
-    int again = 0;
-    return scale_ScaleAxis(s, &again) == 2 ? 0 : 1;
+    const GoScaleRun r = gostat_run_scale(s, &code);
+    return r == GO_SCALED_DONE || r == GO_SCALED_REPAIRED ? 1 : 0;
 }
 
 struct PlaneAxis {

@@ -176,29 +176,9 @@ int gk_scale_time_axis(GoGraph *graph, bool one_more)
     time_request(graph);
     ScaleRec *s = &graph->xblock.scale;
     int code = 0;
-    const int r = scale_ScaleAxis(s, &code);
-    if (r != 0)
-        gomain_go_show_autoscale_error(code);
-    if (r == 2) {
-        switch (code) {
-        case 1:
-        case 2:
-        case 9:
-        case 12:
-            scale_SetScaleDiv(s, 0, 0);
-            scale_SetScaleMax(s, graph->xblock.max, 1);
-            break;
-        case 7: scale_SetScaleOrg(s, 0, 0, 1); break;
-        case 8:
-        case 10:
-        case 15:
-        case 16: scale_SetScaleNdivs(s, 0, 0); break;
-        default: return 0;
-        }
-        int again = 0;
-        if (scale_ScaleAxis(s, &again) == 2)
-            return 0;
-    }
+    const GoScaleRun r = gostat_run_scale(s, &code, &graph->xblock.max);
+    if (r == GO_SCALED_FAILED || r == GO_SCALED_BEYOND_REPAIR)
+        return 0;
     if (one_more)
         one_small_division_more(s);
     return 1;

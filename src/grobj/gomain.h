@@ -158,6 +158,21 @@ int gomain_go_auto_scale(const int *logarithmic, const double *origin, const dou
                          const double *division, const int *ndivs, const int *nticks, const DozColDesc *type,
                          GoAxisBlock *block);
 void gomain_go_show_autoscale_error(int code);
+
+// What a scale run came to (gostat_run_scale).
+enum GoScaleRun : int {
+    GO_SCALED_DONE,           // ran, perhaps with a warning
+    GO_SCALED_REPAIRED,       // an error repaired, and the second run did not fail
+    GO_SCALED_FAILED,         // failed again after the repair
+    GO_SCALED_BEYOND_REPAIR,  // an error that no axis setting caused
+};
+// Runs the scaling of `s` and shows its warning or error (*code).  An error
+// that one of the axis's own settings caused is repaired by giving that
+// setting back to the scale (the division, with the maximum too when
+// `division_max` names the one to use; the origin; the count of divisions)
+// and running once more.
+GoScaleRun gostat_run_scale(ScaleRec *s, int *code, const double *division_max = nullptr);
+
 int std_auto_scale(GoGraph *graph, int axis_mode);
 int gostd_std_3d_auto_scale(GoGraph *graph, int axis_mode);
 void go_set_2d_graph_coordinates(GoGraph *graph, int twodz);

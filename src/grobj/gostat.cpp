@@ -235,24 +235,70 @@ int std_dataset_stats(GoGraph *graph, int first, GoAxisBlock *x, GoAxisBlock *y,
 void gomain_go_show_autoscale_error(int code)
 {
     switch (code) {
-    case 1:
-    case 2:
-    case 9:
-    case 12: go_show_error(GO_SCALE_DIVISION); break;
-    case 4: go_show_error(GO_SCALE_LOG_MAX); break;
-    case 5: go_show_error(GO_SCALE_LOG_MIN); break;
-    case 7: go_show_error(GO_SCALE_MIN_TO_ORIGIN); break;
-    case 8:
-    case 10: go_show_error(GO_SCALE_NDIVS); break;
-    case 11: go_show_error(GO_SCALE_TICKS); break;
-    case 13: go_show_error(GO_SCALE_MAX_TO_ORIGIN); break;
-    case 14: go_show_error(GO_SCALE_SWAPPED); break;
-    case 15:
-    case 16: go_show_error(GO_SCALE_NDIVS_RANGE); break;
-    case 17: go_show_error(GO_SCALE_TOO_MANY); break;
-    case 18: go_show_error(GO_SCALE_ARITHMETIC); break;
+    case SCERR_LOG_FACTOR:
+    case SCERR_COUNT_NOT_POSITIVE:
+    case SCERR_DISAGREE:
+    case SCERR_ZERO_DIV: go_show_error(GO_SCALE_DIVISION); break;
+    case SCERR_LOG_MAX: go_show_error(GO_SCALE_LOG_MAX); break;
+    case SCERR_LOG_MIN: go_show_error(GO_SCALE_LOG_MIN); break;
+    case SCWARN_MIN_TO_ORIGIN: go_show_error(GO_SCALE_MIN_TO_ORIGIN); break;
+    case SCERR_CANNOT_COVER:
+    case SCERR_CANNOT_REACH: go_show_error(GO_SCALE_NDIVS); break;
+    case SCWARN_SDIVS_IGNORED: go_show_error(GO_SCALE_TICKS); break;
+    case SCWARN_MAX_TO_ORIGIN: go_show_error(GO_SCALE_MAX_TO_ORIGIN); break;
+    case SCWARN_SWAPPED: go_show_error(GO_SCALE_SWAPPED); break;
+    case SCWARN_COUNT_TOO_BIG:
+    case SCWARN_COUNT_ZERO: go_show_error(GO_SCALE_NDIVS_RANGE); break;
+    case SCERR_TOO_MANY: go_show_error(GO_SCALE_TOO_MANY); break;
+    case SCERR_FPE: go_show_error(GO_SCALE_ARITHMETIC); break;
     default: go_show_error(GO_SCALE_FAILED); break;
     }
+}
+
+namespace {
+
+// The axis setting that an error of a scale run comes from.
+enum class ScaleRepair { none, division, origin, division_count };
+
+ScaleRepair repair_for(int code)
+{
+    switch (code) {
+    case SCERR_LOG_FACTOR:
+    case SCERR_COUNT_NOT_POSITIVE:
+    case SCERR_DISAGREE:
+    case SCERR_ZERO_DIV:
+    case SCERR_TOO_MANY: return ScaleRepair::division;
+    case SCWARN_MIN_TO_ORIGIN: return ScaleRepair::origin;
+    case SCERR_CANNOT_COVER:
+    case SCERR_CANNOT_REACH:
+    case SCWARN_COUNT_TOO_BIG:
+    case SCWARN_COUNT_ZERO: return ScaleRepair::division_count;
+    default: return ScaleRepair::none;
+    }
+}
+
+}  // namespace
+
+GoScaleRun gostat_run_scale(ScaleRec *s, int *code, const double *division_max)
+{
+    *code = 0;
+    const int r = scale_ScaleAxis(s, code);
+    if (r != 0)
+        gomain_go_show_autoscale_error(*code);
+    if (r != 2)
+        return GO_SCALED_DONE;
+    switch (repair_for(*code)) {
+    case ScaleRepair::division:
+        scale_SetScaleDiv(s, 0, 0);
+        if (division_max)
+            scale_SetScaleMax(s, *division_max, 1);
+        break;
+    case ScaleRepair::origin: scale_SetScaleOrg(s, 0, 0, 1); break;
+    case ScaleRepair::division_count: scale_SetScaleNdivs(s, 0, 0); break;
+    case ScaleRepair::none: return GO_SCALED_BEYOND_REPAIR;
+    }
+    int again = 0;
+    return scale_ScaleAxis(s, &again) == 2 ? GO_SCALED_FAILED : GO_SCALED_REPAIRED;
 }
 
 int gomain_go_auto_scale(const int *logarithmic, const double *origin, const double *maximum, const double *minimum,
@@ -310,27 +356,11 @@ int gomain_go_auto_scale(const int *logarithmic, const double *origin, const dou
         scale_SetScaleMin(s, min_ok ? *minimum : block->min, min_ok ? 2 : 1);
     }
     int code = 0;
-    const int r = scale_ScaleAxis(s, &code);
-    if (r == 0)
-        return 1;
-    gomain_go_show_autoscale_error(code);
-    if (r != 2)
-        return 1;
-    switch (code) {
-    case 1:
-    case 2:
-    case 9:
-    case 12:
-    case 17: scale_SetScaleDiv(s, 0, 0); break;
-    case 7: scale_SetScaleOrg(s, 0, 0, 1); break;
-    case 8:
-    case 10:
-    case 15:
-    case 16: scale_SetScaleNdivs(s, 0, 0); break;
-    default: go_say(GO_FATAL_SCALING, code); return 1;
+    switch (gostat_run_scale(s, &code)) {
+    case GO_SCALED_FAILED: return 0;
+    case GO_SCALED_BEYOND_REPAIR: go_say(GO_FATAL_SCALING, code); return 1;
+    default: return 1;
     }
-    int again = 0;
-    return scale_ScaleAxis(s, &again) == 2 ? 0 : 1;
 }
 
 namespace {
