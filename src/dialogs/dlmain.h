@@ -198,7 +198,6 @@ std::string dlmain_compose_title(const std::string &current, int title_mode, con
 void dlmain_register_popup(Widget w);
 void dlmain_unregister_popup(Widget w);
 Widget dlmain_enquire_nth_popup(int n);
-void dlmain_set_popup_tabgroup(Widget w, Widget group);
 
 void dlmain_disable_dialog_apply(DialogRecord *rec, int prohibited);
 // Set while OK, Apply and Delete do nothing (a dialog shown for looking

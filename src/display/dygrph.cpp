@@ -210,7 +210,6 @@ void dygraph_dy_get_graph_ids(GoGraph **ids)
 }
 
 int dygrph_dy_graph_has_data() { return focussed && focussed->kept != -1; }
-int dygrph_dy_graph_has_primary_data() { return selected && selected->first != -1; }
 
 int dygrph_dy_graph_dataset_compatible(GoGraph *graph, int dataset, int report)
 {
@@ -601,8 +600,6 @@ void dygrph_dy_new_data(int draw)
         dy_select_action(DY_MARK_NEW_DATA, nullptr, 0);
     }
 }
-
-int dygrph_dy_stop_requested() { return stop_flag ? 1 : 0; }
 
 int dygrph_dy_set_new_data_order(int order)
 {

@@ -307,7 +307,6 @@ void dy_flush_value_readout()
         dymark_hooks.set_values();
 }
 
-Widget dygrph_dy_show_marker_values(Widget w) { return w; }
 Widget dygrph_dy_select_with_cursor(Widget w) { return w; }
 Widget dygrph_dy_select_with_markers(Widget w) { return w; }
 Widget dygrph_dy_select_above_line(Widget w) { return w; }

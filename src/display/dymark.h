@@ -96,7 +96,6 @@ void dy_flush_value_readout();
 
 // Selection commands that have nothing to select from yet: each returns its
 // argument.
-Widget dygrph_dy_show_marker_values(Widget w);
 Widget dygrph_dy_select_with_cursor(Widget w);
 Widget dygrph_dy_select_with_markers(Widget w);
 Widget dygrph_dy_select_above_line(Widget w);

@@ -194,12 +194,6 @@ int dygrph_dy_unzoom_graph(int redraw)
     return 1;
 }
 
-int dygrph_dy_is_zoomed()
-{
-    const GoGraph *g = dygrph_dy_selected_graph();
-    return g && g->zoomed ? 1 : 0;
-}
-
 int dygrph_dy_is_multi_zoomed()
 {
     GoGraph *g = dygrph_dy_selected_graph();

@@ -29,7 +29,6 @@ int dygrph_dy_zoom_graph();
 int dy_zoom_graph_absolute(const GoZoomWindow *window);
 int dygrph_dy_popzoom_graph();
 int dygrph_dy_unzoom_graph(int redraw);
-int dygrph_dy_is_zoomed();
 int dygrph_dy_is_multi_zoomed();
 // The selected graph's zoom window: 1 when it is zoomed, else 0 and `box`
 // untouched.

@@ -14,6 +14,10 @@
 
 #include "gdriver.h"
 
+// Marks a function of the library's interface that this program itself
+// does not call: kept whole for the library's other clients, not dead code.
+#define PELX_API
+
 // ---- error registry ------------------------------------------------------
 
 int GInitialise(const char *directory, const char *config_file, const char *catalogue_path,
@@ -123,7 +127,7 @@ GList *gcolour_GCreateDevColourTable();
 int gcolour_GCopyDefaultColourTable(GList *table);
 int gcolour_GIndexColourTable();
 int gcolour_GDestroyColourTable(GList *table);
-void gcolour_GCopyColour(GColour *destination, const GColour *source);
+PELX_API void gcolour_GCopyColour(GColour *destination, const GColour *source);
 int gcolour_GAddColour(const GColour *colour);
 int gcolour_GAddMoreColour(GList *table, const GColour *colour);
 int gcolour_GReplaceColour(GList *table, const GColour *colour, long index);
@@ -183,7 +187,7 @@ GList *gmarker_GCreateDevMarkerTable();
 int gmarker_GCopyDefaultMarkerTable(GList *table);
 int gmarker_GIndexMarkerTable();
 int gmarker_GDestroyMarkerTable(GList *table);
-int GCopyMarker(GMarker *destination, const GMarker *source);
+PELX_API int GCopyMarker(GMarker *destination, const GMarker *source);
 int gmarker_GAddMarker(const GMarker *marker);
 int gmarker_GReplaceMarker(GList *table, const GMarker *marker, long index);
 GMarker *gmarker_GGetMarker(GList *table, long index);
@@ -194,7 +198,7 @@ GList *glines_GCreateDevLineTable();
 int glines_GCopyDefaultLineTable(GList *table);
 int glines_GIndexLineTable();
 int glines_GDestroyLineTable(GList *table);
-int GCopyLine(GLineStyle *destination, const GLineStyle *source);
+PELX_API int GCopyLine(GLineStyle *destination, const GLineStyle *source);
 int glines_GAddLine(const GLineStyle *line);
 int glines_GReplaceLine(GList *table, const GLineStyle *line, long index);
 GLineStyle *glines_GGetLine(GList *table, long index);
@@ -205,7 +209,7 @@ GList *ghatch_GCreateDevHatchTable();
 int ghatch_GCopyDefaultHatchTable(GList *table);
 int ghatch_GIndexHatchTable();
 int ghatch_GDestroyHatchTable(GList *table);
-int GCopyHatch(GHatch *destination, const GHatch *source);
+PELX_API int GCopyHatch(GHatch *destination, const GHatch *source);
 int ghatch_GAddHatch(const GHatch *hatch);
 int ghatch_GReplaceHatch(GList *table, const GHatch *hatch, long index);
 GHatch *ghatch_GGetHatch(GList *table, long index);
@@ -219,7 +223,7 @@ GList *gfont_GCreateDevFontTable();
 int gfont_GCopyDefaultFontTable(GList *table);
 int gfont_GIndexFontTable();
 int gfont_GDestroyFontTable(GList *table);
-int GCopyFont(GFont *destination, const GFont *source);
+PELX_API int GCopyFont(GFont *destination, const GFont *source);
 int gfont_GAddFont(const GFont *font);
 int gfont_GReplaceFont(GList *table, const GFont *font, long index);
 GFont *gfont_GGetFont(GList *table, long index);
@@ -628,7 +632,7 @@ int GCloseCanvas(GCanvasRecord *canvas);
 int GSetCanvasModes(GCanvasRecord *canvas, uint64_t mask, const GCanvasModes *modes);
 int GGetCanvasModes(GCanvasRecord *canvas, GCanvasModes *modes);
 int GClearCanvas(GCanvasRecord *canvas);
-int GFlushCanvas(GCanvasRecord *canvas);
+PELX_API int GFlushCanvas(GCanvasRecord *canvas);
 GDeviceRecord *GDeviceFromCanvas(GCanvasRecord *canvas);
 int GGetCanvasColour(GCanvasRecord *canvas, long *colour, unsigned char selector);
 long GSetCanvasColour(long colour);
@@ -647,7 +651,7 @@ int GFudgePlotspaceTransform(GCanvasRecord *canvas, GXformPart *ps_to_cc);
 
 void gcoords_GInitialiseTransform(GXform *transform);
 GXform *gcoords_GCreateTransform();
-void gcoords_GCopyTransform(GXform *destination, const GXform *source);
+PELX_API void gcoords_GCopyTransform(GXform *destination, const GXform *source);
 void gcoords_GDestroyTransform(GXform *transform);
 void gcoords_GCombineTransforms(GXform *result, const GXform *first, const GXform *second);
 void gcoords_GHackXformToInvertYdim(GXform *transform, double height);
@@ -687,7 +691,7 @@ FILE *gparse_GOpenParseFile(const char *name, const char *directory);
 int gparse_GCloseParseFile(FILE *file);
 int gparse_GCreateParseTree(GParseNode **tree, FILE *file, const char *directory, GHashTable *keywords,
                             int *line);
-void gparse_GDestroyParseTree(GParseNode *node);
+PELX_API void gparse_GDestroyParseTree(GParseNode *node);
 // Frees a whole tree, the given head included.
 void gparse_GFreeParseTree(GParseNode *tree);
 char *GExpandParseString(const char *text);
@@ -736,7 +740,8 @@ short gdraw_GDrawArc(GCanvasRecord *canvas, const GVector *first, const GVector 
 short gdraw_GDrawMarkers(GCanvasRecord *canvas, const GVector *points);
 short gdraw_GDrawSelectMarker(GCanvasRecord *canvas, const GVector *points, long n);
 short gdraw_GDrawTextLines(GCanvasRecord *canvas, const GVector *points);
-short gdraw_GDrawGrid(GCanvasRecord *canvas, const GVector *p1, const GVector *p2, long n, const GVector *p3);
+PELX_API short gdraw_GDrawGrid(GCanvasRecord *canvas, const GVector *p1, const GVector *p2, long n,
+                               const GVector *p3);
 short GCommentOutput(GCanvasRecord *canvas, const char *text);
 short GClearArea(GCanvasRecord *canvas, const GVector *first, const GVector *second);
 
@@ -859,7 +864,7 @@ int gthresh_GGetThresholdValues(GCanvasRecord *canvas, long *count, double **val
 
 long GGetNumColourMaps(GDeviceRecord *device);
 long GGetNumColourMapsCanv(GCanvasRecord *canvas);
-int gcolmap_GColourMapIsPrivate(void *display, unsigned char *use_private);
+PELX_API int gcolmap_GColourMapIsPrivate(void *display, unsigned char *use_private);
 // Loads colour map `index` into the device: the number of its colours (the
 // colour table's size on HP-GL), 0 when it cannot be loaded.
 long GUseColourMap(GDeviceRecord *device, long index);
@@ -880,7 +885,7 @@ int GSetSpecialColour(GCanvasRecord *canvas, int line, int fill);
 int gcolmap_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colours);
 int gcolmap_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256], long threshold_pixels[GTH_MAX],
                            long band_pixels[256]);
-int gcolmap_GRemoveColourMapColours(GDeviceRecord *device, long index);
+PELX_API int gcolmap_GRemoveColourMapColours(GDeviceRecord *device, long index);
 int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points);
 int gcolmap_GColourPolarLine(GCanvasRecord *canvas, GVector *points);
 

@@ -810,7 +810,6 @@ DictRelation *wsdict_find_relation(const char *name)
 }
 
 int wsdict_item_index(const DictItem **out, int max) { return sparse_list(item_idx, out, max); }
-int wsdict_relation_index(const DictRelation **out, int max) { return sparse_list(rels_idx, out, max); }
 
 // ---- object lists -------------------------------------------------------------------------------
 

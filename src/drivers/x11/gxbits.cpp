@@ -646,21 +646,6 @@ unsigned long gxbits_GXGetXPixel(GDeviceRecord *device, int use_default, long in
     return pixel_of(device, c);
 }
 
-int gxbits_GXGetXColor(GDeviceRecord *device, int use_default, long index, XColor *x)
-{
-    GColour *c = gcolour_GGetColour(colour_list(device, use_default), index);
-    Display *d = gx_display(device);
-    GXDevicePart *part = gx_device(device);
-    *x = XColor{};
-    if (!c || !d || !part)
-        return -1;
-    x->red = c->red;
-    x->green = c->green;
-    x->blue = c->blue;
-    x->flags = DoRed | DoGreen | DoBlue;
-    return XAllocColor(d, DefaultColormap(d, part->screen), x) ? 0 : -1;
-}
-
 unsigned long gxbits_GXModePixel(GDeviceRecord *device, long index)
 {
     return index < 0 ? static_cast<unsigned long>(-index) : gxbits_GXGetXPixel(device, 0, index);
