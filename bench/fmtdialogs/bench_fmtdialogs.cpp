@@ -354,7 +354,7 @@ int main(int argc, char **argv)
     double mkval = 0, mkval_floor = 0;
     int mkval_fields = 0;
     {
-        DialogRecord *rec = &dlmain_dialogs[50];
+        DialogRecord *rec = &dlmain_dialogs[DL_MARKER_VALUES];
         dlmkval_initialise_mkval_dialog(rec);
         rec->create(rec, shell);
         MarkerValue values[2]{};

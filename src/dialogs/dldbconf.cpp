@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int ID = 25;
+constexpr int ID = DL_DATABASE_CONFIG;
 constexpr int HELP_ID = 290;
 
 // A text field of the dialog and the field of the record it shows.

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int ID = 41;
+constexpr int ID = DL_PRINTER;
 constexpr int HELP_ID = 509;
 constexpr int OUTPUT_FILE = 1;
 constexpr int MARGINS_MESSAGE = 25;  // the margins leave no page

@@ -54,7 +54,7 @@
 
 namespace {
 
-constexpr int ID = 48;
+constexpr int ID = DL_COLOUR_MAP_EDITOR;
 constexpr int HELP_DIALOG = 520;
 constexpr int BUTTONS = 4;
 constexpr int ROWS = 8, COLUMNS = 16;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int ID = 36;
+constexpr int ID = DL_FONTS;
 constexpr int HELP_DIALOG = 510;
 
 FdBindings bindings;

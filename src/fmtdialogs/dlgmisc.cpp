@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int ID = 38;
+constexpr int ID = DL_MISCELLANEOUS;
 constexpr int HELP_DIALOG = 506;
 // No tick length beyond this is accepted by the property check.
 constexpr int TICK_LENGTH_LIMIT = 100;

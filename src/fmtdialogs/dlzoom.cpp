@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int ID = 55;
+constexpr int ID = DL_ZOOM;
 constexpr int HELP_ID = 527;
 constexpr int FIELD_COLUMNS = 16;
 

@@ -37,7 +37,7 @@ int32_t cme_dval = 0;
 std::string colourmappath;
 MnFileErrorSink error_sink = nullptr;
 
-constexpr int FILE_DIALOG = 47, EDITOR_DIALOG = 48;
+constexpr int FILE_DIALOG = DL_COLOUR_MAP_FILE, EDITOR_DIALOG = DL_COLOUR_MAP_EDITOR;
 
 template <class... A>
 void report(const VxMsg<A...> &m, std::type_identity_t<A>... args)

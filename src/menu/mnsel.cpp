@@ -28,7 +28,7 @@ namespace {
 MarkerValue marker_dval{};
 bool first_show = true;
 
-constexpr int MARKER_DIALOG = 50;
+constexpr int MARKER_DIALOG = DL_MARKER_VALUES;
 
 uint64_t selstate()
 {

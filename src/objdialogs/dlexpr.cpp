@@ -24,10 +24,10 @@
 
 namespace {
 
-constexpr int EXPR_ID = 8;
-constexpr int COND_ID = 9;
-constexpr int FUNC_ID = 6;
-constexpr int NAME_ID = 7;
+constexpr int EXPR_ID = DL_EXPRESSION;
+constexpr int COND_ID = DL_CONDITION;
+constexpr int FUNC_ID = DL_FUNCTION;
+constexpr int NAME_ID = DL_NAME;
 constexpr uint32_t REFERENCE_MASK = 0x20000019;  // expressions, columns, variables; the drop target
 constexpr int TEXT_MAX = 255;
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t REFERENCE_MASK = 0x20000008;  // columns only; the drop target
 constexpr int TEXT_MAX = 255;
-constexpr int FIRST_ID = 11;
+constexpr int FIRST_ID = DL_SORT;
 
 static_assert(offsetof(ObSortData, text) == 4);
 static_assert(offsetof(ObGroupData, text) == 4);

@@ -32,9 +32,9 @@
 
 namespace {
 
-constexpr int USER_ID = 18;
-constexpr int PRIV_ID = 19;
-constexpr int PASSWORD_ID = 26;
+constexpr int USER_ID = DL_USER;
+constexpr int PRIV_ID = DL_PRIVILEGE;
+constexpr int PASSWORD_ID = DL_PASSWORD;
 constexpr int NAME_MAX = 30;
 constexpr int RESTRICTION_MAX = 80;
 constexpr const char *NO_RESTRICTION = "(NO RESTRICTION SET)";

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int ID = 22;
-constexpr int COND_ID = 9;
+constexpr int ID = DL_TRANSFER;
+constexpr int COND_ID = DL_CONDITION;
 constexpr int HELP_ID = 292;
 constexpr int NTERMINATORS = 4;
 

@@ -207,7 +207,7 @@ protected:
     {
         ASSERT_TRUE(fdtest::start(4));
         gomain_go_initialise_objects(&app().adata);
-        dialog = make(45, dlgopt_initialise_gopt_dialog);
+        dialog = make(DL_GRAPH_OPTIONS, dlgopt_initialise_gopt_dialog);
     }
     void TearDown() override
     {
