@@ -185,7 +185,7 @@ int getval_dialog(DialogRecord *, void *value)
 
 }  // namespace
 
-void dldblst_initialise_database_config_dialog(DialogRecord *rec)
+void dldbconf_initialise_database_config_dialog(DialogRecord *rec)
 {
     dlmain_std_record(rec, ID, create_dialog, setval_dialog, getval_dialog);
 }

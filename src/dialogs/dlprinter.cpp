@@ -327,7 +327,7 @@ int getval_dialog(DialogRecord *rec, void *value)
 
 }  // namespace
 
-void initialise_printer_dialog(DialogRecord *rec)
+void dlprinter_initialise_printer_dialog(DialogRecord *rec)
 {
     dlmain_std_record(rec, ID, create_dialog, setval_dialog, getval_dialog);
 }

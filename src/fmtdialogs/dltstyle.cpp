@@ -296,7 +296,7 @@ int getval(DialogRecord *, void *value)
 
 }  // namespace
 
-void dltext_initialise_text_dialog(DialogRecord *rec)
+void dltstyle_initialise_text_dialog(DialogRecord *rec)
 {
     dlmain_std_record(rec, ID, create, setval, getval);
     rec->popdown = fd_popdown;

@@ -320,4 +320,4 @@ int dlzoom_read_window(const char *const texts[4], GoZoomWindow *window)
 
 const DlzoomWidgets &dlzoom_widgets() { return w; }
 
-void dlgmisc_initialise_zoom_dialog(DialogRecord *rec) { dlmain_std_record(rec, ID, create, setval, getval); }
+void dlzoom_initialise_zoom_dialog(DialogRecord *rec) { dlmain_std_record(rec, ID, create, setval, getval); }

@@ -438,7 +438,7 @@ void gopix_go_free_pixmaps()
     pictures.display = nullptr;
 }
 
-void go_initialise_pixmaps(Widget widget, Widget colour_widget)
+void gopix_go_initialise_pixmaps(Widget widget, Widget colour_widget)
 {
     gopix_go_free_pixmaps();
     if (!widget) {

@@ -470,38 +470,38 @@ static constexpr unsigned MODES_0_AND_3 = MODE(0) | MODE(3);
 // In the order the slots are filled.  Dialogs still to come have no
 // initialiser; their menu items say they are not available yet.
 const StartupDialog startup_dialogs[] = {
-    {DL_ERROR, dlerr_initialise_error_dialog, EVERY_MODE},
-    {DL_WARNING, dlwarn_initialise_warning_dialog, EVERY_MODE},
-    {DL_CONFIRM, dlconf_initialise_confirm_dialog, EVERY_MODE},
-    {DL_PROMPT, dlprompt_initialise_prompt_dialog, EVERY_MODE},
+    {DL_ERROR, dlmess_initialise_error_dialog, EVERY_MODE},
+    {DL_WARNING, dlmess_initialise_warning_dialog, EVERY_MODE},
+    {DL_CONFIRM, dlmess_initialise_confirm_dialog, EVERY_MODE},
+    {DL_PROMPT, dlmess_initialise_prompt_dialog, EVERY_MODE},
     {DL_FILE, dlfile_initialise_file_dialog, MODE_0},  // file
     {DL_FUNCTION, dlfunc_initialise_function_dialog, MODE_0},  // function
     {DL_NAME, dlname_initialise_name_dialog, MODE_0},  // name
     {DL_EXPRESSION, dlexpr_initialise_expression_dialog, MODE_0},  // expression
     {DL_CONDITION, dlexpr_initialise_condition_dialog, MODE_0},   // condition
     {DL_USER, dluser_initialise_user_dialog, MODE_0},  // user
-    {DL_SORT, dlsort_initialise_sort_dialog, MODE_0},  // sort
-    {DL_JOIN, dljoin_initialise_join_dialog, MODE_0},  // join
-    {DL_GROUP, dlgrp_initialise_group_dialog, MODE_0},  // group
-    {DL_STATISTIC, initialise_statistic_dialog, MODE_0},  // statistic
+    {DL_SORT, dlsgj_initialise_sort_dialog, MODE_0},  // sort
+    {DL_JOIN, dlsgj_initialise_join_dialog, MODE_0},  // join
+    {DL_GROUP, dlsgj_initialise_group_dialog, MODE_0},  // group
+    {DL_STATISTIC, dlstat_initialise_statistic_dialog, MODE_0},  // statistic
     {DL_VARIABLE, dlvar_initialise_variable_dialog, MODE_0},  // variable
     {DL_TABLE, dltab_initialise_table_dialog, MODE_0},   // table
     {DL_COLUMN, dlcol_initialise_column_dialog, MODE_0},  // column
     {DL_INDEX, dlidx_initialise_index_dialog, MODE_0},  // index
-    {DL_PRIVILEGE, dlpriv_initialise_privilege_dialog, MODE_0},  // privilege
-    {DL_TRANSFER, initialise_transfer_dialog, MODE_0},  // transfer
+    {DL_PRIVILEGE, dluser_initialise_privilege_dialog, MODE_0},  // privilege
+    {DL_TRANSFER, dlxfer_initialise_transfer_dialog, MODE_0},  // transfer
     {DL_ARRAY, dlarray_initialise_array_dialog, MODE_0},  // array
     {DL_ROW_EDIT, dledit_initialise_edit_dialog, MODE_0},  // row edit
     {DL_LONG_TEXT, dlmtext_initialise_mtext_dialog, MODE_0},  // long text
     {DL_DATABASE_LIST, dldblst_initialise_database_list_dialog, MODE_0},  // database list
     {DL_PASSWORD, dlpwd_initialise_password_dialog, MODE_0},  // password
-    {DL_DATABASE_CONFIG, dldblst_initialise_database_config_dialog, MODE_0},  // database configuration
+    {DL_DATABASE_CONFIG, dldbconf_initialise_database_config_dialog, MODE_0},  // database configuration
     {DL_VIEW_OPTIONS, dlvopt_initialise_view_options_dialog, MODE_0},  // view options
     {DL_SET_TABLES, dltlist_initialise_set_tables_dialog, MODE_0},  // set tables
     {DL_TARGET, dltarget_initialise_target_dialog, MODE_0},  // target
     {DL_DOZ, dltql_initialise_doz_dialog, MODE_0},  // DOZ
     {DL_PROCEDURE, dlproc_initialise_procedure_dialog, MODE_0},  // procedure
-    {DL_LONG_TEXT_PROMPT, dlltp_initialise_ltp_dialog, MODES_0_3},
+    {DL_LONG_TEXT_PROMPT, dlmess_initialise_ltp_dialog, MODES_0_3},
     {DL_AXIS, dlaxis_initialise_axis_dialog, MODES_0_AND_3},  // axis
     {DL_TITLE, dltitle_initialise_title_dialog, MODES_0_AND_3},  // title
     {DL_GRAPH_FORMAT, dlgrph_initialise_grph_dialog, MODES_0_AND_3},  // graph format
@@ -510,23 +510,23 @@ const StartupDialog startup_dialogs[] = {
     {DL_LAYOUT, dllay_initialise_layout_dialog, MODES_0_AND_3},  // layout
     {DL_MISCELLANEOUS, dlgmisc_initialise_gmisc_dialog, MODES_0_AND_3},  // miscellaneous
     {DL_MULTIPLE_Y, dlmultiy_initialise_multiy_dialog, MODES_0_AND_3},  // multiple y
-    {DL_GRAPH_FORMAT_FILE, dlgio_initialise_graphio_dialog, MODES_0_AND_3},  // graph format file
-    {DL_PRINTER, initialise_printer_dialog, MODES_0_AND_3},  // printer
+    {DL_GRAPH_FORMAT_FILE, dlsetio_initialise_graphio_dialog, MODES_0_AND_3},  // graph format file
+    {DL_PRINTER, dlprinter_initialise_printer_dialog, MODES_0_AND_3},  // printer
     {DL_SCALE_OFFSET, dlscoff_initialise_scoff_dialog, MODES_0_AND_3},  // scale offset
     {DL_LEGEND_TEXT, dllgtxt_initialise_legend_text_dialog, MODES_0_AND_3},  // legend text
     {DL_LEGEND, dlleg_initialise_legend_dialog, MODES_0_AND_3},  // legend
     {DL_GRAPH_OPTIONS, dlgopt_initialise_gopt_dialog, MODES_0_AND_3},  // graph options
     {DL_COLOUR_BAR, dlcbar_initialise_colour_bar_dialog, MODES_0_AND_3},  // colour bar
-    {DL_COLOUR_MAP_FILE, dlcio_initialise_colourmapio_dialog, MODES_0_AND_3},  // colour-map file
+    {DL_COLOUR_MAP_FILE, dlsetio_initialise_colourmapio_dialog, MODES_0_AND_3},  // colour-map file
     {DL_COLOUR_MAP_EDITOR, dlcme_initialise_cme_dialog, MODES_0_AND_3},  // colour-map editor
-    {DL_HARDCOPY_FILE, dlhcio_initialise_hcio_dialog, MODES_0_AND_3},  // hardcopy file
+    {DL_HARDCOPY_FILE, dlsetio_initialise_hcio_dialog, MODES_0_AND_3},  // hardcopy file
     {DL_THRESHOLDS, dlthresh_initialise_thresh_dialog, MODES_0_AND_3},  // thresholds
     {DL_ANNOTATION, dlannot_initialise_annot_dialog, MODES_0_AND_3},  // annotation
-    {DL_TEXT, dltext_initialise_text_dialog, MODES_0_AND_3},    // text
+    {DL_TEXT, dltstyle_initialise_text_dialog, MODES_0_AND_3},    // text
     {DL_ARROW, dlarrow_initialise_arrow_dialog, MODES_0_AND_3},  // arrow
     {DL_POSITION, dlposn_initialise_position_dialog, MODES_0_AND_3},  // position
     {DL_MARKER_VALUES, dlmkval_initialise_mkval_dialog, MODES_0_3},  // marker values
-    {DL_ZOOM, dlgmisc_initialise_zoom_dialog, MODES_0_3},  // zoom
+    {DL_ZOOM, dlzoom_initialise_zoom_dialog, MODES_0_3},  // zoom
 };
 const int startup_dialog_count = static_cast<int>(sizeof startup_dialogs / sizeof startup_dialogs[0]);
 
@@ -598,7 +598,7 @@ static void create_dialogs_in_order()
 // it vanish), then the palette boxes made of them.
 static void create_dialogs_post_realize()
 {
-    go_initialise_pixmaps(displevel, nullptr);
+    gopix_go_initialise_pixmaps(displevel, nullptr);
     if (MODES_0_AND_3 & MODE(adata.runMode))
         dlbox_create_graph_boxes(displevel);
 }
@@ -772,7 +772,7 @@ static void connect_menus_to_display()
 // graph view's reach into the menus and the procedure replay.
 static void connect_graph_view()
 {
-    gomain_go_initialise_objects(&adata);
+    gokinds_go_initialise_objects(&adata);
     // The style counts bound every style index a graph takes; the pictures
     // come once the display window is realised.
     gopix_go_count_styles();

@@ -185,6 +185,6 @@ int dlsgj_pick_insert_mode(int id)
     return id >= FIRST_ID && id < FIRST_ID + 3 ? editors[id - FIRST_ID].insert_mode : 0;
 }
 
-void dlsort_initialise_sort_dialog(DialogRecord *rec) { initialise(rec, 11); }
-void dlgrp_initialise_group_dialog(DialogRecord *rec) { initialise(rec, 12); }
-void dljoin_initialise_join_dialog(DialogRecord *rec) { initialise(rec, 13); }
+void dlsgj_initialise_sort_dialog(DialogRecord *rec) { initialise(rec, 11); }
+void dlsgj_initialise_group_dialog(DialogRecord *rec) { initialise(rec, 12); }
+void dlsgj_initialise_join_dialog(DialogRecord *rec) { initialise(rec, 13); }

@@ -358,7 +358,7 @@ int dlstat_toggle_of_code(int code)
 
 int dlstat_code_of_toggle(int toggle) { return toggle >= 1 && toggle <= 7 ? codes[toggle - 1] : 1; }
 
-void initialise_statistic_dialog(DialogRecord *rec)
+void dlstat_initialise_statistic_dialog(DialogRecord *rec)
 {
     dlmain_std_record(rec, ID, create_dialog, setval_dialog, getval_dialog);
     rec->object_class = OB_STATISTIC;

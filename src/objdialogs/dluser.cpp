@@ -566,4 +566,4 @@ bool dlpriv_delete_sensitive(int title_mode, const std::string &name, const std:
 bool dlpriv_takes_restriction(int privilege) { return privilege == 1 || privilege == 3; }
 
 void dluser_initialise_user_dialog(DialogRecord *rec) { initialise(rec, USER_ID, OB_USER); }
-void dlpriv_initialise_privilege_dialog(DialogRecord *rec) { initialise(rec, PRIV_ID, OB_PRIVILEGE); }
+void dluser_initialise_privilege_dialog(DialogRecord *rec) { initialise(rec, PRIV_ID, OB_PRIVILEGE); }

@@ -517,7 +517,7 @@ void dlxfer_set_transfer_status(int count, int rejected, int stopped)
     XFlush(XtDisplayOfObject(s.status));
 }
 
-void initialise_transfer_dialog(DialogRecord *rec)
+void dlxfer_initialise_transfer_dialog(DialogRecord *rec)
 {
     dlmain_std_record(rec, ID, create_dialog, setval_dialog, getval_dialog);
     rec->object_class = OB_TRANSFER;

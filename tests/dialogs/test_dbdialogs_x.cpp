@@ -192,7 +192,7 @@ TEST_F(Dialogs, OpenDatabaseListsPicksAndChecks)
 
 TEST_F(Dialogs, ConfigurationShowsChecksAndReadsBack)
 {
-    make(DL_DATABASE_CONFIG, dldblst_initialise_database_config_dialog);
+    make(DL_DATABASE_CONFIG, dldbconf_initialise_database_config_dialog);
     DbConfigValue v{};
     for (int i = 0; i < DBC_NFIELDS; i++)
         v.field[i] = 1000 + i;

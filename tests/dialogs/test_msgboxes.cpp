@@ -27,11 +27,11 @@ protected:
     {
         app();
         dlmain_clear_dialogs();
-        dlerr_initialise_error_dialog(&dlmain_dialogs[DL_ERROR]);
-        dlwarn_initialise_warning_dialog(&dlmain_dialogs[DL_WARNING]);
-        dlconf_initialise_confirm_dialog(&dlmain_dialogs[DL_CONFIRM]);
-        dlprompt_initialise_prompt_dialog(&dlmain_dialogs[DL_PROMPT]);
-        dlltp_initialise_ltp_dialog(&dlmain_dialogs[DL_LONG_TEXT_PROMPT]);
+        dlmess_initialise_error_dialog(&dlmain_dialogs[DL_ERROR]);
+        dlmess_initialise_warning_dialog(&dlmain_dialogs[DL_WARNING]);
+        dlmess_initialise_confirm_dialog(&dlmain_dialogs[DL_CONFIRM]);
+        dlmess_initialise_prompt_dialog(&dlmain_dialogs[DL_PROMPT]);
+        dlmess_initialise_ltp_dialog(&dlmain_dialogs[DL_LONG_TEXT_PROMPT]);
         dlmess_dialog_manage_error(&dlmain_dialogs[DL_ERROR]);
         dialog_manage_warning(&dlmain_dialogs[DL_WARNING]);
         dlmess_dialog_manage_confirm(&dlmain_dialogs[DL_CONFIRM]);

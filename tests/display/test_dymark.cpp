@@ -61,7 +61,7 @@ protected:
         h.flush_value_readout = dy_flush_value_readout;
         go_set_display_hooks(&h);
         gokit::boxes().clear();
-        gomain_go_initialise_objects(nullptr);
+        gokinds_go_initialise_objects(nullptr);
         gomain_go_set_run_mode(0);
         gomain_go_set_wid(0);
         dymark_hooks = DyMarkerHooks{};

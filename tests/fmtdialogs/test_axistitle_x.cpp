@@ -64,7 +64,7 @@ protected:
     {
         ASSERT_TRUE(fdtest::start(4));
         dsmgr_ds_init(nullptr, nullptr);
-        gomain_go_initialise_objects(&app().adata);
+        gokinds_go_initialise_objects(&app().adata);
         axes = make(DL_AXIS, dlaxis_initialise_axis_dialog);
         titles = make(DL_TITLE, dltitle_initialise_title_dialog);
     }

@@ -25,7 +25,7 @@ class FreshGraphOptionsDialog : public fdtest::DisplayShell {};
 TEST_F(FreshGraphOptionsDialog, OptionValuesWithNoEntrySurviveTheFirstApply)
 {
     ASSERT_TRUE(fdtest::start(4));
-    gomain_go_initialise_objects(&app().adata);
+    gokinds_go_initialise_objects(&app().adata);
     DialogRecord *dialog = make(DL_GRAPH_OPTIONS, dlgopt_initialise_gopt_dialog);
 
     // A bar graph; its bar type menu has two entries.

@@ -48,7 +48,7 @@ protected:
         gokit::boxes().clear();
         ASSERT_TRUE(gokit::start_graphics());
         static const bool kinds = [] {
-            gomain_go_initialise_objects(nullptr);
+            gokinds_go_initialise_objects(nullptr);
             return true;
         }();
         (void)kinds;

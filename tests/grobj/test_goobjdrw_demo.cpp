@@ -73,7 +73,7 @@ protected:
         gokit::record_boxes();
         ASSERT_TRUE(gokit::start_graphics());
         static const bool kinds = [] {
-            gomain_go_initialise_objects(nullptr);
+            gokinds_go_initialise_objects(nullptr);
             return true;
         }();
         (void)kinds;

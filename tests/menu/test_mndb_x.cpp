@@ -80,9 +80,9 @@ protected:
         setenv("QYDIR", install.c_str(), 1);
         vxdl::App &a = vxdl::app();
         dlmain_clear_dialogs();
-        dlerr_initialise_error_dialog(&dlmain_dialogs[DL_ERROR]);
-        dlwarn_initialise_warning_dialog(&dlmain_dialogs[DL_WARNING]);
-        dlconf_initialise_confirm_dialog(&dlmain_dialogs[DL_CONFIRM]);
+        dlmess_initialise_error_dialog(&dlmain_dialogs[DL_ERROR]);
+        dlmess_initialise_warning_dialog(&dlmain_dialogs[DL_WARNING]);
+        dlmess_initialise_confirm_dialog(&dlmain_dialogs[DL_CONFIRM]);
         dlmess_dialog_manage_error(&dlmain_dialogs[DL_ERROR]);
         dialog_manage_warning(&dlmain_dialogs[DL_WARNING]);
         dlmess_dialog_manage_confirm(&dlmain_dialogs[DL_CONFIRM]);
@@ -91,7 +91,7 @@ protected:
         relaxed_confirm = 0;
         dlfile_initialise_file_dialog(&dlmain_dialogs[DL_FILE]);
         dldblst_initialise_database_list_dialog(&dlmain_dialogs[DL_DATABASE_LIST]);
-        dldblst_initialise_database_config_dialog(&dlmain_dialogs[DL_DATABASE_CONFIG]);
+        dldbconf_initialise_database_config_dialog(&dlmain_dialogs[DL_DATABASE_CONFIG]);
         dlpwd_initialise_password_dialog(&dlmain_dialogs[DL_PASSWORD]);
         for (int id : dialog_ids) {
             DialogRecord *rec = &dlmain_dialogs[id];

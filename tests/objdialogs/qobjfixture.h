@@ -90,10 +90,10 @@ protected:
         dlname_initialise_name_dialog(&dlmain_dialogs[DL_NAME]);
         dlexpr_initialise_expression_dialog(&dlmain_dialogs[DL_EXPRESSION]);
         dlexpr_initialise_condition_dialog(&dlmain_dialogs[DL_CONDITION]);
-        initialise_statistic_dialog(&dlmain_dialogs[DL_STATISTIC]);
-        dlsort_initialise_sort_dialog(&dlmain_dialogs[DL_SORT]);
-        dlgrp_initialise_group_dialog(&dlmain_dialogs[DL_GROUP]);
-        dljoin_initialise_join_dialog(&dlmain_dialogs[DL_JOIN]);
+        dlstat_initialise_statistic_dialog(&dlmain_dialogs[DL_STATISTIC]);
+        dlsgj_initialise_sort_dialog(&dlmain_dialogs[DL_SORT]);
+        dlsgj_initialise_group_dialog(&dlmain_dialogs[DL_GROUP]);
+        dlsgj_initialise_join_dialog(&dlmain_dialogs[DL_JOIN]);
         dlvar_initialise_variable_dialog(&dlmain_dialogs[DL_VARIABLE]);
         for (int id = 6; id <= 14; id++)
             ASSERT_EQ(dlmain_dialogs[id].create(&dlmain_dialogs[id], vxdl::app().top), 0) << id;

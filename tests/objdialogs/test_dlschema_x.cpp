@@ -153,7 +153,7 @@ protected:
         dlmain_clear_dialogs();
         dlidx_initialise_index_dialog(&dlmain_dialogs[DL_INDEX]);
         dluser_initialise_user_dialog(&dlmain_dialogs[DL_USER]);
-        dlpriv_initialise_privilege_dialog(&dlmain_dialogs[DL_PRIVILEGE]);
+        dluser_initialise_privilege_dialog(&dlmain_dialogs[DL_PRIVILEGE]);
         dlpwd_initialise_password_dialog(&dlmain_dialogs[DL_PASSWORD]);
         for (int id : {17, 18, 19, 26})
             ASSERT_EQ(dlmain_dialogs[id].create(&dlmain_dialogs[id], vxdl::app().top), 0) << id;

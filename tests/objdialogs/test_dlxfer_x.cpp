@@ -115,7 +115,7 @@ protected:
         vxdl::app();
         dlmain_clear_dialogs();
         dlexpr_initialise_condition_dialog(cond());
-        initialise_transfer_dialog(xfer());
+        dlxfer_initialise_transfer_dialog(xfer());
         for (DialogRecord *r : {cond(), xfer()})
             ASSERT_EQ(r->create(r, vxdl::app().top), 0) << r->id;
     }

@@ -36,8 +36,8 @@ struct XManager : qykit::Manager {
         }
         if (!boxes_ready) {
             dlmain_clear_dialogs();
-            dlerr_initialise_error_dialog(&dlmain_dialogs[DL_ERROR]);
-            dlconf_initialise_confirm_dialog(&dlmain_dialogs[DL_CONFIRM]);
+            dlmess_initialise_error_dialog(&dlmain_dialogs[DL_ERROR]);
+            dlmess_initialise_confirm_dialog(&dlmain_dialogs[DL_CONFIRM]);
             dlmess_dialog_manage_error(&dlmain_dialogs[DL_ERROR]);
             dlmess_dialog_manage_confirm(&dlmain_dialogs[DL_CONFIRM]);
             dlmess_dialog_register_alternate_shell(a.other);
