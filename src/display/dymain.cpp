@@ -257,7 +257,7 @@ void add_actions(XtAppContext app)
     };
     XtAppAddActions(app, canvas_actions, XtNumber(canvas_actions));
     // The graph view's markers and pan.
-    dygrph_dy_add_extra_actions(app);
+    dymark_dy_add_extra_actions(app);
 }
 
 void add_canvas_handlers(Widget canvas, bool input)

@@ -188,7 +188,7 @@ std::string slice_text(GoGraph *g, const Slice &s, double percent, int label)
         front = s.label;
     if (with_value) {
         const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-        gomain_go_get_tinfos(g, g->first, &xt, &yt, &zt);
+        gostat_go_get_tinfos(g, g->first, &xt, &yt, &zt);
         const char *fmt = static_cast<const char *>(goprop_go_property(g, GP_XLABELFORMAT, 0, 0));
         char value[GO_LABEL_TEXT] = {};
         gostd_std_get_label(g, fmt && *fmt ? fmt : "%v", yt, s.value, 0, value);
@@ -320,13 +320,13 @@ void draw_pie_graph(GoGraph *g, const GkPolar &p)
         lm.style = style;
         lm.colour = colour;
         GSetLineModes(c, 0x13, &lm);
-        gomain_go_setup_fill_modes(c, set.style == 1 ? hatch_style(int(i), hatches) : 1, colour);
+        gofill_go_setup_fill_modes(c, set.style == 1 ? hatch_style(int(i), hatches) : 1, colour);
         const double percent = s.value / total * 100;
         const double extent = percent * 2 * PI / 100, to = from - extent;
         const bool whole = percent >= 100 - 1e-9;
         const double middle = whole ? PI * 0.25 : (from + to) / 2;
         if (whole) {
-            gomain_go_draw_circular_arc(c, 0, 0, r, 0, 2 * PI);
+            goaxes_go_draw_circular_arc(c, 0, 0, r, 0, 2 * PI);
         } else if (extent > 0) {
             double ax = 0, ay = 0, rr = r;
             if (set.explode == 1) {
@@ -334,11 +334,11 @@ void draw_pie_graph(GoGraph *g, const GkPolar &p)
                 from_polar(p, turned, 0.1 * r + p.centre, &ax, &ay);
                 rr = 0.9 * r;
             }
-            gomain_go_draw_circular_arc(c, ax, ay, rr, to, from);
+            goaxes_go_draw_circular_arc(c, ax, ay, rr, to, from);
             for (double a : {from, to}) {
                 double x, y;
                 from_polar(p, a, rr + p.centre, &x, &y);
-                gomain_go_draw_line(c, ax, ay, ax + x, ay + y, GCS_WC);
+                goaxes_go_draw_line(c, ax, ay, ax + x, ay + y, GCS_WC);
             }
         }
         if (set.label)
@@ -384,10 +384,10 @@ int pie_draw(GoGraph *graph, int reason, uint64_t *flags)
     GTextModes t{};
     GSetTextModes(c, 0x10, &t);
     if (full)
-        gomain_go_draw_all_titles(graph);
+        goaxes_go_draw_all_titles(graph);
     GLineModes lm{};
     GSetLineModes(c, 0x13, &lm);
-    gomain_go_setup_fill_modes(c, 0, 0);
+    gofill_go_setup_fill_modes(c, 0, 0);
     return 0;
 }
 

@@ -280,7 +280,7 @@ void draw_circular_division(GCanvasRecord *c, double r, double left, double bott
     };
     for (const Quadrant &k : q)
         if (k.in && k.to > k.from)
-            gomain_go_draw_circular_arc(c, 0, 0, r, k.from, k.to);
+            goaxes_go_draw_circular_arc(c, 0, 0, r, k.from, k.to);
 }
 
 void axis_line_modes(GoGraph *g, int64_t style)
@@ -300,17 +300,17 @@ void ticks(GoGraph *g, ScaleRec *s, int direction)
     if (scale_GetFirstSDiv(s, &v) >= 0)
         do {
             if (direction)
-                gomain_go_draw_tick(c, 0, v, sml, 1, 0);
+                goaxes_go_draw_tick(c, 0, v, sml, 1, 0);
             else
-                gomain_go_draw_tick(c, v, 0, sml, 0, 0);
+                goaxes_go_draw_tick(c, v, 0, sml, 0, 0);
         } while (++guard < 100000 && scale_GetNextSDiv(s, &v) >= 0);
     guard = 0;
     if (scale_GetFirstDiv(s, &v) >= 0)
         do {
             if (direction)
-                gomain_go_draw_tick(c, 0, v, lng, 1, 0);
+                goaxes_go_draw_tick(c, 0, v, lng, 1, 0);
             else
-                gomain_go_draw_tick(c, v, 0, lng, 0, 0);
+                goaxes_go_draw_tick(c, v, 0, lng, 0, 0);
         } while (++guard < 100000 && scale_GetNextDiv(s, &v) >= 0);
 }
 
@@ -329,15 +329,15 @@ void draw_polar_axes(GoGraph *graph, const GkPolar &p, bool pie)
     first_last(xs, &xf, &xl);
     first_last(ys, &yf, &yl);
     const int64_t style = gk_iprop(graph, GP_LONGTICKSTYLE);
-    gomain_go_setup_fill_modes(c, 0, 0);
+    gofill_go_setup_fill_modes(c, 0, 0);
     axis_line_modes(graph, 0);
     if (!pie) {
         GCommentOutput(c, "Drawing line Theta=0");
         if (gk_iprop(graph, GP_DRAWAXES, 0))
-            gomain_go_draw_line(c, xf, 0, xl, 0, GCS_WC);
+            goaxes_go_draw_line(c, xf, 0, xl, 0, GCS_WC);
         GCommentOutput(c, "Drawing line Theta=90");
         if (gk_iprop(graph, GP_DRAWAXES, 1))
-            gomain_go_draw_line(c, 0, yf, 0, yl, GCS_WC);
+            goaxes_go_draw_line(c, 0, yf, 0, yl, GCS_WC);
     }
     GCommentOutput(c, "Drawing Circular Divisions");
     axis_line_modes(graph, style);
@@ -369,7 +369,7 @@ void draw_polar_axes(GoGraph *graph, const GkPolar &p, bool pie)
             double x0, y0, x1, y1;
             from_polar(p, a, outer + p.centre, &x0, &y0);
             from_polar(p, a + PI, outer + p.centre, &x1, &y1);
-            gomain_go_draw_line(c, x0, y0, x1, y1, GCS_WC);
+            goaxes_go_draw_line(c, x0, y0, x1, y1, GCS_WC);
         }
     }
     axis_line_modes(graph, 0);
@@ -457,7 +457,7 @@ int output(GoGraph *graph, const GkPolar &p, GoReadout *r, int dataset, char *xt
     if (!xtext)
         return 1;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, dataset, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, dataset, &xt, &yt, &zt);
     std::string at;
     if (p.radians) {
         at = number_text(yt, angle);

@@ -118,7 +118,7 @@ void first_drawn(GzMapDraw &s)
     GoGraph *g = s.graph;
     const GGrid *grid = s.grid;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(g, g->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(g, g->first, &xt, &yt, &zt);
     const char *format = static_cast<const char *>(goprop_go_property(g, GP_YLABELFORMAT, 0, 0));
     const ScaleProc back = scale_GGetReverseScaleProc(&g->yblock.scale);
     // The labels take the label colour from the device's own colours: the
@@ -266,10 +266,10 @@ void draw_wafer_outline(GoGraph *graph, double cx, double cz, double diameter, i
     if (spot >= 1 && spot <= 4) {
         const double a0 = (middle[spot] - 20) / 180 * pi, a1 = (middle[spot] + 20) / 180 * pi;
         // Round from the flat's far end to its near end, then the chord.
-        gomain_go_draw_circular_arc(c, cx, cz, r, a1, a0 + 2 * pi);
+        goaxes_go_draw_circular_arc(c, cx, cz, r, a1, a0 + 2 * pi);
         gk_line(c, cx + r * std::cos(a0), cz + r * std::sin(a0), cx + r * std::cos(a1), cz + r * std::sin(a1));
     } else {
-        gomain_go_draw_circular_arc(c, cx, cz, r, 0, 2 * pi);
+        goaxes_go_draw_circular_arc(c, cx, cz, r, 0, 2 * pi);
     }
     GSetLineModes(c, 0x2, &kept);
 }

@@ -232,7 +232,7 @@ int std_dataset_stats(GoGraph *graph, int first, GoAxisBlock *x, GoAxisBlock *y,
 
 // ---- auto-scaling ----------------------------------------------------------------------
 
-void gomain_go_show_autoscale_error(int code)
+void gostat_go_show_autoscale_error(int code)
 {
     switch (code) {
     case SCERR_LOG_FACTOR:
@@ -284,7 +284,7 @@ GoScaleRun gostat_run_scale(ScaleRec *s, int *code, const double *division_max)
     *code = 0;
     const int r = scale_ScaleAxis(s, code);
     if (r != 0)
-        gomain_go_show_autoscale_error(*code);
+        gostat_go_show_autoscale_error(*code);
     if (r != 2)
         return GO_SCALED_DONE;
     switch (repair_for(*code)) {
@@ -301,7 +301,7 @@ GoScaleRun gostat_run_scale(ScaleRec *s, int *code, const double *division_max)
     return scale_ScaleAxis(s, &again) == 2 ? GO_SCALED_FAILED : GO_SCALED_REPAIRED;
 }
 
-int gomain_go_auto_scale(const int *logarithmic, const double *origin, const double *maximum, const double *minimum,
+int gostat_go_auto_scale(const int *logarithmic, const double *origin, const double *maximum, const double *minimum,
                          const double *division, const int *ndivs, const int *nticks, const DozColDesc *type,
                          GoAxisBlock *block)
 {
@@ -410,7 +410,7 @@ AxisSettings settings_of(GoGraph *graph, int axis)
 int scale_from_settings(GoGraph *graph, int axis, const DozColDesc *type, GoAxisBlock *block)
 {
     const AxisSettings a = settings_of(graph, axis);
-    return gomain_go_auto_scale(a.log, a.origin, a.max, a.min, a.div, a.ndivs, a.nticks, type, block);
+    return gostat_go_auto_scale(a.log, a.origin, a.max, a.min, a.div, a.ndivs, a.nticks, type, block);
 }
 
 // A category axis: the data minimum to one category past the maximum, in
@@ -421,13 +421,13 @@ int scale_categories(GoGraph *graph, int axis, const DozColDesc *type, GoAxisBlo
     const int n = std::max(1, clamp_int(block->changes));
     const double max = n == 1 ? 2 * block->max : block->max + (block->max - block->min) / (n - 1);
     const double min = block->min;
-    return gomain_go_auto_scale(a.log, a.origin, &max, &min, a.div, &n, nullptr, type, block);
+    return gostat_go_auto_scale(a.log, a.origin, &max, &min, a.div, &n, nullptr, type, block);
 }
 
 int auto_scale_2d(GoGraph *graph, int mode, bool z_when_three)
 {
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    const int coords = gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    const int coords = gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     int ok = 1;
     if (mode == GO_AXES_CATEGORY_X) {
         ok &= scale_categories(graph, 0, xt, &graph->xblock);
@@ -448,7 +448,7 @@ int auto_scale_2d(GoGraph *graph, int mode, bool z_when_three)
             const int axis = gomy_go_multiy_for_dataset(graph, d);
             if (axis < 0 || axis >= GO_SECY || !gomy_go_multiy_axis_enabled(graph, axis))
                 continue;
-            gomain_go_get_tinfos(graph, d, &xt, &yt, &zt);
+            gostat_go_get_tinfos(graph, d, &xt, &yt, &zt);
             if (!scale_from_settings(graph, 3 + axis, yt, gomy_go_multiy_axis(graph, axis)))
                 return 0;
         }
@@ -473,11 +473,11 @@ int gostd_std_3d_auto_scale(GoGraph *graph, int axis_mode)
         if (!auto_scale_2d(graph, axis_mode, false))
             return 0;
         const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-        gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+        gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
         return scale_from_settings(graph, 2, zt, &graph->zblock);
     }
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     if (!scale_from_settings(graph, 1, yt, &graph->yblock))
         return 0;
     // One grid cell more at the top of x and z, for the last cell's width.
@@ -547,14 +547,14 @@ void go_set_2d_graph_coordinates(GoGraph *graph, int twodz)
     GSetCanvasModes(graph->canvas, 0x11BC1, &m);
 }
 
-void gomain_go_set_2d_coordinates(GoGraph *graph)
+void gostat_go_set_2d_coordinates(GoGraph *graph)
 {
     go_set_2d_graph_coordinates(graph, 0);
     if (graph)
         graph->coords2dz = 0;
 }
 
-void gomain_go_set_2dz_coordinates(GoGraph *graph)
+void gostat_go_set_2dz_coordinates(GoGraph *graph)
 {
     go_set_2d_graph_coordinates(graph, 1);
     if (graph)
@@ -593,7 +593,7 @@ static void fit_3d_labels(GoGraph *graph, GCanvasModes &m)
     }
 }
 
-void gomain_go_set_3d_coordinates(GoGraph *graph)
+void gostat_go_set_3d_coordinates(GoGraph *graph)
 {
     if (!graph || !graph->canvas)
         return;
@@ -622,7 +622,7 @@ void gomain_go_set_3d_coordinates(GoGraph *graph)
     fit_3d_labels(graph, m);
 }
 
-int gomain_go_get_tinfos(GoGraph *graph, int dataset, const DozColDesc **x, const DozColDesc **y,
+int gostat_go_get_tinfos(GoGraph *graph, int dataset, const DozColDesc **x, const DozColDesc **y,
                          const DozColDesc **z)
 {
     GoTuple t{};
@@ -640,7 +640,7 @@ int gomain_go_get_tinfos(GoGraph *graph, int dataset, const DozColDesc **x, cons
     return (t.xcol >= 0) + (t.ycol >= 0) + (t.zcol >= 0);
 }
 
-void gomain_go_correct_y_origin(GoGraph *graph)
+void gostat_go_correct_y_origin(GoGraph *graph)
 {
     if (!graph)
         return;
@@ -655,7 +655,7 @@ void gomain_go_correct_y_origin(GoGraph *graph)
     s.ndivs = clamp_int(s.ndivs / (b.max - b.min) * (s.max - s.min));
 }
 
-void gomain_go_get_non_scalar_shift(GoGraph *graph, GoAxisBlock *x, GoAxisBlock *y, int axis_mode, double *xshift,
+void gostat_go_get_non_scalar_shift(GoGraph *graph, GoAxisBlock *x, GoAxisBlock *y, int axis_mode, double *xshift,
                                     double *yshift, double *xused, double *yused)
 {
     double xs = 0, ys = 0;

@@ -789,7 +789,7 @@ static void connect_graph_view()
         .get_selstate =
             [] {
                 uint64_t word = 0;
-                dygrph_dy_get_selstate(&word);
+                dymark_dy_get_selstate(&word);
                 return static_cast<int>(word & 0xff);
             },
         .value_readout = dy_value_readout,

@@ -237,7 +237,7 @@ void mnform_mn_delete_text(Widget)
 namespace {
 GoZoomWindow zoom_box;
 // The zoom tool's value: the selected graph's zoom window, or none.
-void *zoom_value() { return dygrph_dy_zoom_box(&zoom_box) ? &zoom_box : nullptr; }
+void *zoom_value() { return dyzoom_dy_zoom_box(&zoom_box) ? &zoom_box : nullptr; }
 }  // namespace
 
 void mnform_mn_zoom_tool(Widget w)

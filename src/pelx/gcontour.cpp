@@ -461,7 +461,7 @@ static void GLabelContour(GCanvasRecord *canvas, const char *label, double level
     placed.angle = std::lround(degrees * 64.0);
     placed.alignment = alignment;
     GSetTextModes(canvas, GTM_ANGLE | GTM_ALIGNMENT, &placed);
-    gcolmap_GColourByValue(canvas, level, 0, 1, 0);
+    gcolval_GColourByValue(canvas, level, 0, 1, 0);
     GPutText(canvas, &position, label);
     GSetTextModes(canvas, GTM_COLOUR | GTM_ANGLE | GTM_ALIGNMENT, &saved);
 }
@@ -562,7 +562,7 @@ int GDrawContour(GCanvasRecord *canvas, const GGrid *grid, double level, const c
     GColourMapModes fixed = canvas->colourmap;
     fixed.fixed = 1;
     fixed.fixed_value = level;
-    gcolmap_GSetColourMapModes(canvas, GCMM_FIXED | GCMM_FIXEDVALUE, &fixed);
+    gcolval_GSetColourMapModes(canvas, GCMM_FIXED | GCMM_FIXEDVALUE, &fixed);
     GGridModes unlocked = canvas->grid;
     unlocked.line_colour_lock = 0;
     ggrid_GSetGridModes(canvas, GGM_LOCK, &unlocked);
@@ -594,6 +594,6 @@ int GDrawContour(GCanvasRecord *canvas, const GGrid *grid, double level, const c
                 }
     }
     fixed.fixed = 0;
-    gcolmap_GSetColourMapModes(canvas, GCMM_FIXED, &fixed);
+    gcolval_GSetColourMapModes(canvas, GCMM_FIXED, &fixed);
     return result;
 }

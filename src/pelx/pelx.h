@@ -240,15 +240,15 @@ struct GColourMap {
     char name[80];
     GList *colours;
 };
-int gcolmap_GCreateDefColourMapTable();
-GList *gcolmap_GCreateDevColourMapTable();
-int gcolmap_GCopyDefaultColourMapTable(GList *table);
-int gcolmap_GIndexColourMapTable();
-int gcolmap_GDestroyColourMapTable(GList *table);
-int gcolmap_GAddColourMap(const GColourMap *map);
-int gcolmap_GReplaceColourMap(GList *table, const GColourMap *map, long index);
-GColourMap *gcolmap_GGetColourMap(GList *table, long index);
-GList *gcolmap_GGetDefaultColourMapTable();
+int gstyle_GCreateDefColourMapTable();
+GList *gstyle_GCreateDevColourMapTable();
+int gstyle_GCopyDefaultColourMapTable(GList *table);
+int gstyle_GIndexColourMapTable();
+int gstyle_GDestroyColourMapTable(GList *table);
+int gstyle_GAddColourMap(const GColourMap *map);
+int gstyle_GReplaceColourMap(GList *table, const GColourMap *map, long index);
+GColourMap *gstyle_GGetColourMap(GList *table, long index);
+GList *gstyle_GGetDefaultColourMapTable();
 
 // Colour-map policy, process-wide: whether colour maps are worth loading,
 // whether a private X colour map is in use, whether one may be made
@@ -864,30 +864,30 @@ int gthresh_GGetThresholdValues(GCanvasRecord *canvas, long *count, double **val
 
 long GGetNumColourMaps(GDeviceRecord *device);
 long GGetNumColourMapsCanv(GCanvasRecord *canvas);
-PELX_API int gcolmap_GColourMapIsPrivate(void *display, unsigned char *use_private);
+PELX_API int gcolval_GColourMapIsPrivate(void *display, unsigned char *use_private);
 // Loads colour map `index` into the device: the number of its colours (the
 // colour table's size on HP-GL), 0 when it cannot be loaded.
 long GUseColourMap(GDeviceRecord *device, long index);
 int GFreeColours(GDeviceRecord *device);
 int GForgetColourMap(GCanvasRecord *canvas);
-int gcolmap_GSetColourMapModes(GCanvasRecord *canvas, uint64_t mask, const GColourMapModes *modes);
-int gcolmap_GGetColourMapModes(GCanvasRecord *canvas, GColourMapModes *modes);
-int gcolmap_GSetDefaultColourMapModes(GCanvasRecord *canvas);
-int gcolmap_GCheckForColourMap(GCanvasRecord *canvas, long datum, double maximum, double minimum, double upper,
+int gcolval_GSetColourMapModes(GCanvasRecord *canvas, uint64_t mask, const GColourMapModes *modes);
+int gcolval_GGetColourMapModes(GCanvasRecord *canvas, GColourMapModes *modes);
+int gcolval_GSetDefaultColourMapModes(GCanvasRecord *canvas);
+int gcolval_GCheckForColourMap(GCanvasRecord *canvas, long datum, double maximum, double minimum, double upper,
                                double lower);
 // Colours from the first point of a vector of doubles.
 int GColourValue(GCanvasRecord *canvas, const GVector *points, int fill, int text, int full_style);
 // The same for a value already taken from a point.
-int gcolmap_GColourByValue(GCanvasRecord *canvas, double value, int fill, int text, int full_style);
-int gcolmap_GSetColour(GCanvasRecord *canvas, long index, int fill, int text);
+int gcolval_GColourByValue(GCanvasRecord *canvas, double value, int fill, int text, int full_style);
+int gcolval_GSetColour(GCanvasRecord *canvas, long index, int fill, int text);
 int GSetSpecialColour(GCanvasRecord *canvas, int line, int fill);
 // Device pixels of a colour list (null: colour map 0) into values[256].
-int gcolmap_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colours);
-int gcolmap_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256], long threshold_pixels[GTH_MAX],
+int gcolval_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colours);
+int gcolval_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256], long threshold_pixels[GTH_MAX],
                            long band_pixels[256]);
-PELX_API int gcolmap_GRemoveColourMapColours(GDeviceRecord *device, long index);
-int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points);
-int gcolmap_GColourPolarLine(GCanvasRecord *canvas, GVector *points);
+PELX_API int gcolval_GRemoveColourMapColours(GDeviceRecord *device, long index);
+int gcolval_GColourPolyLine(GCanvasRecord *canvas, GVector *points);
+int gcolval_GColourPolarLine(GCanvasRecord *canvas, GVector *points);
 
 // Colour-map files.
 int gcolmap_GWriteColourMapFile(const char *path);
@@ -998,22 +998,22 @@ long GImageMethod(long value);
 
 // Draws the palette over the whole device: 0, or -1 with (3, 22) for a grid
 // whose cells would be under one pixel.
-int gcolmap_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns);
+int gpalette_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns);
 // Cell lookups answer -1 until a palette was drawn.
-int gcolmap_GColourMapGetCell(GCanvasRecord *canvas, long x, long y, long *cell);
-int gcolmap_GColourMapCellBox(GCanvasRecord *canvas, long cell, long *x1, long *y1, long *x2, long *y2);
-int gcolmap_GColourMapGetPaletteEntry(GCanvasRecord *canvas, long cell, long rgb[3], long hsv[3]);
+int gpalette_GColourMapGetCell(GCanvasRecord *canvas, long x, long y, long *cell);
+int gpalette_GColourMapCellBox(GCanvasRecord *canvas, long cell, long *x1, long *y1, long *x2, long *y2);
+int gpalette_GColourMapGetPaletteEntry(GCanvasRecord *canvas, long cell, long rgb[3], long hsv[3]);
 // space 0: `in` is red, green, blue and `out` gets hue, saturation, value;
 // space 1 the other way round.
-int gcolmap_GColourMapSetPaletteEntry(GCanvasRecord *canvas, long cell, int space, const long in[3], long out[3]);
+int gpalette_GColourMapSetPaletteEntry(GCanvasRecord *canvas, long cell, int space, const long in[3], long out[3]);
 // function 0 fill (from the last cell, or the first with end flag 1),
 // 1 linear, 2 exponential interpolation between the end cells.
-int gcolmap_GApplyColourMapFunction(GCanvasRecord *canvas, int function, long first, long last, int end_flag);
+int gpalette_GApplyColourMapFunction(GCanvasRecord *canvas, int function, long first, long last, int end_flag);
 // Clip lists of owned colour copies; null for a range outside the map.
-GList *gcolmap_GColourMapCut(GCanvasRecord *canvas, long first, long last);
-GList *gcolmap_GColourMapCopy(GCanvasRecord *canvas, long first, long last);
-int gcolmap_GColourMapFreeClip(GCanvasRecord *canvas, GList *clip);
-int gcolmap_GColourMapPaste(GCanvasRecord *canvas, long cell, GList *clip);
+GList *gpalette_GColourMapCut(GCanvasRecord *canvas, long first, long last);
+GList *gpalette_GColourMapCopy(GCanvasRecord *canvas, long first, long last);
+int gpalette_GColourMapFreeClip(GCanvasRecord *canvas, GList *clip);
+int gpalette_GColourMapPaste(GCanvasRecord *canvas, long cell, GList *clip);
 // Passes changed cells of colour map 0 to the X colour cells (X devices
 // only; 0 elsewhere).
 int GSetColourMapColours(GDeviceRecord *device, long first, long count);

@@ -76,7 +76,7 @@ void key(KeySym k) { keys({}, k); }
 uint64_t state()
 {
     uint64_t w = 0;
-    dygrph_dy_get_selstate(&w);
+    dymark_dy_get_selstate(&w);
     return w;
 }
 

@@ -646,7 +646,7 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 // the toggle as the state word has it.
                 EXPECT_FALSE(box.seen) << e.path;
                 uint64_t word = 0;
-                dygrph_dy_get_selstate(&word);
+                dymark_dy_get_selstate(&word);
                 const uint64_t bit = e.code == 98 ? DY_SEL_FIRST : e.code == 99 ? DY_SEL_SECOND : DY_SEL_FOLLOW;
                 EXPECT_TRUE(word & bit) << e.path;
                 EXPECT_TRUE(XmToggleButtonGetState(w)) << e.path;
@@ -687,7 +687,7 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
         }
         // The markers the switches put on go again.
         dy_set_follow_state(0);
-        dygrph_dy_update_marker_status(0, 0);
+        dymark_dy_update_marker_status(0, 0);
     }
     mnform_mn_set_data_order(3);
 }

@@ -34,7 +34,7 @@ using Rgb = std::vector<std::vector<int>>;
 Rgb map0()
 {
     Rgb out;
-    GColourMap *m = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *m = gstyle_GGetColourMap(nullptr, 0);
     if (!m)
         return out;
     for (long i = 0; i < glist_GGetListLen(m->colours); i++) {
@@ -47,7 +47,7 @@ Rgb map0()
 // The first colours of map 0 made (r, g, b), (r + 1, ...), ...
 void paint(int r, int g, int b)
 {
-    GColourMap *m = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *m = gstyle_GGetColourMap(nullptr, 0);
     ASSERT_NE(m, nullptr);
     for (long i = 0; i < glist_GGetListLen(m->colours) && i < 4; i++) {
         GColour *c = gcolour_GGetColour(m->colours, i);

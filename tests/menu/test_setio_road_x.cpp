@@ -100,7 +100,7 @@ void choose(const char *menu, int position)
 std::vector<long> map0()
 {
     std::vector<long> out;
-    GList *l = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    GList *l = gstyle_GGetColourMap(nullptr, 0)->colours;
     for (long i = 0; i < glist_GGetListLen(l); i++) {
         const GColour *c = gcolour_GGetColour(l, i);
         out.push_back(long(c->red >> 8) << 16 | long(c->green >> 8) << 8 | long(c->blue >> 8));
@@ -109,7 +109,7 @@ std::vector<long> map0()
 }
 void paint(int r, int g, int b)
 {
-    GList *l = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    GList *l = gstyle_GGetColourMap(nullptr, 0)->colours;
     const long n = glist_GGetListLen(l);
     for (long i = 0; i < n; i++) {
         GColour *c = gcolour_GGetColour(l, i);
