@@ -60,7 +60,7 @@ void label_modes(GkDraw &s, int alignment)
     t.scale = gk_dprop(s.graph, GP_LABELSIZE);
     t.angle = 0;
     t.alignment = alignment;
-    GSetTextModes(s.canvas, 0x1F, &t);
+    GSetTextModes(s.canvas, GTM_FONT | GTM_COLOUR | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &t);
 }
 
 // The world box of `text` written at (x, y) in the text modes set (lower

@@ -185,7 +185,7 @@ void draw_line(GoGraph *g, double x0, double y0, double x1, double y1, int overl
     lm.colour = gk_iprop(g, GP_OVLCOLOUR, overlay);
     lm.style = gk_iprop(g, GP_OVLSTYLE, overlay);
     lm.width = 0;
-    GSetLineModes(g->canvas, 0x13, &lm);
+    GSetLineModes(g->canvas, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     goaxes_go_draw_line(g->canvas, x0, y0, x1, y1, GCS_WC);
 }
 
@@ -331,7 +331,7 @@ void marker_modes(GoGraph *g, int q)
     GMarkerModes mm{};
     mm.index = gk_iprop(g, GP_MARKERSTYLE, q);
     mm.scale = gk_dprop(g, GP_MARKERSIZE);
-    GSetMarkerModes(g->canvas, 0x3, &mm);
+    GSetMarkerModes(g->canvas, GMM_INDEX | GMM_SCALE, &mm);
 }
 
 // The lower and upper values of a limit: 0 the mean -+ L standard
@@ -480,7 +480,7 @@ int gobox_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         marker_modes(graph, 0);
     GSurfaceModes sm{};
     sm.style = 0;  // markers alone; the means as one line
-    gsurf_GSetSurfaceModes(c, 0x1, &sm);
+    gsurf_GSetSurfaceModes(c, GSUM_STYLE, &sm);
     const bool full = !(reason == GO_NEW_DATA && *flags != 0);
     for (int d = graph->first; d <= graph->last; d++) {
         if (dsmgr_ds_character(d) <= 0)
@@ -508,7 +508,7 @@ int gobox_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         lm.colour = gk_iprop(graph, GP_COLOUR, q);
         lm.style = gk_iprop(graph, GP_LINESTYLE, q);
         lm.width = 0;
-        GSetLineModes(c, 0x13, &lm);
+        GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
         const bool map = gofill_go_get_colourmap(graph, yb, d, 1) != 0;
         GSurface *means = gsurf_GCreateSurface(-1, GV_DOUBLE), *outliers = gsurf_GCreateSurface(-1, GV_DOUBLE);
         if (means && outliers) {

@@ -74,7 +74,7 @@ bool dataset_modes(Contour &s, int q)
     GLineModes lm{};
     lm.colour = gk_iprop(g, GP_COLOUR, q);
     lm.style = gk_iprop(g, GP_LINESTYLE, q);
-    GSetLineModes(s.c, 0x13, &lm);
+    GSetLineModes(s.c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     GGridModes gm{};
     ggrid_GGetGridModes(s.c, &gm);
     gz_grid_modes(g, s.c, 0x19, -1, &s.method, &s.aggregation);
@@ -86,7 +86,7 @@ bool dataset_modes(Contour &s, int q)
     t.font = gk_iprop(g, GP_LABELFONT);
     t.colour = gk_iprop(g, GP_LABELCOLOUR);
     t.scale = gk_dprop(g, GP_LABELSIZE);
-    GSetTextModes(s.c, 0x7, &t);
+    GSetTextModes(s.c, GTM_FONT | GTM_COLOUR | GTM_SCALE, &t);
     GContourModes cm{};
     cm.labels = level_label(g, 0).empty() ? 0 : 1;
     GSetContourModes(s.c, GCTM_LABELS, &cm);
@@ -123,13 +123,13 @@ void draw_contours(Contour &s, GGrid *grid, bool first)
             // Style 0 first, then the dataset's, in turn.
             GLineModes lm = own;
             lm.style = n % 2 == 0 ? 0 : style;
-            GSetLineModes(s.c, 0x11, &lm);
+            GSetLineModes(s.c, GLM_STYLE | GLM_WIDTH, &lm);
         }
         GDrawContour(s.c, grid, gk_through(fy, level), level_label(g, level).c_str());
         n++;
     }
     if (alternate)
-        GSetLineModes(s.c, 0x11, &own);
+        GSetLineModes(s.c, GLM_STYLE | GLM_WIDTH, &own);
 }
 
 // The dataset's grid: the cached one for a repeated picture of the first
@@ -209,10 +209,10 @@ void set_overlay_modes(GoGraph *g, GCanvasRecord *c, int overlay)
     GLineModes lm{};
     lm.colour = gk_iprop(g, GP_OVLCOLOUR, overlay);
     lm.style = gk_iprop(g, GP_OVLSTYLE, overlay);
-    GSetLineModes(c, 0x13, &lm);
+    GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     GTextModes t{};
     t.colour = lm.colour;
-    GSetTextModes(c, 0x2, &t);
+    GSetTextModes(c, GTM_COLOUR, &t);
 }
 
 void draw_contour_overlays(Contour &s)

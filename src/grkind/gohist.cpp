@@ -208,7 +208,7 @@ void draw_line(GoGraph *g, double x0, double y0, double x1, double y1, int overl
         lm.colour = gk_iprop(g, GP_OVLCOLOUR, overlay);
         lm.style = gk_iprop(g, GP_OVLSTYLE, overlay);
         lm.width = 0;
-        GSetLineModes(g->canvas, 0x13, &lm);
+        GSetLineModes(g->canvas, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     }
     goaxes_go_draw_line(g->canvas, x0, y0, x1, y1, GCS_WC);
 }
@@ -365,7 +365,7 @@ int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         lm.colour = gk_iprop(graph, GP_COLOUR, q);
         lm.style = gk_iprop(graph, GP_LINESTYLE, q);
         lm.width = 0;
-        GSetLineModes(c, 0x13, &lm);
+        GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
         if (d != graph->first) {
             draw_overlay_dataset(graph, d, reader);
             continue;

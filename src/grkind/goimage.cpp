@@ -208,7 +208,8 @@ void goimage_set_image_coordinates(GoGraph *graph)
     m.world[3] = m.axisbox[3] = w[2];
     m.world[1] = m.axisbox[1] = w[1];
     m.world[4] = m.axisbox[4] = w[3];
-    GSetCanvasModes(c, 0x11BC1, &m);
+    GSetCanvasModes(c, GCM_DIMENSION | GCM_PSORIGIN | GCM_PSSIZE | GCM_ANGLE1 | GCM_ANGLE2 | GCM_FIT | GCM_WORLD |
+                    GCM_AXISBOX, &m);
     graph->coords2dz = 1;
 }
 
@@ -265,7 +266,7 @@ void draw_image(GoGraph *g, GoTupleReader reader)
     GCanvasRecord *c = g->canvas;
     GLineModes lm{};
     lm.colour = -1;
-    GSetLineModes(c, 0x2, &lm);
+    GSetLineModes(c, GLM_COLOUR, &lm);
     const ScaleProc fy = scale_GGetForwardScaleProc(&g->yblock.scale);
     double xmin, xmax, zmin, zmax;
     range_of(g->xblock.scale, xmin, xmax);

@@ -51,7 +51,7 @@ bool start(GkDraw &s)
     gk_line_modes(s, 0x13, gk_iprop(g, GP_LINESTYLE, s.q), gk_iprop(g, GP_COLOUR, s.q));
     GSurfaceModes sm{};
     sm.style = 0;
-    gsurf_GSetSurfaceModes(s.canvas, 0x1, &sm);
+    gsurf_GSetSurfaceModes(s.canvas, GSUM_STYLE, &sm);
     l.mgaps = gk_iprop(g, GP_MDATA_GAPS) != 0;
     l.agaps = gk_iprop(g, GP_AEND_GAPS) != 0;
     l.kept = false;

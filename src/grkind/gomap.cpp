@@ -154,7 +154,7 @@ int gz_map_draw(GoGraph *graph, int reason, uint64_t *flags, const GzMapKind &ki
         kind.walked(s);
     gofill_go_setup_fill_modes(c, 0, 0);
     GLineModes lm{};
-    GSetLineModes(c, 0x8, &lm);
+    GSetLineModes(c, GLM_CLOSE, &lm);
     gk_clip_selector(c, 1);
     if (full) {
         goaxes_go_draw_borders(graph);

@@ -252,7 +252,7 @@ void put_pie_label(GCanvasRecord *c, const GkPolar &p, double r, double middle, 
     const Sector &sec = sector_of(middle);
     GTextModes at{};
     at.alignment = sec.alignment;
-    GSetTextModes(c, 0x10, &at);
+    GSetTextModes(c, GTM_ALIGNMENT, &at);
     double edge[4];
     const bool has_edge = goaxes_canvas_box(c, edge);
     for (int step = 0; step <= 20; step++) {
@@ -299,7 +299,7 @@ void draw_pie_graph(GoGraph *g, const GkPolar &p)
     tm.font = gk_iprop(g, GP_LABELFONT);
     gomain_go_get_colour(g, &tm.colour, GP_LABELCOLOUR, GP_AXISCOLOUR);
     tm.scale = gk_dprop(g, GP_LABELSIZE);
-    GSetTextModes(c, 0x17, &tm);
+    GSetTextModes(c, GTM_FONT | GTM_COLOUR | GTM_SCALE | GTM_ALIGNMENT, &tm);
     const int64_t style = gk_iprop(g, GP_LONGTICKSTYLE);
     int start_colour = std::max(gk_iprop(g, GP_COLOUR, 0), 1);
     if (start_colour % 20 == 0)
@@ -319,7 +319,7 @@ void draw_pie_graph(GoGraph *g, const GkPolar &p)
         GLineModes lm{};
         lm.style = style;
         lm.colour = colour;
-        GSetLineModes(c, 0x13, &lm);
+        GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
         gofill_go_setup_fill_modes(c, set.style == 1 ? hatch_style(int(i), hatches) : 1, colour);
         const double percent = s.value / total * 100;
         const double extent = percent * 2 * PI / 100, to = from - extent;
@@ -382,11 +382,11 @@ int pie_draw(GoGraph *graph, int reason, uint64_t *flags)
     goprop_go_tuple_autoinc(was_autoinc);
     goleg_go_draw_legend(graph, 0);
     GTextModes t{};
-    GSetTextModes(c, 0x10, &t);
+    GSetTextModes(c, GTM_ALIGNMENT, &t);
     if (full)
         goaxes_go_draw_all_titles(graph);
     GLineModes lm{};
-    GSetLineModes(c, 0x13, &lm);
+    GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     gofill_go_setup_fill_modes(c, 0, 0);
     return 0;
 }

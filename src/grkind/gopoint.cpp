@@ -54,7 +54,7 @@ void marker_modes(GkDraw &s)
     GMarkerModes mm{};
     mm.index = gk_iprop(s.graph, GP_MARKERSTYLE);
     mm.scale = gk_dprop(s.graph, GP_MARKERSIZE);
-    GSetMarkerModes(s.canvas, 0x3, &mm);
+    GSetMarkerModes(s.canvas, GMM_INDEX | GMM_SCALE, &mm);
 }
 
 // With `asline`: a line from the previous point.  The end of an array row

@@ -254,7 +254,8 @@ void set_polar_coordinates(GoGraph *graph)
     m.axisbox[1] = yf;
     m.axisbox[3] = xl;
     m.axisbox[4] = yl;
-    GSetCanvasModes(graph->canvas, 0x1BC1 | GCM_AXISBOX, &m);
+    GSetCanvasModes(graph->canvas, GCM_DIMENSION | GCM_PSORIGIN | GCM_PSSIZE | GCM_ANGLE1 | GCM_ANGLE2 | GCM_FIT |
+                    GCM_WORLD | GCM_AXISBOX, &m);
 }
 
 // ---- circles and radii ------------------------------------------------------------------------
@@ -288,7 +289,7 @@ void axis_line_modes(GoGraph *g, int64_t style)
     GLineModes lm{};
     lm.style = style;
     lm.colour = gk_iprop(g, GP_AXISCOLOUR);
-    GSetLineModes(g->canvas, 0x13, &lm);
+    GSetLineModes(g->canvas, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
 }
 
 void ticks(GoGraph *g, ScaleRec *s, int direction)

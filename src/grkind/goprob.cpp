@@ -113,7 +113,7 @@ void draw_line(GoGraph *graph, double a1, double b1, double a2, double b2, int o
     lm.style = gk_iprop(graph, GP_OVLSTYLE, overlay);
     lm.colour = gk_iprop(graph, GP_OVLCOLOUR, overlay);
     lm.width = 0;
-    GSetLineModes(graph->canvas, 0x13, &lm);
+    GSetLineModes(graph->canvas, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     if (swap)
         goaxes_go_draw_line(graph->canvas, b1, a1, b2, a2, GCS_WC);
     else
@@ -242,21 +242,21 @@ bool draw_dataset(GoGraph *g, int d, const Axes &base, GoTupleReader reader, boo
     GLineModes lm{};
     lm.colour = gk_iprop(g, GP_COLOUR, q);
     lm.style = 0;
-    GSetLineModes(c, 0x13, &lm);
+    GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     GMarkerModes mm{};
     mm.index = gk_iprop(g, GP_MARKERSTYLE);
     mm.scale = gk_dprop(g, GP_MARKERSIZE);
-    GSetMarkerModes(c, 0x3, &mm);
+    GSetMarkerModes(c, GMM_INDEX | GMM_SCALE, &mm);
     GSurfaceModes sm{};
     sm.style = surface_style(g);
-    gsurf_GSetSurfaceModes(c, 0x1, &sm);
+    gsurf_GSetSurfaceModes(c, GSUM_STYLE, &sm);
     any_map = gofill_go_get_colourmap(g, db, d, 1) || any_map;
     GThresholdModes th{};
     th.x_forward = scale_GGetForwardScaleProc(&g->xblock.scale);
     th.x_back = scale_GGetReverseScaleProc(&g->xblock.scale);
     th.y_forward = scale_GGetForwardScaleProc(&g->yblock.scale);
     th.y_back = scale_GGetReverseScaleProc(&g->yblock.scale);
-    gthresh_GSetThresholdModes(c, 0xF00, &th);
+    gthresh_GSetThresholdModes(c, GTHM_XFORWARD | GTHM_XBACK | GTHM_YFORWARD | GTHM_YBACK, &th);
 
     const std::vector<double> values = sorted_values(reader, d);
     const long n = static_cast<long>(values.size());

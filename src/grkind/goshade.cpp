@@ -72,7 +72,7 @@ void set_line_modes(GoGraph *g, GCanvasRecord *c)
     GLineModes lm{};
     lm.colour = colour;
     lm.style = gk_iprop(g, GP_LINESTYLE, 0);
-    GSetLineModes(c, 0x13, &lm);
+    GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
 }
 
 struct Shade {
@@ -292,7 +292,7 @@ int goshade_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         gk_clip_selector(c, 0);
         gofill_go_setup_fill_modes(c, 0, 0);
         GLineModes lm{};
-        GSetLineModes(c, 0x8, &lm);
+        GSetLineModes(c, GLM_CLOSE, &lm);
         goaxes_go_draw_3d_axes_only(graph, GO_AXES_SCALAR);
         goaxes_go_draw_3d_division_labels(graph);
         const bool by_map = gk_iprop(graph, GP_COLOUR, 0) == -1;

@@ -79,13 +79,13 @@ bool draw_dataset(GoGraph *g, GoTupleReader reader, int d, Figure figure)
     lm.style = gk_iprop(g, GP_LINESTYLE, q);
     lm.colour = gk_iprop(g, GP_COLOUR, q);
     lm.flag = 0;
-    GSetLineModes(c, 0x13, &lm);
+    GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     const ScaleProc fx = scale_GGetForwardScaleProc(&g->xblock.scale);
     const ScaleProc fy = scale_GGetForwardScaleProc(&g->yblock.scale);
     const ScaleProc fz = scale_GGetForwardScaleProc(&g->zblock.scale);
     GSurfaceModes sm{};
     sm.style = figure == SURFACE ? surface_style(g) : 0;
-    gsurf_GSetSurfaceModes(c, 0x1, &sm);
+    gsurf_GSetSurfaceModes(c, GSUM_STYLE, &sm);
     const double size = d == g->first ? g->xblock.count : -1;
     Walk w;
     w.surface = gsurf_GCreateSurface(size > 0 && size < 1e9 ? static_cast<long>(size) : -1, GV_DOUBLE);

@@ -330,7 +330,7 @@ bool trend_start(GkDraw &s)
         GMarkerModes mm{};
         mm.index = gk_iprop(g, GP_MARKERSTYLE);
         mm.scale = gk_dprop(g, GP_MARKERSIZE);
-        GSetMarkerModes(s.canvas, 0x3, &mm);
+        GSetMarkerModes(s.canvas, GMM_INDEX | GMM_SCALE, &mm);
     }
     if (!t.lines_only && t.dataset_join == 4)
         gofill_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE, s.q), colour);

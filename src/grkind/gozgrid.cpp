@@ -116,13 +116,13 @@ bool gz_series_modes(GoGraph *graph, GCanvasRecord *canvas, int q)
 {
     GLineModes lm{};
     lm.colour = gk_iprop(graph, GP_COLOUR, q);
-    GSetLineModes(canvas, 0x2, &lm);
+    GSetLineModes(canvas, GLM_COLOUR, &lm);
     const bool markers = gk_iprop(graph, GP_ASLINE, q) == 0;
     if (markers) {
         GMarkerModes mm{};
         mm.index = gk_iprop(graph, GP_MARKERSTYLE, q);
         mm.scale = gk_dprop(graph, GP_MARKERSIZE);
-        GSetMarkerModes(canvas, 0x3, &mm);
+        GSetMarkerModes(canvas, GMM_INDEX | GMM_SCALE, &mm);
     }
     return markers;
 }
@@ -174,7 +174,7 @@ void gz_draw_surface(GCanvasRecord *canvas, GSurface *surface, bool markers)
         return;
     GSurfaceModes sm{};
     sm.style = 0;
-    gsurf_GSetSurfaceModes(canvas, 0x1, &sm);
+    gsurf_GSetSurfaceModes(canvas, GSUM_STYLE, &sm);
     if (markers)
         gsurf_GDraw2DMarkerSurface(canvas, surface);
     else

@@ -105,7 +105,7 @@ void line_style(GCanvasRecord *c, long style)
     GLineModes l{};
     l.style = style;
     l.width = 0;
-    GSetLineModes(c, 0x11, &l);
+    GSetLineModes(c, GLM_STYLE | GLM_WIDTH, &l);
 }
 
 void grid_line(GoGraph *g, double x1, double y1, double x2, double y2)
@@ -415,7 +415,7 @@ void fit_left(GCanvasRecord *c, std::vector<Placed> &labels, const std::function
     GTextModes t{};
     GGetTextModes(c, &t);
     t.scale *= std::max(0.95 * f, 0.25);
-    GSetTextModes(c, 0x4, &t);
+    GSetTextModes(c, GTM_SCALE, &t);
     for (Placed &l : labels)
         remeasure(l);
 }
@@ -521,7 +521,7 @@ void fit_categories(GCanvasRecord *c, std::vector<Placed> &labels, const std::fu
     const double size = t.scale;
     for (double f = 0.9; f > 0.65; f -= 0.1) {
         t.scale = size * f;
-        GSetTextModes(c, 0x4, &t);
+        GSetTextModes(c, GTM_SCALE, &t);
         for (Placed &l : labels)
             remeasure(l);
         if (stand_apart(labels, 1))
@@ -822,7 +822,7 @@ void set_label_modes(GoGraph *graph, int axis_direction, int axis_type, int y_ax
     GTextModes t{};
     t.angle = static_cast<int64_t>(angle) * 64;
     t.alignment = text_org(axis_direction, angle, reversed);
-    GSetTextModes(graph->canvas, 0x18, &t);
+    GSetTextModes(graph->canvas, GTM_ANGLE | GTM_ALIGNMENT, &t);
 }
 
 // A y axis's labels stand on its left unless it is a right-hand axis: the
@@ -874,7 +874,7 @@ void goaxes_go_draw_borders_modes(GoGraph *graph)
     l.style = iprop(graph, GP_AXISSTYLE);
     l.colour = iprop(graph, GP_AXISCOLOUR);
     l.width = 0;
-    GSetLineModes(graph->canvas, 0x13, &l);
+    GSetLineModes(graph->canvas, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &l);
 }
 
 void goaxes_go_draw_borders(GoGraph *graph)

@@ -544,7 +544,8 @@ void go_set_2d_graph_coordinates(GoGraph *graph, int twodz)
     m.axisbox[3] = forward(h, hl);
     m.axisbox[1] = forward(v, vf);
     m.axisbox[4] = forward(v, vl);
-    GSetCanvasModes(graph->canvas, 0x11BC1, &m);
+    GSetCanvasModes(graph->canvas, GCM_DIMENSION | GCM_PSORIGIN | GCM_PSSIZE | GCM_ANGLE1 | GCM_ANGLE2 | GCM_FIT |
+                    GCM_WORLD | GCM_AXISBOX, &m);
 }
 
 void gostat_go_set_2d_coordinates(GoGraph *graph)
@@ -589,7 +590,8 @@ static void fit_3d_labels(GoGraph *graph, GCanvasModes &m)
         m.psorigin[1] = clamp16(origin[1] + taken[2]);
         m.fit[0] = clamp16(width);
         m.fit[1] = clamp16(height);
-        GSetCanvasModes(graph->canvas, 0x1BC1, &m);
+        GSetCanvasModes(graph->canvas, GCM_DIMENSION | GCM_PSORIGIN | GCM_PSSIZE | GCM_ANGLE1 | GCM_ANGLE2 | GCM_FIT |
+                        GCM_WORLD, &m);
     }
 }
 
@@ -618,7 +620,8 @@ void gostat_go_set_3d_coordinates(GoGraph *graph)
     }
     m.angle1 = int64_t(int_property(graph, GP_XROTATION)) * 64;
     m.angle2 = int64_t(int_property(graph, GP_YROTATION)) * 64;
-    GSetCanvasModes(graph->canvas, 0x1BC1, &m);
+    GSetCanvasModes(graph->canvas, GCM_DIMENSION | GCM_PSORIGIN | GCM_PSSIZE | GCM_ANGLE1 | GCM_ANGLE2 | GCM_FIT |
+                    GCM_WORLD, &m);
     fit_3d_labels(graph, m);
 }
 

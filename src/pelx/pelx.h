@@ -499,6 +499,7 @@ struct GTextModes {
 // Surface modes: drawing style (mask 0x1: 0 rows, 1 columns, 2 both, 4 rows;
 // for the marker surface 1 straight joins, 2 steps, 3 the steps' first
 // part, 4 drawn as a surface) and a flag (mask 0x2); one spare byte.
+enum : uint64_t { GSUM_STYLE = 0x1, GSUM_FLAG = 0x2 };
 struct GSurfaceModes {
     unsigned char style;
     unsigned char flag;

@@ -295,7 +295,7 @@ TEST_F(Methods, FillModes)
         SCOPED_TRACE(c.style);
         GFillModes reset{};
         reset.hatch = 99;
-        GSetFillModes(g.g.canvas, 0x4, &reset);
+        GSetFillModes(g.g.canvas, GFM_HATCH, &reset);
         gofill_go_setup_fill_modes(g.g.canvas, c.style, 6);
         GFillModes f{};
         GGetFillModes(g.g.canvas, &f);
@@ -367,10 +367,10 @@ TEST_F(Methods, ColourMapsByAxis)
     // later one's from its `colour` property.
     GLineModes l{};
     l.colour = 3;
-    GSetLineModes(c, 0x2, &l);
+    GSetLineModes(c, GLM_COLOUR, &l);
     EXPECT_EQ(gofill_go_get_colourmap(&g.g, nullptr, a, 0), 0) << "a series colour leaves the map off";
     l.colour = -1;
-    GSetLineModes(c, 0x2, &l);
+    GSetLineModes(c, GLM_COLOUR, &l);
     EXPECT_EQ(gofill_go_get_colourmap(&g.g, nullptr, a, 0), 1);
     GColourMapModes m{};
     gcolval_GGetColourMapModes(c, &m);
@@ -388,7 +388,7 @@ TEST_F(Methods, ColourMapsByAxis)
     // colour; other values do not.
     goprop_go_set_property(&g.g, GP_COLOUR, 1, &five);
     l.colour = 3;
-    GSetLineModes(c, 0x2, &l);
+    GSetLineModes(c, GLM_COLOUR, &l);
     for (int64_t colouring : {2, 1, 0}) {
         GMeshModes mesh{};
         mesh.colouring = colouring;
