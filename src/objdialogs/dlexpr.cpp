@@ -404,7 +404,7 @@ std::string dlexpr_pad_text(int code, bool native)
     return text;
 }
 
-bool dlexpr_condition_target(int id) { return id == COND_ID || id == 16 || id == 20 || id == 22; }
+bool dlexpr_condition_target(int id) { return id == COND_ID || id == DL_TABLE || id == DL_ROW_EDIT || id == DL_TRANSFER; }
 
 void dlexpr_initialise_expression_dialog(DialogRecord *rec) { initialise(rec, EXPR_ID, OB_EXPRESSION); }
 void dlexpr_initialise_condition_dialog(DialogRecord *rec) { initialise(rec, COND_ID, OB_CONDITION); }

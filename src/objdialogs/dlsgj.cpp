@@ -160,7 +160,7 @@ int reference_dialog(DialogRecord *rec, void *object)
     if (i < 0 || dl_kind_of(object) != DL_KIND_COLUMN)
         return -1;
     // A join names columns of two tables: its picks always carry their table.
-    const std::string text = dl_reference_text(object, rec->id == 13);
+    const std::string text = dl_reference_text(object, rec->id == DL_JOIN);
     if (text.empty())
         return -1;
     dlmain_set_text_value(widgets[i].text, text.c_str(), editors[i].insert_mode, 3, 0);
