@@ -331,9 +331,9 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     type_column({"NOTE", DLCOL_STRING, "30", nullptr, false, true});
     click_box(DL_COLUMN, XmDIALOG_APPLY_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(col_name()).empty(); }));
-    raise(DL_TABLE);
+    raise(16);
     EXPECT_EQ(refused_ok(DL_TABLE), std::vector<std::string>{object_message(17)});
-    raise(DL_COLUMN);
+    raise(15);
     EXPECT_EQ(snapshot(), before);
     // K (Long 6, primary), DEPTNO (an item).
     type_column({"K", DLCOL_LONG, "6", nullptr, true, false});
@@ -361,7 +361,7 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     // Nothing reached the workspace yet.
     EXPECT_EQ(snapshot(), before);
 
-    raise(DL_TABLE);
+    raise(16);
     click_box(DL_TABLE, XmDIALOG_OK_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_TABLE); }));
     QueryObject *newt = table_object("NEWT");
