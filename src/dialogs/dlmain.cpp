@@ -821,8 +821,6 @@ Widget dlmain_enquire_nth_popup(int n)
     return n >= 0 && n < static_cast<int>(popups.size()) ? popups[n] : nullptr;
 }
 
-void dlmain_set_popup_tabgroup(Widget, Widget) {}
-
 // ---- standard methods ---------------------------------------------------------------------
 
 int dlmain_std_popup_dialog(DialogRecord *rec, int x, int y, int position_mode, int title_mode)

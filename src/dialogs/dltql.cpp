@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int ID = 30;
+constexpr int ID = DL_DOZ;
 constexpr int HELP_ID = 299;
 
 struct {

@@ -39,7 +39,7 @@ DllayMarginRange dllay_unit_range(int units, DllayMarginRange current)
 
 namespace {
 
-constexpr int ID = 37;
+constexpr int ID = DL_LAYOUT;
 constexpr int HELP_DIALOG = 512;
 enum { TOP = 0, LEFT, RIGHT, BOTTOM, MARGINS };
 

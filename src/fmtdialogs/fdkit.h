@@ -74,6 +74,11 @@ FdScrolled fd_scrolled_rows(Widget parent, const char *frame_name, const char *f
                             Dimension height, std::initializer_list<Arg> frame_args = {});
 void fd_manage_scrolled(const FdScrolled &s);
 
+// Puts w's bottom on the bottom line of `with` through a top attachment
+// (bottom attachments of rows beside each other leave the form no stable
+// height).
+void fd_bottom_align(Widget w, Widget with);
+
 // A scale of dialog `set` (title message `title`, from `minimum` to
 // `maximum`, at its least) across the form under `above` (none: the
 // form's top): attached left and right, managed, a tab group.

@@ -31,12 +31,12 @@ namespace {
 MarkerValue marker_dval{};
 bool first_show = true;
 
-constexpr int MARKER_DIALOG = 50;
+constexpr int MARKER_DIALOG = DL_MARKER_VALUES;
 
 uint64_t selstate()
 {
     uint64_t word = 0;
-    dygrph_dy_get_selstate(&word);
+    dymark_dy_get_selstate(&word);
     return word;
 }
 
@@ -322,8 +322,8 @@ void mnsel_reset()
 
 // ---- to the graph view ----------------------------------------------------------------
 
-void mnsel_mn_update_marker_status(int first, int second) { dygrph_dy_update_marker_status(first, second); }
-void mnsel_mn_set_marker_pos(Widget) { dygrph_dy_set_marker_pos(); }
+void mnsel_mn_update_marker_status(int first, int second) { dymark_dy_update_marker_status(first, second); }
+void mnsel_mn_set_marker_pos(Widget) { dymark_dy_set_marker_pos(); }
 void mnsel_mn_set_follow_state(int on) { dy_set_follow_state(on); }
 
 void mndy_mn_set_marker_toggle_state(int which, int state)
@@ -350,13 +350,13 @@ void mndy_mn_set_selection_sensitivity()
 
 // ---- selection commands -------------------------------------------------------------
 
-void mnsel_mn_select_with_cursor(Widget w) { dygrph_dy_select_with_cursor(w); }
-void mnsel_mn_select_with_markers(Widget w) { dygrph_dy_select_with_markers(w); }
-void mnsel_mn_select_above_line(Widget w) { dygrph_dy_select_above_line(w); }
-void mnsel_mn_select_below_line(Widget w) { dygrph_dy_select_below_line(w); }
-void mnsel_mn_select_between_lines(Widget w) { dygrph_dy_select_between_lines(w); }
-void mnsel_mn_delete_selection(Widget w) { dygrph_dy_delete_selection(w); }
-void mnsel_mn_keep_selection(Widget w) { dygrph_dy_keep_selection(w); }
-void mnsel_mn_selection_destroy(Widget w) { dygrph_dy_selection_destroy(w); }
-void mnsel_mn_save_select_restab(Widget) { dygrph_dy_save_selection(0); }
-void mnsel_mn_save_select_var(Widget) { dygrph_dy_save_selection(1); }
+void mnsel_mn_select_with_cursor(Widget w) { dymark_dy_select_with_cursor(w); }
+void mnsel_mn_select_with_markers(Widget w) { dymark_dy_select_with_markers(w); }
+void mnsel_mn_select_above_line(Widget w) { dymark_dy_select_above_line(w); }
+void mnsel_mn_select_below_line(Widget w) { dymark_dy_select_below_line(w); }
+void mnsel_mn_select_between_lines(Widget w) { dymark_dy_select_between_lines(w); }
+void mnsel_mn_delete_selection(Widget w) { dymark_dy_delete_selection(w); }
+void mnsel_mn_keep_selection(Widget w) { dymark_dy_keep_selection(w); }
+void mnsel_mn_selection_destroy(Widget w) { dymark_dy_selection_destroy(w); }
+void mnsel_mn_save_select_restab(Widget) { dymark_dy_save_selection(0); }
+void mnsel_mn_save_select_var(Widget) { dymark_dy_save_selection(1); }

@@ -22,10 +22,10 @@ bool x_cells(const GDeviceRecord *d) { return d->modes.protocol == GP_X || d->mo
 // The device's colour map `index` when it exists (no wrapping round).
 GColourMap *map_of(GDeviceRecord *d, long index)
 {
-    GList *table = d ? d->tables[GT_COLOURMAPS] : gcolmap_GGetDefaultColourMapTable();
+    GList *table = d ? d->tables[GT_COLOURMAPS] : gstyle_GGetDefaultColourMapTable();
     if (!table || index < 0 || index >= glist_GGetListLen(table))
         return nullptr;
-    GColourMap *m = gcolmap_GGetColourMap(table, index);
+    GColourMap *m = gstyle_GGetColourMap(table, index);
     return m && m->colours ? m : nullptr;
 }
 
@@ -442,7 +442,7 @@ void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const doubl
 long GGetNumColourMaps(GDeviceRecord *device) { return glist_GGetListLen(device->tables[GT_COLOURMAPS]); }
 long GGetNumColourMapsCanv(GCanvasRecord *canvas) { return GGetNumColourMaps(canvas->device); }
 
-int gcolmap_GColourMapIsPrivate(void *display, unsigned char *use_private)
+int gcolval_GColourMapIsPrivate(void *display, unsigned char *use_private)
 {
     unsigned char flag = static_cast<unsigned char>(gcolmap_GIsPrivateColourMap());
     unsigned long colourmap = 0;
@@ -495,7 +495,7 @@ int GForgetColourMap(GCanvasRecord *canvas)
     return 0;
 }
 
-int gcolmap_GSetColourMapModes(GCanvasRecord *canvas, uint64_t mask, const GColourMapModes *s)
+int gcolval_GSetColourMapModes(GCanvasRecord *canvas, uint64_t mask, const GColourMapModes *s)
 {
     GColourMapModes &m = canvas->colourmap;
     if (mask & GCMM_MODE) m.mode = s->mode;
@@ -510,26 +510,26 @@ int gcolmap_GSetColourMapModes(GCanvasRecord *canvas, uint64_t mask, const GColo
     if (mask & GCMM_SPECIAL) m.special = s->special;
     if (mask & GCMM_FIXED) m.fixed = s->fixed;
     if (mask & GCMM_FIXEDVALUE) m.fixed_value = s->fixed_value;
-    if (mask & GCMM_POLYLINE) m.polyline = s->polyline ? s->polyline : gcolmap_GColourPolyLine;
+    if (mask & GCMM_POLYLINE) m.polyline = s->polyline ? s->polyline : gcolval_GColourPolyLine;
     gthresh_GStampThresholds(canvas);
     return 0;
 }
 
-int gcolmap_GGetColourMapModes(GCanvasRecord *canvas, GColourMapModes *modes)
+int gcolval_GGetColourMapModes(GCanvasRecord *canvas, GColourMapModes *modes)
 {
     *modes = canvas->colourmap;
     return 0;
 }
 
-int gcolmap_GSetDefaultColourMapModes(GCanvasRecord *canvas)
+int gcolval_GSetDefaultColourMapModes(GCanvasRecord *canvas)
 {
     canvas->colourmap = GColourMapModes{};
-    canvas->colourmap.polyline = gcolmap_GColourPolyLine;
+    canvas->colourmap.polyline = gcolval_GColourPolyLine;
     gthresh_GStampThresholds(canvas);
     return 0;
 }
 
-int gcolmap_GCheckForColourMap(GCanvasRecord *canvas, long datum, double maximum, double minimum, double upper,
+int gcolval_GCheckForColourMap(GCanvasRecord *canvas, long datum, double maximum, double minimum, double upper,
                                double lower)
 {
     GColourMapModes &m = canvas->colourmap;
@@ -554,7 +554,7 @@ int gcolmap_GCheckForColourMap(GCanvasRecord *canvas, long datum, double maximum
 
 // ---- colour by value -----------------------------------------------------
 
-int gcolmap_GColourByValue(GCanvasRecord *canvas, double value, int fill, int text, int full_style)
+int gcolval_GColourByValue(GCanvasRecord *canvas, double value, int fill, int text, int full_style)
 {
     const GColourMapModes &m = canvas->colourmap;
     if (m.mode == 0)
@@ -620,10 +620,10 @@ int GColourValue(GCanvasRecord *canvas, const GVector *points, int fill, int tex
         return 0;
     if (!points || points->type != GV_DOUBLE || points->count < 1)
         return -1;
-    return gcolmap_GColourByValue(canvas, point_value(canvas, points, 0), fill, text, full_style);
+    return gcolval_GColourByValue(canvas, point_value(canvas, points, 0), fill, text, full_style);
 }
 
-int gcolmap_GSetColour(GCanvasRecord *canvas, long index, int fill, int text)
+int gcolval_GSetColour(GCanvasRecord *canvas, long index, int fill, int text)
 {
     line_colour(canvas, index);
     if (fill)
@@ -651,7 +651,7 @@ int GSetSpecialColour(GCanvasRecord *canvas, int line, int fill)
 
 // ---- pixels --------------------------------------------------------------
 
-int gcolmap_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colours)
+int gcolval_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colours)
 {
     for (int i = 0; i < 256; i++)
         values[i] = 0;
@@ -678,13 +678,13 @@ int gcolmap_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colo
     return 0;
 }
 
-int gcolmap_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256], long threshold_pixels[GTH_MAX],
+int gcolval_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256], long threshold_pixels[GTH_MAX],
                            long band_pixels[256])
 {
     GDeviceRecord *d = canvas->device;
     GColourMap *m = map_of(d, 0);
     *count = m ? glist_GGetListLen(m->colours) : 0;
-    gcolmap_GGetPixelValues(d, pixels, m ? m->colours : nullptr);
+    gcolval_GGetPixelValues(d, pixels, m ? m->colours : nullptr);
     if (canvas->colourmap.range != 2 || !threshold_pixels || !band_pixels)
         return 0;
     for (int i = 0; i < GTH_MAX; i++)
@@ -692,7 +692,7 @@ int gcolmap_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256],
     for (int i = 0; i < 256; i++)
         band_pixels[i] = 0;
     long table[256];
-    gcolmap_GGetPixelValues(d, table, d->tables[GT_COLOURS]);
+    gcolval_GGetPixelValues(d, table, d->tables[GT_COLOURS]);
     const GThresholdModes &t = canvas->threshold;
     long n = 0, map_count = std::min<long>(*count, 256);
     for (int i = 0; i < t.count && n < 256; i++) {
@@ -711,7 +711,7 @@ int gcolmap_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256],
     return 0;
 }
 
-int gcolmap_GRemoveColourMapColours(GDeviceRecord *device, long index)
+int gcolval_GRemoveColourMapColours(GDeviceRecord *device, long index)
 {
     GColourMap *m = map_of(device, index);
     if (!m)
@@ -734,7 +734,7 @@ int gcolmap_GRemoveColourMapColours(GDeviceRecord *device, long index)
 
 // ---- graded lines --------------------------------------------------------
 
-int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
+int gcolval_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
 {
     const GColourMapModes &m = canvas->colourmap;
     if (m.mode == 0)
@@ -791,7 +791,7 @@ int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
     return 0;
 }
 
-int gcolmap_GColourPolarLine(GCanvasRecord *canvas, GVector *points)
+int gcolval_GColourPolarLine(GCanvasRecord *canvas, GVector *points)
 {
     const GColourMapModes &m = canvas->colourmap;
     if (m.mode == 0)

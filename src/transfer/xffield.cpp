@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -229,21 +230,16 @@ int read_binary(XferReader &r, int type, int length)
 
 int xfer_binary_size(int type, int length)
 {
-    switch (type) {
-    case DOZ_T_STRING: return length < 0 ? -1 : length + 1;
-    case DOZ_T_LONG: return 4;
-    case DOZ_T_SHORT: return 2;
-    case DOZ_T_REAL: return 8;
-    case DOZ_T_DATE:
-    case DOZ_T_TIME: return 6;
-    case DOZ_T_COMPLEX: return 16;
-    case DOZ_T_BOOL:
-    case DOZ_T_CHAR:
-    case DOZ_T_TINY: return 1;
-    case DOZ_T_SREAL: return 4;
-    case DOZ_T_BLOB: return 81;
-    default: return -1;
-    }
+    // A blob stands in the file as its 81-byte name field, not as the
+    // result row's reference; every other field as it stands in a row.
+    if (type == DOZ_T_BLOB)
+        return 81;
+    if (type < INT16_MIN || type > INT16_MAX)
+        return -1;
+    DozColDesc col{};
+    col.type = static_cast<int16_t>(type);
+    col.width = static_cast<int16_t>(std::clamp(length, -1, static_cast<int>(INT16_MAX)));
+    return doz_elem_size(col);
 }
 
 int xfer_read_field(XferReader &r, int type, int length)

@@ -39,7 +39,7 @@ const void *filled_with = nullptr;
 
 void install_readout_dialog()
 {
-    DialogRecord &r = dlmain_dialogs[50];
+    DialogRecord &r = dlmain_dialogs[DL_MARKER_VALUES];
     r.widget = XmCreateFormDialog(displevel, const_cast<char *>("markerValues"), nullptr, 0);
     r.popup = [](DialogRecord *rec, int x, int y, int mode, int purpose) {
         shown.push_back({x, y, mode, purpose});
@@ -77,7 +77,7 @@ void key(KeySym k) { keys({}, k); }
 uint64_t state()
 {
     uint64_t w = 0;
-    dygrph_dy_get_selstate(&w);
+    dymark_dy_get_selstate(&w);
     return w;
 }
 
@@ -248,7 +248,7 @@ TEST_F(MarkerWindow, MarkersThroughThePaneTheAcceleratorsAndTheKeys)
     EXPECT_FALSE(XmToggleButtonGadgetGetState(marker_enable1_t));
     EXPECT_FALSE(XmToggleButtonGadgetGetState(marker_enable2_t));
     EXPECT_FALSE(XtIsSensitive(marker_enable2_t));
-    EXPECT_FALSE(XtIsManaged(dlmain_dialogs[50].widget)) << "the read-out taken down";
+    EXPECT_FALSE(XtIsManaged(dlmain_dialogs[DL_MARKER_VALUES].widget)) << "the read-out taken down";
     EXPECT_EQ(mnsel_marker_value()->entry[0][0].set, 0);
     const Picture off = shot();
     differences(before, off, at, 8, near_it, elsewhere);

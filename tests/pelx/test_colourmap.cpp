@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         OnDevice::TearDown();
-        gcolmap_GDestroyColourMapTable(nullptr);
+        gstyle_GDestroyColourMapTable(nullptr);
         gcolour_GDestroyColourTable(nullptr);
         gcolmap_GSetColourCells(nullptr);
     }
@@ -57,8 +57,8 @@ protected:
     // `third`.  Three device colours.
     void maps(long n, const char *third = "")
     {
-        gcolmap_GDestroyColourMapTable(nullptr);
-        gcolmap_GCreateDefColourMapTable();
+        gstyle_GDestroyColourMapTable(nullptr);
+        gstyle_GCreateDefColourMapTable();
         GColourMap m{};
         strcpy(m.name, "ramp");
         m.colours = glist_GCreateList();
@@ -70,9 +70,9 @@ protected:
                 strcpy(c.name, third);
             gcolour_GAddMoreColour(m.colours, &c);
         }
-        gcolmap_GAddColourMap(&m);
+        gstyle_GAddColourMap(&m);
         gcolour_GDestroyColourTable(m.colours);
-        gcolmap_GIndexColourMapTable();
+        gstyle_GIndexColourMapTable();
         if (!gcolour_GGetDefaultColourTable()) {
             gcolour_GCreateDefColourTable();
             for (int i = 0; i < 3; i++) {
@@ -92,7 +92,7 @@ protected:
         m.dcxdim = m.dcydim = 4096;
         m.colourmap = -1;
         GList *tables[GT_COUNT] = {gcolour_GCreateDevColourTable(), nullptr, nullptr, nullptr, nullptr,
-                                   gcolmap_GCreateDevColourMapTable()};
+                                   gstyle_GCreateDevColourMapTable()};
         dev = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM | GDM_COLOURMAP, &m, tables);
         ASSERT_NE(dev, nullptr);
         canvas();
@@ -106,7 +106,7 @@ protected:
         m.levels = static_cast<int16_t>(levels);
         m.lower = m.datamin = lower;
         m.upper = m.datamax = upper;
-        gcolmap_GSetColourMapModes(cv, GCMM_MODE | GCMM_RANGE | GCMM_LEVELS | GCMM_LOWER | GCMM_UPPER | GCMM_DATAMIN |
+        gcolval_GSetColourMapModes(cv, GCMM_MODE | GCMM_RANGE | GCMM_LEVELS | GCMM_LOWER | GCMM_UPPER | GCMM_DATAMIN |
                                            GCMM_DATAMAX, &m);
     }
     long colour_of(double value, int full = 0)
@@ -174,7 +174,7 @@ TEST_F(ByValue, ValuesToColourIndices)
     EXPECT_EQ(cv->fill.colour, 9);
     cv->grid.line_colour_lock = 0;
     GColourMapModes off{};
-    gcolmap_GSetColourMapModes(cv, GCMM_MODE, &off);
+    gcolval_GSetColourMapModes(cv, GCMM_MODE, &off);
     EXPECT_EQ(colour_of(5), 7);
 }
 
@@ -310,7 +310,7 @@ TEST_F(ByValue, LoadingByProtocol)
         long index;
         long result;
         int in_use;
-        int switched_on;  // by gcolmap_GCheckForColourMap, which loads map 0
+        int switched_on;  // by gcolval_GCheckForColourMap, which loads map 0
     } cases[] = {
         {GP_POSTSCRIPT, -1, 0, 100, 0, 1}, {GP_EPS, -1, 0, 100, 0, 1}, {GP_IMAGE, -1, 0, 100, 0, 1},
         {GP_POSTSCRIPT, -1, 1, 0, -1, 1},   // no such map
@@ -329,7 +329,7 @@ TEST_F(ByValue, LoadingByProtocol)
         EXPECT_EQ(dev->modes.colourmap, c.in_use) << int(c.protocol) << " " << c.cells;
         // Colour by value is switched on only for a map that loaded.
         cv->line.colour = -1;
-        gcolmap_GCheckForColourMap(cv, 42, 10, 1, 8, 2);
+        gcolval_GCheckForColourMap(cv, 42, 10, 1, 8, 2);
         EXPECT_EQ(cv->colourmap.mode, c.switched_on) << int(c.protocol) << " " << c.cells;
         EXPECT_EQ(cv->colourmap.datamax, 10);
         EXPECT_EQ(cv->colourmap.lower, 2);
@@ -345,16 +345,16 @@ TEST_F(ByValue, SwitchingOnAndForgetting)
     device(GP_POSTSCRIPT);
     // More than 255 colours: never switched on.
     cv->line.colour = -1;
-    gcolmap_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
+    gcolval_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
     EXPECT_EQ(cv->colourmap.mode, 0);
     // A fixed line colour keeps colour by value off.
     maps(10);
     device(GP_POSTSCRIPT);
     cv->line.colour = 3;
-    gcolmap_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
+    gcolval_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
     EXPECT_EQ(cv->colourmap.mode, 0);
     cv->line.colour = -1;
-    gcolmap_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
+    gcolval_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
     EXPECT_EQ(cv->colourmap.mode, 1);
     EXPECT_EQ(cv->colourmap.levels, 10);
     GForgetColourMap(cv);
@@ -398,7 +398,7 @@ TEST_F(ByValue, PixelValues)
     };
     for (auto &c : cases) {
         maps(3, c.third);
-        GList *colours = gcolmap_GGetColourMap(nullptr, 0)->colours;
+        GList *colours = gstyle_GGetColourMap(nullptr, 0)->colours;
         gcolour_GGetColour(colours, 1)->red = 65535;
         gcolour_GGetColour(colours, 2)->red = 65100;
         gcolmap_GSetColourCells(&fake_cells);
@@ -407,13 +407,13 @@ TEST_F(ByValue, PixelValues)
         GUseColourMap(dev, 0);
         long px[256];
         px[200] = 77;
-        ASSERT_EQ(gcolmap_GGetPixelValues(dev, px, nullptr), 0);
+        ASSERT_EQ(gcolval_GGetPixelValues(dev, px, nullptr), 0);
         EXPECT_EQ(std::vector<long>(px, px + 3), c.first) << c.third << " " << int(c.protocol);
         EXPECT_EQ(px[200], 0);
     }
     GList *empty = glist_GCreateList();
     long px[256];
-    EXPECT_EQ(gcolmap_GGetPixelValues(dev, px, empty), -1);
+    EXPECT_EQ(gcolval_GGetPixelValues(dev, px, empty), -1);
     glist_GDestroyList(empty);
 
     // With thresholds, each band's pixels: the map's, or the fixed colour's.
@@ -422,7 +422,7 @@ TEST_F(ByValue, PixelValues)
     by_value(0, 10, 3, 2);
     thresholds({0, 5}, {-1, 2});
     long count = 0, pixels[256], per[GTH_MAX], bands[256];
-    gcolmap_GColourMapInfo(cv, &count, pixels, per, bands);
+    gcolval_GColourMapInfo(cv, &count, pixels, per, bands);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(std::vector<long>(per, per + 2), (std::vector<long>{0, (200L * 257 * 255 / 65356)}));
     EXPECT_EQ(std::vector<long>(bands, bands + 5), (std::vector<long>{0, 1, 2, per[1], 0}));
@@ -548,7 +548,7 @@ TEST_F(ByValue, GradedPolylineLayoutsGiveTheSamePieces)
         }
         auto pieces = [&](GVector v) {
             grec::clear();
-            EXPECT_EQ(gcolmap_GColourPolyLine(cv, &v), 0);
+            EXPECT_EQ(gcolval_GColourPolyLine(cv, &v), 0);
             std::vector<std::vector<double>> out;
             for (auto &c : grec::of(7)) {
                 std::vector<double> row = flat(c.points[0]), end = flat(c.points[1]);
@@ -645,7 +645,7 @@ TEST_F(ByValue, PolarLinesByRadius)
     // the radius falls below 10 and rises again.
     double p[4] = {-25, 5, 25, 5};
     GVector v{GV_DOUBLE, 0, 2, 2, {p, nullptr, nullptr}};
-    EXPECT_EQ(gcolmap_GColourPolarLine(cv, &v), 0);
+    EXPECT_EQ(gcolval_GColourPolarLine(cv, &v), 0);
     EXPECT_EQ(line_colours(7), (std::vector<long>{2, 1, 0, 1, 2}));
     auto pieces = grec::of(7);
     EXPECT_NEAR(pieces[0].points[1].at(0, 0), -std::sqrt(400.0 - 25), 1);
@@ -663,7 +663,7 @@ TEST_F(ByValue, PrimitivesTakeTheirColourFromTheValue)
     dm.protocol = GP_POSTSCRIPT;
     dm.dcxdim = dm.dcydim = 4096;
     GList *tables[GT_COUNT] = {gcolour_GCreateDevColourTable(), nullptr, nullptr, nullptr,
-                               gmarker_GCreateDevMarkerTable(), gcolmap_GCreateDevColourMapTable()};
+                               gmarker_GCreateDevMarkerTable(), gstyle_GCreateDevColourMapTable()};
     dev = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM, &dm, tables);
     canvas();
     by_value(0, 100, 11);
