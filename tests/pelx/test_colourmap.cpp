@@ -609,7 +609,7 @@ TEST_F(ByValue, GradedPolylineEdgesGiveTheSamePieces)
         }
         auto pieces = [&](GVector v) {
             grec::clear();
-            EXPECT_EQ(gcolmap_GColourPolyLine(cv, &v), 0);
+            EXPECT_EQ(gcolval_GColourPolyLine(cv, &v), 0);
             std::vector<std::vector<double>> out;
             for (auto &c : grec::of(7)) {
                 std::vector<double> row = flat(c.points[0]), end = flat(c.points[1]);
