@@ -524,6 +524,22 @@ TEST_F(ByValue, GradedPolylines)
     EXPECT_EQ(line[3], 150);
 }
 
+// The pieces the driver gets for a graded polyline: each piece's ends and
+// colour, in drawing order.
+std::vector<std::vector<double>> graded_pieces(GCanvasRecord *cv, GVector v)
+{
+    grec::clear();
+    EXPECT_EQ(gcolval_GColourPolyLine(cv, &v), 0);
+    std::vector<std::vector<double>> out;
+    for (auto &c : grec::of(7)) {
+        std::vector<double> row = flat(c.points[0]), end = flat(c.points[1]);
+        row.insert(row.end(), end.begin(), end.end());
+        row.push_back(double(c.line.colour));
+        out.push_back(row);
+    }
+    return out;
+}
+
 // The graded polyline reads interleaved points in place and other layouts
 // through a copy: both give the driver the same pieces, for two and three
 // dimensions and for the value taken from y or from z.
@@ -546,18 +562,7 @@ TEST_F(ByValue, GradedPolylineLayoutsGiveTheSamePieces)
             zs.push_back(p[2]);
             packed.insert(packed.end(), p, p + k.dims);
         }
-        auto pieces = [&](GVector v) {
-            grec::clear();
-            EXPECT_EQ(gcolval_GColourPolyLine(cv, &v), 0);
-            std::vector<std::vector<double>> out;
-            for (auto &c : grec::of(7)) {
-                std::vector<double> row = flat(c.points[0]), end = flat(c.points[1]);
-                row.insert(row.end(), end.begin(), end.end());
-                row.push_back(double(c.line.colour));
-                out.push_back(row);
-            }
-            return out;
-        };
+        auto pieces = [&](GVector v) { return graded_pieces(cv, v); };
         auto in_place = pieces(GVector{GV_DOUBLE, 0, static_cast<unsigned char>(k.dims), n, {packed.data(), nullptr, nullptr}});
         auto copied = pieces(GVector{GV_DOUBLE, 1, static_cast<unsigned char>(k.dims), n, {xs.data(), ys.data(), zs.data()}});
         SCOPED_TRACE(testing::Message() << "dims " << k.dims << ", selector " << k.selector);
@@ -607,18 +612,7 @@ TEST_F(ByValue, GradedPolylineEdgesGiveTheSamePieces)
             plane.insert(plane.end(), {x, y});
             solid.insert(solid.end(), {x, y, 0.0});
         }
-        auto pieces = [&](GVector v) {
-            grec::clear();
-            EXPECT_EQ(gcolval_GColourPolyLine(cv, &v), 0);
-            std::vector<std::vector<double>> out;
-            for (auto &c : grec::of(7)) {
-                std::vector<double> row = flat(c.points[0]), end = flat(c.points[1]);
-                row.insert(row.end(), end.begin(), end.end());
-                row.push_back(double(c.line.colour));
-                out.push_back(row);
-            }
-            return out;
-        };
+        auto pieces = [&](GVector v) { return graded_pieces(cv, v); };
         auto in_place = pieces(GVector{GV_DOUBLE, 0, 2, k.n, {plane.data(), nullptr, nullptr}});
         ASSERT_EQ(in_place.size(), size_t(k.n - 1 + crossings));
         EXPECT_EQ(in_place, pieces(GVector{GV_DOUBLE, 1, 2, k.n, {xs.data(), ys.data(), nullptr}}));
