@@ -135,10 +135,7 @@ int create(DialogRecord *rec, Widget parent)
     make_titles(form1, frame);
     make_labels(form1, frame);
     make_legend(form1, frame);
-    XtManageChild(form1);
-    finish_dialog(rec, 2, HELP_DIALOG, DL_NO_FORM);
-    bindings.clear();
-    bindings.bind(rec->widget, TABLE);
+    fd_finish_bound(rec, form1, HELP_DIALOG, bindings, TABLE);
     return 1;
 }
 

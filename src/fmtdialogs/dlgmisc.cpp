@@ -153,10 +153,7 @@ int create(DialogRecord *rec, Widget parent)
     frame = make_ticks(form1, frame);
     frame = make_components(form1, frame);
     make_others(form1, frame);
-    XtManageChild(form1);
-    finish_dialog(rec, 2, HELP_DIALOG, DL_NO_FORM);
-    bindings.clear();
-    bindings.bind(rec->widget, TABLE);
+    fd_finish_bound(rec, form1, HELP_DIALOG, bindings, TABLE);
     return 1;
 }
 

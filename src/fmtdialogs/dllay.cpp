@@ -174,12 +174,9 @@ int create(DialogRecord *rec, Widget parent)
     rec->widget = make_prompt_dialog(parent, "layout", ID, 2, DL_MODELESS);
     Widget form1 = XtVaCreateWidget("form1", xmFormWidgetClass, rec->widget, nullptr);
     make_light(form1, make_margins(form1));
-    XtManageChild(form1);
-    finish_dialog(rec, 2, HELP_DIALOG, DL_NO_FORM);
     current_units = 0;
     units_chosen = false;
-    bindings.clear();
-    bindings.bind(rec->widget, TABLE);
+    fd_finish_bound(rec, form1, HELP_DIALOG, bindings, TABLE);
     return 1;
 }
 

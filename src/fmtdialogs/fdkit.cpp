@@ -165,6 +165,15 @@ void fd_manage_scrolled(const FdScrolled &s)
 }
 
 // The offset is the difference of the two widgets' preferred heights.
+void fd_finish_bound(DialogRecord *rec, Widget form, int help_id, FdBindings &bindings,
+                     std::span<const FdBinding> table)
+{
+    XtManageChild(form);
+    finish_dialog(rec, 2, help_id, DL_NO_FORM);
+    bindings.clear();
+    bindings.bind(rec->widget, table);
+}
+
 void fd_bottom_align(Widget w, Widget with)
 {
     XtWidgetGeometry mine{}, theirs{};

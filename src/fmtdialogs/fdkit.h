@@ -144,6 +144,12 @@ private:
     std::vector<Row> rows_;
 };
 
+// The end of making a format dialog whose controls are all bound: its form
+// managed, the dialog finished with its Help, and the controls bound
+// afresh from `table`.
+void fd_finish_bound(DialogRecord *rec, Widget form, int help_id, FdBindings &bindings,
+                     std::span<const FdBinding> table);
+
 // The setval and getval of a dialog over a graph format record whose
 // controls are bound: 0 when `value` is no record; else `also` (when
 // given: what the dialog shows or stores besides the bindings) runs first,
