@@ -413,15 +413,10 @@ int input(GoGraph *graph, const GkPolar &p, const int point[2], int clamp, doubl
           const DozColDesc **xtype, const DozColDesc **ytype, char *text)
 {
     static double pair[2];
-    const DozColDesc *xt = nullptr, *yt = nullptr;
-    double *found = nullptr;
-    const int r = gostd_std_input_graph(graph, point, clamp, &found, &xt, &yt, text);
-    if (values)
-        *values = found;
-    if (xtype)
-        *xtype = xt;
-    if (ytype)
-        *ytype = yt;
+    GoInputRead got;
+    const int r = gostd_std_input_kept(graph, point, clamp, values, xtype, ytype, text, got);
+    const double *found = got.values;
+    const DozColDesc *yt = got.ytype;
     if (!r || !found)
         return r;
     double radius = 0, angle = 0;

@@ -235,15 +235,10 @@ void gk_time_text(GoGraph *graph, double x, char *out)
 int gotrend_input_graph(GoGraph *graph, const int point[2], int clamp, double **values, const DozColDesc **xtype,
                         const DozColDesc **ytype, char *text)
 {
-    const DozColDesc *xt = nullptr, *yt = nullptr;
-    double *found = nullptr;
-    const int r = gostd_std_input_graph(graph, point, clamp, &found, &xt, &yt, text);
-    if (values)
-        *values = found;
-    if (xtype)
-        *xtype = xt;
-    if (ytype)
-        *ytype = yt;
+    GoInputRead got;
+    const int r = gostd_std_input_kept(graph, point, clamp, values, xtype, ytype, text, got);
+    const double *found = got.values;
+    const DozColDesc *yt = got.ytype;
     if (!r || !found || !text)
         return r;
     // y at one place more than its column shows.

@@ -221,6 +221,14 @@ int gostd_std_setdata_y_nonscalar_graph(GoGraph *graph, int dataset);
 // point is outside the world window and clamp is 0.
 int gostd_std_input_graph(GoGraph *graph, const int point[2], int clamp, double **values,
                           const DozColDesc **xtype, const DozColDesc **ytype, char *text);
+// The same read-out kept in `got` for a kind's own read-out whatever the
+// caller asked for, the caller's outputs (each may be null) set from it.
+struct GoInputRead {
+    double *values = nullptr;
+    const DozColDesc *xtype = nullptr, *ytype = nullptr;
+};
+int gostd_std_input_kept(GoGraph *graph, const int point[2], int clamp, double **values, const DozColDesc **xtype,
+                         const DozColDesc **ytype, char *text, GoInputRead &got);
 int gostd_std_output_graph(GoGraph *graph, GoReadout *request, int dataset, char *xtext, char *ytext,
                            char *ztext);
 int gostd_std_3d_output_graph(GoGraph *graph, GoReadout *request, int dataset, char *xtext, char *ytext,

@@ -313,6 +313,19 @@ int output(GoGraph *graph, GoReadout *r, int dataset, char *xtext, char *ytext, 
 
 }  // namespace
 
+int gostd_std_input_kept(GoGraph *graph, const int point[2], int clamp, double **values, const DozColDesc **xtype,
+                         const DozColDesc **ytype, char *text, GoInputRead &got)
+{
+    const int r = gostd_std_input_graph(graph, point, clamp, &got.values, &got.xtype, &got.ytype, text);
+    if (values)
+        *values = got.values;
+    if (xtype)
+        *xtype = got.xtype;
+    if (ytype)
+        *ytype = got.ytype;
+    return r;
+}
+
 int gostd_std_output_graph(GoGraph *graph, GoReadout *request, int dataset, char *xtext, char *ytext,
                            char *ztext)
 {
