@@ -86,6 +86,22 @@ int finish_text(XferReader &r)
     return r.text_len > 0 ? XFER_FIELD_TEXT : XFER_FIELD_NONE;
 }
 
+// The next character of the field, or -1 at the input's end or at the
+// row's terminator (each noted on the reader).
+int next_in_row(XferReader &r, int term)
+{
+    const int c = getc(r.in);
+    if (c == EOF) {
+        r.eof_input = true;
+        return -1;
+    }
+    if (term >= 0 && c == term) {
+        end_row(r);
+        return -1;
+    }
+    return c;
+}
+
 int read_delimited(XferReader &r, int type)
 {
     const int term = term_char(r);
@@ -119,15 +135,8 @@ int read_delimited(XferReader &r, int type)
     // Inside it.
     bool stopped = false;  // on a closing quote or a character the type refuses
     for (;;) {
-        c = getc(r.in);
-        if (c == EOF) {
-            r.eof_input = true;
+        if ((c = next_in_row(r, term)) < 0)
             break;
-        }
-        if (term >= 0 && c == term) {
-            end_row(r);
-            break;
-        }
         if (quoted) {
             if (c == '"') {
                 int next = getc(r.in);
@@ -153,18 +162,7 @@ int read_delimited(XferReader &r, int type)
     // After a field that stopped early: the rest up to its delimiter, or up
     // to the row's end, is dropped, unless the next field follows at once.
     if (stopped && !((r.last_item && term < 0) || (!r.last_item && !has_delimiter))) {
-        for (;;) {
-            c = getc(r.in);
-            if (c == EOF) {
-                r.eof_input = true;
-                break;
-            }
-            if (term >= 0 && c == term) {
-                end_row(r);
-                break;
-            }
-            if (may_delimit && is_delimiter(r, c))
-                break;
+        while ((c = next_in_row(r, term)) >= 0 && !(may_delimit && is_delimiter(r, c))) {
         }
     }
     return finish_text(r);
