@@ -39,8 +39,8 @@ namespace fs = std::filesystem;
 
 constexpr long SERIES = 0x00ff00;  // the first dataset's colour
 
-DialogRecord *kind_dialog() { return &dlmain_dialogs[35]; }
-DialogRecord *options() { return &dlmain_dialogs[45]; }
+DialogRecord *kind_dialog() { return &dlmain_dialogs[DL_GRAPH_FORMAT]; }
+DialogRecord *options() { return &dlmain_dialogs[DL_GRAPH_OPTIONS]; }
 
 // The kind chosen in the graph kind dialog (Shift-G) and OK.
 void choose_kind(GoGraph *g, int kind)

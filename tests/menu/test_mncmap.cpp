@@ -34,7 +34,7 @@ using Rgb = std::vector<std::vector<int>>;
 Rgb map0()
 {
     Rgb out;
-    GColourMap *m = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *m = gstyle_GGetColourMap(nullptr, 0);
     if (!m)
         return out;
     for (long i = 0; i < glist_GGetListLen(m->colours); i++) {
@@ -47,7 +47,7 @@ Rgb map0()
 // The first colours of map 0 made (r, g, b), (r + 1, ...), ...
 void paint(int r, int g, int b)
 {
-    GColourMap *m = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *m = gstyle_GGetColourMap(nullptr, 0);
     ASSERT_NE(m, nullptr);
     for (long i = 0; i < glist_GGetListLen(m->colours) && i < 4; i++) {
         GColour *c = gcolour_GGetColour(m->colours, i);
@@ -141,13 +141,13 @@ TEST_F(ColourMapFiles, LoadFaultsLeaveTheMapAndTheDialogReady)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         errors.clear();
-        dlmain_dialogs[47].client_apply = nullptr;
+        dlmain_dialogs[DL_COLOUR_MAP_FILE].client_apply = nullptr;
         EXPECT_EQ(mncmap_mn_load_colourmap_file(c.name), c.result);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].set, 66);
         EXPECT_EQ(errors[0].number, c.message);
         EXPECT_NE(errors[0].text.find(c.path), std::string::npos) << errors[0].text;
-        EXPECT_EQ(dlmain_dialogs[47].client_apply, mncmap_load_proc) << "registered again";
+        EXPECT_EQ(dlmain_dialogs[DL_COLOUR_MAP_FILE].client_apply, mncmap_load_proc) << "registered again";
         EXPECT_EQ(map0(), before);
         EXPECT_FALSE(mncmap_mn_have_named_colourmap());
     }

@@ -41,7 +41,7 @@ using Rgb = std::vector<long>;
 Rgb map0()
 {
     Rgb out;
-    GList *l = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    GList *l = gstyle_GGetColourMap(nullptr, 0)->colours;
     for (long i = 0; i < glist_GGetListLen(l); i++) {
         const GColour *c = gcolour_GGetColour(l, i);
         out.push_back(long(c->red >> 8) << 16 | long(c->green >> 8) << 8 | long(c->blue >> 8));
@@ -62,7 +62,7 @@ long cell_rgb(Pixel p)
 Rgb cells()
 {
     Rgb out;
-    GList *l = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    GList *l = gstyle_GGetColourMap(nullptr, 0)->colours;
     for (long i = 0; i < glist_GGetListLen(l); i++) {
         const GColour *c = gcolour_GGetColour(l, i);
         out.push_back(c->pixel >= 0 ? cell_rgb(static_cast<Pixel>(c->pixel)) : -1);
@@ -74,7 +74,7 @@ Rgb cells()
 // cells until a map is loaded).
 void paint(int r, int g, int b)
 {
-    GList *l = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    GList *l = gstyle_GGetColourMap(nullptr, 0)->colours;
     const long n = glist_GGetListLen(l);
     for (long i = 0; i < n; i++) {
         GColour *c = gcolour_GGetColour(l, i);
