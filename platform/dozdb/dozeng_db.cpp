@@ -471,6 +471,19 @@ void st_sequence(Stmt &s)
     // The rows ordered are the rows stored when the order is written: no
     // row added or deleted in between is left out or named.
     Txn txn(db);
+    // Keys that are the table's columns: the storage may sort the rows
+    // itself, in the copy it writes them into.
+    std::vector<ds::OrderColumn> plain;
+    for (const SortKey &k : keys)
+        if (k.expr->kind == Node::NAME && k.expr->slot >= 0)
+            plain.push_back({k.expr->slot, k.desc});
+    bool done = false;
+    if (plain.size() == keys.size())
+        check(db.sequence_by(table, plain, [&st = s.st] { return stopping(st); }, done));
+    if (done) {
+        txn.commit();
+        return;
+    }
     EvalCtx ctx{s.st, false};
     std::vector<std::pair<std::vector<Value>, ds::RowId>> rows;
     ds::Cursor cur;

@@ -248,6 +248,65 @@ Fault Database::sequence(const std::string &name, std::span<const RowId> order)
     })
 }
 
+namespace {
+
+struct StopProbe {
+    const std::function<bool()> *stop;
+    bool stopped = false;
+};
+
+int stop_probe(void *arg)
+{
+    auto *p = static_cast<StopProbe *>(arg);
+    if (!p->stopped && *p->stop && (*p->stop)())
+        p->stopped = true;
+    return p->stopped ? 1 : 0;
+}
+
+}  // namespace
+
+Fault Database::sequence_by(const std::string &name, std::span<const OrderColumn> by,
+                            const std::function<bool()> &stop, bool &done)
+{
+    done = false;
+    std::shared_ptr<TableEntry> t;
+    if (Fault f = DbAccess::changeable_table(*this, name, t); !f.ok())
+        return f;
+    if (t->older_layout || t->info.system || by.empty())
+        return {};
+    // The rows are read along the table (nat is each row's place), so a
+    // stable sort of them is the sort by the columns and then by nat.
+    std::string order;
+    for (const OrderColumn &c : by) {
+        if (c.column < 0 || static_cast<size_t>(c.column) >= t->info.items.size())
+            return {};
+        const Item &it = t->info.items[static_cast<size_t>(c.column)];
+        const bool whole = it.type == doz::LONG || it.type == doz::SHORT || it.type == doz::BYTE ||
+                           it.type == doz::DATE || it.type == doz::TIME;
+        if (it.arr != 0 || !(whole || (real_type(it.type) && t->plain_reals)))
+            return {};
+        order += "c" + std::to_string(c.column) + (c.desc ? " DESC, " : ", ");
+    }
+    order += "nat";
+    VX_CHANGE({
+        StopProbe probe{&stop};
+        if (stop)
+            sqlite3_progress_handler(db_, 1000, stop_probe, &probe);
+        Fault f = rewrite_rows(db_, t->data, "NULL", id_column(*t), order, true, false);
+        if (stop)
+            sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        if (probe.stopped) {
+            Fault s;
+            s.query = 7;
+            return s;
+        }
+        if (!f.ok())
+            return f;
+        done = true;
+        return DbAccess::exec(*this, "UPDATE doz_relations SET sequenced=1 WHERE id=" + std::to_string(t->id));
+    })
+}
+
 // How a sequenced table's stored order stands against its natural order
 // (the order of the ids in seq), read along the table up to the first row
 // out of that order.  NOT INDEXED: the index on seq holds both columns, and

@@ -141,6 +141,12 @@ struct TableInfo {
     std::string dname;  // the data-file name SYSINFO takes
 };
 
+// A column of SEQUENCE t BY, by its place in the table.
+struct OrderColumn {
+    int column = 0;
+    bool desc = false;
+};
+
 struct IndexKey {
     std::string column;
     bool asc = true;
@@ -318,6 +324,14 @@ class Database {
     // Order: SEQUENCE t BY ... hands the rows' ids in the new order (rows
     // not named follow in natural order); SEQUENCE t restores the natural order.
     Fault sequence(const std::string &table, std::span<const RowId> order);
+    // SEQUENCE t BY columns done by the storage alone, ties kept in the
+    // table's present order, when every column's stored values order as
+    // the query language orders them (whole numbers, dates, times; reals
+    // of a table whose reals are all numbers); `done` is false, and
+    // nothing changed, where they may not.  stop() answering true ends
+    // the rewrite undone, with query code 7.
+    Fault sequence_by(const std::string &table, std::span<const OrderColumn> by, const std::function<bool()> &stop,
+                      bool &done);
     Fault unsequence(const std::string &table);
 
     // Rows.

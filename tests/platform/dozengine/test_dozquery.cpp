@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <functional>
@@ -719,6 +720,110 @@ TEST_F(Query, RandomConditionsGiveTheSameRowsHoweverTheyAreChecked)
         }
     }
     EXPECT_GT(with_rows, 100);  // the conditions are not all empty
+}
+
+TEST_F(Query, SequenceByColumnsSortsByTheKeysKeepingTiesInTheirPresentOrder)
+{
+    // Whole numbers, dates and reals with nulls and many ties, sequenced
+    // one order after another: each order is the keys' (nulls first, DESC
+    // turned round), rows alike in every key keeping the order they had.
+    // WITHZ holds a negative zero, so its reals are not all stored as
+    // numbers; KEYED is found by its key afterwards.  Keys that are
+    // expressions take the same order.
+    Packed p;
+    s->set_input(Packed::give, &p);
+    ok("CREATE ITEM I AS LONG(9)");
+    ok("CREATE ITEM R AS REAL(12,3)");
+    ok("CREATE ITEM D AS DATE(10)");
+    ok("CREATE TIES[1000] AS I NULL,R NULL,D NULL");
+    ok("CREATE WITHZ[1000] AS I NULL,R NULL,D NULL");
+    ok("CREATE KEYED[1000] AS I PRIMARY,R NULL,D NULL");
+    struct Row {
+        bool in, rn, dn;  // nulls
+        long i;
+        double r;
+        int d;  // yyyymmdd
+        std::string text;
+    };
+    const double reals[] = {1.5, -2.25, 0.0, 100.0, 1.5, -0.0, 3.0};
+    struct Key {
+        char col;
+        bool desc;
+    };
+    auto cmp = [](const Row &a, const Row &b, char col) {
+        bool an = col == 'I' ? a.in : col == 'R' ? a.rn : a.dn, bn = col == 'I' ? b.in : col == 'R' ? b.rn : b.dn;
+        if (an || bn)
+            return an == bn ? 0 : an ? -1 : 1;
+        double x = col == 'I' ? a.i : col == 'R' ? a.r : a.d, y = col == 'I' ? b.i : col == 'R' ? b.r : b.d;
+        return x < y ? -1 : x > y ? 1 : 0;
+    };
+    struct Step {
+        const char *by;
+        std::vector<Key> keys;
+    } steps[] = {
+        {"I", {{'I', false}}},
+        {"R DESC", {{'R', true}}},
+        {"D,I DESC", {{'D', false}, {'I', true}}},
+        {"I+0", {{'I', false}}},
+        {"R,D DESC,I", {{'R', false}, {'D', true}, {'I', false}}},
+        {"D DESC", {{'D', true}}},
+        {"R*1.0 DESC,D", {{'R', true}, {'D', false}}},
+    };
+    for (const char *table : {"TIES", "WITHZ", "KEYED"}) {
+        const bool keyed = std::string(table) == "KEYED", zero = std::string(table) == "WITHZ";
+        std::vector<Row> data;
+        std::vector<std::vector<Value>> in;
+        for (int k = 0; k < 60; k++) {
+            Row r{};
+            r.in = !keyed && k % 9 == 4;
+            r.i = keyed ? (k * 37) % 61 - 30 : (k * 7) % 5 - 2;
+            r.rn = k % 10 == 9;
+            r.r = reals[k % 7];
+            if (!zero && std::signbit(r.r))
+                r.r = 0.0;
+            r.dn = k % 8 == 7;
+            r.d = 20000101 + (k % 3) * 10000 + (k % 4) * 100;
+            Value i = r.in ? make_null(LONG) : make_long(r.i);
+            Value rv = r.rn ? make_null(REAL) : make_real(r.r);
+            Value d = r.dn ? make_null(DATE) : make_date(r.d / 10000, r.d / 100 % 100, r.d % 100);
+            r.text = text_of(i) + "|" + text_of(rv) + "|" + text_of(d);
+            data.push_back(r);
+            in.push_back({i, rv, d});
+        }
+        p.set(in);
+        ASSERT_EQ(run(std::string("WRITE I,R,D TO ") + table, MODE_FLAGS).rows, 60);
+        std::vector<size_t> order(data.size());
+        for (size_t k = 0; k < order.size(); k++)
+            order[k] = k;
+        for (const Step &st : steps) {
+            ok(std::string("SEQUENCE ") + table + " BY " + st.by);
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                for (const Key &k : st.keys)
+                    if (int c = cmp(data[a], data[b], k.col))
+                        return k.desc ? c > 0 : c < 0;
+                return false;
+            });
+            V want;
+            for (size_t k : order)
+                want.push_back(data[k].text);
+            ASSERT_EQ(rows(std::string("DISPLAY I,R,D FROM ") + table), want) << table << " BY " << st.by;
+        }
+        if (keyed) {
+            // the key still finds its row and refuses a second one
+            auto seven = std::find_if(data.begin(), data.end(), [](const Row &r) { return r.i == 7; });
+            ASSERT_NE(seven, data.end());
+            EXPECT_EQ(rows("DISPLAY I,R,D FROM KEYED WHERE I=7"), V{seven->text});
+            p.set({{make_long(7), make_null(REAL), make_null(DATE)}});
+            run("WRITE I,R,D TO KEYED", MODE_FLAGS);
+            EXPECT_EQ(rows("DISPLAY I,R,D FROM KEYED WHERE I=7"), V{seven->text});
+        }
+        // back to the order the rows were written in
+        ok(std::string("SEQUENCE ") + table);
+        V natural;
+        for (const Row &r : data)
+            natural.push_back(r.text);
+        EXPECT_EQ(rows(std::string("DISPLAY I,R,D FROM ") + table), natural) << table;
+    }
 }
 
 TEST_F(Query, TheRowEditorWalksFindsUpdatesInsertsAndDeletes)
