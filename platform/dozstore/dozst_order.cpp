@@ -283,7 +283,9 @@ Fault Database::sequence_by(const std::string &name, std::span<const OrderColumn
         const Item &it = t->info.items[static_cast<size_t>(c.column)];
         const bool whole = it.type == doz::LONG || it.type == doz::SHORT || it.type == doz::BYTE ||
                            it.type == doz::DATE || it.type == doz::TIME;
-        if (it.arr != 0 || !(whole || (real_type(it.type) && t->plain_reals)))
+        // Texts are stored as they are, and both sides compare them byte
+        // by byte.
+        if (it.arr != 0 || !(whole || it.type == doz::STRING || (real_type(it.type) && t->plain_reals)))
             return {};
         order += "c" + std::to_string(c.column) + (c.desc ? " DESC, " : ", ");
     }

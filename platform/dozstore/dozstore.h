@@ -326,8 +326,8 @@ class Database {
     Fault sequence(const std::string &table, std::span<const RowId> order);
     // SEQUENCE t BY columns done by the storage alone, ties kept in the
     // table's present order, when every column's stored values order as
-    // the query language orders them (whole numbers, dates, times; reals
-    // of a table whose reals are all numbers); `done` is false, and
+    // the query language orders them (whole numbers, dates, times, texts;
+    // reals of a table whose reals are all numbers); `done` is false, and
     // nothing changed, where they may not.  stop() answering true ends
     // the rewrite undone, with query code 7.
     Fault sequence_by(const std::string &table, std::span<const OrderColumn> by, const std::function<bool()> &stop,

@@ -724,7 +724,7 @@ TEST_F(Query, RandomConditionsGiveTheSameRowsHoweverTheyAreChecked)
 
 TEST_F(Query, SequenceByColumnsSortsByTheKeysKeepingTiesInTheirPresentOrder)
 {
-    // Whole numbers, dates and reals with nulls and many ties, sequenced
+    // Whole numbers, dates, reals and texts with nulls and many ties, sequenced
     // one order after another: each order is the keys' (nulls first, DESC
     // turned round), rows alike in every key keeping the order they had.
     // WITHZ holds a negative zero, so its reals are not all stored as
@@ -735,25 +735,31 @@ TEST_F(Query, SequenceByColumnsSortsByTheKeysKeepingTiesInTheirPresentOrder)
     ok("CREATE ITEM I AS LONG(9)");
     ok("CREATE ITEM R AS REAL(12,3)");
     ok("CREATE ITEM D AS DATE(10)");
-    ok("CREATE TIES[1000] AS I NULL,R NULL,D NULL");
-    ok("CREATE WITHZ[1000] AS I NULL,R NULL,D NULL");
-    ok("CREATE KEYED[1000] AS I PRIMARY,R NULL,D NULL");
+    ok("CREATE ITEM T AS STRING(6)");
+    ok("CREATE TIES[1000] AS I NULL,R NULL,D NULL,T NULL");
+    ok("CREATE WITHZ[1000] AS I NULL,R NULL,D NULL,T NULL");
+    ok("CREATE KEYED[1000] AS I PRIMARY,R NULL,D NULL,T NULL");
     struct Row {
-        bool in, rn, dn;  // nulls
+        bool in, rn, dn, tn;  // nulls
         long i;
         double r;
         int d;  // yyyymmdd
+        std::string t;
         std::string text;
     };
     const double reals[] = {1.5, -2.25, 0.0, 100.0, 1.5, -0.0, 3.0};
+    const char *texts[] = {"", "a", "B", "ab ", "b", "ab", "\xc3\xa9", "a\xc3\xa9", "a"};
     struct Key {
         char col;
         bool desc;
     };
     auto cmp = [](const Row &a, const Row &b, char col) {
-        bool an = col == 'I' ? a.in : col == 'R' ? a.rn : a.dn, bn = col == 'I' ? b.in : col == 'R' ? b.rn : b.dn;
+        bool an = col == 'I' ? a.in : col == 'R' ? a.rn : col == 'D' ? a.dn : a.tn;
+        bool bn = col == 'I' ? b.in : col == 'R' ? b.rn : col == 'D' ? b.dn : b.tn;
         if (an || bn)
             return an == bn ? 0 : an ? -1 : 1;
+        if (col == 'T')  // byte by byte
+            return a.t < b.t ? -1 : a.t > b.t ? 1 : 0;
         double x = col == 'I' ? a.i : col == 'R' ? a.r : a.d, y = col == 'I' ? b.i : col == 'R' ? b.r : b.d;
         return x < y ? -1 : x > y ? 1 : 0;
     };
@@ -768,6 +774,9 @@ TEST_F(Query, SequenceByColumnsSortsByTheKeysKeepingTiesInTheirPresentOrder)
         {"R,D DESC,I", {{'R', false}, {'D', true}, {'I', false}}},
         {"D DESC", {{'D', true}}},
         {"R*1.0 DESC,D", {{'R', true}, {'D', false}}},
+        {"T,I", {{'T', false}, {'I', false}}},
+        {"T DESC,R DESC", {{'T', true}, {'R', true}}},
+        {"STR(T,1,6) DESC", {{'T', true}}},
     };
     for (const char *table : {"TIES", "WITHZ", "KEYED"}) {
         const bool keyed = std::string(table) == "KEYED", zero = std::string(table) == "WITHZ";
@@ -783,15 +792,18 @@ TEST_F(Query, SequenceByColumnsSortsByTheKeysKeepingTiesInTheirPresentOrder)
                 r.r = 0.0;
             r.dn = k % 8 == 7;
             r.d = 20000101 + (k % 3) * 10000 + (k % 4) * 100;
+            r.tn = k % 11 == 10;
+            r.t = texts[k % 9];
             Value i = r.in ? make_null(LONG) : make_long(r.i);
             Value rv = r.rn ? make_null(REAL) : make_real(r.r);
             Value d = r.dn ? make_null(DATE) : make_date(r.d / 10000, r.d / 100 % 100, r.d % 100);
-            r.text = text_of(i) + "|" + text_of(rv) + "|" + text_of(d);
+            Value t = r.tn ? make_null(STRING, 6) : make_string(r.t, 6);
+            r.text = text_of(i) + "|" + text_of(rv) + "|" + text_of(d) + "|" + text_of(t);
             data.push_back(r);
-            in.push_back({i, rv, d});
+            in.push_back({i, rv, d, t});
         }
         p.set(in);
-        ASSERT_EQ(run(std::string("WRITE I,R,D TO ") + table, MODE_FLAGS).rows, 60);
+        ASSERT_EQ(run(std::string("WRITE I,R,D,T TO ") + table, MODE_FLAGS).rows, 60);
         std::vector<size_t> order(data.size());
         for (size_t k = 0; k < order.size(); k++)
             order[k] = k;
@@ -806,23 +818,23 @@ TEST_F(Query, SequenceByColumnsSortsByTheKeysKeepingTiesInTheirPresentOrder)
             V want;
             for (size_t k : order)
                 want.push_back(data[k].text);
-            ASSERT_EQ(rows(std::string("DISPLAY I,R,D FROM ") + table), want) << table << " BY " << st.by;
+            ASSERT_EQ(rows(std::string("DISPLAY I,R,D,T FROM ") + table), want) << table << " BY " << st.by;
         }
         if (keyed) {
             // the key still finds its row and refuses a second one
             auto seven = std::find_if(data.begin(), data.end(), [](const Row &r) { return r.i == 7; });
             ASSERT_NE(seven, data.end());
-            EXPECT_EQ(rows("DISPLAY I,R,D FROM KEYED WHERE I=7"), V{seven->text});
-            p.set({{make_long(7), make_null(REAL), make_null(DATE)}});
-            run("WRITE I,R,D TO KEYED", MODE_FLAGS);
-            EXPECT_EQ(rows("DISPLAY I,R,D FROM KEYED WHERE I=7"), V{seven->text});
+            EXPECT_EQ(rows("DISPLAY I,R,D,T FROM KEYED WHERE I=7"), V{seven->text});
+            p.set({{make_long(7), make_null(REAL), make_null(DATE), make_null(STRING, 6)}});
+            run("WRITE I,R,D,T TO KEYED", MODE_FLAGS);
+            EXPECT_EQ(rows("DISPLAY I,R,D,T FROM KEYED WHERE I=7"), V{seven->text});
         }
         // back to the order the rows were written in
         ok(std::string("SEQUENCE ") + table);
         V natural;
         for (const Row &r : data)
             natural.push_back(r.text);
-        EXPECT_EQ(rows(std::string("DISPLAY I,R,D FROM ") + table), natural) << table;
+        EXPECT_EQ(rows(std::string("DISPLAY I,R,D,T FROM ") + table), natural) << table;
     }
 }
 
