@@ -269,16 +269,27 @@ TEST_F(StoreTest, SequencingInsideATransactionIsUndoneWithIt)
         ASSERT_FAULT_OK(add(*db, "T", n));
     std::vector<RowId> ids;
     read_all(*db, "T", &ids);
-    for (bool sequenced_before : {false, true}) {
-        SCOPED_TRACE(sequenced_before ? "sequenced before" : "natural before");
+    // SEQUENCE BY with the order given, SEQUENCE, SEQUENCE BY a column
+    // sorted by the storage itself (the last from the order 3, 2, 1 the
+    // second leaves).
+    for (int how : {0, 1, 2}) {
+        const bool sequenced_before = how == 1;
+        SCOPED_TRACE(how == 0 ? "ordered, natural before" : how == 1 ? "sequenced before" : "sorted, sequenced before");
         if (sequenced_before)
             ASSERT_FAULT_OK(db->sequence("T", std::vector<RowId>{ids[1], ids[0], ids[2]}));
         const std::vector<int64_t> was = numbers(*db, "T");
         ASSERT_FAULT_OK(db->begin());
-        if (sequenced_before)
+        if (how == 1) {
             ASSERT_FAULT_OK(db->unsequence("T"));
-        else
+        } else if (how == 0) {
             ASSERT_FAULT_OK(db->sequence("T", std::vector<RowId>{ids[2], ids[0], ids[1]}));
+        } else {
+            bool done = false;
+            const OrderColumn by_n[] = {{0, false}};
+            ASSERT_FAULT_OK(db->sequence_by("T", by_n, {}, done));
+            ASSERT_TRUE(done);
+            EXPECT_EQ(numbers(*db, "T"), (std::vector<int64_t>{1, 2, 3}));
+        }
         EXPECT_NE(numbers(*db, "T"), was);
         ASSERT_FAULT_OK(add(*db, "T", 9));
         ASSERT_FAULT_OK(db->rollback());
