@@ -263,6 +263,22 @@ int stop_probe(void *arg)
     return p->stopped ? 1 : 0;
 }
 
+// doz_realkey(r): a whole number ordered as the real r (NULL for NULL),
+// so that SQLite's sorter compares whole numbers, its quick way, rather
+// than records of reals.  Only for reals stored as numbers: a negative
+// zero would come before zero.
+void real_key_function(sqlite3_context *cx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(cx);
+        return;
+    }
+    const double r = sqlite3_value_double(argv[0]);
+    int64_t bits = 0;
+    std::memcpy(&bits, &r, sizeof bits);
+    sqlite3_result_int64(cx, bits < 0 ? bits ^ INT64_MAX : bits);
+}
+
 }  // namespace
 
 Fault Database::sequence_by(const std::string &name, std::span<const OrderColumn> by,
@@ -287,10 +303,15 @@ Fault Database::sequence_by(const std::string &name, std::span<const OrderColumn
         // by byte.
         if (it.arr != 0 || !(whole || it.type == doz::STRING || (real_type(it.type) && t->plain_reals)))
             return {};
-        order += "c" + std::to_string(c.column) + (c.desc ? " DESC, " : ", ");
+        const std::string col = "c" + std::to_string(c.column);
+        order += (real_type(it.type) ? "doz_realkey(" + col + ")" : col) + (c.desc ? " DESC, " : ", ");
     }
     order += "nat";
     VX_CHANGE({
+        if (int rc = sqlite3_create_function_v2(db_, "doz_realkey", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                real_key_function, nullptr, nullptr, nullptr);
+            rc != SQLITE_OK)
+            return sql_fault(db_, rc);
         StopProbe probe{&stop};
         if (stop)
             sqlite3_progress_handler(db_, 1000, stop_probe, &probe);

@@ -747,7 +747,7 @@ TEST_F(Query, SequenceByColumnsSortsByTheKeysKeepingTiesInTheirPresentOrder)
         std::string t;
         std::string text;
     };
-    const double reals[] = {1.5, -2.25, 0.0, 100.0, 1.5, -0.0, 3.0};
+    const double reals[] = {1.5, -2.25, 0.0, 100.0, 1.5, -0.0, 3.0, -1.0, -1e300, 5e-324};
     const char *texts[] = {"", "a", "B", "ab ", "b", "ab", "\xc3\xa9", "a\xc3\xa9", "a"};
     struct Key {
         char col;
@@ -787,8 +787,8 @@ TEST_F(Query, SequenceByColumnsSortsByTheKeysKeepingTiesInTheirPresentOrder)
             r.in = !keyed && k % 9 == 4;
             r.i = keyed ? (k * 37) % 61 - 30 : (k * 7) % 5 - 2;
             r.rn = k % 10 == 9;
-            r.r = reals[k % 7];
-            if (!zero && std::signbit(r.r))
+            r.r = reals[k % 10];
+            if (!zero && r.r == 0.0 && std::signbit(r.r))
                 r.r = 0.0;
             r.dn = k % 8 == 7;
             r.d = 20000101 + (k % 3) * 10000 + (k % 4) * 100;
