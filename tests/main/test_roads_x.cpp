@@ -14,7 +14,9 @@
 
 #include <X11/Xatom.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -160,6 +162,16 @@ protected:
         ProgramWindows::TearDown();
     }
 
+    // The whole number a one-value statement gives (its first column, read
+    // from the simple buffer as a 32-bit integer); -1 when refused.
+    long value(const std::string &statement)
+    {
+        if (run(statement) != "ok")
+            return -1;
+        int32_t v = 0;
+        memcpy(&v, doz_get_qbuffer(cid), sizeof v);
+        return v;
+    }
     // A statement on the test's own connection: "ok" or its codes.
     std::string run(const std::string &statement)
     {
@@ -249,6 +261,16 @@ protected:
     std::string rows_into_file();
     // Run (Query, Run by its key); the lines the target's command was given.
     std::vector<std::string> run_canvas(const std::string &file);
+    // The editor a tool dropped at a point opens (titled `title`), shown.
+    Window editor_of(Tool tool, int x, int y, const std::string &title)
+    {
+        Window w = 0;
+        for (int attempt = 0; attempt < 2 && !w; attempt++) {
+            drop_tool(tool, x, y);
+            vxtest::wait_for([&] { return (w = titled(dpy, title)) != 0 && viewable(dpy, w); }, 15s);
+        }
+        return w;
+    }
     // A column selected by a click on its header.
     void select_column(const Header &h, int i)
     {
@@ -393,6 +415,134 @@ TEST_F(Roads, JoinByPicking)
     EXPECT_EQ(static_cast<int>(joined.size()), interpreter);
     EXPECT_EQ(static_cast<int>(joined.size()), rows("DISPLAY ENAME FROM STAFF"))
         << "a join of one table pairs every row with every row";
+    EXPECT_EQ(end(*child), 0) << child->err();
+    child.reset();
+}
+
+// A COUNT statistic dropped on SALES.REVENUE, a group dropped on
+// SALES.DEPTNO, the department selected and run: each department's line
+// gives the count the interpreter gives for that department alone, and
+// every department with sales has its line.
+TEST_F(Roads, CountByGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(start_with("count-road", {"SALES"}));
+    const std::vector<Header> t = tables({5});
+    ASSERT_EQ(t.size(), 1u) << child->err();
+    const Header &sales = t[0];
+    const std::string file = rows_into_file();
+
+    Window editor = editor_of(STATISTIC, sales.edges[5] - 5, sales.bottom - 2, "Statistic");
+    ASSERT_NE(editor, 0u) << "no statistic editor; " << child->err();
+    // The functions' radio box: the tallest window of the editor that is
+    // not a text field (two columns of four and three); Count the fourth
+    // of the first.
+    std::vector<std::pair<Window, Rect>> all;
+    leaves(dpy, editor, all);
+    Rect radio{};
+    for (auto &[w, r] : all)
+        if (r.h > radio.h && r.w < 400)
+            radio = r;
+    ASSERT_GT(radio.h, 60) << radio;
+    vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
+    click(radio.x + radio.w / 4, radio.y + radio.h * 7 / 8);
+    std::vector<Rect> fields = text_fields(dpy, editor);
+    ASSERT_FALSE(fields.empty());
+    EXPECT_EQ(field_text(dpy, fields[0]), "REVENUE");
+    vxtest::run({xdotool, "key", "Return"});
+    ASSERT_TRUE(vxtest::wait_for([&] { return !viewable(dpy, editor); }, 10s)) << "the statistic was refused";
+
+    editor = editor_of(GROUP, sales.edges[2] - 5, sales.bottom - 2, "Group");
+    ASSERT_NE(editor, 0u) << "no group editor; " << child->err();
+    fields = text_fields(dpy, editor);
+    ASSERT_FALSE(fields.empty());
+    EXPECT_EQ(field_text(dpy, fields[0]), "DEPTNO");
+    vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
+    vxtest::run({xdotool, "key", "Return"});
+    ASSERT_TRUE(vxtest::wait_for([&] { return !viewable(dpy, editor); }, 10s)) << "the group was refused";
+
+    select_column(sales, 1);
+    const std::vector<std::string> lines = run_canvas(file);
+    // Each line: the count, then the department (the statistic was selected
+    // when it was made, the department after it).
+    std::map<long, long> counted;
+    for (const std::string &l : lines) {
+        std::istringstream in(l);
+        long count = -1, dept = -1;
+        in >> count >> dept;
+        EXPECT_TRUE(in && counted.emplace(dept, count).second) << l;
+    }
+    int departments = 0;
+    for (long d = 10; d <= 60; d += 10) {
+        const long expected = value("DISPLAY COUNT REVENUE FROM SALES WHERE DEPTNO=" + std::to_string(d));
+        ASSERT_GE(expected, 0) << d;
+        if (expected == 0)
+            continue;
+        departments++;
+        EXPECT_EQ(counted[d], expected) << "department " << d;
+    }
+    EXPECT_GT(departments, 1);
+    EXPECT_EQ(static_cast<int>(lines.size()), departments);
+    EXPECT_EQ(end(*child), 0) << child->err();
+    child.reset();
+}
+
+// The row editor on an empty table: the moves grey; a row appended is
+// written and shown, and the moves wake (First and Next step between two
+// rows appended).
+TEST_F(Roads, RowAppendedIntoAnEmptyTable)
+{
+    ASSERT_EQ(run("CREATE MEMOS[10] AS SPECNO PRIMARY,DNAME NULL"), "ok");
+    ASSERT_NO_FATAL_FAILURE(start_with("row-road", {"MEMOS"}));
+    const std::vector<Header> t = tables({2});
+    ASSERT_EQ(t.size(), 1u) << child->err();
+    const Header &memos = t[0];
+    // Dropped on the table's name, above its headers.
+    Window editor = editor_of(ROW_EDIT, memos.edges[0] + 12, memos.top - 8, "Row Editor");
+    ASSERT_NE(editor, 0u) << "no row editor; " << child->err();
+    // The two columns of buttons: the moves and Find (five), then Append,
+    // Update and Delete (three); the form's fields, SPECNO first.
+    std::vector<std::pair<Window, Rect>> all;
+    leaves(dpy, editor, all);
+    std::vector<Rect> columns;
+    for (auto &[w, r] : all)
+        if (r.h >= 60 && r.w >= 40 && r.w < 220)
+            columns.push_back(r);
+    std::sort(columns.begin(), columns.end(), [](const Rect &a, const Rect &b) { return a.h > b.h; });
+    ASSERT_GE(columns.size(), 2u);
+    const Rect moves = columns[0], changes = columns[1];
+    auto button = [](const Rect &column, int k, int n) {
+        return Rect{column.x + 4, column.y + column.h * k / n + 2, column.w - 8, column.h / n - 4};
+    };
+    auto press = [&](const Rect &b) {
+        vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
+        click(b.x + b.w / 2, b.y + b.h / 2);
+    };
+    const Rect first = button(moves, 0, 5), next = button(moves, 2, 5), append = button(changes, 0, 3);
+    std::vector<Rect> fields = text_fields(dpy, editor);
+    ASSERT_GE(fields.size(), 2u);
+    const Rect specno = fields[0], dname = fields[1];
+    EXPECT_EQ(field_text(dpy, specno), "");
+    const std::vector<unsigned long> grey = pixels(dpy, first);
+
+    vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
+    retype(specno, "7");
+    retype(dname, "Seven");
+    press(append);
+    EXPECT_TRUE(vxtest::wait_for([&] { return rows("DISPLAY SPECNO FROM MEMOS") == 1; }, 20s));
+    EXPECT_TRUE(vxtest::wait_for([&] { return pixels(dpy, first) != grey; }, 10s)) << "First stays grey";
+    EXPECT_EQ(field_text(dpy, specno), "7");
+    EXPECT_EQ(field_text(dpy, dname), "Seven");
+
+    vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
+    retype(specno, "8");
+    retype(dname, "Eight");
+    press(append);
+    EXPECT_TRUE(vxtest::wait_for([&] { return rows("DISPLAY SPECNO FROM MEMOS") == 2; }, 20s));
+    press(first);
+    EXPECT_TRUE(vxtest::wait_for([&] { return field_text(dpy, dname) == "Seven"; }, 10s)) << field_text(dpy, dname);
+    press(next);
+    EXPECT_TRUE(vxtest::wait_for([&] { return field_text(dpy, dname) == "Eight"; }, 10s)) << field_text(dpy, dname);
+    EXPECT_TRUE(close_window(editor, "Escape"));
     EXPECT_EQ(end(*child), 0) << child->err();
     child.reset();
 }

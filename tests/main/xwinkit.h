@@ -420,13 +420,11 @@ inline std::vector<Rect> text_fields(Display *dpy, Window dialog)
 }
 
 // A text field's text replaced by `text` (its window's shell holding the
-// keyboard focus).
+// keyboard focus): a triple click selects the text, the typing replaces it.
 inline void retype(const Rect &field, const std::string &text)
 {
     vxtest::run({xdotool, "mousemove", "--sync", std::to_string(field.x + 6), std::to_string(field.y + field.h / 2)});
-    vxtest::run({xdotool, "click", "1"});
-    vxtest::run({xdotool, "key", "End"});
-    vxtest::run({xdotool, "key", "--repeat", "60", "BackSpace"});
+    vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
     vxtest::run({xdotool, "type", text});
 }
 
