@@ -235,12 +235,13 @@ protected:
                 // The part of the canvas inside the window.
                 const Rect view{canvas.x, canvas.y, std::min(canvas.w, q.x + q.w - canvas.x - 24),
                                 std::min(canvas.h, q.y + q.h - canvas.y - 24)};
-                std::vector<Header> now = headers(dpy, view);
-                bool whole = now.size() == count;
-                for (size_t i = 0; whole && i < count; i++)
-                    whole = now[i].edges.size() == columns[i] + 1;
-                found = std::move(now);
-                return whole;
+                // (An object's boxed label looks like a header of one
+                // column: headers of other widths are passed over.)
+                found.clear();
+                for (const Header &h : headers(dpy, view))
+                    if (found.size() < count && h.edges.size() == columns[found.size()] + 1)
+                        found.push_back(h);
+                return found.size() == count;
             },
             30s);
         return found;
@@ -428,10 +429,9 @@ TEST_F(Roads, CountByGroup)
     ASSERT_NO_FATAL_FAILURE(start_with("count-road", {"SALES"}));
     const std::vector<Header> t = tables({5});
     ASSERT_EQ(t.size(), 1u) << child->err();
-    const Header &sales = t[0];
     const std::string file = rows_into_file();
 
-    Window editor = editor_of(STATISTIC, sales.edges[5] - 5, sales.bottom - 2, "Statistic");
+    Window editor = editor_of(STATISTIC, t[0].edges[5] - 5, t[0].bottom - 2, "Statistic");
     ASSERT_NE(editor, 0u) << "no statistic editor; " << child->err();
     // The functions' radio box: the tallest window of the editor that is
     // not a text field (two columns of four and three); Count the fourth
@@ -451,6 +451,14 @@ TEST_F(Roads, CountByGroup)
     vxtest::run({xdotool, "key", "Return"});
     ASSERT_TRUE(vxtest::wait_for([&] { return !viewable(dpy, editor); }, 10s)) << "the statistic was refused";
 
+    // The window moved again between two drops: the canvas places the
+    // drop from where its window is now.
+    vxtest::run({xdotool, "windowmove", "--sync", std::to_string(query), "61", "43"});
+    ASSERT_TRUE(vxtest::wait_for([&] { return root_rect(dpy, query).x == 61; }, 20s));
+    const std::vector<Header> moved = tables({5});
+    ASSERT_EQ(moved.size(), 1u);
+    const Header &sales = moved[0];
+    EXPECT_EQ(sales.edges[0], t[0].edges[0] + 61 - 23);
     editor = editor_of(GROUP, sales.edges[2] - 5, sales.bottom - 2, "Group");
     ASSERT_NE(editor, 0u) << "no group editor; " << child->err();
     fields = text_fields(dpy, editor);
