@@ -115,16 +115,37 @@ bool queue_exists(int msqid)
 // A way to a dialog or box from one of the two windows: an accelerator,
 // or a menu's mnemonic letter and then its items' (a submenu's, then its
 // item's).
+// Or a query tool dropped on the canvas's first table (a column's tools on
+// its first column, the transfer and row edit tools on its name).
 struct Opening {
     bool from_query;  // else from the display window
     std::vector<std::string> keys;
     const char *what;
-    bool box;  // a message box, placed anew over its window each time
+    bool box;       // placed anew each time (a message box; an editor at its drop)
+    int tool = -1;  // a Tool to drop
 };
 
 class Windows : public ProgramWindows {
 protected:
-    void dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings);
+    // With `demo`, DEMO open and a graph drawn; else no database open.
+    void dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings, bool demo = true);
+    void drop_on_first_table(Window query, Tool tool)
+    {
+        vxtest::run({xdotool, "windowraise", std::to_string(query)});
+        const Rect canvas = biggest_inside(dpy, query), q = root_rect(dpy, query), s = screen();
+        // The canvas's part inside the window and on the screen.
+        const int right = std::min({canvas.x + canvas.w, q.x + q.w - 24, s.w});
+        const int bottom = std::min({canvas.y + canvas.h, q.y + q.h - 24, s.h});
+        std::vector<Header> found;
+        vxtest::wait_for([&] { return !(found = headers(dpy, {canvas.x, canvas.y, right - canvas.x, bottom - canvas.y})).empty(); },
+                         20s);
+        ASSERT_FALSE(found.empty()) << "no table on the canvas";
+        const Header &h = found[0];
+        if (tool == TRANSFER || tool == ROW_EDIT)
+            drop_tool(dpy, query, tool, h.edges[0] + 12, h.top - 8);
+        else
+            drop_tool(dpy, query, tool, h.edges[1] - 5, h.bottom - 2);
+    }
 };
 
 // At start the two windows do not lie over each other's tools: the display
@@ -298,22 +319,29 @@ TEST_F(Windows, CanvasKeys)
 // window's Run button in view.  Between the two, each dialog is moved by
 // another client (as a user without a window manager moves it) and closed:
 // asked for again by the same window, it opens where it was beside it.
-void Windows::dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings)
+void Windows::dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings, bool demo)
 {
     vxtest::ensure_demo();
-    auto child = vxtest::start({launcher(), "-displayname", title, "-database", "demo"});
+    std::vector<std::string> argv{launcher(), "-displayname", title};
+    if (demo) {
+        argv.push_back("-database");
+        argv.push_back("demo");
+    }
+    auto child = vxtest::start(argv);
     Window query = 0, display = 0;
     ASSERT_TRUE(both_windows(title, query, display)) << child.err();
-    // A graph in the display window: the rows of a statement, then the
-    // graph view.
-    ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child.err();
-    if (Window doz = titled(dpy, "DOZ Query")) {
-        EXPECT_TRUE(close_window(doz, "Escape"));
+    if (demo) {
+        // A graph in the display window: the rows of a statement, then the
+        // graph view.
+        ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child.err();
+        if (Window doz = titled(dpy, "DOZ Query")) {
+            EXPECT_TRUE(close_window(doz, "Escape"));
+        }
+        const Rect canvas = biggest_inside(dpy, display);
+        const std::vector<unsigned long> empty = pixels(dpy, canvas);
+        type_keys(display, {"ctrl+g"});
+        ASSERT_TRUE(vxtest::wait_for([&] { return pixels(dpy, canvas) != empty; }, 30s)) << "no graph drawn";
     }
-    const Rect canvas = biggest_inside(dpy, display);
-    const std::vector<unsigned long> empty = pixels(dpy, canvas);
-    type_keys(display, {"ctrl+g"});
-    ASSERT_TRUE(vxtest::wait_for([&] { return pixels(dpy, canvas) != empty; }, 30s)) << "no graph drawn";
     const Rect s = screen();
     // Where each dialog was beside the window that asked when it last went
     // down, by its window (one dialog may serve several items); a box, by
@@ -328,9 +356,15 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
             ASSERT_TRUE(vxtest::wait_for(
                 [&] { return root_rect(dpy, query).x == 480 && root_rect(dpy, display).x == 0; }, 20s));
         }
+        // (Run shows only with a database open; only the display window's
+        // dialogs must leave it in view.)
         Rect run{};
-        ASSERT_TRUE(vxtest::wait_for([&] { return (run = run_button(dpy, query)).w > 0; }, 20s))
-            << "no Run button found";
+        const bool display_asks =
+            std::any_of(openings.begin(), openings.end(), [](const Opening &o) { return !o.from_query; });
+        if (display_asks) {
+            ASSERT_TRUE(vxtest::wait_for([&] { return (run = run_button(dpy, query)).w > 0; }, 20s))
+                << "no Run button found";
+        }
         for (const Opening &o : openings) {
             SCOPED_TRACE(o.what);
             const Window parent = o.from_query ? query : display;
@@ -341,7 +375,9 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
                 known.insert(w);
             Window box = 0;
             for (int attempt = 0; attempt < 3 && !box; attempt++) {
-                if (o.keys.size() == 1) {
+                if (o.tool >= 0) {
+                    drop_on_first_table(query, static_cast<Tool>(o.tool));
+                } else if (o.keys.size() == 1) {
                     type_keys(parent, {o.keys[0]});
                 } else {
                     // F10 takes the keys to the menu bar, the menu's letter
@@ -395,8 +431,11 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
                     << "not the window of the first round";
                 const Rect was = o.box ? found->second : kept->second;
                 const Rect again{p.x + was.x, p.y + was.y, was.w, was.h};
-                if (again.x >= 0 && again.y >= 0 && again.x + again.w <= s.w && again.y + again.h <= s.h &&
-                    (o.from_query || !again.meets(run))) {
+                // (An editor opens at its drop point, kept on the screen: where
+                // it was beside the window holds only when neither round moved
+                // it onto the screen.)
+                if (o.tool < 0 && again.x >= 0 && again.y >= 0 && again.x + again.w <= s.w &&
+                    again.y + again.h <= s.h && (o.from_query || !again.meets(run))) {
                     EXPECT_EQ(offset.x, was.x) << b;
                     EXPECT_EQ(offset.y, was.y) << b;
                 }
@@ -440,6 +479,35 @@ TEST_F(Windows, QueryWindowMenusDialogs)
                                                   {true, {"p", "d"}, "delete procedure", false},
                                                   {true, {"h", "r"}, "revision", false},
                                               });
+}
+
+// With no database open: Database, Build and Configure (each asks for the
+// database first).
+TEST_F(Windows, ClosedDatabaseDialogs)
+{
+    dialogs_over_their_windows("closed-menus",
+                               {
+                                   {true, {"d", "b"}, "build", false},
+                                   {true, {"d", "n"}, "configure", false},
+                               },
+                               false);
+}
+
+// The query window's editors, opened by dropping its tools on the canvas
+// (each at its drop point, so placed anew each time).
+TEST_F(Windows, ToolEditorsDialogs)
+{
+    dialogs_over_their_windows("tool-editors", {
+                                                   {true, {"EXP"}, "expression editor", true, EXPRESSION},
+                                                   {true, {"STA"}, "statistic editor", true, STATISTIC},
+                                                   {true, {"SRT"}, "sort editor", true, SORT},
+                                                   {true, {"JN"}, "join editor", true, JOIN},
+                                                   {true, {"XFR"}, "transfer dialog", true, TRANSFER},
+                                                   {true, {"WHR"}, "condition editor", true, CONDITION},
+                                                   {true, {"VAR"}, "variable editor", true, VARIABLE},
+                                                   {true, {"GRP"}, "group editor", true, GROUP},
+                                                   {true, {"ROW"}, "row editor", true, ROW_EDIT},
+                                               });
 }
 
 // The display window's graph formatting dialogs.

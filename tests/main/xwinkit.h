@@ -541,7 +541,8 @@ protected:
                          60s);
         return query && display && vxtest::wait_for([&] { return viewable(dpy, query) && viewable(dpy, display); }, 30s);
     }
-    // A program window shown that is none of `known`.
+    // A program window shown that is none of `known` (a tool's tip, which
+    // the window manager does not place, is none).
     Window new_window(const std::set<Window> &known, std::chrono::milliseconds bound)
     {
         Window found = 0;
@@ -549,9 +550,11 @@ protected:
             [&] {
                 std::vector<std::pair<Window, std::string>> all;
                 program_windows(dpy, DefaultRootWindow(dpy), all);
-                for (auto &[w, title] : all)
-                    if (!known.count(w))
+                for (auto &[w, title] : all) {
+                    XWindowAttributes a{};
+                    if (!known.count(w) && XGetWindowAttributes(dpy, w, &a) && !a.override_redirect)
                         found = w;
+                }
                 return found != 0;
             },
             bound);
