@@ -140,8 +140,6 @@ protected:
     }
     void TearDown() override
     {
-        if (getenv("VX_ROAD_PAUSE"))
-            sleep(static_cast<unsigned>(atoi(getenv("VX_ROAD_PAUSE"))));
         if (child) {
             kill(child->pid, SIGTERM);
             vxtest::Result r;
@@ -308,7 +306,7 @@ std::string Roads::rows_into_file()
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(target)});
     click(radio.x + radio.w * 78 / 100, radio.y + radio.h / 2);
     retype(fields.back(), "cat > " + file);
-    EXPECT_EQ(field_text(dpy, fields.back()), "cat > " + file) << "the command field stays grey";
+    EXPECT_EQ(field_reading(dpy, fields.back(), "cat > " + file), "cat > " + file) << "the command field stays grey";
     vxtest::run({xdotool, "key", "Return"});
     EXPECT_TRUE(vxtest::wait_for([&] { return !viewable(dpy, target); }, 10s)) << "the target dialog stays";
     return file;
@@ -362,7 +360,7 @@ TEST_F(Roads, JoinByPicking)
     ASSERT_NE(editor, 0u) << "no join editor; " << child->err();
     std::vector<Rect> fields = text_fields(dpy, editor);
     ASSERT_FALSE(fields.empty());
-    EXPECT_EQ(field_text(dpy, fields[0]), "STAFF.DEPTNO") << "the column dropped on goes in with its table";
+    EXPECT_EQ(field_reading(dpy, fields[0], "STAFF.DEPTNO"), "STAFF.DEPTNO") << "the column dropped on goes in with its table";
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
     retype(fields[0], "DEPTNO=DEPTNO");
     vxtest::run({xdotool, "key", "Return"});
@@ -389,22 +387,20 @@ TEST_F(Roads, JoinByPicking)
     EXPECT_TRUE(close_window(editor, "Escape"));
 
     // The join picked as the editor invites: dropped on STAFF.DEPTNO,
-    // DEPT.DEPTNO clicked (the field's insertion point after the text, where
-    // a pick adds to it); both go in with their tables.
+    // DEPT.DEPTNO clicked; both go in with their tables.
     drop_tool(JOIN, staff.edges[3] - 5, staff.bottom - 2);
     ASSERT_TRUE(vxtest::wait_for([&] { return viewable(dpy, editor = titled(dpy, "Join")); }, 20s));
     fields = text_fields(dpy, editor);
     ASSERT_FALSE(fields.empty());
     // (The canvas takes a click as a pick once no second click can follow:
-    // the field is read once it has changed, a read's clicks moving its
-    // insertion point.)
-    vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
-    vxtest::run({xdotool, "key", "End"});
-    const std::vector<unsigned long> unpicked = pixels(dpy, fields[0]);
+    // the field is read, its clicks moving the insertion point, only once
+    // the pick has drawn text past where "STAFF.DEPTNO" ends.)
+    const Rect &f = fields[0];
+    const Rect past{f.x + 120, f.y + 5, f.w - 126, f.h - 10};
+    EXPECT_EQ(ink_share(dpy, past), 0.0);
     click(dept.x(0), dept.y());
-    EXPECT_TRUE(vxtest::wait_for([&] { return pixels(dpy, fields[0]) != unpicked; }, 10s)) << "no pick";
-    EXPECT_TRUE(vxtest::wait_for([&] { return field_text(dpy, fields[0]) == "STAFF.DEPTNO=DEPT.DEPTNO"; }, 10s))
-        << field_text(dpy, fields[0]);
+    EXPECT_TRUE(vxtest::wait_for([&] { return ink_share(dpy, past) > 0; }, 10s)) << "no pick";
+    EXPECT_EQ(field_reading(dpy, fields[0], "STAFF.DEPTNO=DEPT.DEPTNO"), "STAFF.DEPTNO=DEPT.DEPTNO");
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
     vxtest::run({xdotool, "key", "Return"});
     ASSERT_TRUE(vxtest::wait_for([&] { return !viewable(dpy, editor); }, 10s)) << "the join was refused";
@@ -447,7 +443,7 @@ TEST_F(Roads, CountByGroup)
     click(radio.x + radio.w / 4, radio.y + radio.h * 7 / 8);
     std::vector<Rect> fields = text_fields(dpy, editor);
     ASSERT_FALSE(fields.empty());
-    EXPECT_EQ(field_text(dpy, fields[0]), "REVENUE");
+    EXPECT_EQ(field_reading(dpy, fields[0], "REVENUE"), "REVENUE");
     vxtest::run({xdotool, "key", "Return"});
     ASSERT_TRUE(vxtest::wait_for([&] { return !viewable(dpy, editor); }, 10s)) << "the statistic was refused";
 
@@ -463,7 +459,7 @@ TEST_F(Roads, CountByGroup)
     ASSERT_NE(editor, 0u) << "no group editor; " << child->err();
     fields = text_fields(dpy, editor);
     ASSERT_FALSE(fields.empty());
-    EXPECT_EQ(field_text(dpy, fields[0]), "DEPTNO");
+    EXPECT_EQ(field_reading(dpy, fields[0], "DEPTNO"), "DEPTNO");
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
     vxtest::run({xdotool, "key", "Return"});
     ASSERT_TRUE(vxtest::wait_for([&] { return !viewable(dpy, editor); }, 10s)) << "the group was refused";
@@ -538,8 +534,8 @@ TEST_F(Roads, RowAppendedIntoAnEmptyTable)
     press(append);
     EXPECT_TRUE(vxtest::wait_for([&] { return rows("DISPLAY SPECNO FROM MEMOS") == 1; }, 20s));
     EXPECT_TRUE(vxtest::wait_for([&] { return pixels(dpy, first) != grey; }, 10s)) << "First stays grey";
-    EXPECT_EQ(field_text(dpy, specno), "7");
-    EXPECT_EQ(field_text(dpy, dname), "Seven");
+    EXPECT_EQ(field_reading(dpy, specno, "7"), "7");
+    EXPECT_EQ(field_reading(dpy, dname, "Seven"), "Seven");
 
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
     retype(specno, "8");
@@ -547,9 +543,9 @@ TEST_F(Roads, RowAppendedIntoAnEmptyTable)
     press(append);
     EXPECT_TRUE(vxtest::wait_for([&] { return rows("DISPLAY SPECNO FROM MEMOS") == 2; }, 20s));
     press(first);
-    EXPECT_TRUE(vxtest::wait_for([&] { return field_text(dpy, dname) == "Seven"; }, 10s)) << field_text(dpy, dname);
+    EXPECT_EQ(field_reading(dpy, dname, "Seven"), "Seven");
     press(next);
-    EXPECT_TRUE(vxtest::wait_for([&] { return field_text(dpy, dname) == "Eight"; }, 10s)) << field_text(dpy, dname);
+    EXPECT_EQ(field_reading(dpy, dname, "Eight"), "Eight");
     EXPECT_TRUE(close_window(editor, "Escape"));
     EXPECT_EQ(end(*child), 0) << child->err();
     child.reset();

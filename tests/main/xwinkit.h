@@ -462,6 +462,16 @@ inline std::string field_text(Display *dpy, const Rect &field)
     return primary(dpy);
 }
 
+// A field's text once it reads `want` (else the last reading): a read's
+// clicks that follow another's within the multi-click time go on with its
+// cycle (a word, the line, the whole text), so a reading is taken again.
+inline std::string field_reading(Display *dpy, const Rect &field, const std::string &want)
+{
+    std::string got;
+    vxtest::wait_for([&] { return (got = field_text(dpy, field)) == want; }, 10s);
+    return got;
+}
+
 inline void click(int x, int y, int button = 1)
 {
     vxtest::run({xdotool, "mousemove", "--sync", std::to_string(x), std::to_string(y)});
