@@ -1,7 +1,7 @@
 // The installed program driven from outside as a user drives it (xdotool
-// on the test X server): where its windows, dialogs and boxes open, keys
-// on the workspace canvas, quitting again and again, and ending while a
-// drag holds the server.
+// on the test X server): where its windows, dialogs, editors and boxes
+// open, keys on the workspace canvas, quitting again and again, and ending
+// while a drag holds the server.
 
 #include "vxtest_demo.h"
 #include "xwinkit.h"
