@@ -1,25 +1,15 @@
 // The installed program driven from outside as a user drives it (xdotool
-// on the test X server): where its windows, dialogs and boxes open, keys
-// on the workspace canvas, quitting again and again, and ending while a
-// drag holds the server.
+// on the test X server): where its windows, dialogs, editors and boxes
+// open, keys on the workspace canvas, quitting again and again, and ending
+// while a drag holds the server.
 
-#include "vxtest.h"
 #include "vxtest_demo.h"
+#include "xwinkit.h"
 
-#include <gtest/gtest.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <algorithm>
-#include <csignal>
 #include <dirent.h>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <future>
-#include <set>
+#include <map>
 #include <sstream>
 #include <sys/msg.h>
 #include <thread>
@@ -28,235 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string launcher() { return vxtest::install_dir() + "/bin/vostrelane"; }
-
-const std::string xdotool = "/usr/bin/xdotool";
-
-int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool meets(const Rect &o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
-    Rect grown(int by) const { return {x - by, y - by, w + 2 * by, h + 2 * by}; }
-};
-
-std::ostream &operator<<(std::ostream &os, const Rect &r)
-{
-    return os << r.w << "x" << r.h << "+" << r.x << "+" << r.y;
-}
-
-Rect root_rect(Display *dpy, Window w)
-{
-    Window root, child;
-    int x = 0, y = 0, rx = 0, ry = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(dpy, w, &root, &x, &y, &width, &height, &border, &depth))
-        return {};
-    XTranslateCoordinates(dpy, w, root, 0, 0, &rx, &ry, &child);
-    return {rx, ry, static_cast<int>(width), static_cast<int>(height)};
-}
-
-bool viewable(Display *dpy, Window w)
-{
-    XWindowAttributes a{};
-    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
-}
-
-// The program's shown top-level windows (by WM_CLASS), with their titles.
-void program_windows(Display *dpy, Window w, std::vector<std::pair<Window, std::string>> &out)
-{
-    XClassHint hint;
-    if (XGetClassHint(dpy, w, &hint)) {
-        const bool ours = std::string(hint.res_class) == "Vostrelane";
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-        if (ours && viewable(dpy, w)) {
-            char *name = nullptr;
-            std::string title;
-            if (XFetchName(dpy, w, &name) && name)
-                title = name;
-            if (name)
-                XFree(name);
-            out.emplace_back(w, title);
-        }
-        return;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
-        for (unsigned i = 0; i < n; i++)
-            program_windows(dpy, children[i], out);
-        if (children)
-            XFree(children);
-    }
-}
-
-// The application shell (the query window): the one with WM_COMMAND.
-Window query_window(Display *dpy)
-{
-    std::vector<std::pair<Window, std::string>> all;
-    program_windows(dpy, DefaultRootWindow(dpy), all);
-    for (auto &[w, title] : all) {
-        char **argv = nullptr;
-        int argc = 0;
-        if (XGetCommand(dpy, w, &argv, &argc)) {
-            if (argv)
-                XFreeStringList(argv);
-            return w;
-        }
-    }
-    return 0;
-}
-
-Window titled(Display *dpy, const std::string &prefix)
-{
-    std::vector<std::pair<Window, std::string>> all;
-    program_windows(dpy, DefaultRootWindow(dpy), all);
-    for (auto &[w, title] : all)
-        if (title.rfind(prefix, 0) == 0)
-            return w;
-    return 0;
-}
-
-// The biggest window inside `w` (the query window's scrolled canvas, the
-// display window's canvas), in root coordinates.
-Rect biggest_inside(Display *dpy, Window w, int depth = 0)
-{
-    Rect best{};
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
-        return best;
-    for (unsigned i = 0; i < n; i++) {
-        if (!viewable(dpy, children[i]))
-            continue;
-        Rect r = root_rect(dpy, children[i]);
-        Rect inner = biggest_inside(dpy, children[i], depth + 1);
-        for (const Rect &c : {r, inner})
-            if (depth > 0 && static_cast<long>(c.w) * c.h > static_cast<long>(best.w) * best.h)
-                best = c;
-        if (depth == 0 && static_cast<long>(inner.w) * inner.h > static_cast<long>(best.w) * best.h)
-            best = inner;
-    }
-    if (children)
-        XFree(children);
-    return best;
-}
-
-// The query window's tools: its top, down to where its scrolled canvas begins.
-Rect tools_of(Display *dpy, Window query)
-{
-    const Rect q = root_rect(dpy, query);
-    const Rect canvas = biggest_inside(dpy, query);
-    return {q.x, q.y, q.w, std::max(0, canvas.y - q.y)};
-}
-
-// The query window's Run and New buttons (gadgets, without windows of their
-// own): the strip under the target button, the one window of the tools
-// smaller than the tool buttons.
-Rect run_and_new(Display *dpy, Window query)
-{
-    const Rect tools = tools_of(dpy, query);
-    Rect target{};
-    std::function<void(Window, int)> walk = [&](Window w, int depth) {
-        Window root, parent, *children = nullptr;
-        unsigned n = 0;
-        if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
-            return;
-        for (unsigned i = 0; i < n; i++) {
-            if (!viewable(dpy, children[i]))
-                continue;
-            const Rect r = root_rect(dpy, children[i]);
-            if (r.w > 20 && r.w < 50 && r.h > 20 && r.h < 36 && r.y >= tools.y && r.y + r.h <= tools.y + tools.h)
-                target = r;
-            walk(children[i], depth + 1);
-        }
-        if (children)
-            XFree(children);
-    };
-    walk(query, 0);
-    if (!target.w)
-        return {};
-    return {target.x, target.y + target.h, target.w, 52};
-}
-
-// The Run button alone: the upper of the two.
-Rect run_button(Display *dpy, Window query)
-{
-    const Rect both = run_and_new(dpy, query);
-    return {both.x, both.y, both.w, both.h / 2};
-}
-
-// The widest leaf window of the height of a text line inside `w` (the
-// DOZ dialog's statement field).
-Window text_line(Display *dpy, Window w, int depth = 0)
-{
-    Window best = 0;
-    int best_w = 0;
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
-        return 0;
-    for (unsigned i = 0; i < n; i++) {
-        if (!viewable(dpy, children[i]))
-            continue;
-        const Rect r = root_rect(dpy, children[i]);
-        Window inner = text_line(dpy, children[i], depth + 1);
-        if (inner && root_rect(dpy, inner).w > best_w) {
-            best = inner;
-            best_w = root_rect(dpy, inner).w;
-        }
-        Window kr, kp, *kids = nullptr;
-        unsigned kn = 0;
-        const bool leaf = XQueryTree(dpy, children[i], &kr, &kp, &kids, &kn) && kn == 0;
-        if (kids)
-            XFree(kids);
-        if (leaf && r.h >= 20 && r.h <= 40 && r.w >= 200 && r.w > best_w) {
-            best = children[i];
-            best_w = r.w;
-        }
-    }
-    if (children)
-        XFree(children);
-    return best;
-}
-
-// The screen's pixels in `r`.
-std::vector<unsigned long> pixels(Display *dpy, const Rect &r)
-{
-    std::vector<unsigned long> out;
-    XImage *im = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
-    if (!im)
-        return out;
-    for (int y = 0; y < r.h; y++)
-        for (int x = 0; x < r.w; x++)
-            out.push_back(XGetPixel(im, x, y));
-    XDestroyImage(im);
-    return out;
-}
-
-void type_keys(Window w, const std::vector<std::string> &keys)
-{
-    const std::string id = std::to_string(w);
-    vxtest::run({xdotool, "mousemove", "--window", id, "5", "5"});
-    vxtest::run({xdotool, "windowfocus", "--sync", id});
-    std::vector<std::string> argv{xdotool, "key", "--clearmodifiers"};
-    argv.insert(argv.end(), keys.begin(), keys.end());
-    vxtest::run(argv);
-}
-
-void send_delete(Display *dpy, Window w)
-{
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, w, False, NoEventMask, &ev);
-    XFlush(dpy);
-}
+using namespace xwin;
 
 // ---- processes and IPC ------------------------------------------------------------------
 
@@ -353,116 +115,36 @@ bool queue_exists(int msqid)
 // A way to a dialog or box from one of the two windows: an accelerator,
 // or a menu's mnemonic letter and then its items' (a submenu's, then its
 // item's).
+// Or a query tool dropped on the canvas's first table (a column's tools on
+// its first column, the transfer and row edit tools on its name).
 struct Opening {
     bool from_query;  // else from the display window
     std::vector<std::string> keys;
     const char *what;
-    bool box;  // a message box, placed anew over its window each time
+    bool box;       // placed anew each time (a message box; an editor at its drop)
+    int tool = -1;  // a Tool to drop
 };
 
-// The viewable override-redirect windows at the top (posted menus).
-int posted_menus(Display *dpy)
-{
-    int n = 0;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count; i++) {
-        XWindowAttributes a{};
-        if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-            n++;
-    }
-    if (children)
-        XFree(children);
-    return n;
-}
-
-class Windows : public ::testing::Test {
+class Windows : public ProgramWindows {
 protected:
-    Display *dpy = nullptr;
-    void SetUp() override
+    // With `demo`, DEMO open and a graph drawn; else no database open.
+    void dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings, bool demo = true);
+    void drop_on_first_table(Window query, Tool tool)
     {
-        XSetErrorHandler(ignore_x_errors);
-        dpy = XOpenDisplay(nullptr);
-        ASSERT_NE(dpy, nullptr);
-    }
-    void TearDown() override
-    {
-        if (dpy)
-            XCloseDisplay(dpy);
-    }
-    Rect screen() const
-    {
-        return {0, 0, DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy))};
-    }
-    // Both windows of a program started with `args`, shown.
-    bool both_windows(const std::string &title, Window &query, Window &display)
-    {
-        vxtest::wait_for([&] { return (display = titled(dpy, title)) != 0 && (query = query_window(dpy)) != 0; },
-                         60s);
-        return query && display && vxtest::wait_for([&] { return viewable(dpy, query) && viewable(dpy, display); }, 30s);
-    }
-    // A program window shown that is none of `known`.
-    Window new_window(const std::set<Window> &known, std::chrono::milliseconds bound)
-    {
-        Window found = 0;
-        vxtest::wait_for(
-            [&] {
-                std::vector<std::pair<Window, std::string>> all;
-                program_windows(dpy, DefaultRootWindow(dpy), all);
-                for (auto &[w, title] : all)
-                    if (!known.count(w))
-                        found = w;
-                return found != 0;
-            },
-            bound);
-        return found;
-    }
-    bool close_window(Window w, const char *key)
-    {
-        for (int attempt = 0; attempt < 3 && viewable(dpy, w); attempt++) {
-            vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(w)});
-            vxtest::run({xdotool, "key", key});
-            if (vxtest::wait_for([&] { return !viewable(dpy, w); }, 5s))
-                return true;
-            send_delete(dpy, w);
-            vxtest::wait_for([&] { return !viewable(dpy, w); }, 5s);
-        }
-        return !viewable(dpy, w);
-    }
-    // A statement typed into the DOZ dialog (opened by its key on the query
-    // window) and run with Return.
-    bool type_statement(Window query, const std::string &statement)
-    {
-        Window doz = 0;
-        for (int attempt = 0; attempt < 3 && !doz; attempt++) {
-            type_keys(query, {"ctrl+q"});
-            vxtest::wait_for([&] { return (doz = titled(dpy, "DOZ Query")) != 0; }, 10s);
-        }
-        if (!doz)
-            return false;
-        Window line = 0;
-        if (!vxtest::wait_for([&] { return (line = text_line(dpy, doz)) != 0; }, 10s))
-            return false;
-        vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(doz)});
-        vxtest::run({xdotool, "mousemove", "--sync", "--window", std::to_string(line), "6", "6"});
-        vxtest::run({xdotool, "click", "1"});
-        vxtest::run({xdotool, "key", "End"});
-        vxtest::run({xdotool, "key", "--repeat", "60", "BackSpace"});
-        vxtest::run({xdotool, "type", statement});
-        vxtest::run({xdotool, "key", "Return"});
-        return true;
-    }
-    void dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings);
-    static int end(vxtest::Child &child, int sig = SIGTERM)
-    {
-        if (sig)
-            kill(child.pid, sig);
-        vxtest::Result r;
-        if (!child.wait(30s, r))
-            return -100;
-        return r.status;
+        vxtest::run({xdotool, "windowraise", std::to_string(query)});
+        const Rect canvas = biggest_inside(dpy, query), q = root_rect(dpy, query), s = screen();
+        // The canvas's part inside the window and on the screen.
+        const int right = std::min({canvas.x + canvas.w, q.x + q.w - 24, s.w});
+        const int bottom = std::min({canvas.y + canvas.h, q.y + q.h - 24, s.h});
+        std::vector<Header> found;
+        vxtest::wait_for([&] { return !(found = headers(dpy, {canvas.x, canvas.y, right - canvas.x, bottom - canvas.y})).empty(); },
+                         20s);
+        ASSERT_FALSE(found.empty()) << "no table on the canvas";
+        const Header &h = found[0];
+        if (tool == TRANSFER || tool == ROW_EDIT)
+            drop_tool(dpy, query, tool, h.edges[0] + 12, h.top - 8);
+        else
+            drop_tool(dpy, query, tool, h.edges[1] - 5, h.bottom - 2);
     }
 };
 
@@ -637,22 +319,29 @@ TEST_F(Windows, CanvasKeys)
 // window's Run button in view.  Between the two, each dialog is moved by
 // another client (as a user without a window manager moves it) and closed:
 // asked for again by the same window, it opens where it was beside it.
-void Windows::dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings)
+void Windows::dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings, bool demo)
 {
     vxtest::ensure_demo();
-    auto child = vxtest::start({launcher(), "-displayname", title, "-database", "demo"});
+    std::vector<std::string> argv{launcher(), "-displayname", title};
+    if (demo) {
+        argv.push_back("-database");
+        argv.push_back("demo");
+    }
+    auto child = vxtest::start(argv);
     Window query = 0, display = 0;
     ASSERT_TRUE(both_windows(title, query, display)) << child.err();
-    // A graph in the display window: the rows of a statement, then the
-    // graph view.
-    ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child.err();
-    if (Window doz = titled(dpy, "DOZ Query")) {
-        EXPECT_TRUE(close_window(doz, "Escape"));
+    if (demo) {
+        // A graph in the display window: the rows of a statement, then the
+        // graph view.
+        ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child.err();
+        if (Window doz = titled(dpy, "DOZ Query")) {
+            EXPECT_TRUE(close_window(doz, "Escape"));
+        }
+        const Rect canvas = biggest_inside(dpy, display);
+        const std::vector<unsigned long> empty = pixels(dpy, canvas);
+        type_keys(display, {"ctrl+g"});
+        ASSERT_TRUE(vxtest::wait_for([&] { return pixels(dpy, canvas) != empty; }, 30s)) << "no graph drawn";
     }
-    const Rect canvas = biggest_inside(dpy, display);
-    const std::vector<unsigned long> empty = pixels(dpy, canvas);
-    type_keys(display, {"ctrl+g"});
-    ASSERT_TRUE(vxtest::wait_for([&] { return pixels(dpy, canvas) != empty; }, 30s)) << "no graph drawn";
     const Rect s = screen();
     // Where each dialog was beside the window that asked when it last went
     // down, by its window (one dialog may serve several items); a box, by
@@ -667,9 +356,15 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
             ASSERT_TRUE(vxtest::wait_for(
                 [&] { return root_rect(dpy, query).x == 480 && root_rect(dpy, display).x == 0; }, 20s));
         }
+        // (Run shows only with a database open; only the display window's
+        // dialogs must leave it in view.)
         Rect run{};
-        ASSERT_TRUE(vxtest::wait_for([&] { return (run = run_button(dpy, query)).w > 0; }, 20s))
-            << "no Run button found";
+        const bool display_asks =
+            std::any_of(openings.begin(), openings.end(), [](const Opening &o) { return !o.from_query; });
+        if (display_asks) {
+            ASSERT_TRUE(vxtest::wait_for([&] { return (run = run_button(dpy, query)).w > 0; }, 20s))
+                << "no Run button found";
+        }
         for (const Opening &o : openings) {
             SCOPED_TRACE(o.what);
             const Window parent = o.from_query ? query : display;
@@ -680,7 +375,9 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
                 known.insert(w);
             Window box = 0;
             for (int attempt = 0; attempt < 3 && !box; attempt++) {
-                if (o.keys.size() == 1) {
+                if (o.tool >= 0) {
+                    drop_on_first_table(query, static_cast<Tool>(o.tool));
+                } else if (o.keys.size() == 1) {
                     type_keys(parent, {o.keys[0]});
                 } else {
                     // F10 takes the keys to the menu bar, the menu's letter
@@ -734,8 +431,11 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
                     << "not the window of the first round";
                 const Rect was = o.box ? found->second : kept->second;
                 const Rect again{p.x + was.x, p.y + was.y, was.w, was.h};
-                if (again.x >= 0 && again.y >= 0 && again.x + again.w <= s.w && again.y + again.h <= s.h &&
-                    (o.from_query || !again.meets(run))) {
+                // (An editor opens at its drop point, kept on the screen: where
+                // it was beside the window holds only when neither round moved
+                // it onto the screen.)
+                if (o.tool < 0 && again.x >= 0 && again.y >= 0 && again.x + again.w <= s.w &&
+                    again.y + again.h <= s.h && (o.from_query || !again.meets(run))) {
                     EXPECT_EQ(offset.x, was.x) << b;
                     EXPECT_EQ(offset.y, was.y) << b;
                 }
@@ -779,6 +479,35 @@ TEST_F(Windows, QueryWindowMenusDialogs)
                                                   {true, {"p", "d"}, "delete procedure", false},
                                                   {true, {"h", "r"}, "revision", false},
                                               });
+}
+
+// With no database open: Database, Build and Configure (each asks for the
+// database first).
+TEST_F(Windows, ClosedDatabaseDialogs)
+{
+    dialogs_over_their_windows("closed-menus",
+                               {
+                                   {true, {"d", "b"}, "build", false},
+                                   {true, {"d", "n"}, "configure", false},
+                               },
+                               false);
+}
+
+// The query window's editors, opened by dropping its tools on the canvas
+// (each at its drop point, so placed anew each time).
+TEST_F(Windows, ToolEditorsDialogs)
+{
+    dialogs_over_their_windows("tool-editors", {
+                                                   {true, {"EXP"}, "expression editor", true, EXPRESSION},
+                                                   {true, {"STA"}, "statistic editor", true, STATISTIC},
+                                                   {true, {"SRT"}, "sort editor", true, SORT},
+                                                   {true, {"JN"}, "join editor", true, JOIN},
+                                                   {true, {"XFR"}, "transfer dialog", true, TRANSFER},
+                                                   {true, {"WHR"}, "condition editor", true, CONDITION},
+                                                   {true, {"VAR"}, "variable editor", true, VARIABLE},
+                                                   {true, {"GRP"}, "group editor", true, GROUP},
+                                                   {true, {"ROW"}, "row editor", true, ROW_EDIT},
+                                               });
 }
 
 // The display window's graph formatting dialogs.

@@ -530,10 +530,29 @@ std::string table_rows_from_primary()
 {
     XRaiseWindow(dpy(), XtWindow(displevel));
     vxdl::pump_idle();
-    dymain_dy_refresh_display();
-    vxdl::pump_idle();
+    // The view selects by character cells of the font's widest character:
+    // in a proportional font (the shipped look's pictures) a line's cells
+    // run past the view's width.  The view is widened to the longest line's
+    // cells (as the screen allows) for the drag, and put back after.
     int lh = 1, cw = 1, width = 0, height = 0;
     dytab_metrics(&lh, &cw);
+    Dimension was = 0;
+    XtVaGetValues(displevel, XmNwidth, &was, nullptr);
+    size_t longest = 0;
+    if (const DyLineStore *s = dytab_store())
+        for (int i = 0; i < s->count(); i++)
+            longest = std::max(longest, s->text(i).size());
+    const int screen_width = WidthOfScreen(XtScreen(displevel));
+    const int wanted = std::min(screen_width, static_cast<int>(longest + 2) * cw + 40);
+    if (wanted > was) {
+        XtVaSetValues(displevel, XmNwidth, wanted, nullptr);
+        vxdl::pump_until([&] {
+            dymain_dy_get_canvas_size(&width, &height);
+            return width >= wanted - 40;
+        });
+    }
+    dymain_dy_refresh_display();
+    vxdl::pump_idle();
     dymain_dy_get_canvas_size(&width, &height);
     const int lines = height / lh;
     const int x0 = 1, y0 = lh / 2, x1 = width - cw, y1 = (lines - 1) * lh + lh / 2;
@@ -559,6 +578,8 @@ std::string table_rows_from_primary()
     Reader other;
     std::string rows;
     EXPECT_TRUE(other.read(rows));
+    if (wanted > was)
+        XtVaSetValues(displevel, XmNwidth, was, nullptr);
     XRaiseWindow(dpy(), XtWindow(toplevel));
     vxdl::pump_idle();
     return rows;

@@ -1,0 +1,619 @@
+// The installed program driven from outside as a user drives it: xdotool
+// on the test X server, its windows found by their properties and their
+// place in the window tree, its pixels read back from the screen.  Shared
+// by the window tests and the road tests of tests/main.
+#pragma once
+
+#include "vxtest.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <csignal>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xwin {
+
+using namespace std::chrono_literals;
+
+inline std::string launcher() { return vxtest::install_dir() + "/bin/vostrelane"; }
+
+inline const std::string xdotool = "/usr/bin/xdotool";
+
+inline int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool meets(const Rect &o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+    Rect grown(int by) const { return {x - by, y - by, w + 2 * by, h + 2 * by}; }
+};
+
+inline std::ostream &operator<<(std::ostream &os, const Rect &r)
+{
+    return os << r.w << "x" << r.h << "+" << r.x << "+" << r.y;
+}
+
+inline Rect root_rect(Display *dpy, Window w)
+{
+    Window root, child;
+    int x = 0, y = 0, rx = 0, ry = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(dpy, w, &root, &x, &y, &width, &height, &border, &depth))
+        return {};
+    XTranslateCoordinates(dpy, w, root, 0, 0, &rx, &ry, &child);
+    return {rx, ry, static_cast<int>(width), static_cast<int>(height)};
+}
+
+inline bool viewable(Display *dpy, Window w)
+{
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+}
+
+// The program's shown top-level windows (by WM_CLASS), with their titles.
+inline void program_windows(Display *dpy, Window w, std::vector<std::pair<Window, std::string>> &out)
+{
+    XClassHint hint;
+    if (XGetClassHint(dpy, w, &hint)) {
+        const bool ours = std::string(hint.res_class) == "Vostrelane";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        if (ours && viewable(dpy, w)) {
+            char *name = nullptr;
+            std::string title;
+            if (XFetchName(dpy, w, &name) && name)
+                title = name;
+            if (name)
+                XFree(name);
+            out.emplace_back(w, title);
+        }
+        return;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; i++)
+            program_windows(dpy, children[i], out);
+        if (children)
+            XFree(children);
+    }
+}
+
+// The application shell (the query window): the one with WM_COMMAND.
+inline Window query_window(Display *dpy)
+{
+    std::vector<std::pair<Window, std::string>> all;
+    program_windows(dpy, DefaultRootWindow(dpy), all);
+    for (auto &[w, title] : all) {
+        char **argv = nullptr;
+        int argc = 0;
+        if (XGetCommand(dpy, w, &argv, &argc)) {
+            if (argv)
+                XFreeStringList(argv);
+            return w;
+        }
+    }
+    return 0;
+}
+
+inline Window titled(Display *dpy, const std::string &prefix)
+{
+    std::vector<std::pair<Window, std::string>> all;
+    program_windows(dpy, DefaultRootWindow(dpy), all);
+    for (auto &[w, title] : all)
+        if (title.rfind(prefix, 0) == 0)
+            return w;
+    return 0;
+}
+
+// The biggest window inside `w` (the query window's scrolled canvas, the
+// display window's canvas), in root coordinates.
+inline Rect biggest_inside(Display *dpy, Window w, int depth = 0)
+{
+    Rect best{};
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+        return best;
+    for (unsigned i = 0; i < n; i++) {
+        if (!viewable(dpy, children[i]))
+            continue;
+        Rect r = root_rect(dpy, children[i]);
+        Rect inner = biggest_inside(dpy, children[i], depth + 1);
+        for (const Rect &c : {r, inner})
+            if (depth > 0 && static_cast<long>(c.w) * c.h > static_cast<long>(best.w) * best.h)
+                best = c;
+        if (depth == 0 && static_cast<long>(inner.w) * inner.h > static_cast<long>(best.w) * best.h)
+            best = inner;
+    }
+    if (children)
+        XFree(children);
+    return best;
+}
+
+// The query window's tools: its top, down to where its scrolled canvas begins.
+inline Rect tools_of(Display *dpy, Window query)
+{
+    const Rect q = root_rect(dpy, query);
+    const Rect canvas = biggest_inside(dpy, query);
+    return {q.x, q.y, q.w, std::max(0, canvas.y - q.y)};
+}
+
+// The query window's Run and New buttons (gadgets, without windows of their
+// own): the strip under the target button, the one window of the tools
+// smaller than the tool buttons.
+inline Rect run_and_new(Display *dpy, Window query)
+{
+    const Rect tools = tools_of(dpy, query);
+    Rect target{};
+    std::function<void(Window, int)> walk = [&](Window w, int depth) {
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+            return;
+        for (unsigned i = 0; i < n; i++) {
+            if (!viewable(dpy, children[i]))
+                continue;
+            const Rect r = root_rect(dpy, children[i]);
+            if (r.w > 20 && r.w < 50 && r.h > 20 && r.h < 36 && r.y >= tools.y && r.y + r.h <= tools.y + tools.h)
+                target = r;
+            walk(children[i], depth + 1);
+        }
+        if (children)
+            XFree(children);
+    };
+    walk(query, 0);
+    if (!target.w)
+        return {};
+    return {target.x, target.y + target.h, target.w, 52};
+}
+
+// The Run button alone: the upper of the two.
+inline Rect run_button(Display *dpy, Window query)
+{
+    const Rect both = run_and_new(dpy, query);
+    return {both.x, both.y, both.w, both.h / 2};
+}
+
+// The widest leaf window of the height of a text line inside `w` (the
+// DOZ dialog's statement field).
+inline Window text_line(Display *dpy, Window w, int depth = 0)
+{
+    Window best = 0;
+    int best_w = 0;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+        return 0;
+    for (unsigned i = 0; i < n; i++) {
+        if (!viewable(dpy, children[i]))
+            continue;
+        const Rect r = root_rect(dpy, children[i]);
+        Window inner = text_line(dpy, children[i], depth + 1);
+        if (inner && root_rect(dpy, inner).w > best_w) {
+            best = inner;
+            best_w = root_rect(dpy, inner).w;
+        }
+        Window kr, kp, *kids = nullptr;
+        unsigned kn = 0;
+        const bool leaf = XQueryTree(dpy, children[i], &kr, &kp, &kids, &kn) && kn == 0;
+        if (kids)
+            XFree(kids);
+        if (leaf && r.h >= 20 && r.h <= 40 && r.w >= 200 && r.w > best_w) {
+            best = children[i];
+            best_w = r.w;
+        }
+    }
+    if (children)
+        XFree(children);
+    return best;
+}
+
+// The screen's pixels in `r`.
+inline std::vector<unsigned long> pixels(Display *dpy, const Rect &r)
+{
+    std::vector<unsigned long> out;
+    XImage *im = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
+    if (!im)
+        return out;
+    for (int y = 0; y < r.h; y++)
+        for (int x = 0; x < r.w; x++)
+            out.push_back(XGetPixel(im, x, y));
+    XDestroyImage(im);
+    return out;
+}
+
+inline void type_keys(Window w, const std::vector<std::string> &keys)
+{
+    const std::string id = std::to_string(w);
+    vxtest::run({xdotool, "mousemove", "--window", id, "5", "5"});
+    vxtest::run({xdotool, "windowfocus", "--sync", id});
+    std::vector<std::string> argv{xdotool, "key", "--clearmodifiers"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    vxtest::run(argv);
+}
+
+inline void send_delete(Display *dpy, Window w)
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XFlush(dpy);
+}
+
+// The viewable override-redirect windows at the top (posted menus).
+inline int posted_menus(Display *dpy)
+{
+    int n = 0;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count; i++) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+            n++;
+    }
+    if (children)
+        XFree(children);
+    return n;
+}
+
+// ---- the canvas's tables, found in its pixels --------------------------------------------
+
+// A pixel of the lines and letters (black on the canvas's white).
+inline bool ink(unsigned long p)
+{
+    return ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) < 200;
+}
+
+// A table's column headers: the band between the two lines that run the
+// table's width, and the x of each vertical line across the band (the
+// first and last are the table's sides).
+struct Header {
+    int top = 0, bottom = 0;
+    std::vector<int> edges;
+    // The middle of column `i`, in root coordinates.
+    int x(int i) const { return (edges[i] + edges[i + 1]) / 2; }
+    int y() const { return (top + bottom) / 2; }
+    Rect cell(int i) const { return {edges[i] + 2, top + 1, edges[i + 1] - edges[i] - 3, bottom - top - 1}; }
+};
+
+struct Image {
+    Rect at;
+    std::vector<unsigned long> p;
+    bool ink_at(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < at.w && y < at.h && ink(p[static_cast<size_t>(y) * at.w + x]);
+    }
+};
+
+inline Image grab(Display *dpy, const Rect &r) { return {r, pixels(dpy, r)}; }
+
+// The headers of the tables the rectangle shows, top to bottom.
+inline std::vector<Header> headers(Display *dpy, const Rect &view)
+{
+    const Image im = grab(dpy, view);
+    struct Line {
+        int y0, y1, x0, x1;
+    };
+    std::vector<Line> lines;
+    for (int y = 0; y < im.at.h; y++) {
+        for (int x = 0; x < im.at.w;) {
+            if (!im.ink_at(x, y)) {
+                x++;
+                continue;
+            }
+            int end = x;
+            while (end < im.at.w && im.ink_at(end, y))
+                end++;
+            if (end - x >= 80) {
+                // A line one pixel below another of the same extent is the same line.
+                auto same = std::find_if(lines.begin(), lines.end(), [&](const Line &l) {
+                    return l.y1 == y - 1 && std::abs(l.x0 - x) <= 1 && std::abs(l.x1 - (end - 1)) <= 1;
+                });
+                if (same != lines.end())
+                    same->y1 = y;
+                else
+                    lines.push_back({y, y, x, end - 1});
+            }
+            x = end;
+        }
+    }
+    std::vector<Header> found;
+    for (size_t i = 0; i + 1 < lines.size(); i++) {
+        const Line &a = lines[i];
+        for (size_t j = i + 1; j < lines.size(); j++) {
+            const Line &b = lines[j];
+            if (b.y0 - a.y1 > 40)
+                break;
+            if (b.y0 - a.y1 < 10 || std::abs(a.x0 - b.x0) > 1 || std::abs(a.x1 - b.x1) > 1)
+                continue;
+            Header h;
+            h.top = a.y1 + 1;
+            h.bottom = b.y0 - 1;
+            for (int x = a.x0; x <= a.x1; x++) {
+                bool across = true;
+                for (int y = h.top; y <= h.bottom && across; y++)
+                    across = im.ink_at(x, y);
+                if (across && (h.edges.empty() || h.edges.back() < x - 1))
+                    h.edges.push_back(x);
+            }
+            for (int &e : h.edges)
+                e += view.x;
+            h.top += view.y;
+            h.bottom += view.y;
+            if (h.edges.size() >= 2)
+                found.push_back(h);
+            i = j;
+            break;
+        }
+    }
+    return found;
+}
+
+// The share of a rectangle's pixels that are ink (a selected column's
+// header is drawn inverted).
+inline double ink_share(Display *dpy, const Rect &r)
+{
+    const std::vector<unsigned long> p = pixels(dpy, r);
+    if (p.empty())
+        return 0;
+    return static_cast<double>(std::count_if(p.begin(), p.end(), ink)) / static_cast<double>(p.size());
+}
+
+// ---- windows inside a dialog -------------------------------------------------------------
+
+// The viewable windows inside `w` that have no windows inside them, in
+// root coordinates.
+inline void leaves(Display *dpy, Window w, std::vector<std::pair<Window, Rect>> &out, int depth = 0)
+{
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (depth > 14 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+        return;
+    for (unsigned i = 0; i < n; i++) {
+        if (!viewable(dpy, children[i]))
+            continue;
+        Window r2, p2, *kids = nullptr;
+        unsigned kn = 0;
+        XQueryTree(dpy, children[i], &r2, &p2, &kids, &kn);
+        if (kids)
+            XFree(kids);
+        if (kn == 0)
+            out.emplace_back(children[i], root_rect(dpy, children[i]));
+        else
+            leaves(dpy, children[i], out, depth + 1);
+    }
+    if (children)
+        XFree(children);
+}
+
+// The text fields of a dialog (leaf windows of a text line's height),
+// top to bottom, left to right.
+inline std::vector<Rect> text_fields(Display *dpy, Window dialog)
+{
+    std::vector<std::pair<Window, Rect>> all;
+    leaves(dpy, dialog, all);
+    std::vector<Rect> fields;
+    for (auto &[w, r] : all)
+        if (r.h >= 20 && r.h <= 40 && r.w >= 40)
+            fields.push_back(r);
+    std::sort(fields.begin(), fields.end(), [](const Rect &a, const Rect &b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    return fields;
+}
+
+// A text field's text replaced by `text` (its window's shell holding the
+// keyboard focus): a triple click selects the text, the typing replaces it.
+inline void retype(const Rect &field, const std::string &text)
+{
+    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(field.x + 6), std::to_string(field.y + field.h / 2)});
+    vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
+    vxtest::run({xdotool, "type", text});
+}
+
+// What the program offers as PRIMARY (as a string), asked for by a window
+// of the test's own; empty when nobody answers within the bound.
+inline std::string primary(Display *dpy)
+{
+    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    const Atom prop = XInternAtom(dpy, "VX_ROAD_SELECTION", False);
+    XConvertSelection(dpy, XA_PRIMARY, XA_STRING, prop, w, CurrentTime);
+    XFlush(dpy);
+    XEvent ev{};
+    std::string text;
+    if (vxtest::wait_for([&] { return XCheckTypedWindowEvent(dpy, w, SelectionNotify, &ev) == True; }, 10s) &&
+        ev.xselection.property != None) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(dpy, w, prop, 0, 1 << 16, True, AnyPropertyType, &type, &format, &n, &after, &data);
+        if (data) {
+            text.assign(reinterpret_cast<char *>(data), n);
+            XFree(data);
+        }
+    }
+    XDestroyWindow(dpy, w);
+    return text;
+}
+
+// The text of a text field: a triple click selects it all, PRIMARY reads it.
+inline std::string field_text(Display *dpy, const Rect &field)
+{
+    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(field.x + 6), std::to_string(field.y + field.h / 2)});
+    vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
+    return primary(dpy);
+}
+
+// A field's text once it reads `want` (else the last reading): a read's
+// clicks that follow another's within the multi-click time go on with its
+// cycle (a word, the line, the whole text), so a reading is taken again.
+inline std::string field_reading(Display *dpy, const Rect &field, const std::string &want)
+{
+    std::string got;
+    vxtest::wait_for([&] { return (got = field_text(dpy, field)) == want; }, 10s);
+    return got;
+}
+
+inline void click(int x, int y, int button = 1)
+{
+    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    vxtest::run({xdotool, "click", std::to_string(button)});
+}
+
+// The query tools (the 9 buttons of the query tool box), in the order they
+// stand: expression, statistic, sort, join, transfer; condition, variable,
+// group, row edit.
+enum Tool { EXPRESSION, STATISTIC, SORT, JOIN, TRANSFER, CONDITION, VARIABLE, GROUP, ROW_EDIT };
+
+inline std::vector<Rect> query_tools(Display *dpy, Window query)
+{
+    std::vector<Rect> tools;
+    std::function<void(Window, int)> walk = [&](Window w, int depth) {
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+            return;
+        if (n == 9 && tools.empty()) {
+            for (unsigned i = 0; i < n; i++)
+                tools.push_back(root_rect(dpy, children[i]));
+        }
+        for (unsigned i = 0; i < n && tools.empty(); i++)
+            walk(children[i], depth + 1);
+        if (children)
+            XFree(children);
+    };
+    walk(query, 0);
+    std::sort(tools.begin(), tools.end(), [](const Rect &a, const Rect &b) {
+        return std::abs(a.y - b.y) > 4 ? a.y < b.y : a.x < b.x;
+    });
+    return tools;
+}
+
+// A query tool pressed, dragged onto a root point and let go; false when
+// the tool box was not found.
+inline bool drop_tool(Display *dpy, Window query, Tool tool, int x, int y)
+{
+    const std::vector<Rect> tools = query_tools(dpy, query);
+    if (tools.size() != 9)
+        return false;
+    const Rect &t = tools[tool];
+    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(t.x + t.w / 2), std::to_string(t.y + t.h / 2)});
+    vxtest::run({xdotool, "mousedown", "1"});
+    for (int step = 1; step <= 4; step++) {
+        const int sx = t.x + t.w / 2 + (x - t.x - t.w / 2) * step / 4;
+        const int sy = t.y + t.h / 2 + (y - t.y - t.h / 2) * step / 4;
+        vxtest::run({xdotool, "mousemove", "--sync", std::to_string(sx), std::to_string(sy)});
+    }
+    vxtest::run({xdotool, "mouseup", "1"});
+    return true;
+}
+
+class ProgramWindows : public ::testing::Test {
+protected:
+    Display *dpy = nullptr;
+    void SetUp() override
+    {
+        XSetErrorHandler(ignore_x_errors);
+        dpy = XOpenDisplay(nullptr);
+        ASSERT_NE(dpy, nullptr);
+    }
+    void TearDown() override
+    {
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+    Rect screen() const
+    {
+        return {0, 0, DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy))};
+    }
+    // Both windows of a program started with `args`, shown.
+    bool both_windows(const std::string &title, Window &query, Window &display)
+    {
+        vxtest::wait_for([&] { return (display = titled(dpy, title)) != 0 && (query = query_window(dpy)) != 0; },
+                         60s);
+        return query && display && vxtest::wait_for([&] { return viewable(dpy, query) && viewable(dpy, display); }, 30s);
+    }
+    // A program window shown that is none of `known` (a tool's tip, which
+    // the window manager does not place, is none).
+    Window new_window(const std::set<Window> &known, std::chrono::milliseconds bound)
+    {
+        Window found = 0;
+        vxtest::wait_for(
+            [&] {
+                std::vector<std::pair<Window, std::string>> all;
+                program_windows(dpy, DefaultRootWindow(dpy), all);
+                for (auto &[w, title] : all) {
+                    XWindowAttributes a{};
+                    if (!known.count(w) && XGetWindowAttributes(dpy, w, &a) && !a.override_redirect)
+                        found = w;
+                }
+                return found != 0;
+            },
+            bound);
+        return found;
+    }
+    bool close_window(Window w, const char *key)
+    {
+        for (int attempt = 0; attempt < 3 && viewable(dpy, w); attempt++) {
+            vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(w)});
+            vxtest::run({xdotool, "key", key});
+            if (vxtest::wait_for([&] { return !viewable(dpy, w); }, 5s))
+                return true;
+            send_delete(dpy, w);
+            vxtest::wait_for([&] { return !viewable(dpy, w); }, 5s);
+        }
+        return !viewable(dpy, w);
+    }
+    // A statement typed into the DOZ dialog (opened by its key on the query
+    // window) and run with Return.
+    bool type_statement(Window query, const std::string &statement)
+    {
+        Window doz = 0;
+        for (int attempt = 0; attempt < 3 && !doz; attempt++) {
+            type_keys(query, {"ctrl+q"});
+            vxtest::wait_for([&] { return (doz = titled(dpy, "DOZ Query")) != 0; }, 10s);
+        }
+        if (!doz)
+            return false;
+        Window line = 0;
+        if (!vxtest::wait_for([&] { return (line = text_line(dpy, doz)) != 0; }, 10s))
+            return false;
+        vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(doz)});
+        vxtest::run({xdotool, "mousemove", "--sync", "--window", std::to_string(line), "6", "6"});
+        vxtest::run({xdotool, "click", "1"});
+        vxtest::run({xdotool, "key", "End"});
+        vxtest::run({xdotool, "key", "--repeat", "60", "BackSpace"});
+        vxtest::run({xdotool, "type", statement});
+        vxtest::run({xdotool, "key", "Return"});
+        return true;
+    }
+    static int end(vxtest::Child &child, int sig = SIGTERM)
+    {
+        if (sig)
+            kill(child.pid, sig);
+        vxtest::Result r;
+        if (!child.wait(30s, r))
+            return -100;
+        return r.status;
+    }
+};
+
+}  // namespace xwin
