@@ -140,10 +140,22 @@ void draw_3d_tick(GCanvasRecord *c, const double p[3], double length, int along,
     draw_3d_line(c, p, q);
 }
 
+// A label at a point of the world volume, put only where its box meets no
+// text put before it in this drawing (the z labels ran over the y labels
+// where the two axes meet); the box taken is kept for the texts after it.
 void put_text3(GCanvasRecord *c, const double at[3], const char *text)
 {
     double p[3] = {at[0], at[1], at[2]};
     GVector v = point3(p);
+    short k[8];
+    if (GGetTextLimits(c, text, &v, k) == 0) {
+        const auto [x0, x1] = std::minmax({k[0], k[2], k[4], k[6]});
+        const auto [y0, y1] = std::minmax({k[1], k[3], k[5], k[7]});
+        const double box[4] = {double(x0), double(y0), double(x1), double(y1)};
+        if (!goaxes_box_is_clear(c, box))
+            return;
+        goaxes_take_box(c, box);
+    }
     GPutText(c, &v, text);
 }
 
@@ -1388,6 +1400,7 @@ void gomain_go_draw_3d_division_labels(GoGraph *graph)
         return;
     GCanvasRecord *c = graph->canvas;
     const Labels3d s = labels_3d_setup(graph);
+    goaxes_forget_text_boxes(c);
     static const char *const names[3] = {"X", "Y", "Z"};
     for (int a = 0; a < 3; a++) {
         char text[96];

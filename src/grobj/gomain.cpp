@@ -424,6 +424,98 @@ void gomain_go_position_canvas(GCanvasRecord *canvas, const int placement[4])
     GSetCanvasModes(canvas, GCM_ORIGIN | GCM_SIZE, &m);
 }
 
+namespace {
+
+// The height of a line of text in `font` at `scale`, canvas units; 0 when
+// the device cannot measure it.  The canvas's coordinates and text modes
+// are left as they were.
+double text_line_height(GCanvasRecord *c, int64_t font, double scale)
+{
+    GCanvasModes was{};
+    GGetCanvasModes(c, &was);
+    GTextModes saved{};
+    GGetTextModes(c, &saved);
+    GCanvasModes cc = was;
+    cc.coords = GCS_CC;
+    GSetCanvasModes(c, GCM_COORDS, &cc);
+    GTextModes t = saved;
+    t.font = font;
+    t.scale = scale;
+    t.angle = 0;
+    t.alignment = 0;
+    GSetTextModes(c, GTM_FONT | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &t);
+    double at[2] = {0, 0};
+    const GVector v{GV_DOUBLE, 0, 2, 1, {at, nullptr, nullptr}};
+    short k[8];
+    double height = 0;
+    if (GGetTextLimits(c, "0Ag", &v, k) == 0) {
+        double corners[8];
+        for (int i = 0; i < 8; i++)
+            corners[i] = k[i];
+        const GVector in{GV_DOUBLE, 0, 2, 4, {corners, nullptr, nullptr}};
+        GVector out{};
+        if (GTransformPoints(c, GCS_DC, GCS_CC, &in, &out) == 0 && out.data[0] && out.count == 4) {
+            double lo = gvector_GGetValue(&out, 0, 1), hi = lo;
+            for (long i = 1; i < 4; i++) {
+                lo = std::min(lo, gvector_GGetValue(&out, i, 1));
+                hi = std::max(hi, gvector_GGetValue(&out, i, 1));
+            }
+            height = std::isfinite(hi - lo) ? hi - lo : 0;
+        }
+        gvector_GFreeVectorData(&out);
+    }
+    GSetCanvasModes(c, GCM_COORDS, &was);
+    GSetTextModes(c, GTM_FONT | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &saved);
+    return height;
+}
+
+int int_of(GoGraph *g, int property)
+{
+    const int *v = static_cast<const int *>(goprop_go_property(g, property, 0, 0));
+    return v ? *v : 0;
+}
+
+double double_of(GoGraph *g, int property)
+{
+    const double *v = static_cast<const double *>(goprop_go_property(g, property, 0, 0));
+    return v && std::isfinite(*v) ? *v : 0;
+}
+
+bool has_text(GoGraph *g, int property)
+{
+    const char *t = static_cast<const char *>(goprop_go_property(g, property, 0, 0));
+    return t && t[strspn(t, " \t")] != '\0';
+}
+
+// The bottom margin a graph's texts need below its plot: the ticks, the
+// gap and a line of x division labels, and beneath them a line of x title
+// when there is one.  Division labels of the stroke fonts grow with the
+// canvas, so a margin fixed in window pixels that holds them on a small
+// window cuts them on a large one.
+double bottom_text_room(GoGraph *g)
+{
+    GCanvasRecord *c = g->canvas;
+    const double label = text_line_height(c, int_of(g, GP_LABELFONT), double_of(g, GP_LABELSIZE));
+    double room = std::max(0, int_of(g, GP_LONGTICKLEN)) + std::max(0, int_of(g, GP_TICKSPACE)) + 1.75 * label;
+    if (has_text(g, GP_XTITLE))
+        room += 1.5 * text_line_height(c, int_of(g, GP_TITLEFONT), double_of(g, GP_TITLESIZE));
+    return room;
+}
+
+// The top margin a vertical axis's title needs above the plot, where it
+// goes level when the labels beside the axis leave it no room: half a line
+// of the top division label and a line of title.
+double top_text_room(GoGraph *g)
+{
+    if (!has_text(g, GP_YTITLE) && !has_text(g, GP_ZTITLE))
+        return 0;
+    GCanvasRecord *c = g->canvas;
+    return 0.75 * text_line_height(c, int_of(g, GP_LABELFONT), double_of(g, GP_LABELSIZE)) +
+           1.75 * text_line_height(c, int_of(g, GP_TITLEFONT), double_of(g, GP_TITLESIZE));
+}
+
+}  // namespace
+
 void gomain_go_process_margins(GoGraph *graph, const GCanvasModes *modes, int64_t margins[4])
 {
     static const int props[4] = {GP_LEFTMARGIN, GP_RIGHTMARGIN, GP_TOPMARGIN, GP_BOTTOMMARGIN};
@@ -442,6 +534,13 @@ void gomain_go_process_margins(GoGraph *graph, const GCanvasModes *modes, int64_
         } else {
             margins[i] = 0;
         }
+    }
+    // Room below the plot for the labels and the x title however large the
+    // canvas (the first of the vertical pair: canvas y runs upwards); the
+    // margin set is the least kept.
+    if (graph && graph->canvas && graph->first >= 0) {
+        margins[2] = std::max<int64_t>(margins[2], clamp_long(bottom_text_room(graph)));
+        margins[3] = std::max<int64_t>(margins[3], clamp_long(top_text_room(graph)));
     }
 }
 

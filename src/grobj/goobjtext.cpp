@@ -261,19 +261,25 @@ bool device_box(const Drawn &d, GCanvasRecord *c, double angle, const std::vecto
     return std::isfinite(out[0]) && std::isfinite(out[3]);
 }
 
-// Whether a device box lies wholly on the far side of the object's axis
-// line (offset across the axis above 0) and inside the canvas.
+// Whether a device box lies inside the canvas, and wholly on the far side
+// of the object's axis line (offset across the axis above 0) or wholly
+// beyond the axis's far end (offset along it past 10000: a y title level
+// above the top of its axis, where the labels beside the axis leave no
+// room for it).
 bool beside_axis(const Drawn &d, GCanvasRecord *c, const double b[4], const GCanvasModes &m)
 {
     double p[8] = {b[0], b[1], b[2], b[1], b[0], b[3], b[2], b[3]};
     GVector in{GV_DOUBLE, 0, 2, 4, {p, nullptr, nullptr}}, o{};
-    bool ok = GTransformPoints(c, GCS_DC, GCS_CC, &in, &o) == 0;
+    bool ok = GTransformPoints(c, GCS_DC, GCS_CC, &in, &o) == 0, outside = true, beyond = true;
     for (int k = 0; ok && k < 4; k++) {
         const double q[3] = {gvector_GGetValue(&o, k, 0), gvector_GGetValue(&o, k, 1), 0};
         double off[3];
         gcoords_GApplyPart(&d.place.inverse, q, off);
-        ok = q[0] >= 0 && q[1] >= 0 && q[0] <= m.ccextent[0] && q[1] <= m.ccextent[1] && off[1] > 0;
+        ok = q[0] >= 0 && q[1] >= 0 && q[0] <= m.ccextent[0] && q[1] <= m.ccextent[1];
+        outside = outside && off[1] > 0;
+        beyond = beyond && off[0] > 10000;
     }
+    ok = ok && (outside || beyond);
     gvector_GFreeVectorData(&o);
     return ok;
 }
