@@ -109,11 +109,11 @@ void completed(GzMapDraw &s)
     ggrid_GGridMaskValues(g->canvas, s.grid, cx, cz, w.diameter * 0.5);
 }
 
-// The plot's world window in device units (x0, y0, x1, y1): a die's value
+// The box of the axes in device units (x0, y0, x1, y1): a die's value
 // stays inside it, clear of the division labels beside the axes.
 bool plot_box(GCanvasRecord *c, double box[4])
 {
-    const double *w = c->modes.world;
+    const double *w = c->modes.axisbox;
     double corners[4] = {w[0], w[1], w[3], w[4]};
     GVector in{GV_DOUBLE, 0, 2, 2, {corners, nullptr, nullptr}}, out{};
     const bool ok = GTransformPoints(c, GCS_WC, GCS_DC, &in, &out) == 0 && out.data[0] && out.count == 2;

@@ -943,7 +943,6 @@ void go_draw_2d_y_division_labels(GoGraph *graph, int axis_mode)
         return;
     if (graph->multiy)
         gomy_go_set_myaxis_coord(graph, axis);
-    goaxes_forget_text_boxes(graph->canvas);
     draw_labels(LabelJob{graph, graph->first, axis_mode, axis, false, true});
 }
 

@@ -290,7 +290,8 @@ namespace gobj {
 
 // An axis title left where it starts out is moved off its axis line and
 // the division labels: first away from the axis, in steps of a fortieth of
-// the way to the canvas's edge; then beyond the axis's far end; a title
+// the way to the canvas's edge; then beyond the axis's far end, outwards
+// first, then reaching in over the plot's side; a title
 // turned along its axis that finds no room so is tried level (the labels
 // of wide values fill the margin beside a y axis).  Where nothing clears,
 // it stays at its own place.  Its offsets and angle are kept as they are,
@@ -310,8 +311,14 @@ int Text::keep_clear_of_labels(GoGraph *graph)
         auto clear_at = [&](double h, double v) {
             hoffset = h;
             voffset = v;
-            return position(graph, nullptr, true) && device_box(*this, c, angle, lines, b) &&
-                   beside_axis(*this, c, b, m) && goaxes_box_is_clear(c, b);
+            if (!position(graph, nullptr, true) || !device_box(*this, c, angle, lines, b) ||
+                !beside_axis(*this, c, b, m))
+                return false;
+            // A margin round the box, a pixel or a tenth of its height: the
+            // strokes drawn may reach a little beyond their measure.
+            const double pad = std::max(1.0, 0.1 * (b[3] - b[1]));
+            const double padded[4] = {b[0] - pad, b[1] - pad, b[2] + pad, b[3] + pad};
+            return goaxes_box_is_clear(c, padded);
         };
         auto search = [&] {
             for (double v = own_v; v <= 10000; v += 250)
@@ -319,6 +326,12 @@ int Text::keep_clear_of_labels(GoGraph *graph)
                     return true;
             for (double h = 10000; h <= 14000; h += 250)
                 for (double v = 0; v <= 10000; v += 250)
+                    if (clear_at(h, v))
+                        return true;
+            // Beyond the far end a title wider than the margin beside the
+            // axis may reach in over the plot's side.
+            for (double h = 10000; h <= 14000; h += 250)
+                for (double v = -250; v >= -10000; v -= 250)
                     if (clear_at(h, v))
                         return true;
             return false;

@@ -70,11 +70,12 @@ bool canvas_box(GCanvasRecord *c, TextBox &b)
 {
     double p[4] = {0, 0, static_cast<double>(c->modes.ccextent[0]), static_cast<double>(c->modes.ccextent[1])};
     GVector in{GV_DOUBLE, 0, 2, 2, {p, nullptr, nullptr}}, out{};
-    bool ok = GTransformPoints(c, GCS_CC, GCS_DC, &in, &out) == 0 && out.type == GV_SHORT && out.data[0];
+    // Device points come as shorts or, on a device of finer units, doubles.
+    bool ok = GTransformPoints(c, GCS_CC, GCS_DC, &in, &out) == 0 && out.data[0] && out.count == 2;
     if (ok) {
-        const short *o = static_cast<const short *>(out.data[0]);
-        b = {std::min<double>(o[0], o[2]), std::min<double>(o[1], o[3]), std::max<double>(o[0], o[2]),
-             std::max<double>(o[1], o[3])};
+        const double x0 = gvector_GGetValue(&out, 0, 0), y0 = gvector_GGetValue(&out, 0, 1),
+                     x1 = gvector_GGetValue(&out, 1, 0), y1 = gvector_GGetValue(&out, 1, 1);
+        b = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     }
     gvector_GFreeVectorData(&out);
     return ok && b.x0 < b.x1 && b.y0 < b.y1;
@@ -98,6 +99,18 @@ void move_label(GCanvasRecord *c, int a, double move, const char *text, double &
         ny = y - (a ? d : 0);
         if (!text_box(c, nx, ny, text, t))
             return;
+    }
+    // A device whose units are not the canvas's moves the box by another
+    // amount: the step is scaled by what it did.
+    const double moved = (a ? t.y0 : t.x0) - was;
+    if (std::fabs(moved) > 0.01 && std::fabs(moved - move) >= 0.5) {
+        const double sx = nx - x, sy = ny - y, k = move / moved;
+        TextBox u{};
+        if (text_box(c, x + sx * k, y + sy * k, text, u)) {
+            nx = x + sx * k;
+            ny = y + sy * k;
+            t = u;
+        }
     }
     x = nx;
     y = ny;
