@@ -117,9 +117,7 @@ void label(GkDraw &s, int property, double value, double x, double y, bool keep_
                 *at[a] += first - lo[a];
         }
     }
-    // A value that would run over another's (bars narrower than their
-    // values) or over a division label is left out.
-    gk_text_clear(s.canvas, x, y, trimmed);
+    gk_text(s.canvas, x, y, trimmed);
 }
 
 // A dataset drawn as a line through its values.

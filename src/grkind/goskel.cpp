@@ -268,17 +268,3 @@ void gk_text(GCanvasRecord *c, double x, double y, const char *text)
     One a(x, y);
     GPutText(c, &a.v, text);
 }
-
-bool gk_text_clear(GCanvasRecord *c, double x, double y, const char *text, const double *within)
-{
-    double b[4], edge[4];
-    if (goaxes_text_box(c, x, y, text, b)) {
-        const bool bounded = within ? (std::copy(within, within + 4, edge), true) : goaxes_canvas_box(c, edge);
-        const bool inside = !bounded || (b[0] >= edge[0] && b[1] >= edge[1] && b[2] <= edge[2] && b[3] <= edge[3]);
-        if (!inside || !goaxes_box_is_clear(c, b))
-            return false;
-        goaxes_take_box(c, b);
-    }
-    gk_text(c, x, y, text);
-    return true;
-}

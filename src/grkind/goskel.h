@@ -94,8 +94,3 @@ void gk_line(GCanvasRecord *c, double x0, double y0, double x1, double y1);
 void gk_rectangle(GCanvasRecord *c, double x0, double y0, double x1, double y1);
 void gk_marker(GCanvasRecord *c, double x, double y);
 void gk_text(GCanvasRecord *c, double x, double y, const char *text);
-// A kind's own label put as gk_text only where its box lies inside the
-// canvas (or the device box `within`: x0, y0, x1, y1) and meets no text
-// put before it in this drawing (division labels, titles, other labels);
-// its box is then kept for the texts after it.  False when it is left out.
-bool gk_text_clear(GCanvasRecord *c, double x, double y, const char *text, const double *within = nullptr);

@@ -301,8 +301,7 @@ void label(GkDraw &s, double value, double x, double end, bool rises)
     char text[GO_LABEL_TEXT] = {}, trimmed[GO_LABEL_TEXT] = {};
     gostd_std_get_label(s.graph, format, b.type_of_value, value, 0, text);
     strbtrim(trimmed, text);
-    // A value that would run over a neighbour's is left out.
-    gk_text_clear(s.canvas, x, rises ? end + b.label_gap : end - b.label_gap, trimmed);
+    gk_text(s.canvas, x, rises ? end + b.label_gap : end - b.label_gap, trimmed);
 }
 
 bool tb_line_point(GkDraw &s, const GkPoint &p)

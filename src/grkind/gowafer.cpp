@@ -109,26 +109,6 @@ void completed(GzMapDraw &s)
     ggrid_GGridMaskValues(g->canvas, s.grid, cx, cz, w.diameter * 0.5);
 }
 
-// The box of the axes in device units (x0, y0, x1, y1): a die's value
-// stays inside it, clear of the division labels beside the axes.
-bool plot_box(GCanvasRecord *c, double box[4])
-{
-    const double *w = c->modes.axisbox;
-    double corners[4] = {w[0], w[1], w[3], w[4]};
-    GVector in{GV_DOUBLE, 0, 2, 2, {corners, nullptr, nullptr}}, out{};
-    const bool ok = GTransformPoints(c, GCS_WC, GCS_DC, &in, &out) == 0 && out.data[0] && out.count == 2;
-    if (ok) {
-        const double x0 = gvector_GGetValue(&out, 0, 0), y0 = gvector_GGetValue(&out, 0, 1),
-                     x1 = gvector_GGetValue(&out, 1, 0), y1 = gvector_GGetValue(&out, 1, 1);
-        box[0] = std::min(x0, x1);
-        box[1] = std::min(y0, y1);
-        box[2] = std::max(x0, x1);
-        box[3] = std::max(y0, y1);
-    }
-    gvector_GFreeVectorData(&out);
-    return ok;
-}
-
 // Every die's value at its cell's centre: the cells the mesh map draws,
 // the last row and column (one step past the last node) included.
 void first_drawn(GzMapDraw &s)
@@ -148,11 +128,6 @@ void first_drawn(GzMapDraw &s)
     const int16_t in_use = device->modes.colourmap;
     device->modes.colourmap = -1;
     label_modes(g, g->canvas);
-    // A die's value wider than its cell is left out where it would run
-    // over a neighbour's: the values shown stay legible.
-    goaxes_forget_text_boxes(g->canvas);
-    double plot[4];
-    const bool framed = plot_box(g->canvas, plot);
     for (long i = 0; i < grid->nx; i++)
         for (long k = 0; k < grid->nz; k++) {
             const GGridCell &node = grid->values[i][k];
@@ -160,8 +135,8 @@ void first_drawn(GzMapDraw &s)
                 continue;
             char text[GO_LABEL_TEXT] = "";
             gostd_std_get_label(g, format ? format : "", yt, gk_through(back, node.value), 0, text);
-            gk_text_clear(g->canvas, grid->x0 + (static_cast<double>(i) + 0.5) * grid->dx,
-                          grid->z0 + (static_cast<double>(k) + 0.5) * grid->dz, text, framed ? plot : nullptr);
+            gk_text(g->canvas, grid->x0 + (static_cast<double>(i) + 0.5) * grid->dx,
+                    grid->z0 + (static_cast<double>(k) + 0.5) * grid->dz, text);
         }
     device->modes.colourmap = in_use;
 }

@@ -426,11 +426,16 @@ void gomain_go_position_canvas(GCanvasRecord *canvas, const int placement[4])
 
 namespace {
 
-// The height of a line of text in `font` at `scale`, canvas units; 0 when
-// the device cannot measure it.  The canvas's coordinates and text modes
-// are left as they were.
+// The height of a line of text in the stroke font `font` at `scale`,
+// canvas units; 0 for a device's own font (its size does not follow the
+// canvas, and the same graph must keep its frame on every device) and when
+// it cannot be measured.  The canvas's coordinates and text modes are left
+// as they were.
 double text_line_height(GCanvasRecord *c, int64_t font, double scale)
 {
+    const GFont *f = gfont_GGetCanvasFont(c, static_cast<long>(font));
+    if (!f || !f->glyphs)
+        return 0;
     GCanvasModes was{};
     GGetCanvasModes(c, &was);
     GTextModes saved{};
@@ -481,6 +486,18 @@ double double_of(GoGraph *g, int property)
     return v && std::isfinite(*v) ? *v : 0;
 }
 
+// A title's line: in its own stroke font, or, for a device's font, as the
+// label font's line at the title's size (the same on every device).
+double title_line_height(GoGraph *g)
+{
+    GCanvasRecord *c = g->canvas;
+    const double own = text_line_height(c, int_of(g, GP_TITLEFONT), double_of(g, GP_TITLESIZE));
+    const double label_size = double_of(g, GP_LABELSIZE);
+    if (own > 0 || !(label_size > 0))
+        return own;
+    return text_line_height(c, int_of(g, GP_LABELFONT), label_size) * double_of(g, GP_TITLESIZE) / label_size;
+}
+
 bool has_text(GoGraph *g, int property)
 {
     const char *t = static_cast<const char *>(goprop_go_property(g, property, 0, 0));
@@ -498,7 +515,7 @@ double bottom_text_room(GoGraph *g)
     const double label = text_line_height(c, int_of(g, GP_LABELFONT), double_of(g, GP_LABELSIZE));
     double room = std::max(0, int_of(g, GP_LONGTICKLEN)) + std::max(0, int_of(g, GP_TICKSPACE)) + 1.75 * label;
     if (has_text(g, GP_XTITLE))
-        room += 1.5 * text_line_height(c, int_of(g, GP_TITLEFONT), double_of(g, GP_TITLESIZE));
+        room += 1.5 * title_line_height(g);
     return room;
 }
 
@@ -511,7 +528,7 @@ double top_text_room(GoGraph *g)
         return 0;
     GCanvasRecord *c = g->canvas;
     return 0.75 * text_line_height(c, int_of(g, GP_LABELFONT), double_of(g, GP_LABELSIZE)) +
-           1.75 * text_line_height(c, int_of(g, GP_TITLEFONT), double_of(g, GP_TITLESIZE));
+           1.75 * title_line_height(g);
 }
 
 }  // namespace
