@@ -10,6 +10,7 @@
 #include "dygraphkit.h"  // first: gtest before the X headers
 
 #include "dymark.h"
+#include "dytab.h"
 #include "dymsgs.h"
 #include "gomarker.h"
 #include "mndy.h"
