@@ -485,7 +485,7 @@ TEST_F(Framework, BorrowedDialogGetsItsRecordBack)
 {
     rec->setval = sub_setval;
     rec->reference_mask = 0x8;
-    DialogRecord *owner = &dlmain_dialogs[52];
+    DialogRecord *owner = &dlmain_dialogs[DL_ANNOTATION];
     owner->adopt = [](DialogRecord *, int id) { return &dlmain_dialogs[id]; };
     int value = 7;
     DlSubNotify procs;
