@@ -407,7 +407,7 @@ void frame_for(GoGraph *g, int d, const std::vector<GoBoxGroup> &groups, bool ex
 {
     gk_clip_selector(g->canvas, 1);
     if (d == g->first) {
-        gomain_go_draw_2d_axes(g, GO_AXES_CATEGORY_X);
+        goaxes_go_draw_2d_axes(g, GO_AXES_CATEGORY_X);
         // The frame's labels begin here: the y labels keep clear of the
         // groups' labels.
         goaxes_forget_text_boxes(g->canvas);

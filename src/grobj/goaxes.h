@@ -32,7 +32,7 @@ void goaxes_take_box(const GCanvasRecord *canvas, const double box[4]);
 bool goaxes_canvas_box(GCanvasRecord *canvas, double box[4]);
 bool goaxes_text_box(GCanvasRecord *canvas, double x, double y, const char *text, double box[4]);
 void go_draw_2dz_division_labels(GoGraph *graph, int axis_mode);
-void gomain_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode);
+void goaxes_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode);
 // The main y axis's division labels alone (a kind that labels x itself,
 // after its own labels: their boxes, kept, stand in the way of these).
 void go_draw_2d_y_division_labels(GoGraph *graph, int axis_mode);
