@@ -426,52 +426,32 @@ void gomain_go_position_canvas(GCanvasRecord *canvas, const int placement[4])
 
 namespace {
 
-// The height of a line of text in the stroke font `font` at `scale`,
-// canvas units; 0 for a device's own font (its size does not follow the
-// canvas, and the same graph must keep its frame on every device) and when
-// it cannot be measured.  The canvas's coordinates and text modes are left
-// as they were.
+// The height of a line of text in font `font` at `scale`, canvas units,
+// measured in the stroke font whatever the font: a device's own font is
+// drawn at an em that follows the stroke font's line at the same scale, so
+// the one measure holds either, and the frame it sets is the same for every
+// font and on every device (the device rounds nothing here).  A stroke font
+// measures itself; a device font the first stroke font of the canvas's
+// table.  0 when there is no stroke font.
 double text_line_height(GCanvasRecord *c, int64_t font, double scale)
 {
+    if (!c || !c->device || !(scale > 0) || !std::isfinite(scale))
+        return 0;
     const GFont *f = gfont_GGetCanvasFont(c, static_cast<long>(font));
+    if (!f || !f->glyphs) {
+        f = nullptr;
+        GList *table = c->device->tables[GT_FONTS];
+        const long n = glist_GGetListLen(table ? table : gfont_GGetDefaultFontTable());
+        for (long i = 0; i < n && !f; i++)
+            if (const GFont *s = gfont_GGetCanvasFont(c, i); s && s->glyphs && s->height > 0)
+                f = s;
+    }
     if (!f || !f->glyphs)
         return 0;
-    GCanvasModes was{};
-    GGetCanvasModes(c, &was);
-    GTextModes saved{};
-    GGetTextModes(c, &saved);
-    GCanvasModes cc = was;
-    cc.coords = GCS_CC;
-    GSetCanvasModes(c, GCM_COORDS, &cc);
-    GTextModes t = saved;
-    t.font = font;
-    t.scale = scale;
-    t.angle = 0;
-    t.alignment = 0;
-    GSetTextModes(c, GTM_FONT | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &t);
-    double at[2] = {0, 0};
-    const GVector v{GV_DOUBLE, 0, 2, 1, {at, nullptr, nullptr}};
-    short k[8];
-    double height = 0;
-    if (GGetTextLimits(c, "0Ag", &v, k) == 0) {
-        double corners[8];
-        for (int i = 0; i < 8; i++)
-            corners[i] = k[i];
-        const GVector in{GV_DOUBLE, 0, 2, 4, {corners, nullptr, nullptr}};
-        GVector out{};
-        if (GTransformPoints(c, GCS_DC, GCS_CC, &in, &out) == 0 && out.data[0] && out.count == 4) {
-            double lo = gvector_GGetValue(&out, 0, 1), hi = lo;
-            for (long i = 1; i < 4; i++) {
-                lo = std::min(lo, gvector_GGetValue(&out, i, 1));
-                hi = std::max(hi, gvector_GGetValue(&out, i, 1));
-            }
-            height = std::isfinite(hi - lo) ? hi - lo : 0;
-        }
-        gvector_GFreeVectorData(&out);
-    }
-    GSetCanvasModes(c, GCM_COORDS, &was);
-    GSetTextModes(c, GTM_FONT | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &saved);
-    return height;
+    long w = 0, h = 0, d = 0, b = 0;
+    if (GFontMetrics("0Ag", f, 5 * scale, &w, &h, &d, &b) != 0)
+        return 0;
+    return std::max(0L, h + d);
 }
 
 int int_of(GoGraph *g, int property)
@@ -486,16 +466,10 @@ double double_of(GoGraph *g, int property)
     return v && std::isfinite(*v) ? *v : 0;
 }
 
-// A title's line: in its own stroke font, or, for a device's font, as the
-// label font's line at the title's size (the same on every device).
+// A title's line, in its font at its size.
 double title_line_height(GoGraph *g)
 {
-    GCanvasRecord *c = g->canvas;
-    const double own = text_line_height(c, int_of(g, GP_TITLEFONT), double_of(g, GP_TITLESIZE));
-    const double label_size = double_of(g, GP_LABELSIZE);
-    if (own > 0 || !(label_size > 0))
-        return own;
-    return text_line_height(c, int_of(g, GP_LABELFONT), label_size) * double_of(g, GP_TITLESIZE) / label_size;
+    return text_line_height(g->canvas, int_of(g, GP_TITLEFONT), double_of(g, GP_TITLESIZE));
 }
 
 bool has_text(GoGraph *g, int property)

@@ -545,7 +545,12 @@ TEST_F(Kinds, WaferOutlineAndFlat)
         // Start and extent in 1/64 degree: round from the flat's far end.
         ASSERT_GE(a[0].ints.size(), 2u);
         std::vector<kindworld::Seg> chord;
-        auto on_circle = [](const W &w) { return std::fabs(std::hypot(w.x - 4, w.y - 4) - 4) < 0.1; };
+        // Within two device units of the circle: a tick below the axis
+        // where the circle meets it ends farther off.
+        const W u = kindworld::unit(m.g);
+        auto on_circle = [&u](const W &w) {
+            return std::fabs(std::hypot(w.x - 4, w.y - 4) - 4) < 2 * std::max(u.x, u.y);
+        };
         for (const kindworld::Seg &l : kindworld::lines(m.g, AXES))
             if (on_circle(l.a) && on_circle(l.b))
                 chord.push_back(l);
@@ -557,7 +562,6 @@ TEST_F(Kinds, WaferOutlineAndFlat)
         EXPECT_NEAR(a[0].ints[0], std::lround(c.to * 64) % (360 * 64), 1);
         EXPECT_NEAR(a[0].ints[1], 320 * 64, 1);
         ASSERT_EQ(chord.size(), 1u);
-        const W u = kindworld::unit(m.g);
         const double f = c.from / 180 * pi, t = c.to / 180 * pi;
         EXPECT_NEAR(chord[0].a.x, 4 + 4 * std::cos(f), 2 * u.x);
         EXPECT_NEAR(chord[0].a.y, 4 + 4 * std::sin(f), 2 * u.y);
