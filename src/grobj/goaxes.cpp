@@ -725,7 +725,7 @@ void draw_labels(const LabelJob &j)
     format_GSetupZoomLabelAdjustment(0);
 }
 
-void label_pair(GoGraph *g, int dataset, int axis_mode, bool twodz)
+void label_pair(GoGraph *g, int dataset, int axis_mode, bool twodz, bool keep_texts = false)
 {
     if (!g || !g->canvas || dataset < 0)
         return;
@@ -737,7 +737,8 @@ void label_pair(GoGraph *g, int dataset, int axis_mode, bool twodz)
     // The main axes' labels begin the frame's labels; an extra y axis's
     // labels keep clear of them.
     if (twodz || axis == -1) {
-        goaxes_forget_text_boxes(g->canvas);
+        if (!keep_texts)
+            goaxes_forget_text_boxes(g->canvas);
         draw_labels(LabelJob{g, dataset, axis_mode, axis, twodz, false});
     }
     draw_labels(LabelJob{g, dataset, axis_mode, axis, twodz, true});
@@ -927,6 +928,12 @@ void go_draw_2dz_division_labels(GoGraph *graph, int axis_mode)
 {
     if (graph)
         label_pair(graph, graph->first, axis_mode, true);
+}
+
+void go_draw_2dz_division_labels_after_texts(GoGraph *graph, int axis_mode)
+{
+    if (graph)
+        label_pair(graph, graph->first, axis_mode, true, true);
 }
 
 void goaxes_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode)

@@ -1,7 +1,8 @@
 // The texts of every gallery kind over the demo database kept apart and on
 // the canvas: division labels, axis titles and the kinds' own labels (slice
-// names, group names, contour levels), on the recording driver
-// at 640 x 480 and 1280 x 1024 and on the EPS, PNG and HP-GL devices.  Each
+// names, group names, contour levels, values on bars and dies), on the
+// recording driver at 640 x 480 and 1280 x 1024 and on the EPS, PNG and
+// HP-GL devices.  Each
 // text's box is what the device itself makes of it: the bounds of a stroke
 // text's segments, and a device-font text's own measure round the origin it
 // is put at.
@@ -184,10 +185,6 @@ void draw_kind(const kindcase::Case &c, int first, int last, int w, int h, const
         gomain_graph_class[c.kind]->setdata(g, d);
     if (c.properties)
         c.properties(g);
-    // Still to mend: the values written on bars and dies are not yet kept
-    // clear of each other and of the division labels.
-    kindcase::set_int(g, GP_LABELBARS, 0);
-    kindcase::set_int(g, GP_LABELDIE, 0);
     kindcase::set_int(g, GP_LABELFONT, font.label);
     kindcase::set_int(g, GP_TITLEFONT, font.title);
     goprop_go_set_property(g, GP_XTITLE, 0, "Across the data");
