@@ -3,6 +3,7 @@
 // dataset over categorical y positions; each bar's value can be written
 // beside it.  Both run on the skeleton (goskel).
 
+#include "goaxes.h"
 #include "grkind.h"
 
 #include "goskel.h"
@@ -117,7 +118,9 @@ void label(GkDraw &s, int property, double value, double x, double y, bool keep_
                 *at[a] += first - lo[a];
         }
     }
-    gk_text(s.canvas, x, y, trimmed);
+    // Left out where it would meet a text put before it (a division label,
+    // a neighbour's value) or reach out of the plot.
+    goaxes_put_if_clear(s.canvas, x, y, trimmed, GO_PUT_MOVED_INTO_PLOT);
 }
 
 // A dataset drawn as a line through its values.

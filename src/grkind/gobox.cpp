@@ -245,7 +245,8 @@ void draw_box_overlays(GoGraph *g, const std::vector<GoBoxGroup> &groups, GoAxis
 }
 
 // The groups' x labels below the axis origin: every group's value for a
-// numeric x, else every k-th group's text (k = `xdivision`, 1 when unset).
+// numeric x, else every k-th group's text (k = `xdivision`, 1 when unset);
+// a label that would meet the one before it is left out.
 void draw_x_box_labels(GoGraph *g, int dataset, const std::vector<GoBoxGroup> &groups)
 {
     GCanvasRecord *c = g->canvas;
@@ -296,7 +297,9 @@ void draw_x_box_labels(GoGraph *g, int dataset, const std::vector<GoBoxGroup> &g
             format_GFormatLabel(label, &groups[i].x, xt->type);
         else
             format_GFormatLabel(label, groups[i].label.c_str(), DOZ_T_STRING);
-        gk_text(c, x, at, label);
+        // Moved inside the canvas, or left out where it would run over
+        // the label before it (names wider than their groups).
+        goaxes_put_clear(c, x, at, label, false);
     }
 }
 
@@ -405,6 +408,9 @@ void frame_for(GoGraph *g, int d, const std::vector<GoBoxGroup> &groups, bool ex
     gk_clip_selector(g->canvas, 1);
     if (d == g->first) {
         goaxes_go_draw_2d_axes(g, GO_AXES_CATEGORY_X);
+        // The frame's labels begin here: the y labels keep clear of the
+        // groups' labels.
+        goaxes_forget_text_boxes(g->canvas);
         draw_x_box_labels(g, d, groups);
         go_draw_2d_y_division_labels(g, GO_AXES_CATEGORY_X);
     } else if (extra) {

@@ -140,6 +140,9 @@ int gz_map_draw(GoGraph *graph, int reason, uint64_t *flags, const GzMapKind &ki
     gk_clip_selector(c, 1);
     if (kind.prepare)
         kind.prepare(s);
+    // The texts of this drawing begin with the values on its cells.
+    if (full)
+        goaxes_forget_text_boxes(c);
     const int was_autoinc = goprop_go_tuple_autoinc_get();
     goprop_go_tuple_autoinc(0);
     const bool drawn = walk(s, full);
@@ -159,7 +162,7 @@ int gz_map_draw(GoGraph *graph, int reason, uint64_t *flags, const GzMapKind &ki
     if (full) {
         goaxes_go_draw_borders(graph);
         go_draw_2dz_axes(graph, GO_AXES_BLOCK);
-        go_draw_2dz_division_labels(graph, GO_AXES_BLOCK);
+        go_draw_2dz_division_labels_after_texts(graph, GO_AXES_BLOCK);
     }
     gk_clip_selector(c, 0);
     if (full)

@@ -11,6 +11,7 @@
 // slot's running top and bottom through a hash from (stack, time) to the
 // slot, so that many bars cost no more than a few.
 
+#include "goaxes.h"
 #include "grkind.h"
 
 #include "goskel.h"
@@ -301,7 +302,10 @@ void label(GkDraw &s, double value, double x, double end, bool rises)
     char text[GO_LABEL_TEXT] = {}, trimmed[GO_LABEL_TEXT] = {};
     gostd_std_get_label(s.graph, format, b.type_of_value, value, 0, text);
     strbtrim(trimmed, text);
-    gk_text(s.canvas, x, rises ? end + b.label_gap : end - b.label_gap, trimmed);
+    // Moved into the plot over a bar up to the frame; left out where it
+    // would meet a text put before it.
+    const double y = rises ? end + b.label_gap : end - b.label_gap;
+    goaxes_put_if_clear(s.canvas, x, y, trimmed, GO_PUT_MOVED_INTO_PLOT);
 }
 
 bool tb_line_point(GkDraw &s, const GkPoint &p)

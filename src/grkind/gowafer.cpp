@@ -110,12 +110,15 @@ void completed(GzMapDraw &s)
 }
 
 // Every die's value at its cell's centre: the cells the mesh map draws,
-// the last row and column (one step past the last node) included.
+// the last row and column (one step past the last node) included; a value
+// that would meet one put before it, or leave the plot, is left out.
 void first_drawn(GzMapDraw &s)
 {
     if (!own(s).labels || !s.grid || !s.grid->values)
         return;
     GoGraph *g = s.graph;
+    // The dies' values are the first texts of this drawing.
+    goaxes_forget_text_boxes(g->canvas);
     const GGrid *grid = s.grid;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
     gostat_go_get_tinfos(g, g->first, &xt, &yt, &zt);
@@ -135,8 +138,10 @@ void first_drawn(GzMapDraw &s)
                 continue;
             char text[GO_LABEL_TEXT] = "";
             gostd_std_get_label(g, format ? format : "", yt, gk_through(back, node.value), 0, text);
-            gk_text(g->canvas, grid->x0 + (static_cast<double>(i) + 0.5) * grid->dx,
-                    grid->z0 + (static_cast<double>(k) + 0.5) * grid->dz, text);
+            // Dies too small for their values get every value that
+            // meets none put before it, inside the plot.
+            goaxes_put_if_clear(g->canvas, grid->x0 + (static_cast<double>(i) + 0.5) * grid->dx,
+                                grid->z0 + (static_cast<double>(k) + 0.5) * grid->dz, text, GO_PUT_IN_PLOT);
         }
     device->modes.colourmap = in_use;
 }

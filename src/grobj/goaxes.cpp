@@ -140,10 +140,22 @@ void draw_3d_tick(GCanvasRecord *c, const double p[3], double length, int along,
     draw_3d_line(c, p, q);
 }
 
+// A label at a point of the world volume, put only where its box meets no
+// text put before it in this drawing (the z labels ran over the y labels
+// where the two axes meet); the box taken is kept for the texts after it.
 void put_text3(GCanvasRecord *c, const double at[3], const char *text)
 {
     double p[3] = {at[0], at[1], at[2]};
     GVector v = point3(p);
+    short k[8];
+    if (GGetTextLimits(c, text, &v, k) == 0) {
+        const auto [x0, x1] = std::minmax({k[0], k[2], k[4], k[6]});
+        const auto [y0, y1] = std::minmax({k[1], k[3], k[5], k[7]});
+        const double box[4] = {double(x0), double(y0), double(x1), double(y1)};
+        if (!goaxes_box_is_clear(c, box))
+            return;
+        goaxes_take_box(c, box);
+    }
     GPutText(c, &v, text);
 }
 
@@ -713,7 +725,7 @@ void draw_labels(const LabelJob &j)
     format_GSetupZoomLabelAdjustment(0);
 }
 
-void label_pair(GoGraph *g, int dataset, int axis_mode, bool twodz)
+void label_pair(GoGraph *g, int dataset, int axis_mode, bool twodz, bool keep_texts = false)
 {
     if (!g || !g->canvas || dataset < 0)
         return;
@@ -725,7 +737,8 @@ void label_pair(GoGraph *g, int dataset, int axis_mode, bool twodz)
     // The main axes' labels begin the frame's labels; an extra y axis's
     // labels keep clear of them.
     if (twodz || axis == -1) {
-        goaxes_forget_text_boxes(g->canvas);
+        if (!keep_texts)
+            goaxes_forget_text_boxes(g->canvas);
         draw_labels(LabelJob{g, dataset, axis_mode, axis, twodz, false});
     }
     draw_labels(LabelJob{g, dataset, axis_mode, axis, twodz, true});
@@ -917,6 +930,12 @@ void go_draw_2dz_division_labels(GoGraph *graph, int axis_mode)
         label_pair(graph, graph->first, axis_mode, true);
 }
 
+void go_draw_2dz_division_labels_after_texts(GoGraph *graph, int axis_mode)
+{
+    if (graph)
+        label_pair(graph, graph->first, axis_mode, true, true);
+}
+
 void goaxes_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode)
 {
     label_pair(graph, dataset, axis_mode, false);
@@ -931,7 +950,6 @@ void go_draw_2d_y_division_labels(GoGraph *graph, int axis_mode)
         return;
     if (graph->multiy)
         gomy_go_set_myaxis_coord(graph, axis);
-    goaxes_forget_text_boxes(graph->canvas);
     draw_labels(LabelJob{graph, graph->first, axis_mode, axis, false, true});
 }
 
@@ -1388,6 +1406,7 @@ void goaxes_go_draw_3d_division_labels(GoGraph *graph)
         return;
     GCanvasRecord *c = graph->canvas;
     const Labels3d s = labels_3d_setup(graph);
+    goaxes_forget_text_boxes(c);
     static const char *const names[3] = {"X", "Y", "Z"};
     for (int a = 0; a < 3; a++) {
         char text[96];

@@ -21,6 +21,16 @@ void goaxes_forget_text_boxes(const GCanvasRecord *canvas);
 // canvas, moved clear of a label put before it that it meets by less than
 // half its extent, else left out where it would meet one.
 void goaxes_put_clear(GCanvasRecord *canvas, double x, double y, const char *text, bool vertical);
+// Puts a data label (a value on a bar or a die) at (x, y), current
+// coordinates, with the text modes set, only where its box meets no text
+// put before it in this drawing and lies inside the canvas, and with
+// `within` GO_PUT_IN_PLOT or GO_PUT_MOVED_INTO_PLOT inside the world window
+// too (the plot; with the latter moved into it where it fits there: a value
+// over a bar up to the frame); its box is taken for the texts after it.
+// Crowded labels are so thinned in the order put.  Returns whether it was
+// put.
+enum GoPutWithin : int { GO_PUT_ON_CANVAS, GO_PUT_IN_PLOT, GO_PUT_MOVED_INTO_PLOT };
+bool goaxes_put_if_clear(GCanvasRecord *canvas, double x, double y, const char *text, GoPutWithin within);
 // Whether a box (x0, y0, x1, y1, device units) meets no label or title
 // put on the canvas in this drawing; and a box taken by a title, which
 // later labels keep clear of.
@@ -32,8 +42,13 @@ void goaxes_take_box(const GCanvasRecord *canvas, const double box[4]);
 bool goaxes_canvas_box(GCanvasRecord *canvas, double box[4]);
 bool goaxes_text_box(GCanvasRecord *canvas, double x, double y, const char *text, double box[4]);
 void go_draw_2dz_division_labels(GoGraph *graph, int axis_mode);
+// The same after texts put in the plot in this drawing (the values on a
+// wafer's dies), which the labels keep clear of: the drawing forgot the
+// texts of the one before when it began.
+void go_draw_2dz_division_labels_after_texts(GoGraph *graph, int axis_mode);
 void goaxes_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode);
-// The main y axis's division labels alone (a kind that labels x itself).
+// The main y axis's division labels alone (a kind that labels x itself,
+// after its own labels: their boxes, kept, stand in the way of these).
 void go_draw_2d_y_division_labels(GoGraph *graph, int axis_mode);
 void go_draw_3d_axes_supp(GoGraph *graph, int axis_mode, int draw_axes, int draw_long_ticks);
 void goaxes_go_draw_3d_axes(GoGraph *graph, int axis_mode);

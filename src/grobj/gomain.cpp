@@ -424,6 +424,89 @@ void gomain_go_position_canvas(GCanvasRecord *canvas, const int placement[4])
     GSetCanvasModes(canvas, GCM_ORIGIN | GCM_SIZE, &m);
 }
 
+namespace {
+
+// The height of a line of text in font `font` at `scale`, canvas units,
+// measured in the stroke font whatever the font: a device's own font is
+// drawn at an em that follows the stroke font's line at the same scale, so
+// the one measure holds either, and the frame it sets is the same for every
+// font and on every device (the device rounds nothing here).  A stroke font
+// measures itself; a device font the first stroke font of the canvas's
+// table.  0 when there is no stroke font.
+double text_line_height(GCanvasRecord *c, int64_t font, double scale)
+{
+    if (!c || !c->device || !(scale > 0) || !std::isfinite(scale))
+        return 0;
+    const GFont *f = gfont_GGetCanvasFont(c, static_cast<long>(font));
+    if (!f || !f->glyphs) {
+        f = nullptr;
+        GList *table = c->device->tables[GT_FONTS];
+        const long n = glist_GGetListLen(table ? table : gfont_GGetDefaultFontTable());
+        for (long i = 0; i < n && !f; i++)
+            if (const GFont *s = gfont_GGetCanvasFont(c, i); s && s->glyphs && s->height > 0)
+                f = s;
+    }
+    if (!f || !f->glyphs)
+        return 0;
+    long w = 0, h = 0, d = 0, b = 0;
+    if (GFontMetrics("0Ag", f, 5 * scale, &w, &h, &d, &b) != 0)
+        return 0;
+    return std::max(0L, h + d);
+}
+
+int int_of(GoGraph *g, int property)
+{
+    const int *v = static_cast<const int *>(goprop_go_property(g, property, 0, 0));
+    return v ? *v : 0;
+}
+
+double double_of(GoGraph *g, int property)
+{
+    const double *v = static_cast<const double *>(goprop_go_property(g, property, 0, 0));
+    return v && std::isfinite(*v) ? *v : 0;
+}
+
+// A title's line, in its font at its size.
+double title_line_height(GoGraph *g)
+{
+    return text_line_height(g->canvas, int_of(g, GP_TITLEFONT), double_of(g, GP_TITLESIZE));
+}
+
+bool has_text(GoGraph *g, int property)
+{
+    const char *t = static_cast<const char *>(goprop_go_property(g, property, 0, 0));
+    return t && t[strspn(t, " \t")] != '\0';
+}
+
+// The bottom margin a graph's texts need below its plot: the ticks, the
+// gap and a line of x division labels, and beneath them a line of x title
+// when there is one.  Division labels of the stroke fonts grow with the
+// canvas, so a margin fixed in window pixels that holds them on a small
+// window cuts them on a large one.
+double bottom_text_room(GoGraph *g)
+{
+    GCanvasRecord *c = g->canvas;
+    const double label = text_line_height(c, int_of(g, GP_LABELFONT), double_of(g, GP_LABELSIZE));
+    double room = std::max(0, int_of(g, GP_LONGTICKLEN)) + std::max(0, int_of(g, GP_TICKSPACE)) + 1.75 * label;
+    if (has_text(g, GP_XTITLE))
+        room += 1.5 * title_line_height(g);
+    return room;
+}
+
+// The top margin a vertical axis's title needs above the plot, where it
+// goes level when the labels beside the axis leave it no room: half a line
+// of the top division label and a line of title.
+double top_text_room(GoGraph *g)
+{
+    if (!has_text(g, GP_YTITLE) && !has_text(g, GP_ZTITLE))
+        return 0;
+    GCanvasRecord *c = g->canvas;
+    return 0.75 * text_line_height(c, int_of(g, GP_LABELFONT), double_of(g, GP_LABELSIZE)) +
+           1.75 * title_line_height(g);
+}
+
+}  // namespace
+
 void gomain_go_process_margins(GoGraph *graph, const GCanvasModes *modes, int64_t margins[4])
 {
     static const int props[4] = {GP_LEFTMARGIN, GP_RIGHTMARGIN, GP_TOPMARGIN, GP_BOTTOMMARGIN};
@@ -442,6 +525,13 @@ void gomain_go_process_margins(GoGraph *graph, const GCanvasModes *modes, int64_
         } else {
             margins[i] = 0;
         }
+    }
+    // Room below the plot for the labels and the x title however large the
+    // canvas (the first of the vertical pair: canvas y runs upwards); the
+    // margin set is the least kept.
+    if (graph && graph->canvas && graph->first >= 0) {
+        margins[2] = std::max<int64_t>(margins[2], clamp_long(bottom_text_room(graph)));
+        margins[3] = std::max<int64_t>(margins[3], clamp_long(top_text_room(graph)));
     }
 }
 

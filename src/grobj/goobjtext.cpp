@@ -261,19 +261,25 @@ bool device_box(const Drawn &d, GCanvasRecord *c, double angle, const std::vecto
     return std::isfinite(out[0]) && std::isfinite(out[3]);
 }
 
-// Whether a device box lies wholly on the far side of the object's axis
-// line (offset across the axis above 0) and inside the canvas.
-bool beside_axis(const Drawn &d, GCanvasRecord *c, const double b[4], const GCanvasModes &m)
+// Whether a device box lies inside the canvas, and wholly on the far side
+// of the object's axis line (offset across the axis above 0) or, with
+// `over_side`, wholly beyond the axis's far end (offset along it past
+// 10000: a y title level above the top of its axis, where the labels
+// beside the axis leave no room for it).
+bool beside_axis(const Drawn &d, GCanvasRecord *c, const double b[4], const GCanvasModes &m, bool over_side)
 {
     double p[8] = {b[0], b[1], b[2], b[1], b[0], b[3], b[2], b[3]};
     GVector in{GV_DOUBLE, 0, 2, 4, {p, nullptr, nullptr}}, o{};
-    bool ok = GTransformPoints(c, GCS_DC, GCS_CC, &in, &o) == 0;
+    bool ok = GTransformPoints(c, GCS_DC, GCS_CC, &in, &o) == 0, outside = true, beyond = true;
     for (int k = 0; ok && k < 4; k++) {
         const double q[3] = {gvector_GGetValue(&o, k, 0), gvector_GGetValue(&o, k, 1), 0};
         double off[3];
         gcoords_GApplyPart(&d.place.inverse, q, off);
-        ok = q[0] >= 0 && q[1] >= 0 && q[0] <= m.ccextent[0] && q[1] <= m.ccextent[1] && off[1] > 0;
+        ok = q[0] >= 0 && q[1] >= 0 && q[0] <= m.ccextent[0] && q[1] <= m.ccextent[1];
+        outside = outside && off[1] > 0;
+        beyond = beyond && off[0] > 10000;
     }
+    ok = ok && (outside || (over_side && beyond));
     gvector_GFreeVectorData(&o);
     return ok;
 }
@@ -286,7 +292,8 @@ namespace gobj {
 // the division labels: first away from the axis, in steps of a fortieth of
 // the way to the canvas's edge; then beyond the axis's far end; a title
 // turned along its axis that finds no room so is tried level (the labels
-// of wide values fill the margin beside a y axis).  Where nothing clears,
+// of wide values fill the margin beside a y axis); last, level beyond the
+// far end reaching in over the plot's side.  Where nothing clears,
 // it stays at its own place.  Its offsets and angle are kept as they are,
 // so a format file keeps its meaning.  Returns the angle to draw at; the
 // box drawn is taken for the labels after it.
@@ -301,29 +308,44 @@ int Text::keep_clear_of_labels(GoGraph *graph)
         GCanvasModes m{};
         GGetCanvasModes(c, &m);
         const double own_h = hoffset, own_v = voffset;
-        auto clear_at = [&](double h, double v) {
+        // A unit of `pad` round the box: the strokes drawn may reach a
+        // device unit beyond their measure.
+        auto clear_at = [&](double h, double v, double pad, bool over_side) {
             hoffset = h;
             voffset = v;
-            return position(graph, nullptr, true) && device_box(*this, c, angle, lines, b) &&
-                   beside_axis(*this, c, b, m) && goaxes_box_is_clear(c, b);
+            if (!position(graph, nullptr, true) || !device_box(*this, c, angle, lines, b) ||
+                !beside_axis(*this, c, b, m, over_side))
+                return false;
+            const double padded[4] = {b[0] - pad, b[1] - pad, b[2] + pad, b[3] + pad};
+            return goaxes_box_is_clear(c, padded);
         };
-        auto search = [&] {
+        auto beside = [&](double pad) {
             for (double v = own_v; v <= 10000; v += 250)
-                if (clear_at(own_h, v))
+                if (clear_at(own_h, v, pad, false))
                     return true;
             for (double h = 10000; h <= 14000; h += 250)
                 for (double v = 0; v <= 10000; v += 250)
-                    if (clear_at(h, v))
+                    if (clear_at(h, v, pad, false))
                         return true;
             return false;
         };
-        bool found = search();
+        // Beyond the far end a title wider than the margin beside the axis
+        // may reach in over the plot's side.
+        auto over_side = [&] {
+            for (double h = 10000; h <= 14000; h += 250)
+                for (double v = 0; v >= -10000; v -= 250)
+                    if (clear_at(h, v, 1, true))
+                        return true;
+            return false;
+        };
+        auto search = [&](bool last) { return beside(1) || beside(0) || (last && over_side()); };
+        bool found = search(angle == 0);
         if (!found && angle != 0) {
             angle = 0;
             GTextModes level = modes;
             level.angle = 0;
             GSetTextModes(c, GTM_ANGLE, &level);
-            found = search();
+            found = search(true);
             if (!found) {
                 angle = own_angle;
                 GSetTextModes(c, GTM_ANGLE, &modes);

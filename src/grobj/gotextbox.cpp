@@ -70,11 +70,12 @@ bool canvas_box(GCanvasRecord *c, TextBox &b)
 {
     double p[4] = {0, 0, static_cast<double>(c->modes.ccextent[0]), static_cast<double>(c->modes.ccextent[1])};
     GVector in{GV_DOUBLE, 0, 2, 2, {p, nullptr, nullptr}}, out{};
-    bool ok = GTransformPoints(c, GCS_CC, GCS_DC, &in, &out) == 0 && out.type == GV_SHORT && out.data[0];
+    // Device points come as shorts or, on a device of finer units, doubles.
+    bool ok = GTransformPoints(c, GCS_CC, GCS_DC, &in, &out) == 0 && out.data[0] && out.count == 2;
     if (ok) {
-        const short *o = static_cast<const short *>(out.data[0]);
-        b = {std::min<double>(o[0], o[2]), std::min<double>(o[1], o[3]), std::max<double>(o[0], o[2]),
-             std::max<double>(o[1], o[3])};
+        const double x0 = gvector_GGetValue(&out, 0, 0), y0 = gvector_GGetValue(&out, 0, 1),
+                     x1 = gvector_GGetValue(&out, 1, 0), y1 = gvector_GGetValue(&out, 1, 1);
+        b = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     }
     gvector_GFreeVectorData(&out);
     return ok && b.x0 < b.x1 && b.y0 < b.y1;
@@ -98,6 +99,18 @@ void move_label(GCanvasRecord *c, int a, double move, const char *text, double &
         ny = y - (a ? d : 0);
         if (!text_box(c, nx, ny, text, t))
             return;
+    }
+    // A device whose units are not the canvas's moves the box by another
+    // amount: the step is scaled by what it did.
+    const double moved = (a ? t.y0 : t.x0) - was;
+    if (std::fabs(moved) > 0.01 && std::fabs(moved - move) >= 0.5) {
+        const double sx = nx - x, sy = ny - y, k = move / moved;
+        TextBox u{};
+        if (text_box(c, x + sx * k, y + sy * k, text, u)) {
+            nx = x + sx * k;
+            ny = y + sy * k;
+            t = u;
+        }
     }
     x = nx;
     y = ny;
@@ -150,6 +163,48 @@ void goaxes_put_clear(GCanvasRecord *c, double x, double y, const char *text, bo
     }
     put_text(c, x, y, text);
     taken.push_back(b);
+}
+
+bool goaxes_put_if_clear(GCanvasRecord *c, double x, double y, const char *text, GoPutWithin where)
+{
+    TextBox b{}, edge{};
+    if (!text || !*text || !text_box(c, x, y, text, b) || !canvas_box(c, edge))
+        return false;
+    auto within = [&b](const TextBox &e) { return b.x0 >= e.x0 && b.x1 <= e.x1 && b.y0 >= e.y0 && b.y1 <= e.y1; };
+    if (where != GO_PUT_ON_CANVAS) {
+        const double *w = c->modes.world;
+        double p[4] = {w[0], w[1], w[3], w[4]};
+        GVector in{GV_DOUBLE, 0, 2, 2, {p, nullptr, nullptr}}, out{};
+        bool ok = GTransformPoints(c, GCS_WC, GCS_DC, &in, &out) == 0 && out.data[0] && out.count == 2;
+        TextBox plot{};
+        if (ok) {
+            const double x0 = gvector_GGetValue(&out, 0, 0), y0 = gvector_GGetValue(&out, 0, 1),
+                         x1 = gvector_GGetValue(&out, 1, 0), y1 = gvector_GGetValue(&out, 1, 1);
+            // A device unit of slack: the frame's own line is rounded.
+            plot = {std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+        }
+        gvector_GFreeVectorData(&out);
+        if (!ok)
+            return false;
+        // Moved into the plot where it fits there (a value over a bar up
+        // to the frame stands just inside it).
+        const double lo[2] = {plot.x0 - b.x0, plot.y0 - b.y0}, hi[2] = {plot.x1 - b.x1, plot.y1 - b.y1};
+        for (int a = 0; a < 2 && where == GO_PUT_MOVED_INTO_PLOT; a++)
+            if (lo[a] > 0 && hi[a] >= lo[a])
+                move_label(c, a, lo[a], text, x, y, b);
+            else if (hi[a] < 0 && lo[a] <= hi[a])
+                move_label(c, a, hi[a], text, x, y, b);
+        if (!within(plot))
+            return false;
+    }
+    if (!within(edge))
+        return false;
+    std::vector<TextBox> &taken = boxes_of(c);
+    if (std::any_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o); }))
+        return false;
+    put_text(c, x, y, text);
+    taken.push_back(b);
+    return true;
 }
 
 bool goaxes_box_is_clear(const GCanvasRecord *canvas, const double box[4])

@@ -26,7 +26,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -190,16 +192,29 @@ inline std::array<int, 2> pixel(GoGraph *g, double x, double y)
     return p;
 }
 
-// The plot area of a graph: its rectangle less its margins (in pixels).
-// The graph model measures the plot area's origin from the canvas's origin,
-// its lower left corner, by the left and the top margin.
+// The plot area of a graph as drawn, in canvas pixels: the rectangle the
+// graph's canvas last laid its plot in (the format's margins are the least
+// kept; the graph widens them to hold its labels and titles).
 struct Frame {
     int left, top, right, bottom;
 };
 inline Frame frame_of(GoGraph *g)
 {
-    return {g->x + iprop(g, GP_LEFTMARGIN), g->y + iprop(g, GP_BOTTOMMARGIN) - 1,
-            g->x + g->width - iprop(g, GP_RIGHTMARGIN), g->y + g->height - 1 - iprop(g, GP_TOPMARGIN)};
+    GCanvasModes m{};
+    GGetCanvasModes(g->canvas, &m);
+    double cc[4] = {double(m.psorigin[0]), double(m.psorigin[1]), double(m.psorigin[0]) + m.pssize[0],
+                    double(m.psorigin[1]) + m.pssize[1]};
+    GVector in{GV_DOUBLE, 0, 2, 2, {cc, nullptr, nullptr}}, out{};
+    Frame f{-1, -1, -1, -1};
+    EXPECT_EQ(GTransformPoints(g->canvas, GCS_CC, GCS_DC, &in, &out), 0);
+    if (out.data[0] && out.count == 2) {
+        const double x0 = gvector_GGetValue(&out, 0, 0), y0 = gvector_GGetValue(&out, 0, 1),
+                     x1 = gvector_GGetValue(&out, 1, 0), y1 = gvector_GGetValue(&out, 1, 1);
+        f = {int(std::lround(std::min(x0, x1))), int(std::lround(std::min(y0, y1))),
+             int(std::lround(std::max(x0, x1))), int(std::lround(std::max(y0, y1)))};
+    }
+    gvector_GFreeVectorData(&out);
+    return f;
 }
 
 struct Point {

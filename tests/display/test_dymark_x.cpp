@@ -11,6 +11,7 @@
 #include "dygraphkit.h"  // first: gtest before the X headers
 
 #include "dymark.h"
+#include "dytab.h"
 #include "dymsgs.h"
 #include "gomarker.h"
 #include "mndy.h"
@@ -538,6 +539,37 @@ TEST_F(MarkerWindow, TwentyDatasetsNoDataAndNoGraph)
         EXPECT_EQ(bells.count(), s.bells);
     }
     graph = nullptr;
+}
+
+// Select > Cursor and Measure follow the data as it arrives: a new view
+// shown as a graph has none and both are grey; the first result of a
+// query shown in it wakes them, with no switch of the view between (they
+// stayed grey until the view went to the table and back).
+TEST_F(MarkerWindow, CursorAndMeasureWakeWithTheFirstDataOfANewView)
+{
+    if (!dygrph_dy_graph_mode()) {
+        ctrl_key(XK_g);
+        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+    }
+    mngraph_mn_new_view(0, 1);
+    vxdl::pump_idle();
+    if (!dygrph_dy_graph_mode()) {
+        ctrl_key(XK_g);
+        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+    }
+    EXPECT_FALSE(XtIsSensitive(select_cursor_b)) << "no data yet";
+    EXPECT_FALSE(XtIsSensitive(select_measure_b)) << "no data yet";
+
+    qymgr_qy_query(QUERY, QY_WAIT, QY_FULL, QY_REPORT);
+    ASSERT_TRUE(qymgr_qy_returned_data());
+    const int ds = dsmgr_ds_current();
+    ASSERT_TRUE(vxdl::pump_until([ds] {
+        const GoGraph *g = dygrph_dy_selected_graph();
+        return g && g->first == ds;
+    })) << "the result shown in the view's graph";
+    EXPECT_TRUE(vxdl::pump_until([] { return XtIsSensitive(select_cursor_b) != 0; })) << "Cursor woken by the data";
+    EXPECT_TRUE(XtIsSensitive(select_measure_b)) << "Measure woken by the data";
+    EXPECT_TRUE(dygrph_dy_graph_mode()) << "the view stayed a graph throughout";
 }
 
 }  // namespace

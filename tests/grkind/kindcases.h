@@ -260,8 +260,12 @@ inline std::vector<Probe> wafer_probes(GoGraph *g, const std::vector<Row> &rows)
         if (!r.missing && colour >= 0 && edge > 0.15 && edge < 0.85)
             out.push_back(world(r.x + 0.5, r.z + 0.2, colour));
     }
-    for (const auto &d : dies)
-        out.push_back(world(d[0] + 0.5, d[1] + 0.5, label));
+    // Values too wide for their dies are thinned in the order put (across,
+    // then up each column): the first die's value always stands.
+    if (!dies.empty()) {
+        const auto first = *std::min_element(dies.begin(), dies.end());
+        out.push_back(world(first[0] + 0.5, first[1] + 0.5, label));
+    }
     for (int x = 0; x < 20; x++)
         for (int z = 0; z < 20; z++)
             if (!in_cell(x + 0.5, z + 0.5, 0) && inside(x, z) && inside(x + 1, z) && inside(x, z + 1) &&

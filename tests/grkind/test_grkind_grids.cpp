@@ -545,7 +545,12 @@ TEST_F(Kinds, WaferOutlineAndFlat)
         // Start and extent in 1/64 degree: round from the flat's far end.
         ASSERT_GE(a[0].ints.size(), 2u);
         std::vector<kindworld::Seg> chord;
-        auto on_circle = [](const W &w) { return std::fabs(std::hypot(w.x - 4, w.y - 4) - 4) < 0.1; };
+        // Within two device units of the circle: a tick below the axis
+        // where the circle meets it ends farther off.
+        const W u = kindworld::unit(m.g);
+        auto on_circle = [&u](const W &w) {
+            return std::fabs(std::hypot(w.x - 4, w.y - 4) - 4) < 2 * std::max(u.x, u.y);
+        };
         for (const kindworld::Seg &l : kindworld::lines(m.g, AXES))
             if (on_circle(l.a) && on_circle(l.b))
                 chord.push_back(l);
@@ -557,7 +562,6 @@ TEST_F(Kinds, WaferOutlineAndFlat)
         EXPECT_NEAR(a[0].ints[0], std::lround(c.to * 64) % (360 * 64), 1);
         EXPECT_NEAR(a[0].ints[1], 320 * 64, 1);
         ASSERT_EQ(chord.size(), 1u);
-        const W u = kindworld::unit(m.g);
         const double f = c.from / 180 * pi, t = c.to / 180 * pi;
         EXPECT_NEAR(chord[0].a.x, 4 + 4 * std::cos(f), 2 * u.x);
         EXPECT_NEAR(chord[0].a.y, 4 + 4 * std::sin(f), 2 * u.y);
@@ -676,6 +680,69 @@ TEST_F(Kinds, WaferDieLabelsAtCellCentres)
         // The dies on the last column and row of nodes are labelled too.
         EXPECT_EQ(at.count({7, 3}), 1u);
         EXPECT_EQ(at.count({3, 7}), 1u);
+    }
+}
+
+// Dies narrower than their values: the recorder's texts made 150 units wide
+// over dies of about 60 (the 8 x 8 grid of the dies on a 600 unit canvas).
+// Values are put column by column, each where it meets none put before it:
+// no two meet, each is its own die's, and along a row no die is left out
+// whose value would have met neither labelled neighbour.
+TEST_F(Kinds, WaferDieLabelsThinnedWhereTheyWouldMeet)
+{
+    const int d = dies();
+    Wafer m(d);
+    m.set(GP_LABELDIE, 1);
+    m.set(GP_LABELFONT, 0);
+    m.limit(GP_WFDIAMETER, nullptr);
+    m.set(GP_GRIDX, 8);
+    m.set(GP_GRIDZ, 8);
+    const grec::Answers was = grec::answers();
+    constexpr double wide = 150;
+    const short limits[8] = {0, 0, 0, 10, short(wide), 10, short(wide), 0};
+    std::copy(std::begin(limits), std::end(limits), grec::answers().text_limits);
+    m.redraw();
+    grec::answers() = was;
+    ASSERT_NE(m.cached(), nullptr);
+    struct Put {
+        double x0, y0, x1, y1;
+        long i, k;
+    };
+    std::vector<Put> put;
+    const W u = kindworld::unit(m.g);
+    for (const grec::Call &c : grec::of(GEP_PUT_TEXT)) {
+        if (c.text.rfind("10", 0) != 0)
+            continue;
+        const double x = c.points[0].at(0, 0), y = c.points[0].at(0, 1);
+        const W w = kindworld::world(m.g, x + wide / 2, y);
+        const long i = std::lround(w.x - 0.5), k = std::lround(w.y - 0.5);
+        char want[16];
+        snprintf(want, sizeof want, "%.2f", 100.0 + static_cast<double>(i));
+        EXPECT_EQ(c.text, want) << "the value of the die under it";
+        EXPECT_NEAR(w.x, static_cast<double>(i) + 0.5, 2 * u.x);
+        put.push_back({x, y, x + wide, y + 10, i, k});
+    }
+    long dies_drawn = 0;
+    for (long i = 0; i < m.cached()->nx; i++)
+        for (long k = 0; k < m.cached()->nz; k++)
+            dies_drawn += m.cached()->values[i][k].weight != 0;
+    ASSERT_GE(put.size(), 2u);
+    EXPECT_LT(static_cast<long>(put.size()), dies_drawn) << "some values left out";
+    for (size_t a = 0; a < put.size(); a++)
+        for (size_t b = 0; b < a; b++)
+            EXPECT_FALSE(put[a].x0 < put[b].x1 && put[b].x0 < put[a].x1 && put[a].y0 < put[b].y1 &&
+                         put[b].y0 < put[a].y1)
+                << put[a].i << "," << put[a].k << " meets " << put[b].i << "," << put[b].k;
+    // Along a row of dies (one k), labelled columns stand no more than the
+    // dies a text spans apart: its width over the die's, plus one.
+    const double die = 1 / u.x;
+    std::map<long, std::vector<long>> rows;
+    for (const Put &p : put)
+        rows[p.k].push_back(p.i);
+    for (auto &[k, columns] : rows) {
+        std::sort(columns.begin(), columns.end());
+        for (size_t j = 1; j < columns.size(); j++)
+            EXPECT_LE(columns[j] - columns[j - 1], static_cast<long>(std::ceil(wide / die)) + 1) << "row " << k;
     }
 }
 

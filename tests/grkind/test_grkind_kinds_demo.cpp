@@ -105,6 +105,12 @@ TEST_F(KindsDemo, StackedTotalsAreTheInterpretersGroupTotals)
     const int b = query("DISPLAY UNITS, SDATE FROM SALES WHERE DEPTNO=20 AND SDATE<STRTODATE('01/01/24')+14");
     ASSERT_EQ(b, a + 1);
     grec::clear();
+    // Texts as narrow as three digits of the label size (the recorder's
+    // own are wider than a day's slot, and a total that would meet its
+    // neighbour's is left out).
+    const grec::Answers was = grec::answers();
+    const short narrow[8] = {0, 0, 0, 10, 20, 10, 20, 0};
+    std::copy(std::begin(narrow), std::end(narrow), grec::answers().text_limits);
     draw_kind(5, a, b,
               [](GoGraph *g) {
                   for (int q : {0, 1})
@@ -114,6 +120,7 @@ TEST_F(KindsDemo, StackedTotalsAreTheInterpretersGroupTotals)
                   kindcase::set_int(g, GP_LABELFONT, 0);  // a device font: the recorder sees the texts
               },
               nullptr);
+    grec::answers() = was;
     std::multiset<double> labelled;
     for (const grec::Call &c : grec::of(GEP_PUT_TEXT))
         if (c.text_modes.alignment == 7)

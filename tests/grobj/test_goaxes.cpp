@@ -941,12 +941,17 @@ TEST_F(Axes, ThreeDAxes)
     goaxes_go_draw_3d_division_labels(&f.g);
     EXPECT_EQ(comments(), (std::vector<std::string>{"Drawing X Axis Division Labels", "Drawing Y Axis Division Labels",
                                                     "Drawing Z Axis Division Labels"}));
-    EXPECT_EQ(grec::count(GEP_PUT_TEXT), 18);
+    // Six labels an axis, less those that would meet one put before them
+    // where the axes meet (the recorder's texts are 40 x 10 units).
+    EXPECT_EQ(texts_after("Drawing X Axis Division Labels").size(), 6u);
+    EXPECT_GE(grec::count(GEP_PUT_TEXT), 14);
+    EXPECT_LE(grec::count(GEP_PUT_TEXT), 18);
 }
 
 // A 3-D axis with more labels than its length holds keeps every k-th from
 // the first, evenly (the y labels of the demo's spectra stood on each
-// other); the x and z axes with room keep all theirs.
+// other); the x axis with room keeps all its labels, the z axis all but
+// those that would run over the wide y labels where the two meet.
 TEST_F(Axes, ThreeDLabelsTooManyForTheirAxisAreThinned)
 {
     const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL), col(DOZ_T_REAL)},
@@ -958,7 +963,8 @@ TEST_F(Axes, ThreeDLabelsTooManyForTheirAxisAreThinned)
     grec::clear();
     goaxes_go_draw_3d_division_labels(&f.g);
     EXPECT_EQ(texts_after("Drawing X Axis Division Labels").size(), 6u);
-    EXPECT_EQ(texts_after("Drawing Z Axis Division Labels").size(), 6u);
+    EXPECT_GE(texts_after("Drawing Z Axis Division Labels").size(), 4u);
+    EXPECT_LE(texts_after("Drawing Z Axis Division Labels").size(), 6u);
     const std::vector<std::string> y = texts_after("Drawing Y Axis Division Labels");
     ASSERT_GE(y.size(), 2u);
     EXPECT_LT(y.size(), 41u);
@@ -1039,8 +1045,10 @@ TEST_F(Axes, ThreeDLabelsStandOnTheOuterSideOfTheirAxes)
                                     n[1] * ((line[a][1] + line[a][3]) / 2 - middle[1]);
                 n[0] /= side < 0 ? -len : len;
                 n[1] /= side < 0 ? -len : len;
+                // (A label that would meet one of another axis where the
+                // axes meet is left out: one at least stands.)
                 const std::vector<grec::Points> labels = strokes_after(comments3[a]);
-                ASSERT_GE(labels.size(), 2u);
+                ASSERT_GE(labels.size(), 1u);
                 for (const grec::Points &p : labels) {
                     double near_side = 1e9, far_side = -1e9;
                     for (long i = 0; i < p.count(); i++) {
