@@ -171,6 +171,23 @@ bool dlmain_make_later(DialogRecord *rec, DlMakeProc make);
 void dlmain_make_now(DialogRecord *rec);
 bool dlmain_owes_contents(const DialogRecord *rec);
 
+// ---- dialogs made when first needed ------------------------------------------------
+
+// Start-up may leave a whole dialog to be made when it is first needed:
+// the slot keeps its parent, and until the dialog is made its popup,
+// setval, getval and reference methods make it first (on that parent,
+// running `made` once it exists), put the dialog's own methods back and
+// call them.  Its popdown and destroy of an unmade dialog do nothing.
+void dlmain_make_when_needed(DialogRecord *rec, Widget parent, DlMakeProc made = nullptr);
+// Makes a dialog left to be made when needed; its widget (none when it
+// cannot be made).  Readers that need the widget of a dialog that may not
+// have been shown yet ask here rather than reading the slot.
+Widget dlmain_dialog_widget(DialogRecord *rec);
+// True when the dialog has a widget or will make one when first needed.
+bool dlmain_dialog_exists(const DialogRecord *rec);
+// True while the dialog waits to be made.
+bool dlmain_dialog_unmade(const DialogRecord *rec);
+
 // Placement of the widget's next mapping: 0 toolkit, 1 top-left at (x, y),
 // 2 centred on (x, y), 3 centred on x with the bottom edge at y.
 void dlmain_setup_popup_position(Widget w, int x, int y, int mode);

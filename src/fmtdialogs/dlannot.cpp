@@ -69,11 +69,11 @@ DialogRecord *adopt(DialogRecord *rec, int id)
 
 bool usable(const DialogRecord *sub)
 {
-    return sub && sub->widget && sub->popup != static_cast<DlPopupProc>(dlmain_std_unsupported) &&
+    return dlmain_dialog_exists(sub) && sub->popup != static_cast<DlPopupProc>(dlmain_std_unsupported) &&
            sub->setval != static_cast<DlValueProc>(dlmain_std_unsupported);
 }
 
-bool up(const DialogRecord *sub) { return usable(sub) && XtIsManaged(sub->widget); }
+bool up(const DialogRecord *sub) { return usable(sub) && sub->widget && XtIsManaged(sub->widget); }
 
 // The sub-dialog's one-shot apply: its getval once more, and it may close.
 void do_getval_only(DialogRecord *rec, int *done)

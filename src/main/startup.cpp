@@ -540,12 +540,25 @@ static void initialise_dialogs()
             d.initialise(&dlmain_dialogs[d.id]);
 }
 
-// Creates the widget of a dialog whose initialiser ran.
-static void create_dialog(int id, Widget parent)
+// Leaves a dialog whose initialiser ran to be made on `parent` when it is
+// first shown, filled or read: the windows come up without waiting for the
+// widgets of dialogs the user may never open.
+static void create_dialog(int id, Widget parent, DlMakeProc made = nullptr)
 {
     DialogRecord *rec = &dlmain_dialogs[id];
     if (rec->create != static_cast<DlCreateProc>(dlmain_std_unsupported))
-        rec->create(rec, parent);
+        dlmain_make_when_needed(rec, parent, made);
+}
+
+// The function picker reads its functions file once it is made.
+static void fill_function_picker(DialogRecord *functions)
+{
+    const char *env = getenv("VX_FUNCSFILE");
+    std::string path = env ? env : std::string(adata.install_dir) + "/etc/funcs.txt";
+    // The picker reads a whole value record: the path and no name.
+    FuncValue value{};
+    safe_strcpy(value.path, path.c_str(), sizeof value.path);
+    functions->setval(functions, &value);
 }
 
 static void create_dialogs_in_order();
@@ -555,11 +568,7 @@ static void create_dialogs_pre_realize()
     dialog_manage_warning(&dlmain_dialogs[1]);
     dlmess_dialog_manage_confirm(&dlmain_dialogs[2]);
     dlmess_dialog_manage_prompt(&dlmain_dialogs[3]);
-    // The largest dialogs make their box now and their controls when first
-    // filled or shown: the windows come up without waiting for them.
-    dlmain_allow_later(true);
     create_dialogs_in_order();
-    dlmain_allow_later(false);
 }
 
 static void create_dialogs_in_order()
@@ -567,16 +576,7 @@ static void create_dialogs_in_order()
     int mode = adata.runMode;
     if (mode == RUN_INTERACTIVE) {
         create_dialog(4, toplevel);
-        create_dialog(6, toplevel);
-        DialogRecord *functions = &dlmain_dialogs[6];
-        if (functions->widget) {
-            const char *env = getenv("VX_FUNCSFILE");
-            std::string path = env ? env : std::string(adata.install_dir) + "/etc/funcs.txt";
-            // The picker reads a whole value record: the path and no name.
-            FuncValue value{};
-            safe_strcpy(value.path, path.c_str(), sizeof value.path);
-            functions->setval(functions, &value);
-        }
+        create_dialog(6, toplevel, fill_function_picker);
         for (int id : {7, 8, 9, 18, 11, 13, 12, 10, 14, 16, 15, 17, 19, 22, 21, 20, 23, 24, 26, 25, 27, 28, 29, 30, 31})
             create_dialog(id, toplevel);
     }
