@@ -159,8 +159,9 @@ void dlmain_std_record(DialogRecord *rec, int id, DlCreateProc create, DlValuePr
 // A large dialog may leave the controls inside its box to be made when it
 // is first needed: its create method makes the box (so the record has its
 // widget, and every caller that looks for it finds it) and hands the rest
-// to dlmain_make_later.  Only while start-up creates its dialogs is that
-// allowed (dlmain_allow_later); any other create makes everything at once.
+// to dlmain_make_later.  That is allowed only while dlmain_allow_later is
+// on and while a dialog left to be made when needed is being made; any
+// other create makes everything at once.
 // The standard popup, and the dialog's own setval and getval through
 // dlmain_make_now, make what is still owed, once.
 using DlMakeProc = void (*)(DialogRecord *rec);

@@ -595,7 +595,8 @@ static void create_dialogs_in_order()
 // The formatting dialogs' style pictures, drawn by the installed X11
 // driver on the realised display window's background (before realize the
 // shell's background is still the toolkit's white, and white strokes on
-// it vanish), then the palette boxes made of them.
+// it vanish); the palette boxes are set up on them, each made when first
+// shown.
 static void create_dialogs_post_realize()
 {
     go_initialise_pixmaps(displevel, nullptr);

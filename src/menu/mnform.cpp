@@ -45,7 +45,10 @@ void fill(int id, GoGraph *g)
     if (!value || !mnmisc_dialog_available(id))
         return;
     DialogRecord *rec = &dlmain_dialogs[id];
-    rec->setval(rec, value);
+    // A dialog not made yet is filled when it is opened (open_format_dialog):
+    // a new selection does not make it.
+    if (!dlmain_dialog_unmade(rec))
+        rec->setval(rec, value);
     mnmisc_mn_register(id, value, setup_format);
 }
 
