@@ -953,7 +953,10 @@ void dlmain_make_when_needed(DialogRecord *rec, Widget parent, DlMakeProc made)
     Unmade *u = unmade_of(rec);
     if (!u)
         return;
-    make_waiting(rec);  // a slot set up twice keeps its own methods, not stand-ins
+    // A slot set up again: nothing is made for the old set-up, and the
+    // stand-ins still in it give way to its own methods before they are saved.
+    u->waiting = false;
+    make_waiting(rec);
     *u = {true, parent, made, rec->popup, rec->popdown, rec->setval, rec->getval, rec->reference, rec->destroy};
     rec->popup = waiting_popup;
     rec->popdown = waiting_popdown;

@@ -659,6 +659,20 @@ TEST_F(MadeWhenNeeded, PopdownAndDestroyOfAnUnmadeDialogMakeNothing)
     EXPECT_EQ(dlmain_dialog_widget(&dlmain_dialogs[42]), nullptr);
 }
 
+// Left to be made twice (start-up run again): nothing is made, the second
+// parent holds, and the dialog's own methods are what the stand-ins call.
+TEST_F(MadeWhenNeeded, LeftToBeMadeAgainMakesNothingAndTakesTheNewParent)
+{
+    dlmain_make_when_needed(rec, app().top);
+    EXPECT_EQ(made_.creates, 0);
+    EXPECT_EQ(rec->widget, nullptr);
+    EXPECT_EQ(rec->setval(rec, &value), 0);
+    EXPECT_EQ(made_.creates, 1);
+    EXPECT_EQ(made_.setvals, 1);
+    EXPECT_EQ(made_.parent, app().top);
+    EXPECT_EQ(rec->setval, counting_setval);
+}
+
 // Borrowed before it was ever shown: the borrow makes it, the borrower's
 // own reference method holds while borrowed, and once given back the
 // slot answers with the dialog's own methods and keeps its widget.
