@@ -828,8 +828,15 @@ bool dlmain_make_later(DialogRecord *rec, DlMakeProc make)
     return true;
 }
 
+namespace {
+void make_waiting(DialogRecord *rec);
+}
+
 void dlmain_make_now(DialogRecord *rec)
 {
+    // A dialog still waiting to be made is made first: what it owes is
+    // then the controls its create left.
+    make_waiting(rec);
     Owed *o = owed_of(rec);
     if (!o)
         return;

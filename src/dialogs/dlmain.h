@@ -168,7 +168,9 @@ using DlMakeProc = void (*)(DialogRecord *rec);
 void dlmain_allow_later(bool allow);
 // True when the rest was left for later (the create method is then done).
 bool dlmain_make_later(DialogRecord *rec, DlMakeProc make);
-// Makes what the dialog still owes; nothing when it owes nothing.
+// Makes what the dialog still owes, the dialog itself first when it waits
+// to be made (the readers of a format dialog's controls ask here); nothing
+// when it owes nothing.
 void dlmain_make_now(DialogRecord *rec);
 bool dlmain_owes_contents(const DialogRecord *rec);
 

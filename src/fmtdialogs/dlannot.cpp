@@ -228,10 +228,11 @@ bool dlannot_used(int id)
     return false;
 }
 
-Widget dlannot_text_widget() { return annot_t; }
+Widget dlannot_text_widget() { return dlmain_make_now(&dlmain_dialogs[ID]), annot_t; }
 
 Widget dlannot_button(int id)
 {
+    dlmain_make_now(&dlmain_dialogs[ID]);
     switch (id) {
     case STYLE_DIALOG: return text_b;
     case ARROWS_DIALOG: return arrow_b;

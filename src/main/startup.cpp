@@ -561,6 +561,14 @@ static void fill_function_picker(DialogRecord *functions)
     functions->setval(functions, &value);
 }
 
+// A dialog the Format pane fills from the selected graph: made after a
+// selection, it shows that graph as it would had it been made before.
+static bool is_format_dialog(int id)
+{
+    return std::find(std::begin(MNFORM_REFILL_ORDER), std::end(MNFORM_REFILL_ORDER), id) !=
+           std::end(MNFORM_REFILL_ORDER);
+}
+
 static void create_dialogs_in_order();
 static void create_dialogs_pre_realize()
 {
@@ -586,7 +594,7 @@ static void create_dialogs_in_order()
         create_dialog(5, displevel);
     if (mode == RUN_INTERACTIVE || mode == RUN_TSL_EDIT)
         for (int id : {32, 33, 35, 34, 36, 37, 38, 39, 40, 41, 42, 43, 44, 51, 45, 46, 47, 48, 49, 52, 53, 54, 56})
-            create_dialog(id, displevel);
+            create_dialog(id, displevel, is_format_dialog(id) ? mnform_fill_made : nullptr);
     if (mode >= RUN_INTERACTIVE && mode <= RUN_TSL_EDIT)
         for (int id : {50, 55})
             create_dialog(id, displevel);

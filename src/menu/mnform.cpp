@@ -135,6 +135,13 @@ void mn_global_setup_format(DialogRecord *rec, DlNotifyProc apply, void *value, 
         *done = 1;
 }
 
+void mnform_fill_made(DialogRecord *rec)
+{
+    if (rec && editable_mode())
+        if (GoGraph *g = dygrph_dy_selected_graph())
+            fill(rec->id, g);
+}
+
 void mnform_mn_reset_format_dialogs()
 {
     if (!editable_mode())
