@@ -897,14 +897,14 @@ void make_waiting(DialogRecord *rec)
     if (!u->waiting)
         return;
     u->waiting = false;
-    if (!rec->widget) {
-        // As at start-up, a large dialog may leave its controls until it
-        // is filled or shown.
-        const bool was = later_allowed;
-        later_allowed = true;
-        rec->create(rec, u->parent);
-        later_allowed = was;
-    }
+    if (rec->widget)
+        return;  // made already by another hand: its filling is that hand's
+    // As at start-up, a large dialog may leave its controls until it is
+    // filled or shown.
+    const bool was = later_allowed;
+    later_allowed = true;
+    rec->create(rec, u->parent);
+    later_allowed = was;
     if (rec->widget && u->made)
         u->made(rec);
 }
