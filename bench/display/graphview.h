@@ -76,7 +76,7 @@ bool open_graph_view(GraphView &v, const char *program, long points, BeforeReali
     XmMainWindowSetAreas(mw, nullptr, nullptr, nullptr, nullptr, dymain_display_init(v.top, mw, &v.ad, nullptr));
     v.canvas = dymain_dy_canvas();
     dsmgr_ds_init(v.canvas, &v.ad);
-    gomain_go_initialise_objects(&v.ad);
+    gokinds_go_initialise_objects(&v.ad);
     before_realize();
     dy_hooks.set_graph_background = [](unsigned long pixel) { gomain_go_set_background(static_cast<long>(pixel)); };
     XtRealizeWidget(v.top);

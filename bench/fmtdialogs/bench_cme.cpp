@@ -123,7 +123,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "bench_cme: device or canvas not opened\n");
         return 1;
     }
-    gcolmap_GDrawColourMapPalette(canvas, 8, 16);
+    gpalette_GDrawColourMapPalette(canvas, 8, 16);
     GC gc = XCreateGC(dpy, win, 0, nullptr);
     const Visual *visual = DefaultVisual(dpy, screen);
     const bool writable = visual->c_class == PseudoColor || visual->c_class == GrayScale ||
@@ -135,7 +135,7 @@ int main(int argc, char **argv)
     std::vector<double> palette, fills, drag, xcolours;
     for (int round = 0; round < 9; round++) {
         palette.push_back(timed([&] {
-            gcolmap_GDrawColourMapPalette(canvas, 8, 16);
+            gpalette_GDrawColourMapPalette(canvas, 8, 16);
             XSync(dpy, False);
         }));
         fills.push_back(timed([&] {
@@ -146,12 +146,12 @@ int main(int argc, char **argv)
             XSync(dpy, False);
         }));
         drag.push_back(timed([&] {
-            GColour *c = gcolour_GGetColour(gcolmap_GGetColourMap(nullptr, 0)->colours, 5);
+            GColour *c = gcolour_GGetColour(gstyle_GGetColourMap(nullptr, 0)->colours, 5);
             for (long v = 0; v < 256; v++) {
                 const long before = c->pixel;
                 const long in[3] = {v, 255 - v, 40};
                 long out[3];
-                gcolmap_GColourMapSetPaletteEntry(canvas, 5, 0, in, out);
+                gpalette_GColourMapSetPaletteEntry(canvas, 5, 0, in, out);
                 if (c->pixel != before) {
                     // As the editor does: the changed cell filled afresh.
                     XSetForeground(dpy, gc, static_cast<unsigned long>(c->pixel));

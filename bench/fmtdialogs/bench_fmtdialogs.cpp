@@ -172,8 +172,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "bench_fmtdialogs: the graphics library does not start on %s\n", etc.c_str());
         return 1;
     }
-    go_initialise_pixmaps(shell, nullptr);
-    gomain_go_initialise_objects(&adata);
+    gopix_go_initialise_pixmaps(shell, nullptr);
+    gokinds_go_initialise_objects(&adata);
     dlbox_create_graph_boxes(shell);
 
     // Two graphs' formats: the default and one with every series styled
@@ -260,7 +260,7 @@ int main(int argc, char **argv)
         case 32: dlaxis_initialise_axis_dialog(rec); break;
         case 33: dltitle_initialise_title_dialog(rec); break;
         case 52: dlannot_initialise_annot_dialog(rec); break;
-        case 53: dltext_initialise_text_dialog(rec); break;
+        case 53: dltstyle_initialise_text_dialog(rec); break;
         case 54: dlposn_initialise_position_dialog(rec); break;
         case 39: dlmultiy_initialise_multiy_dialog(rec); break;
         case 42: dlscoff_initialise_scoff_dialog(rec); break;
@@ -354,7 +354,7 @@ int main(int argc, char **argv)
     double mkval = 0, mkval_floor = 0;
     int mkval_fields = 0;
     {
-        DialogRecord *rec = &dlmain_dialogs[50];
+        DialogRecord *rec = &dlmain_dialogs[DL_MARKER_VALUES];
         dlmkval_initialise_mkval_dialog(rec);
         rec->create(rec, shell);
         MarkerValue values[2]{};

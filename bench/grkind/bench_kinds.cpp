@@ -327,7 +327,7 @@ bool initialise()
     GoDisplayHooks h{};
     h.ps_prolog = [] { return prolog_path.c_str(); };
     go_set_display_hooks(&h);
-    gomain_go_initialise_objects(nullptr);
+    gokinds_go_initialise_objects(nullptr);
     dsmgr_ds_init(nullptr, nullptr);
     return true;
 }

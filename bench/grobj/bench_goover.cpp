@@ -120,7 +120,7 @@ int main(int argc, char **argv)
     const int placement[4] = {0, 0, 600, 450};
     graph.canvas = go_open_canvas(nullptr, placement);
     gostd_std_setdata_scalar_graph(&graph, d);
-    gomain_go_set_2d_coordinates(&graph);
+    gostat_go_set_2d_coordinates(&graph);
 
     auto overlays = [&](std::initializer_list<int> on, int vars, int order) {
         for (int k = 0; k < GO_OVERLAYS; k++)

@@ -1,4 +1,4 @@
-// The style pixmaps made at start-up: go_initialise_pixmaps (every
+// The style pixmaps made at start-up: gopix_go_initialise_pixmaps (every
 // colour, line style, marker, hatch and font picture drawn by the
 // graphics kernel through the X11 driver on devices opened on the
 // pixmaps), beside the floor: as many pixmaps of the same sizes made and
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "bench_gopix: the graphics library does not start on %s\n", etc.c_str());
         return 1;
     }
-    go_initialise_pixmaps(shell, nullptr);  // once before timing: fonts and colour cells settle
+    gopix_go_initialise_pixmaps(shell, nullptr);  // once before timing: fonts and colour cells settle
     // The pictures: one counting picture, the colours (the last one wide),
     // and every other style at 38 x 16.
     std::vector<std::pair<unsigned, unsigned>> sizes(1, {38, 16});
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     Run last_ours{}, last_floor{};
     Screen *screen = DefaultScreenOfDisplay(dpy);
     for (int r = 0; r < repeat; r++) {
-        last_ours = measure(dpy, [&] { go_initialise_pixmaps(shell, nullptr); });
+        last_ours = measure(dpy, [&] { gopix_go_initialise_pixmaps(shell, nullptr); });
         ours.push_back(last_ours.seconds);
         gopix_go_free_pixmaps();
         std::vector<Pixmap> made;
@@ -147,7 +147,7 @@ int main(int argc, char **argv)
     fprintf(f, "Style pixmaps: %ld pictures (%d colours, %d line styles, %d markers, %d hatches, %d fonts), median of %d\n",
             pictures, gopix_num_colour_entries, gopix_num_linestyle_entries, gopix_num_marker_entries,
             gopix_num_hatch_entries, gopix_num_font_entries, repeat);
-    fprintf(f, "  go_initialise_pixmaps:   %8.3f ms %6.1f requests and %5.2f round trips per picture\n", a * 1e3,
+    fprintf(f, "  gopix_go_initialise_pixmaps:   %8.3f ms %6.1f requests and %5.2f round trips per picture\n", a * 1e3,
             double(last_ours.requests) / pictures, double(last_ours.round_trips) / pictures);
     fprintf(f, "  plain Xlib (floor):      %8.3f ms %6.1f requests and %5.2f round trips per picture\n", b * 1e3,
             double(last_floor.requests) / pictures, double(last_floor.round_trips) / pictures);

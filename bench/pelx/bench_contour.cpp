@@ -172,7 +172,7 @@ int map_run(const char *path, const char *png, const char *build)
     cm.levels = static_cast<int16_t>(colours);
     cm.datamin = lo;
     cm.datamax = hi;
-    gcolmap_GSetColourMapModes(c, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &cm);
+    gcolval_GSetColourMapModes(c, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &cm);
     gmesh_GDrawMeshMap(c, g);
     int r = GCloseDevice(d);
     ggrid_GDestroyGrid(g);

@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     }
 
     // Colour map 0 of `levels` colours on a PostScript device.
-    gcolmap_GCreateDefColourMapTable();
+    gstyle_GCreateDefColourMapTable();
     GColourMap map{};
     map.colours = glist_GCreateList();
     for (long i = 0; i < levels; i++) {
@@ -85,14 +85,14 @@ int main(int argc, char **argv)
         c.red = static_cast<uint16_t>(i * 65535 / levels);
         gcolour_GAddMoreColour(map.colours, &c);
     }
-    gcolmap_GAddColourMap(&map);
+    gstyle_GAddColourMap(&map);
     gcolour_GDestroyColourTable(map.colours);
-    gcolmap_GIndexColourMapTable();
+    gstyle_GIndexColourMapTable();
     GDeviceModes dm{};
     dm.protocol = GP_POSTSCRIPT;
     dm.dcxdim = 8000;
     dm.dcydim = 6000;
-    GList *tables[GT_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr, gcolmap_GCreateDevColourMapTable()};
+    GList *tables[GT_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr, gstyle_GCreateDevColourMapTable()};
     GDeviceRecord *dev = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM, &dm, tables);
     GCanvasModes cm{};
     cm.coords = GCS_WC;
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     m.levels = static_cast<int16_t>(levels);
     m.lower = -1;
     m.upper = 1;
-    gcolmap_GSetColourMapModes(cv, GCMM_MODE | GCMM_RANGE | GCMM_LEVELS | GCMM_LOWER | GCMM_UPPER, &m);
+    gcolval_GSetColourMapModes(cv, GCMM_MODE | GCMM_RANGE | GCMM_LEVELS | GCMM_LOWER | GCMM_UPPER, &m);
     double t_graded = best_of(repeat, [&] { gdraw_GDrawPolyLine(cv, &v); });
 
     // The pieces the graded polyline draws, counted once.
@@ -146,6 +146,6 @@ int main(int argc, char **argv)
         fclose(o);
     }
     GCloseDevice(dev);
-    gcolmap_GDestroyColourMapTable(nullptr);
+    gstyle_GDestroyColourMapTable(nullptr);
     return 0;
 }

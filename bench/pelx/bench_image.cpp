@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     // Colour map 0 of 64 colours and eight device colours on a PostScript
     // device of the stand-in driver: 24-bit pixels.
     const long levels = 64;
-    gcolmap_GCreateDefColourMapTable();
+    gstyle_GCreateDefColourMapTable();
     GColourMap map{};
     map.colours = glist_GCreateList();
     for (long i = 0; i < levels; i++) {
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
         c.blue = static_cast<uint16_t>(65000 - i * 1000);
         gcolour_GAddMoreColour(map.colours, &c);
     }
-    gcolmap_GAddColourMap(&map);
+    gstyle_GAddColourMap(&map);
     gcolour_GDestroyColourTable(map.colours);
     gcolour_GCreateDefColourTable();
     for (int i = 0; i < 8; i++) {
@@ -114,7 +114,7 @@ int main(int argc, char **argv)
     dm.protocol = GP_POSTSCRIPT;
     dm.colourmap = -1;
     GList *tables[GT_COUNT] = {gcolour_GCreateDevColourTable(), nullptr, nullptr, nullptr, nullptr,
-                               gcolmap_GCreateDevColourMapTable()};
+                               gstyle_GCreateDevColourMapTable()};
     GDeviceRecord *dev = GOpenDevice(GDM_PROTOCOL | GDM_COLOURMAP, &dm, tables);
     GCanvasModes cm{};
     cm.coords = GCS_DC;
@@ -176,7 +176,7 @@ int main(int argc, char **argv)
     cmm.levels = static_cast<int16_t>(levels);
     cmm.datamin = cmm.lower = lo;
     cmm.datamax = cmm.upper = hi;
-    gcolmap_GSetColourMapModes(cv, GCMM_RANGE | GCMM_LEVELS | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER,
+    gcolval_GSetColourMapModes(cv, GCMM_RANGE | GCMM_LEVELS | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER,
                                &cmm);
     GThresholdModes tm{};
     tm.count = 3;
@@ -203,7 +203,7 @@ int main(int argc, char **argv)
         fclose(f);
     }
     GCloseDevice(dev);
-    gcolmap_GDestroyColourMapTable(nullptr);
+    gstyle_GDestroyColourMapTable(nullptr);
     gcolour_GDestroyColourTable(nullptr);
     return 0;
 }

@@ -244,7 +244,7 @@ void in_memory(FILE *out, int runs)
     m.protocol = GP_IMAGE;
     m.dcxdim = m.dcydim = 2000;
     GList *tables[GT_COUNT] = {gcolour_GCreateDevColourTable(), nullptr, nullptr, nullptr, nullptr,
-                               gcolmap_GCreateDevColourMapTable()};
+                               gstyle_GCreateDevColourMapTable()};
     GDeviceRecord *d = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM, &m, tables);
     GCanvasRecord *c = d ? view_canvas(d) : nullptr;
     if (c) {

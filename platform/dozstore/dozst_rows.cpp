@@ -47,19 +47,29 @@ std::string insert_head(const TableEntry &t)
     return sql + ") VALUES";
 }
 
+// What insert and update ask first: the user's table, the row checked
+// against its columns (with its key's bytes when the table is keyed), and
+// the table not in use by another connection.
+Fault row_target(Database &db, const std::string &name, const std::vector<doz::Value> &row, bool ordered,
+                 std::shared_ptr<TableEntry> &t, std::string &key, bool &has_key)
+{
+    if (Fault f = DbAccess::user_table(db, name, t); !f.ok())
+        return f;
+    has_key = keyed(*t);
+    if (Fault f = check_row(*t, row, has_key ? &key : nullptr, ordered); !f.ok())
+        return f;
+    return DbAccess::not_used_by_other(db, *t);
+}
+
 }  // namespace
 
 Fault Database::insert(const std::string &name, const std::vector<doz::Value> &row, OnDuplicate dup, Inserted &what,
                        RowId *id_out)
 {
     std::shared_ptr<TableEntry> t;
-    if (Fault f = DbAccess::user_table(*this, name, t); !f.ok())
-        return f;
     std::string key;
-    bool has_key = keyed(*t);
-    if (Fault f = check_row(*t, row, has_key ? &key : nullptr, ordered_keys_); !f.ok())
-        return f;
-    if (Fault f = DbAccess::not_used_by_other(*this, *t); !f.ok())
+    bool has_key = false;
+    if (Fault f = row_target(*this, name, row, ordered_keys_, t, key, has_key); !f.ok())
         return f;
     Change change(*this, db_, txn_, savepoints_);
     if (Fault f = change.start(); !f.ok())
@@ -411,13 +421,9 @@ Fault Database::append(const std::string &name, Appender &out)
 Fault Database::update(const std::string &name, RowId id, const std::vector<doz::Value> &row)
 {
     std::shared_ptr<TableEntry> t;
-    if (Fault f = DbAccess::user_table(*this, name, t); !f.ok())
-        return f;
     std::string key;
-    bool has_key = keyed(*t);
-    if (Fault f = check_row(*t, row, has_key ? &key : nullptr, ordered_keys_); !f.ok())
-        return f;
-    if (Fault f = DbAccess::not_used_by_other(*this, *t); !f.ok())
+    bool has_key = false;
+    if (Fault f = row_target(*this, name, row, ordered_keys_, t, key, has_key); !f.ok())
         return f;
     Change change(*this, db_, txn_, savepoints_);
     if (Fault f = change.start(); !f.ok())

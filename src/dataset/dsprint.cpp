@@ -147,8 +147,6 @@ void dsprint_ds_get_date_time_format(char *date_format, char *time_format)
     get_date_time_format(date_format, time_format);
 }
 
-void dsprint_ds_set_complex_output_format(const char *format) { set_complex_format(format); }
-
 int dsprint_ds_set_date_input_format(const char *text)
 {
     int order[3];

@@ -31,7 +31,6 @@ int dsput_put(DozReader &r, int type, int count, int held, const void *data);
 
 void dsprint_ds_set_date_time_format(const char *date_format, const char *time_format);
 void dsprint_ds_get_date_time_format(char *date_format, char *time_format);
-void dsprint_ds_set_complex_output_format(const char *format);
 // Takes a date input order ("DMY", "MDY", ...); 1 when valid, else 0 and the
 // old order stays.
 int dsprint_ds_set_date_input_format(const char *text);

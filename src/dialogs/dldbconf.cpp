@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int ID = 25;
+constexpr int ID = DL_DATABASE_CONFIG;
 constexpr int HELP_ID = 290;
 
 // A text field of the dialog and the field of the record it shows.
@@ -185,7 +185,7 @@ int getval_dialog(DialogRecord *, void *value)
 
 }  // namespace
 
-void dldblst_initialise_database_config_dialog(DialogRecord *rec)
+void dldbconf_initialise_database_config_dialog(DialogRecord *rec)
 {
     dlmain_std_record(rec, ID, create_dialog, setval_dialog, getval_dialog);
 }

@@ -106,7 +106,7 @@ void dlfile_initialise_file_dialog(DialogRecord *rec);              // 4
 void dlfunc_initialise_function_dialog(DialogRecord *rec);          // 6
 void dlname_initialise_name_dialog(DialogRecord *rec);              // 7
 void dldblst_initialise_database_list_dialog(DialogRecord *rec);    // 24
-void dldblst_initialise_database_config_dialog(DialogRecord *rec);  // 25
+void dldbconf_initialise_database_config_dialog(DialogRecord *rec);  // 25
 void dlpwd_initialise_password_dialog(DialogRecord *rec);           // 26
 void dlvopt_initialise_view_options_dialog(DialogRecord *rec);      // 27
 void dltlist_initialise_set_tables_dialog(DialogRecord *rec);       // 28

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int ID = 24;
+constexpr int ID = DL_DATABASE_LIST;
 constexpr int HELP_ID = 293;
 constexpr int MODES = 3;
 

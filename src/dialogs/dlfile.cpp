@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int ID = 4;
+constexpr int ID = DL_FILE;
 constexpr size_t PATH_SIZE = 256;
 
 int create_dialog(DialogRecord *rec, Widget parent)

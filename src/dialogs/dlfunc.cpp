@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int ID = 6;
+constexpr int ID = DL_FUNCTION;
 constexpr int HELP_ID = 280;
 constexpr int NAME_MAX = 12;
 

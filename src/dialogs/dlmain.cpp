@@ -510,6 +510,24 @@ static Widget window_shell_of(Widget w)
     return w;
 }
 
+bool dlmain_root_place(Widget w, int x, int y, int *root_x, int *root_y)
+{
+    Widget at = w;
+    if (w && !XtIsWidget(w)) {
+        // A gadget's place is a place in its parent's window.
+        Position gx = 0, gy = 0;
+        XtVaGetValues(w, XmNx, &gx, XmNy, &gy, nullptr);
+        x += gx;
+        y += gy;
+        at = XtParent(w);
+    }
+    if (!at || !XtIsRealized(at))
+        return false;
+    Display *d = XtDisplay(at);
+    Window child = 0;
+    return XTranslateCoordinates(d, XtWindow(at), RootWindowOfScreen(XtScreen(at)), x, y, root_x, root_y, &child);
+}
+
 bool dlmain_centre_of(Widget w, int *x, int *y)
 {
     XRectangle r{};
@@ -571,14 +589,43 @@ static void note_asker(Widget shell, Widget asker)
     found->second.down = false;
 }
 
+// Where a shell stands on the screen, as the server has it: the user (a
+// window manager) or another client may have moved it since the toolkit
+// last placed it, and a shell the toolkit has not been told of moving keeps
+// its old place in its own resources.  With a window manager the place is
+// that of its frame, the window below the root that holds the shell, which
+// is what a position asked for again places.
+static bool placed_at(Widget shell, int &x, int &y)
+{
+    if (!shell || !XtIsRealized(shell))
+        return false;
+    Display *d = XtDisplay(shell);
+    Window w = XtWindow(shell);
+    for (int depth = 0; depth < 16; depth++) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n))
+            return false;
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            break;
+        w = parent;
+    }
+    Window root = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    return XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth);
+}
+
 static void keep_place_cb(Widget w, XtPointer, XtPointer)
 {
     Widget shell = dlmain_dialog_shell(w);
     auto found = shell ? kept_places.find(shell) : kept_places.end();
     if (found == kept_places.end())
         return;
-    Position x = 0, y = 0;
-    XtVaGetValues(shell, XmNx, &x, XmNy, &y, nullptr);
+    int x = 0, y = 0;
+    if (!placed_at(shell, x, y))
+        return;
     KeptPlace &kept = found->second;
     XRectangle r{};
     if (!kept.asker || !shown_rect(kept.asker, r)) {
@@ -683,11 +730,11 @@ static void position_map_cb(Widget w, XtPointer, XtPointer)
     XRectangle keep{};
     if (keep_clear && asking != window_shell_of(keep_clear) && XtIsRealized(keep_clear) &&
         shown_rect(window_shell_of(keep_clear), keep)) {
-        Position kx = 0, ky = 0;
+        int kx = 0, ky = 0;
         Dimension kw = 0, kh = 0;
-        XtTranslateCoords(keep_clear, 0, 0, &kx, &ky);
+        dlmain_root_place(keep_clear, 0, 0, &kx, &ky);
         XtVaGetValues(keep_clear, XmNwidth, &kw, XmNheight, &kh, nullptr);
-        XRectangle button{kx, ky, kw, kh};
+        XRectangle button{static_cast<short>(kx), static_cast<short>(ky), kw, kh};
         dlmain_clear_of(x, y, width, height, button, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y);
     }
     XtVaSetValues(w, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y), nullptr);
@@ -776,8 +823,6 @@ Widget dlmain_enquire_nth_popup(int n)
 {
     return n >= 0 && n < static_cast<int>(popups.size()) ? popups[n] : nullptr;
 }
-
-void dlmain_set_popup_tabgroup(Widget, Widget) {}
 
 // ---- standard methods ---------------------------------------------------------------------
 
@@ -1069,12 +1114,9 @@ DialogRecord *dlmain_borrow_dialog(DlSubDialog &sub, DialogRecord *owner, int id
         rec->reference_mask = procs.reference_mask;
     rec->client_value = value;
     rec->setval(rec, value);
-    Position x = 0, y = 0;
-    int mode = 0;
-    if (at && XtIsRealized(at)) {
-        XtTranslateCoords(at, 0, 0, &x, &y);
+    int x = 0, y = 0, mode = 0;
+    if (at && dlmain_root_place(at, 0, 0, &x, &y))
         mode = 1;
-    }
     if (rec->popup(rec, x, y, mode, title_mode) < 0) {
         dlmain_return_dialog(sub);
         return nullptr;

@@ -21,6 +21,69 @@
 #include <vector>
 
 inline constexpr int DL_NDIALOGS = 57;
+
+// The dialogs by id (a slot of dlmain_dialogs; the id a dialog gives
+// dlmain_std_record).
+enum DlDialog : int {
+    DL_ERROR = 0,
+    DL_WARNING = 1,
+    DL_CONFIRM = 2,
+    DL_PROMPT = 3,
+    DL_FILE = 4,
+    DL_LONG_TEXT_PROMPT = 5,
+    DL_FUNCTION = 6,
+    DL_NAME = 7,
+    DL_EXPRESSION = 8,
+    DL_CONDITION = 9,
+    DL_STATISTIC = 10,
+    DL_SORT = 11,
+    DL_GROUP = 12,
+    DL_JOIN = 13,
+    DL_VARIABLE = 14,
+    DL_COLUMN = 15,
+    DL_TABLE = 16,
+    DL_INDEX = 17,
+    DL_USER = 18,
+    DL_PRIVILEGE = 19,
+    DL_ROW_EDIT = 20,
+    DL_ARRAY = 21,
+    DL_TRANSFER = 22,
+    DL_LONG_TEXT = 23,
+    DL_DATABASE_LIST = 24,
+    DL_DATABASE_CONFIG = 25,
+    DL_PASSWORD = 26,
+    DL_VIEW_OPTIONS = 27,
+    DL_SET_TABLES = 28,
+    DL_TARGET = 29,
+    DL_DOZ = 30,
+    DL_PROCEDURE = 31,
+    DL_AXIS = 32,
+    DL_TITLE = 33,
+    DL_OVERLAY = 34,
+    DL_GRAPH_FORMAT = 35,
+    DL_FONTS = 36,
+    DL_LAYOUT = 37,
+    DL_MISCELLANEOUS = 38,
+    DL_MULTIPLE_Y = 39,
+    DL_GRAPH_FORMAT_FILE = 40,
+    DL_PRINTER = 41,
+    DL_SCALE_OFFSET = 42,
+    DL_LEGEND_TEXT = 43,
+    DL_LEGEND = 44,
+    DL_GRAPH_OPTIONS = 45,
+    DL_COLOUR_BAR = 46,
+    DL_COLOUR_MAP_FILE = 47,
+    DL_COLOUR_MAP_EDITOR = 48,
+    DL_HARDCOPY_FILE = 49,
+    DL_MARKER_VALUES = 50,
+    DL_THRESHOLDS = 51,
+    DL_ANNOTATION = 52,
+    DL_TEXT = 53,
+    DL_POSITION = 54,
+    DL_ZOOM = 55,
+    DL_ARROW = 56,
+};
+
 inline constexpr int DL_MAX_POPUPS = 19;
 inline constexpr int DL_MAX_APPLYS = 19;
 
@@ -210,6 +273,10 @@ int dlmain_clear_of(int x, int y, int width, int height, const XRectangle &keep,
 // The root centre of the window (shell) that holds `w`; false when that
 // window is not on the screen.
 bool dlmain_centre_of(Widget w, int *x, int *y);
+// Where the point (x, y) of a widget or gadget lies on the screen, asked of
+// the server: a window moved by another client (or by the user without a
+// window manager) leaves the toolkit's own idea of its place behind.
+bool dlmain_root_place(Widget w, int x, int y, int *root_x, int *root_y);
 void dlmaim_setup_title_suffix(const char *suffix);
 // The title for a title mode, from the shell's current title.
 std::string dlmain_compose_title(const std::string &current, int title_mode, const char *custom_suffix,
@@ -218,7 +285,6 @@ std::string dlmain_compose_title(const std::string &current, int title_mode, con
 void dlmain_register_popup(Widget w);
 void dlmain_unregister_popup(Widget w);
 Widget dlmain_enquire_nth_popup(int n);
-void dlmain_set_popup_tabgroup(Widget w, Widget group);
 
 void dlmain_disable_dialog_apply(DialogRecord *rec, int prohibited);
 // Set while OK, Apply and Delete do nothing (a dialog shown for looking

@@ -552,28 +552,28 @@ static void initialise(DialogRecord *rec, int id, DlCreateProc create, DlValuePr
     dlmain_std_record(rec, id, create, setval, dlmain_std_unsupported);
 }
 
-void dlerr_initialise_error_dialog(DialogRecord *rec)
+void dlmess_initialise_error_dialog(DialogRecord *rec)
 {
     initialise(rec, 0, create_error, setval_message);
 }
 
-void dlwarn_initialise_warning_dialog(DialogRecord *rec)
+void dlmess_initialise_warning_dialog(DialogRecord *rec)
 {
     initialise(rec, 1, create_warning, setval_message);
 }
 
-void dlconf_initialise_confirm_dialog(DialogRecord *rec)
+void dlmess_initialise_confirm_dialog(DialogRecord *rec)
 {
     initialise(rec, 2, create_confirm, setval_confirm);
 }
 
-void dlprompt_initialise_prompt_dialog(DialogRecord *rec)
+void dlmess_initialise_prompt_dialog(DialogRecord *rec)
 {
     initialise(rec, 3, create_prompt, setval_prompt);
     rec->getval = getval_prompt;
 }
 
-void dlltp_initialise_ltp_dialog(DialogRecord *rec)
+void dlmess_initialise_ltp_dialog(DialogRecord *rec)
 {
     initialise(rec, 5, create_ltp, setval_ltp);
 }

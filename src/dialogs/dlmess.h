@@ -119,11 +119,11 @@ void dialog_manage_warning(DialogRecord *rec);
 void dlmess_dialog_manage_confirm(DialogRecord *rec);
 void dlmess_dialog_manage_prompt(DialogRecord *rec);
 
-void dlerr_initialise_error_dialog(DialogRecord *rec);
-void dlwarn_initialise_warning_dialog(DialogRecord *rec);
-void dlconf_initialise_confirm_dialog(DialogRecord *rec);
-void dlprompt_initialise_prompt_dialog(DialogRecord *rec);
-void dlltp_initialise_ltp_dialog(DialogRecord *rec);
+void dlmess_initialise_error_dialog(DialogRecord *rec);
+void dlmess_initialise_warning_dialog(DialogRecord *rec);
+void dlmess_initialise_confirm_dialog(DialogRecord *rec);
+void dlmess_initialise_prompt_dialog(DialogRecord *rec);
+void dlmess_initialise_ltp_dialog(DialogRecord *rec);
 
 // Help ids of the boxes.
 inline constexpr int DL_HELP_ERROR = 803, DL_HELP_WARNING = 804, DL_HELP_CONFIRM = 805, DL_HELP_PROMPT = 806;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int ID = 7;
+constexpr int ID = DL_NAME;
 constexpr int HELP_ID = 302;
 constexpr int NAME_MAX = 12;
 // The callers' name fields hold 12 characters and a NUL.

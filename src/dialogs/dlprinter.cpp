@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int ID = 41;
+constexpr int ID = DL_PRINTER;
 constexpr int HELP_ID = 509;
 constexpr int OUTPUT_FILE = 1;
 constexpr int MARGINS_MESSAGE = 25;  // the margins leave no page
@@ -327,7 +327,7 @@ int getval_dialog(DialogRecord *rec, void *value)
 
 }  // namespace
 
-void initialise_printer_dialog(DialogRecord *rec)
+void dlprinter_initialise_printer_dialog(DialogRecord *rec)
 {
     dlmain_std_record(rec, ID, create_dialog, setval_dialog, getval_dialog);
 }

@@ -57,4 +57,4 @@ DlPrinterFields dlprinter_fields(const PrinterValue &v, int conversions);
 void dlprinter_store(const DlPrinterFields &f, std::span<const FilterEntry> conversions, const char *mail,
                      PrinterValue &v);
 
-void initialise_printer_dialog(DialogRecord *rec);
+void dlprinter_initialise_printer_dialog(DialogRecord *rec);

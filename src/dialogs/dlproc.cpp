@@ -21,7 +21,7 @@ void (*dlproc_death_trap)(int on) = nullptr;
 
 namespace {
 
-constexpr int ID = 31;
+constexpr int ID = DL_PROCEDURE;
 constexpr int HELP_ID = 303;
 
 struct {

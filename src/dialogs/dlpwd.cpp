@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int ID = 26;
+constexpr int ID = DL_PASSWORD;
 constexpr int HELP_ID = 295;
 
 struct {

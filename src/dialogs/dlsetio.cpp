@@ -215,6 +215,6 @@ void initialise(DialogRecord *rec, DlSetioKind kind)
 
 }  // namespace
 
-void dlgio_initialise_graphio_dialog(DialogRecord *rec) { initialise(rec, DLSETIO_GRAPH); }
-void dlcio_initialise_colourmapio_dialog(DialogRecord *rec) { initialise(rec, DLSETIO_COLOURMAP); }
-void dlhcio_initialise_hcio_dialog(DialogRecord *rec) { initialise(rec, DLSETIO_HARDCOPY); }
+void dlsetio_initialise_graphio_dialog(DialogRecord *rec) { initialise(rec, DLSETIO_GRAPH); }
+void dlsetio_initialise_colourmapio_dialog(DialogRecord *rec) { initialise(rec, DLSETIO_COLOURMAP); }
+void dlsetio_initialise_hcio_dialog(DialogRecord *rec) { initialise(rec, DLSETIO_HARDCOPY); }

@@ -35,6 +35,6 @@ inline constexpr int DLSETIO_NAME_MAX = 14;
 // count so far is the first shared index), then `shared` when given.
 DlListing dlsetio_list(DlSetioKind kind, const std::string &own, const std::string *shared);
 
-void dlgio_initialise_graphio_dialog(DialogRecord *rec);
-void dlcio_initialise_colourmapio_dialog(DialogRecord *rec);
-void dlhcio_initialise_hcio_dialog(DialogRecord *rec);
+void dlsetio_initialise_graphio_dialog(DialogRecord *rec);
+void dlsetio_initialise_colourmapio_dialog(DialogRecord *rec);
+void dlsetio_initialise_hcio_dialog(DialogRecord *rec);

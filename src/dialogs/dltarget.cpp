@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int ID = 29;
+constexpr int ID = DL_TARGET;
 constexpr int HELP_ID = 298;
 constexpr int NTARGETS = 4;
 

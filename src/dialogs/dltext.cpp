@@ -502,10 +502,9 @@ static void show_text_error(const DlValidation &v, const DlCheck &r)
     pending_default = v.default_text;
     Dimension width = 0;
     XtVaGetValues(v.text, XmNwidth, &width, nullptr);
-    Position x = 0, y = 0;
-    if (XtIsRealized(v.text))
-        XtTranslateCoords(v.text, static_cast<Position>(width), 0, &x, &y);
-    dlmain_setup_popup_position(texterror, x, y, XtIsRealized(v.text) ? 1 : 0);
+    int x = 0, y = 0;
+    const bool placed = dlmain_root_place(v.text, width, 0, &x, &y);
+    dlmain_setup_popup_position(texterror, x, y, placed ? 1 : 0);
     XtManageChild(texterror);
 }
 

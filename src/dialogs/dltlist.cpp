@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int ID = 28;
+constexpr int ID = DL_SET_TABLES;
 constexpr int HELP_ID = 305;
 constexpr int EDIT_BUTTONS = 6;
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int ID = 30;
+constexpr int ID = DL_DOZ;
 constexpr int HELP_ID = 299;
 
 struct {
@@ -121,9 +121,10 @@ int popup_dialog(DialogRecord *rec, int x, int y, int position_mode, int)
 {
     if (!rec->widget)
         return -1;
-    if (position_mode != 1)
-        x = y = 0;
-    XtVaSetValues(s.shell, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y), nullptr);
+    // Placed as every dialog is when its form maps: at the place asked for,
+    // else where it was when the same window asked before, else over the
+    // window that asks; never at a fixed corner of the screen.
+    dlmain_setup_popup_position(s.form, x, y, position_mode);
     dlmain_register_popup(rec->widget);
     XtManageChild(s.form);
     return 0;

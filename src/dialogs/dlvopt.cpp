@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int ID = 27;
+constexpr int ID = DL_VIEW_OPTIONS;
 constexpr int HELP_ID = 297;
 
 struct {

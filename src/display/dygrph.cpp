@@ -163,13 +163,13 @@ int dygraph_dy_select_graph(GoGraph *graph, int select)
         previous_selected = selected;
         selected = graph;
         // The markers follow the class of the new graph.
-        if (dygrph_dy_selection_enabled()) {
+        if (dymark_dy_selection_enabled()) {
             const GoClass *c = class_of(graph);
             const bool markers = c && (c->modes & 4);
             if (markers)
-                dygrph_dy_unsupress_markers();
+                dymark_dy_unsupress_markers();
             else
-                dygrph_dy_supress_markers();
+                dymark_dy_supress_markers();
             if (markers)
                 dy_select_action(DY_MARK_NEW_SELECTION, nullptr, 0);
         }
@@ -210,7 +210,6 @@ void dygraph_dy_get_graph_ids(GoGraph **ids)
 }
 
 int dygrph_dy_graph_has_data() { return focussed && focussed->kept != -1; }
-int dygrph_dy_graph_has_primary_data() { return selected && selected->first != -1; }
 
 int dygrph_dy_graph_dataset_compatible(GoGraph *graph, int dataset, int report)
 {
@@ -597,12 +596,10 @@ void dygrph_dy_new_data(int draw)
         if (dy_hooks.set_mode)
             dy_hooks.set_mode(mode);
         draw_others(g, nullptr, GO_REDRAW);
-    } else if (g == selected && dygrph_dy_selection_enabled()) {
+    } else if (g == selected && dymark_dy_selection_enabled()) {
         dy_select_action(DY_MARK_NEW_DATA, nullptr, 0);
     }
 }
-
-int dygrph_dy_stop_requested() { return stop_flag ? 1 : 0; }
 
 int dygrph_dy_set_new_data_order(int order)
 {
@@ -655,9 +652,9 @@ int dygrph_dy_notify_property_change(int redraw, int reload, int *kind_changed)
             return 0;
         }
         if (nc->modes & 4)
-            dygrph_dy_unsupress_markers();
+            dymark_dy_unsupress_markers();
         else
-            dygrph_dy_supress_markers();
+            dymark_dy_supress_markers();
         const int old = g->kind;
         g->kind = kind;
         nc->mutate(g, old);

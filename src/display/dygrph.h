@@ -41,8 +41,6 @@ void dygrph_dy_enable_graph_mode(int on);
 int dygrph_dy_graph_mode();
 // The canvas window's backing-store flag, read again with `refresh`.
 int dygrph_dy_has_bs(int refresh);
-// Set while a new-data draw is stopped by the user.
-int dygrph_dy_stop_requested();
 
 // ---- list, selection and focus ----------------------------------------------
 
@@ -55,7 +53,6 @@ void dygraph_dy_get_graph_state(int *count, GoGraph **selected, GoGraph **focuss
 // Fills `ids` with the graphs in list order (it must hold the count).
 void dygraph_dy_get_graph_ids(GoGraph **ids);
 int dygrph_dy_graph_has_data();
-int dygrph_dy_graph_has_primary_data();
 
 // A new graph (class 0's create, a copy of the default format, the
 // format's kind): `rect` in pixels, or null for the default (5, 5, W - 10,

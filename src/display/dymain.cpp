@@ -257,7 +257,7 @@ void add_actions(XtAppContext app)
     };
     XtAppAddActions(app, canvas_actions, XtNumber(canvas_actions));
     // The graph view's markers and pan.
-    dygrph_dy_add_extra_actions(app);
+    dymark_dy_add_extra_actions(app);
 }
 
 void add_canvas_handlers(Widget canvas, bool input)
@@ -374,7 +374,6 @@ Widget dymain_display_init(Widget toplevel, Widget parent, AppData *resources, W
 
 void dymain_dy_set_action_handler(DyActionHandler proc) { dy.handler = proc; }
 void dymain_dy_set_action_mask(int mask) { dy.mask = mask; }
-int dymain_dy_action_mask() { return dy.mask; }
 void dymain_dy_set_popup_menu(DyPopupProc proc) { dy.popup = proc; }
 
 void dymain_dy_deliver(int action, void *data)

@@ -108,7 +108,6 @@ Widget dymain_display_init(Widget toplevel, Widget parent, AppData *resources, W
 
 void dymain_dy_set_action_handler(DyActionHandler proc);
 void dymain_dy_set_action_mask(int mask);
-int dymain_dy_action_mask();
 void dymain_dy_set_popup_menu(DyPopupProc proc);
 
 Widget dymain_dy_canvas();

@@ -212,15 +212,15 @@ int dy_select_action(int code, const DyMarkData *data, int flag)
     return done;
 }
 
-void dygrph_dy_get_selstate(uint64_t *word)
+void dymark_dy_get_selstate(uint64_t *word)
 {
     if (word)
         *word = selstate;
 }
-int dygrph_dy_selection_enabled() { return on() ? 1 : 0; }
-int dygrph_dy_markers_supressed() { return selstate & DY_SEL_SUPPRESSED ? 1 : 0; }
-void dygrph_dy_supress_markers() { selstate |= DY_SEL_SUPPRESSED; }
-void dygrph_dy_unsupress_markers() { selstate &= ~DY_SEL_SUPPRESSED; }
+int dymark_dy_selection_enabled() { return on() ? 1 : 0; }
+int dymark_dy_markers_supressed() { return selstate & DY_SEL_SUPPRESSED ? 1 : 0; }
+void dymark_dy_supress_markers() { selstate |= DY_SEL_SUPPRESSED; }
+void dymark_dy_unsupress_markers() { selstate &= ~DY_SEL_SUPPRESSED; }
 
 void dy_set_follow_state(int state)
 {
@@ -240,7 +240,7 @@ void dy_set_follow_state(int state)
 
 int dy_follow_state() { return follow_state; }
 
-void dygrph_dy_update_marker_status(int first, int second)
+void dymark_dy_update_marker_status(int first, int second)
 {
     if (first && !(selstate & DY_SEL_FIRST))
         dy_select_action(DY_MARK_SETUP, nullptr, 0);
@@ -252,7 +252,7 @@ void dygrph_dy_update_marker_status(int first, int second)
         dy_select_action(DY_MARK_SECOND_OFF, nullptr, 0);
 }
 
-void dygrph_dy_set_marker_pos()
+void dymark_dy_set_marker_pos()
 {
     if (!on())
         return;
@@ -307,16 +307,15 @@ void dy_flush_value_readout()
         dymark_hooks.set_values();
 }
 
-Widget dygrph_dy_show_marker_values(Widget w) { return w; }
-Widget dygrph_dy_select_with_cursor(Widget w) { return w; }
-Widget dygrph_dy_select_with_markers(Widget w) { return w; }
-Widget dygrph_dy_select_above_line(Widget w) { return w; }
-Widget dygrph_dy_select_below_line(Widget w) { return w; }
-Widget dygrph_dy_select_between_lines(Widget w) { return w; }
-Widget dygrph_dy_delete_selection(Widget w) { return w; }
-Widget dygrph_dy_keep_selection(Widget w) { return w; }
-int dygrph_dy_save_selection(int as_variable) { return as_variable; }
-Widget dygrph_dy_selection_destroy(Widget w) { return w; }
+Widget dymark_dy_select_with_cursor(Widget w) { return w; }
+Widget dymark_dy_select_with_markers(Widget w) { return w; }
+Widget dymark_dy_select_above_line(Widget w) { return w; }
+Widget dymark_dy_select_below_line(Widget w) { return w; }
+Widget dymark_dy_select_between_lines(Widget w) { return w; }
+Widget dymark_dy_delete_selection(Widget w) { return w; }
+Widget dymark_dy_keep_selection(Widget w) { return w; }
+int dymark_dy_save_selection(int as_variable) { return as_variable; }
+Widget dymark_dy_selection_destroy(Widget w) { return w; }
 
 // ---- graph actions -------------------------------------------------------------------
 
@@ -344,10 +343,10 @@ const GraphAction graph_actions[] = {
     {"marker_start", marker_start, DY_MARK_START, DY_SEL_ENABLED},
     {"marker_end", marker_end, DY_MARK_END, DY_SEL_ENABLED},
     {"marker_toggle", marker_toggle, DY_MARK_TOGGLE_FOCUS, DY_SEL_ENABLED | DY_SEL_SECOND},
-    {"pan_left", dygrph_dy_zoom_pan_left_action, 0, 0},
-    {"pan_right", dygrph_dy_zoom_pan_right_action, 0, 0},
-    {"pan_up", dygrph_dy_zoom_pan_up_action, 0, 0},
-    {"pan_down", dygrph_dy_zoom_pan_down_action, 0, 0},
+    {"pan_left", dyzoom_dy_zoom_pan_left_action, 0, 0},
+    {"pan_right", dyzoom_dy_zoom_pan_right_action, 0, 0},
+    {"pan_up", dyzoom_dy_zoom_pan_up_action, 0, 0},
+    {"pan_down", dyzoom_dy_zoom_pan_down_action, 0, 0},
 };
 
 }  // namespace
@@ -364,7 +363,7 @@ int dymark_graph_action(const char *name)
     return 0;
 }
 
-void dygrph_dy_add_extra_actions(XtAppContext app)
+void dymark_dy_add_extra_actions(XtAppContext app)
 {
     XtActionsRec actions[std::size(graph_actions)];
     for (size_t i = 0; i < std::size(graph_actions); i++)

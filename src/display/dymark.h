@@ -70,11 +70,11 @@ extern DyMarkerHooks dymark_hooks;
 // markers that are on are drawn again, except after action 16 with reason 4.
 int dy_select_action(int code, const DyMarkData *data, int flag);
 
-void dygrph_dy_get_selstate(uint64_t *word);
-int dygrph_dy_selection_enabled();
-int dygrph_dy_markers_supressed();
-void dygrph_dy_supress_markers();
-void dygrph_dy_unsupress_markers();
+void dymark_dy_get_selstate(uint64_t *word);
+int dymark_dy_selection_enabled();
+int dymark_dy_markers_supressed();
+void dymark_dy_supress_markers();
+void dymark_dy_unsupress_markers();
 
 // 1 follows by point position, 0 by x value; a change while the markers
 // are on removes them and sets them up again.
@@ -83,11 +83,11 @@ int dy_follow_state();
 
 // Makes at most one change towards (first, second), each 1 on or 0 off:
 // first on, first off, second on, second off, in that order.
-void dygrph_dy_update_marker_status(int first, int second);
+void dymark_dy_update_marker_status(int first, int second);
 // The user clicks points (one prompt each) until a click fails; the
 // focussed marker goes to the data point nearest each.  Only while the
 // markers are on.
-void dygrph_dy_set_marker_pos();
+void dymark_dy_set_marker_pos();
 
 // The graph model's read-out: one entry (dataset slot first, as the graph
 // model gives it), then the dialog refreshed.
@@ -96,20 +96,19 @@ void dy_flush_value_readout();
 
 // Selection commands that have nothing to select from yet: each returns its
 // argument.
-Widget dygrph_dy_show_marker_values(Widget w);
-Widget dygrph_dy_select_with_cursor(Widget w);
-Widget dygrph_dy_select_with_markers(Widget w);
-Widget dygrph_dy_select_above_line(Widget w);
-Widget dygrph_dy_select_below_line(Widget w);
-Widget dygrph_dy_select_between_lines(Widget w);
-Widget dygrph_dy_delete_selection(Widget w);
-Widget dygrph_dy_keep_selection(Widget w);
-int dygrph_dy_save_selection(int as_variable);
-Widget dygrph_dy_selection_destroy(Widget w);
+Widget dymark_dy_select_with_cursor(Widget w);
+Widget dymark_dy_select_with_markers(Widget w);
+Widget dymark_dy_select_above_line(Widget w);
+Widget dymark_dy_select_below_line(Widget w);
+Widget dymark_dy_select_between_lines(Widget w);
+Widget dymark_dy_delete_selection(Widget w);
+Widget dymark_dy_keep_selection(Widget w);
+int dymark_dy_save_selection(int as_variable);
+Widget dymark_dy_selection_destroy(Widget w);
 
 // The eleven graph actions the canvas's keys and translations call:
 // "marker_left" ... "marker_toggle" and "pan_left" ... "pan_down".
-void dygrph_dy_add_extra_actions(XtAppContext app);
+void dymark_dy_add_extra_actions(XtAppContext app);
 // One of them by name, as its key calls it: the marker action's result, 0
 // when the state does not let it act (a marker key while the markers are
 // off, "marker_toggle" without the second marker).

@@ -106,11 +106,10 @@ std::string inches(double v)
 }
 
 // The image kind draws a raster image, which a plotter cannot draw.
-constexpr int IMAGE_KIND = 17;
 bool is_image_kind(GoGraph *g)
 {
     const void *kind = goprop_go_property(g, GP_GRAPHTYPE, 0, 1);
-    return kind && *static_cast<const int32_t *>(kind) == IMAGE_KIND;
+    return kind && *static_cast<const int32_t *>(kind) == GK_IMAGE;
 }
 
 // The image device draws the picture at its scale in memory, at most

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,53 @@ bool title_line(const std::vector<Column> &cols, bool arrays)
     return end_line();
 }
 
+// A whole number in a column of at most LONG_STRING characters: the text
+// the value formatter gives it ("%*d" of the column's width; the missing
+// marker -9999 as blanks, as wide as its text), written straight into the
+// line.  False for the other types.
+bool add_whole(const Column &c, const void *value)
+{
+    int64_t x;
+    switch (c.desc->type) {
+    case DOZ_T_LONG: {
+        int32_t v;
+        memcpy(&v, value, sizeof v);
+        x = v;
+        break;
+    }
+    case DOZ_T_SHORT: {
+        int16_t v;
+        memcpy(&v, value, sizeof v);
+        x = v;
+        break;
+    }
+    case DOZ_T_TINY: x = *static_cast<const unsigned char *>(value); break;
+    default: return false;
+    }
+    char digits[24];
+    int n = 0;
+    for (uint64_t u = x < 0 ? static_cast<uint64_t>(-x) : static_cast<uint64_t>(x); n == 0 || u != 0; u /= 10)
+        digits[n++] = static_cast<char>('0' + u % 10);
+    if (x < 0)
+        digits[n++] = '-';
+    const int width = std::max(c.width, n);
+    if (x == -9999) {
+        pad(width);
+        return true;
+    }
+    if (st.line.size() + static_cast<size_t>(width) > static_cast<size_t>(DYPRT_LINE_MAX)) {
+        // Cut at the end of the line as any other text.
+        std::string text(static_cast<size_t>(width - n), ' ');
+        text.append(std::make_reverse_iterator(digits + n), std::make_reverse_iterator(digits));
+        add(text);
+        return true;
+    }
+    st.line.append(static_cast<size_t>(width - n), ' ');
+    while (n > 0)
+        st.line.push_back(digits[--n]);
+    return true;
+}
+
 // One element in its column: its text by the value formatter, the long
 // strings cut to their first characters with a mark after them.
 void add_value(const Column &c, const void *value)
@@ -171,6 +219,8 @@ void add_value(const Column &c, const void *value)
         pad(c.width);
         return;
     }
+    if (c.width <= LONG_STRING && add_whole(c, value))
+        return;
     std::string long_text;
     std::string_view text;
     if (c.width > LONG_STRING) {

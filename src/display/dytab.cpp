@@ -699,8 +699,6 @@ void dytab_dy_enable_table_mode(int on)
     format_pending_datasets();
 }
 
-int dytab_dy_table_mode() { return tb.on ? 1 : 0; }
-
 void dytab_dy_clear_table(int reset)
 {
     if (!tb.store)

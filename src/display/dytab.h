@@ -9,7 +9,6 @@
 #include <X11/Intrinsic.h>
 
 void dytab_dy_enable_table_mode(int on);
-int dytab_dy_table_mode();
 void dytab_dy_clear_table(int reset);
 void dytab_dy_set_stop_widget(Widget w);
 

@@ -101,7 +101,7 @@ int zoom_selected_to(const GoZoomWindow &window, int mode)
         return 0;
     }
     GoZoomWindow w = window;
-    if (!g->canvas || !gomain_go_clip_zoom_to_world(g->canvas, &w)) {
+    if (!g->canvas || !gofill_go_clip_zoom_to_world(g->canvas, &w)) {
         bell();
         return 0;
     }
@@ -126,7 +126,7 @@ int width_of(const DozColDesc *c) { return c ? std::max<int>(c->width, 0) : 10; 
 
 // ---- zoom ----------------------------------------------------------------------
 
-int dygrph_dy_zoom_graph()
+int dyzoom_dy_zoom_graph()
 {
     // Without a graph there is nothing to mark a rectangle on.
     int count = 0;
@@ -149,7 +149,7 @@ int dygrph_dy_zoom_graph()
     double a[2], b[2];
     if (!values_at(g, x1, y1, 1, a) || !values_at(g, x2, y2, 1, b)) {
         bell();
-        gomain_go_set_world_clip(1);
+        gofill_go_set_world_clip(1);
         return 0;
     }
     int done = 0;
@@ -168,7 +168,7 @@ int dygrph_dy_zoom_graph()
 
 int dy_zoom_graph_absolute(const GoZoomWindow *window) { return window ? zoom_selected_to(*window, 1) : 0; }
 
-int dygrph_dy_popzoom_graph()
+int dyzoom_dy_popzoom_graph()
 {
     GoGraph *g = dygrph_dy_selected_graph();
     if (!g || !g->zoomed || !class_of(g)) {
@@ -181,7 +181,7 @@ int dygrph_dy_popzoom_graph()
     return 1;
 }
 
-int dygrph_dy_unzoom_graph(int redraw)
+int dyzoom_dy_unzoom_graph(int redraw)
 {
     GoGraph *g = dygrph_dy_selected_graph();
     if (!g || !g->zoomed || !class_of(g))
@@ -194,19 +194,13 @@ int dygrph_dy_unzoom_graph(int redraw)
     return 1;
 }
 
-int dygrph_dy_is_zoomed()
-{
-    const GoGraph *g = dygrph_dy_selected_graph();
-    return g && g->zoomed ? 1 : 0;
-}
-
-int dygrph_dy_is_multi_zoomed()
+int dyzoom_dy_is_multi_zoomed()
 {
     GoGraph *g = dygrph_dy_selected_graph();
     return g && g->zoomed && gostd_graph_multi_zoomed(g) ? 1 : 0;
 }
 
-int dygrph_dy_zoom_box(GoZoomWindow *box)
+int dyzoom_dy_zoom_box(GoZoomWindow *box)
 {
     const GoGraph *g = dygrph_dy_selected_graph();
     if (!g || !g->zoomed || g->multiy || !g->zoom)
@@ -216,7 +210,7 @@ int dygrph_dy_zoom_box(GoZoomWindow *box)
     return 1;
 }
 
-int dygrph_dy_get_zoom_limits(char *xmin, char *xmax, char *ymin, char *ymax)
+int dyzoom_dy_get_zoom_limits(char *xmin, char *xmax, char *ymin, char *ymax)
 {
     GoGraph *g = dygrph_dy_selected_graph();
     if (!g || !g->zoomed)
@@ -248,7 +242,7 @@ GoZoomWindow dyzoom_pan_window(const GoZoomWindow &window, int direction, int pe
     return w;
 }
 
-int dygrph_dy_zoom_pan(int direction)
+int dyzoom_dy_zoom_pan(int direction)
 {
     // The selected graph's own window moves, whichever graph was zoomed last.
     const GoGraph *g = dygrph_dy_selected_graph();
@@ -258,10 +252,10 @@ int dygrph_dy_zoom_pan(int direction)
     return zoom_selected_to(dyzoom_pan_window(*g->zoom, direction, percent), 2);
 }
 
-void dygrph_dy_zoom_pan_left_action(Widget, XEvent *, String *, Cardinal *) { dygrph_dy_zoom_pan(DY_PAN_LEFT); }
-void dygrph_dy_zoom_pan_right_action(Widget, XEvent *, String *, Cardinal *) { dygrph_dy_zoom_pan(DY_PAN_RIGHT); }
-void dygrph_dy_zoom_pan_up_action(Widget, XEvent *, String *, Cardinal *) { dygrph_dy_zoom_pan(DY_PAN_UP); }
-void dygrph_dy_zoom_pan_down_action(Widget, XEvent *, String *, Cardinal *) { dygrph_dy_zoom_pan(DY_PAN_DOWN); }
+void dyzoom_dy_zoom_pan_left_action(Widget, XEvent *, String *, Cardinal *) { dyzoom_dy_zoom_pan(DY_PAN_LEFT); }
+void dyzoom_dy_zoom_pan_right_action(Widget, XEvent *, String *, Cardinal *) { dyzoom_dy_zoom_pan(DY_PAN_RIGHT); }
+void dyzoom_dy_zoom_pan_up_action(Widget, XEvent *, String *, Cardinal *) { dyzoom_dy_zoom_pan(DY_PAN_UP); }
+void dyzoom_dy_zoom_pan_down_action(Widget, XEvent *, String *, Cardinal *) { dyzoom_dy_zoom_pan(DY_PAN_DOWN); }
 
 // ---- texts ----------------------------------------------------------------------
 
@@ -325,7 +319,7 @@ int read_point(GoGraph *g, XPoint p, double values[2])
 
 }  // namespace
 
-int dygrph_dy_use_cursor()
+int dyzoom_dy_use_cursor()
 {
     if (!dygrph_dy_selected_graph() || !dygrph_dy_graph_mode()) {
         bell();
@@ -371,7 +365,7 @@ int dygraph_dy_use_cursor_once(GoGraph *graph, double *x, double *y, double *z)
 
 // ---- measuring line ----------------------------------------------------------------
 
-int dygrph_dy_use_measure(int type)
+int dyzoom_dy_use_measure(int type)
 {
     GoGraph *g = dygrph_dy_selected_graph();
     if (!allows(g, Use::measure)) {

@@ -24,40 +24,39 @@ extern DyZoomHooks dyzoom_hooks;
 
 // The user marks a rectangle; the graph under both corners is zoomed to
 // the data values there.  1 when zoomed.
-int dygrph_dy_zoom_graph();
+int dyzoom_dy_zoom_graph();
 // The selected graph zoomed to the window (clipped to its world).
 int dy_zoom_graph_absolute(const GoZoomWindow *window);
-int dygrph_dy_popzoom_graph();
-int dygrph_dy_unzoom_graph(int redraw);
-int dygrph_dy_is_zoomed();
-int dygrph_dy_is_multi_zoomed();
+int dyzoom_dy_popzoom_graph();
+int dyzoom_dy_unzoom_graph(int redraw);
+int dyzoom_dy_is_multi_zoomed();
 // The selected graph's zoom window: 1 when it is zoomed, else 0 and `box`
 // untouched.
-int dygrph_dy_zoom_box(GoZoomWindow *box);
+int dyzoom_dy_zoom_box(GoZoomWindow *box);
 // The selected zoomed graph's window corners as texts of 80 bytes.
-int dygrph_dy_get_zoom_limits(char *xmin, char *xmax, char *ymin, char *ymax);
+int dyzoom_dy_get_zoom_limits(char *xmin, char *xmax, char *ymin, char *ymax);
 
 // Pans: 1 left, 2 right, 3 up, 4 down.  Only a zoomed selected graph
 // moves; 1 when it did.
 enum { DY_PAN_LEFT = 1, DY_PAN_RIGHT, DY_PAN_UP, DY_PAN_DOWN };
-int dygrph_dy_zoom_pan(int direction);
+int dyzoom_dy_zoom_pan(int direction);
 // The pans as toolkit actions.
-void dygrph_dy_zoom_pan_left_action(Widget w, XEvent *event, String *params, Cardinal *count);
-void dygrph_dy_zoom_pan_right_action(Widget w, XEvent *event, String *params, Cardinal *count);
-void dygrph_dy_zoom_pan_up_action(Widget w, XEvent *event, String *params, Cardinal *count);
-void dygrph_dy_zoom_pan_down_action(Widget w, XEvent *event, String *params, Cardinal *count);
+void dyzoom_dy_zoom_pan_left_action(Widget w, XEvent *event, String *params, Cardinal *count);
+void dyzoom_dy_zoom_pan_right_action(Widget w, XEvent *event, String *params, Cardinal *count);
+void dyzoom_dy_zoom_pan_up_action(Widget w, XEvent *event, String *params, Cardinal *count);
+void dyzoom_dy_zoom_pan_down_action(Widget w, XEvent *event, String *params, Cardinal *count);
 
 // ---- value cursor and measuring line ------------------------------------------------
 
 // Takes points until another button or a key; 0 when it ended with an
 // error box (a graph that cannot be read), else 1.
-int dygrph_dy_use_cursor();
+int dyzoom_dy_use_cursor();
 // One point without a prompt: 0 with the values, 1 when nothing was
 // picked (or the point gave no values), 2 when the graph refused.
 int dygraph_dy_use_cursor_once(GoGraph *graph, double *x, double *y, double *z);
 // The user draws a line (type 1 vertical, 2 horizontal, else free) in the
 // selected graph; 1 when measured.
-int dygrph_dy_use_measure(int type);
+int dyzoom_dy_use_measure(int type);
 
 // ---- the arithmetic and texts, headless -----------------------------------------------
 

@@ -40,8 +40,8 @@ std::string dlannot_trim_body(std::string_view text)
 
 namespace {
 
-constexpr int ID = 52;
-constexpr int STYLE_DIALOG = 53, POSITION_DIALOG = 54, ARROWS_DIALOG = 56;
+constexpr int ID = DL_ANNOTATION;
+constexpr int STYLE_DIALOG = DL_TEXT, POSITION_DIALOG = DL_POSITION, ARROWS_DIALOG = DL_ARROW;
 constexpr int HELP_ID = 524;
 constexpr int BODY_MAX = 4096;
 

@@ -54,7 +54,7 @@ std::string dlarrow_tip_from_field(const std::string &held, const std::string &s
 
 namespace {
 
-constexpr int ID = 56;
+constexpr int ID = DL_ARROW;
 constexpr int HELP_ID = 528;
 constexpr int SIZE_LOW = 5, SIZE_HIGH = 50, ANGLE_LOW = 10, ANGLE_HIGH = 80, THICK_HIGH = 10;
 constexpr int RESET_COLOUR = 3, RESET_ORIGIN = 7;

@@ -96,7 +96,7 @@ void dlaxis_copy_axes(GoFormat &to, const GoFormat &from)
 
 namespace {
 
-constexpr int ID = 32;
+constexpr int ID = DL_AXIS;
 constexpr int HELP_DIALOG = 504;
 constexpr int LIMIT_LENGTH = 12;
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int ID = 46;
+constexpr int ID = DL_COLOUR_BAR;
 constexpr int HELP_DIALOG = 518;
 
 DlcbarWidgets w = {};

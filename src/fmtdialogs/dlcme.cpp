@@ -54,7 +54,7 @@
 
 namespace {
 
-constexpr int ID = 48;
+constexpr int ID = DL_COLOUR_MAP_EDITOR;
 constexpr int HELP_DIALOG = 520;
 constexpr int BUTTONS = 4;
 constexpr int ROWS = 8, COLUMNS = 16;
@@ -109,7 +109,7 @@ bool open_canvas()
         cmap_device = nullptr;
         return false;
     }
-    gcolmap_GDrawColourMapPalette(cmap_canvas, ROWS, COLUMNS);
+    gpalette_GDrawColourMapPalette(cmap_canvas, ROWS, COLUMNS);
     return true;
 }
 
@@ -136,8 +136,8 @@ void draw_outline(Pen pen, long a, long b)
     make_gcs();
     GC gc = pen == XOR ? cursor_gc : box_gc;
     long ax1, ay1, ax2, ay2, bx1, by1, bx2, by2;
-    if (gcolmap_GColourMapCellBox(cmap_canvas, a, &ax1, &ay1, &ax2, &ay2) != 0 ||
-        gcolmap_GColourMapCellBox(cmap_canvas, b, &bx1, &by1, &bx2, &by2) != 0)
+    if (gpalette_GColourMapCellBox(cmap_canvas, a, &ax1, &ay1, &ax2, &ay2) != 0 ||
+        gpalette_GColourMapCellBox(cmap_canvas, b, &bx1, &by1, &bx2, &by2) != 0)
         return;
     std::vector<XPoint> p = dlcme_outline(a, {ax1, ay1}, b, {bx1, by1});
     XDrawLines(dpy(), win(), gc, p.data(), static_cast<int>(p.size()), CoordModeOrigin);
@@ -147,7 +147,7 @@ void draw_palette()
 {
     if (!open_canvas())
         return;
-    gcolmap_GDrawColourMapPalette(cmap_canvas, ROWS, COLUMNS);
+    gpalette_GDrawColourMapPalette(cmap_canvas, ROWS, COLUMNS);
 }
 
 // The palette, then the selection's outline as it stands.
@@ -164,7 +164,7 @@ void redraw()
 std::vector<long> pixels()
 {
     std::vector<long> out;
-    GColourMap *m = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *m = gstyle_GGetColourMap(nullptr, 0);
     for (long i = 0; m && i < glist_GGetListLen(m->colours); i++)
         out.push_back(gcolour_GGetColour(m->colours, i)->pixel);
     return out;
@@ -193,7 +193,7 @@ void after_edit(const std::vector<long> &before)
         for (size_t i = 0; i < after.size(); i++) {
             long x1, y1, x2, y2;
             if (after[i] == before[i] || after[i] < 0 ||
-                gcolmap_GColourMapCellBox(cmap_canvas, static_cast<long>(i), &x1, &y1, &x2, &y2) != 0)
+                gpalette_GColourMapCellBox(cmap_canvas, static_cast<long>(i), &x1, &y1, &x2, &y2) != 0)
                 continue;
             XSetForeground(dpy(), fill_gc, static_cast<unsigned long>(after[i]));
             XFillRectangle(dpy(), win(), fill_gc, static_cast<int>(x1), static_cast<int>(y1),
@@ -232,7 +232,7 @@ void set_label()
 void read_cell()
 {
     long rgb[3], hsv[3];
-    if (gcolmap_GColourMapGetPaletteEntry(cmap_canvas, start_select, rgb, hsv) != 0)
+    if (gpalette_GColourMapGetPaletteEntry(cmap_canvas, start_select, rgb, hsv) != 0)
         return;
     r_val = rgb[0], g_val = rgb[1], b_val = rgb[2];
     h_val = hsv[0], s_val = hsv[1], v_val = hsv[2];
@@ -276,7 +276,7 @@ bool cell_at(XEvent *event, long *cell)
         return false;
     const int x = event->type == MotionNotify ? event->xmotion.x : event->xbutton.x;
     const int y = event->type == MotionNotify ? event->xmotion.y : event->xbutton.y;
-    return gcolmap_GColourMapGetCell(cmap_canvas, x, y, cell) == 0;
+    return gpalette_GColourMapGetCell(cmap_canvas, x, y, cell) == 0;
 }
 
 // ---- actions ----------------------------------------------------------------------------
@@ -360,12 +360,12 @@ void slider_cb(Widget, XtPointer client, XtPointer call)
     if (code <= 5) {
         const long in[3] = {r_val, g_val, b_val};
         long out[3];
-        if (gcolmap_GColourMapSetPaletteEntry(cmap_canvas, start_select, 0, in, out) == 0)
+        if (gpalette_GColourMapSetPaletteEntry(cmap_canvas, start_select, 0, in, out) == 0)
             h_val = out[0], s_val = out[1], v_val = out[2];
     } else {
         const long in[3] = {h_val, s_val, v_val};
         long out[3];
-        if (gcolmap_GColourMapSetPaletteEntry(cmap_canvas, start_select, 1, in, out) == 0)
+        if (gpalette_GColourMapSetPaletteEntry(cmap_canvas, start_select, 1, in, out) == 0)
             r_val = out[0], g_val = out[1], b_val = out[2];
     }
     set_sliders();
@@ -380,14 +380,14 @@ void action_cb(Widget, XtPointer client, XtPointer)
         return;
     const std::vector<long> before = pixels();
     const auto [function, flag] = functions[static_cast<size_t>(code - 9)];
-    gcolmap_GApplyColourMapFunction(cmap_canvas, function, start_select, end_select, flag);
+    gpalette_GApplyColourMapFunction(cmap_canvas, function, start_select, end_select, flag);
     after_edit(before);
 }
 
 void free_clip()
 {
     if (clipboard)
-        gcolmap_GColourMapFreeClip(cmap_canvas, clipboard);
+        gpalette_GColourMapFreeClip(cmap_canvas, clipboard);
     clipboard = nullptr;
     clipped = 0;
 }
@@ -401,22 +401,22 @@ void menu_cb(Widget, XtPointer client, XtPointer)
     switch (code) {
     case 16:
         free_clip();
-        clipboard = gcolmap_GColourMapCut(cmap_canvas, start_select, end_select);
+        clipboard = gpalette_GColourMapCut(cmap_canvas, start_select, end_select);
         clipped = clipboard != nullptr;
         break;
     case 17:
         free_clip();
-        clipboard = gcolmap_GColourMapCopy(cmap_canvas, start_select, end_select);
+        clipboard = gpalette_GColourMapCopy(cmap_canvas, start_select, end_select);
         clipped = clipboard != nullptr;
         break;
     case 18:
         if (clipboard)
-            gcolmap_GColourMapPaste(cmap_canvas, start_select, clipboard);
+            gpalette_GColourMapPaste(cmap_canvas, start_select, clipboard);
         break;
     case 19:
         free_clip();
-        if (GList *cut = gcolmap_GColourMapCut(cmap_canvas, start_select, end_select))
-            gcolmap_GColourMapFreeClip(cmap_canvas, cut);
+        if (GList *cut = gpalette_GColourMapCut(cmap_canvas, start_select, end_select))
+            gpalette_GColourMapFreeClip(cmap_canvas, cut);
         break;
     default: return;
     }

@@ -11,11 +11,9 @@
 #include <Xm/Form.h>
 #include <Xm/Scale.h>
 
-#include <algorithm>
-
 namespace {
 
-constexpr int ID = 36;
+constexpr int ID = DL_FONTS;
 constexpr int HELP_DIALOG = 510;
 
 FdBindings bindings;
@@ -34,22 +32,6 @@ constexpr FdBinding TABLE[] = {
     {"lgtextfont", 0, "form1/frame3/form4/lgfontB", FD_FONT},
     {"lgtextsize", 0, "form1/frame3/form4/lgsizeSC", FD_SCALE100},
 };
-
-// Puts w's bottom on the bottom line of `with` through a top attachment
-// (bottom attachments of rows beside each other leave the form no stable
-// height): the offset is the difference of their preferred heights.
-void bottom_align(Widget w, Widget with)
-{
-    XtWidgetGeometry mine{}, theirs{};
-    XtQueryGeometry(w, nullptr, &mine);
-    XtQueryGeometry(with, nullptr, &theirs);
-    Dimension h = 0, th = 0;
-    XtVaGetValues(w, XmNheight, &h, nullptr);
-    XtVaGetValues(with, XmNheight, &th, nullptr);
-    const int height = std::max<int>(h, mine.height), their_height = std::max<int>(th, theirs.height);
-    XtVaSetValues(w, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, with, XmNtopOffset,
-                  their_height - height, nullptr);
-}
 
 // A scale of this dialog: a tab group, left unmanaged.
 Widget scale(Widget form, const char *name, int title, int minimum, int maximum)
@@ -72,8 +54,8 @@ Widget colour_row(Widget form, Widget above, const char *label_name, int label, 
     dl_attach_left(l);
     dl_attach_left(b, l, 5);
     dl_attach_left(s, b, 10);
-    bottom_align(b, s);
-    bottom_align(l, b);
+    fd_bottom_align(b, s);
+    fd_bottom_align(l, b);
     XtManageChild(s);
     return s;
 }
@@ -91,10 +73,10 @@ Widget font_pair(Widget form, Widget above, Widget line, Widget after, const cha
         dl_attach_left(l);
     dl_attach_left(b, l, 5);
     if (line)
-        bottom_align(b, line);
+        fd_bottom_align(b, line);
     else
         dl_attach_top(b, above, 5);
-    bottom_align(l, b);
+    fd_bottom_align(l, b);
     return b;
 }
 
@@ -140,8 +122,8 @@ void make_legend(Widget form1, Widget above)
     dl_attach_left(l);
     dl_attach_left(b, l, 5);
     dl_attach_left(size, b, 10);
-    bottom_align(b, size);
-    bottom_align(l, b);
+    fd_bottom_align(b, size);
+    fd_bottom_align(l, b);
     XtManageChild(size);
 }
 
@@ -153,10 +135,7 @@ int create(DialogRecord *rec, Widget parent)
     make_titles(form1, frame);
     make_labels(form1, frame);
     make_legend(form1, frame);
-    XtManageChild(form1);
-    finish_dialog(rec, 2, HELP_DIALOG, DL_NO_FORM);
-    bindings.clear();
-    bindings.bind(rec->widget, TABLE);
+    fd_finish_bound(rec, form1, HELP_DIALOG, bindings, TABLE);
     return 1;
 }
 

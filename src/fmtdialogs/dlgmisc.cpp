@@ -18,11 +18,9 @@
 #include <Xm/Form.h>
 #include <Xm/Scale.h>
 
-#include <algorithm>
-
 namespace {
 
-constexpr int ID = 38;
+constexpr int ID = DL_MISCELLANEOUS;
 constexpr int HELP_DIALOG = 506;
 // No tick length beyond this is accepted by the property check.
 constexpr int TICK_LENGTH_LIMIT = 100;
@@ -48,22 +46,6 @@ constexpr FdBinding TABLE[] = {
     {"auto_redraw", 0, "form1/frame4/form5/redrawT", FD_TOGGLE},
     {"overlay_vars", 0, "form1/frame4/form5/overlayvT", FD_TOGGLE},
 };
-
-// Puts w's bottom on the bottom line of `with` through a top attachment
-// (bottom attachments of rows beside each other leave the form no stable
-// height): the offset is the difference of their preferred heights.
-void bottom_align(Widget w, Widget with)
-{
-    XtWidgetGeometry mine{}, theirs{};
-    XtQueryGeometry(w, nullptr, &mine);
-    XtQueryGeometry(with, nullptr, &theirs);
-    Dimension h = 0, th = 0;
-    XtVaGetValues(w, XmNheight, &h, nullptr);
-    XtVaGetValues(with, XmNheight, &th, nullptr);
-    const int height = std::max<int>(h, mine.height), their_height = std::max<int>(th, theirs.height);
-    XtVaSetValues(w, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, with, XmNtopOffset,
-                  their_height - height, nullptr);
-}
 
 Widget toggle(Widget form, const char *name, int n)
 {
@@ -91,7 +73,7 @@ Widget style_pair(Widget form, Widget above, Widget after, int label)
         dl_attach_left(l);
     dl_attach_left(b, l, 5);
     dl_attach_top(b, above, 5);
-    bottom_align(l, b);
+    fd_bottom_align(l, b);
     return b;
 }
 
@@ -111,7 +93,7 @@ Widget make_borders(Widget form1)
     dl_attach_left(draw);
     dl_attach_top(x, chart, 5);
     dl_attach_left(x, draw, 5);
-    bottom_align(draw, x);
+    fd_bottom_align(draw, x);
     for (Widget t : {y, z})
         dl_align_top(t, x);
     dl_attach_left(y, x, 5);
@@ -121,7 +103,7 @@ Widget make_borders(Widget form1)
     dl_attach_left(colour_label);
     dl_attach_left(colour, colour_label, 5);
     dl_attach_top(colour, x, 5);
-    bottom_align(colour_label, colour);
+    fd_bottom_align(colour_label, colour);
     style_pair(s.form, x, colour, GMISC_AXIS_STYLE.number);
     return s.frame;
 }
@@ -171,10 +153,7 @@ int create(DialogRecord *rec, Widget parent)
     frame = make_ticks(form1, frame);
     frame = make_components(form1, frame);
     make_others(form1, frame);
-    XtManageChild(form1);
-    finish_dialog(rec, 2, HELP_DIALOG, DL_NO_FORM);
-    bindings.clear();
-    bindings.bind(rec->widget, TABLE);
+    fd_finish_bound(rec, form1, HELP_DIALOG, bindings, TABLE);
     return 1;
 }
 

@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int ID = 45;
+constexpr int ID = DL_GRAPH_OPTIONS;
 constexpr int HELP_DIALOG = 517;
 constexpr int SET = ID + 2;
 constexpr int FIELD_LENGTH = 12;

@@ -37,7 +37,7 @@ std::vector<DlgrphKindCell> dlgrph_kind_plan(std::span<GoClass *const> slots)
 
 namespace {
 
-constexpr int ID = 35;
+constexpr int ID = DL_GRAPH_FORMAT;
 constexpr int HELP_DIALOG = 507, HELP_KIND_BUTTON = 703;
 
 Widget kind_buttons[DLGRPH_MAX_KINDS] = {};

@@ -39,7 +39,7 @@ DllayMarginRange dllay_unit_range(int units, DllayMarginRange current)
 
 namespace {
 
-constexpr int ID = 37;
+constexpr int ID = DL_LAYOUT;
 constexpr int HELP_DIALOG = 512;
 enum { TOP = 0, LEFT, RIGHT, BOTTOM, MARGINS };
 
@@ -174,12 +174,9 @@ int create(DialogRecord *rec, Widget parent)
     rec->widget = make_prompt_dialog(parent, "layout", ID, 2, DL_MODELESS);
     Widget form1 = XtVaCreateWidget("form1", xmFormWidgetClass, rec->widget, nullptr);
     make_light(form1, make_margins(form1));
-    XtManageChild(form1);
-    finish_dialog(rec, 2, HELP_DIALOG, DL_NO_FORM);
     current_units = 0;
     units_chosen = false;
-    bindings.clear();
-    bindings.bind(rec->widget, TABLE);
+    fd_finish_bound(rec, form1, HELP_DIALOG, bindings, TABLE);
     return 1;
 }
 

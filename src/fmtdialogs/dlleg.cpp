@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int ID = 44;
+constexpr int ID = DL_LEGEND;
 constexpr int HELP_DIALOG = 515;
 // The entries' texts follow their option menu's label.
 constexpr int GRAVITY_FIRST = 5, STYLE_FIRST = 13;

@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr int ID = 43;
+constexpr int ID = DL_LEGEND_TEXT;
 constexpr int HELP_DIALOG = 516;
-constexpr int OVERLAY_DIALOG = 34;  // the overlays' names are its messages
+constexpr int OVERLAY_DIALOG = DL_OVERLAY;  // the overlays' names are its messages
 
 Widget dataset_fields[DLLGTXT_DATASETS] = {};
 Widget dataset_labels[DLLGTXT_DATASETS] = {};

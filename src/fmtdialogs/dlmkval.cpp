@@ -47,7 +47,7 @@ void dlmkval_step(DlmkvalShown &shown, const MarkerValue &value)
 
 namespace {
 
-constexpr int ID = 50;
+constexpr int ID = DL_MARKER_VALUES;
 constexpr int HELP_ID = 522;
 constexpr int FIELD_MAX = 60, FIELD_COLUMNS = 12;
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int ID = 39;
+constexpr int ID = DL_MULTIPLE_Y;
 constexpr int HELP_DIALOG = 513;
 constexpr int FIRST_POSITION = 6;  // messages 6-9: positions 0-3
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int ID = 34;
+constexpr int ID = DL_OVERLAY;
 constexpr int HELP_DIALOG = 508;
 
 DlovlyRow rows[DLOVLY_ROWS] = {};

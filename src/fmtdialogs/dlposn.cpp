@@ -83,8 +83,8 @@ bool dlposn_read_offset(std::string_view text, double &value)
 
 namespace {
 
-constexpr int ID = 54;
-constexpr int AXES_DIALOG = 32;  // the axes dialog's set names the axes
+constexpr int ID = DL_POSITION;
+constexpr int AXES_DIALOG = DL_AXIS;  // the axes dialog's set names the axes
 constexpr int HELP_ID = 526;
 
 int null_horiz = 0, null_vert = 0;

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int ID = 42;
+constexpr int ID = DL_SCALE_OFFSET;
 constexpr int HELP_DIALOG = 514;
 
 DlscoffWidgets w = {};

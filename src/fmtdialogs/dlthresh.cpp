@@ -61,7 +61,7 @@ void dlthresh_compact(std::span<const DlthreshRow, DLTHRESH_ROWS> rows, const Go
 
 namespace {
 
-constexpr int ID = 51;
+constexpr int ID = DL_THRESHOLDS;
 constexpr int HELP_DIALOG = 523;
 
 Widget use_toggle = nullptr;

@@ -53,7 +53,7 @@ std::string dltitle_stored_text(const std::string &whole, const std::string &sho
 
 namespace {
 
-constexpr int ID = 33;
+constexpr int ID = DL_TITLE;
 constexpr int HELP_DIALOG = 511;
 
 enum Msg : int {

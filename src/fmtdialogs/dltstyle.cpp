@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int ID = 53;
+constexpr int ID = DL_TEXT;
 constexpr int HELP_ID = 525;
 constexpr int SCALE_SIZE_LOW = 10, SCALE_SIZE_HIGH = 100, SCALE_ANGLE_HIGH = 360, SCALE_LINES_HIGH = 72;
 
@@ -296,7 +296,7 @@ int getval(DialogRecord *, void *value)
 
 }  // namespace
 
-void dltext_initialise_text_dialog(DialogRecord *rec)
+void dltstyle_initialise_text_dialog(DialogRecord *rec)
 {
     dlmain_std_record(rec, ID, create, setval, getval);
     rec->popdown = fd_popdown;

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int ID = 55;
+constexpr int ID = DL_ZOOM;
 constexpr int HELP_ID = 527;
 constexpr int FIELD_COLUMNS = 16;
 
@@ -44,7 +44,7 @@ void refresh()
 {
     GoZoomWindow box{};
     if (record)
-        record->setval(record, dygrph_dy_zoom_box(&box) ? &box : nullptr);
+        record->setval(record, dyzoom_dy_zoom_box(&box) ? &box : nullptr);
 }
 
 void setzoom_cb(Widget button, XtPointer, XtPointer)
@@ -63,25 +63,25 @@ void setzoom_cb(Widget button, XtPointer, XtPointer)
 
 void zoom_cb(Widget, XtPointer, XtPointer)
 {
-    dygrph_dy_zoom_graph();
+    dyzoom_dy_zoom_graph();
     refresh();
 }
 
 void pop_cb(Widget, XtPointer, XtPointer)
 {
-    dygrph_dy_popzoom_graph();
+    dyzoom_dy_popzoom_graph();
     refresh();
 }
 
 void unzoom_cb(Widget, XtPointer, XtPointer)
 {
-    dygrph_dy_unzoom_graph(1);
+    dyzoom_dy_unzoom_graph(1);
     refresh();
 }
 
 using PanAction = void (*)(Widget, XEvent *, String *, Cardinal *);
-constexpr PanAction PAN_ACTIONS[4] = {dygrph_dy_zoom_pan_left_action, dygrph_dy_zoom_pan_right_action,
-                                      dygrph_dy_zoom_pan_up_action, dygrph_dy_zoom_pan_down_action};
+constexpr PanAction PAN_ACTIONS[4] = {dyzoom_dy_zoom_pan_left_action, dyzoom_dy_zoom_pan_right_action,
+                                      dyzoom_dy_zoom_pan_up_action, dyzoom_dy_zoom_pan_down_action};
 
 void pan_cb(Widget button, XtPointer client, XtPointer)
 {
@@ -238,7 +238,7 @@ int setval(DialogRecord *, void *value)
     const auto *window = static_cast<const GoZoomWindow *>(value);
     if (window) {
         char texts[4][80] = {};
-        if (!dygrph_dy_get_zoom_limits(texts[0], texts[1], texts[2], texts[3]))
+        if (!dyzoom_dy_get_zoom_limits(texts[0], texts[1], texts[2], texts[3]))
             texts[0][0] = texts[1][0] = texts[2][0] = texts[3][0] = '\0';
         const double values[4] = {window->xmin, window->xmax, window->ymin, window->ymax};
         for (int i = 0; i < 4; i++)
@@ -324,4 +324,4 @@ const DlzoomWidgets &dlzoom_widgets()
     return w;
 }
 
-void dlgmisc_initialise_zoom_dialog(DialogRecord *rec) { dlmain_std_record(rec, ID, create, setval, getval); }
+void dlzoom_initialise_zoom_dialog(DialogRecord *rec) { dlmain_std_record(rec, ID, create, setval, getval); }

@@ -20,6 +20,7 @@
 #include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -161,6 +162,29 @@ void fd_manage_scrolled(const FdScrolled &s)
     XtManageChild(s.form);
     XtManageChild(s.window);
     XtManageChild(s.frame);
+}
+
+// The offset is the difference of the two widgets' preferred heights.
+void fd_finish_bound(DialogRecord *rec, Widget form, int help_id, FdBindings &bindings,
+                     std::span<const FdBinding> table)
+{
+    XtManageChild(form);
+    finish_dialog(rec, 2, help_id, DL_NO_FORM);
+    bindings.clear();
+    bindings.bind(rec->widget, table);
+}
+
+void fd_bottom_align(Widget w, Widget with)
+{
+    XtWidgetGeometry mine{}, theirs{};
+    XtQueryGeometry(w, nullptr, &mine);
+    XtQueryGeometry(with, nullptr, &theirs);
+    Dimension h = 0, th = 0;
+    XtVaGetValues(w, XmNheight, &h, nullptr);
+    XtVaGetValues(with, XmNheight, &th, nullptr);
+    const int height = std::max<int>(h, mine.height), their_height = std::max<int>(th, theirs.height);
+    XtVaSetValues(w, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, with, XmNtopOffset,
+                  their_height - height, nullptr);
 }
 
 Widget fd_scale_across(Widget form, const char *name, int set, int title, int minimum, int maximum, Widget above)

@@ -74,6 +74,11 @@ FdScrolled fd_scrolled_rows(Widget parent, const char *frame_name, const char *f
                             Dimension height, std::initializer_list<Arg> frame_args = {});
 void fd_manage_scrolled(const FdScrolled &s);
 
+// Puts w's bottom on the bottom line of `with` through a top attachment
+// (bottom attachments of rows beside each other leave the form no stable
+// height).
+void fd_bottom_align(Widget w, Widget with);
+
 // A scale of dialog `set` (title message `title`, from `minimum` to
 // `maximum`, at its least) across the form under `above` (none: the
 // form's top): attached left and right, managed, a tab group.
@@ -138,6 +143,12 @@ private:
     void store(Row &row, GoFormat *format);
     std::vector<Row> rows_;
 };
+
+// The end of making a format dialog whose controls are all bound: its form
+// managed, the dialog finished with its Help, and the controls bound
+// afresh from `table`.
+void fd_finish_bound(DialogRecord *rec, Widget form, int help_id, FdBindings &bindings,
+                     std::span<const FdBinding> table);
 
 // The setval and getval of a dialog over a graph format record whose
 // controls are bound: 0 when `value` is no record; else `also` (when

@@ -60,7 +60,7 @@ void dlgopt_initialise_gopt_dialog(DialogRecord *rec);
 // Dialogs 52, 53 and 54: an annotation text's body, its style and its
 // place (dlannot.h holds the hooks the annotation dialog reaches the menus by).
 void dlannot_initialise_annot_dialog(DialogRecord *rec);
-void dltext_initialise_text_dialog(DialogRecord *rec);
+void dltstyle_initialise_text_dialog(DialogRecord *rec);
 void dlposn_initialise_position_dialog(DialogRecord *rec);
 // Dialog 50: the values at the two data-point markers.
 void dlmkval_initialise_mkval_dialog(DialogRecord *rec);
@@ -68,7 +68,7 @@ void dlmkval_initialise_mkval_dialog(DialogRecord *rec);
 void dlarrow_initialise_arrow_dialog(DialogRecord *rec);
 // Dialog 55: the zoom limits typed, the rubber-band zoom, back one zoom,
 // unzoom and the four pans of the selected graph.
-void dlgmisc_initialise_zoom_dialog(DialogRecord *rec);
+void dlzoom_initialise_zoom_dialog(DialogRecord *rec);
 // Dialog 39: whether each secondary y axis is used, its place and spacing.
 void dlmultiy_initialise_multiy_dialog(DialogRecord *rec);
 // Dialog 42: the scales and offsets of the implicit x and z values.

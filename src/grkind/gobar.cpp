@@ -60,7 +60,7 @@ void label_modes(GkDraw &s, int alignment)
     t.scale = gk_dprop(s.graph, GP_LABELSIZE);
     t.angle = 0;
     t.alignment = alignment;
-    GSetTextModes(s.canvas, 0x1F, &t);
+    GSetTextModes(s.canvas, GTM_FONT | GTM_COLOUR | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &t);
 }
 
 // The world box of `text` written at (x, y) in the text modes set (lower
@@ -181,8 +181,8 @@ void bar_prepared(GkDraw &s)
         return;
     if (g->yblock.count == 1)
         vbar_auto_scale(g, GO_AXES_CATEGORY_X);
-    gomain_go_correct_y_origin(g);
-    gomain_go_set_2d_coordinates(g);
+    gostat_go_correct_y_origin(g);
+    gostat_go_set_2d_coordinates(g);
 }
 
 void bar_begin(GkDraw &s)
@@ -190,7 +190,7 @@ void bar_begin(GkDraw &s)
     Bars &b = own(s);
     GoGraph *g = s.graph;
     double used = 0;
-    gomain_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, GO_AXES_CATEGORY_X, &b.shift, nullptr, &used, nullptr);
+    gostat_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, GO_AXES_CATEGORY_X, &b.shift, nullptr, &used, nullptr);
     b.centred = used != 0.0;
     const double slot = 2.0 * b.shift;
     b.group = slot * gk_dprop(g, GP_BARWIDTH);
@@ -223,13 +223,13 @@ bool bar_start(GkDraw &s)
     b.first = true;
     const int colour = gk_iprop(g, GP_COLOUR, s.q);
     gk_line_modes(s, 0x13, gk_iprop(g, GP_LINESTYLE, s.q), colour);
-    gomain_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE, s.q), colour);
+    gofill_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE, s.q), colour);
     b.ry = scale_GGetReverseScaleProc(&s.yb->scale);
     b.base = gk_origin(s.yb);
     const DozColDesc *xt = nullptr, *zt = nullptr;
     b.type_of_value = nullptr;
-    gomain_go_get_tinfos(g, s.d, &xt, &b.type_of_value, &zt);
-    const int map = gomain_go_get_colourmap(g, s.yb, s.d, 1);
+    gostat_go_get_tinfos(g, s.d, &xt, &b.type_of_value, &zt);
+    const int map = gofill_go_get_colourmap(g, s.yb, s.d, 1);
     s.any_map = s.any_map || map;
     return true;
 }
@@ -275,7 +275,7 @@ void bar_end_dataset(GkDraw &s)
 {
     Bars &b = own(s);
     line_end(s);
-    gomain_go_forget_colourmap(s.graph);
+    gofill_go_forget_colourmap(s.graph);
     if (!b.asline)
         b.k++;
 }
@@ -301,7 +301,7 @@ void bar_after(GkDraw &s)
             }
         }
     }
-    gomain_go_setup_fill_modes(s.canvas, 0, 0);
+    gofill_go_setup_fill_modes(s.canvas, 0, 0);
 }
 
 void bar_end(GkDraw &s)
@@ -323,7 +323,7 @@ void hbar_begin(GkDraw &s)
     Bars &b = own(s);
     GoGraph *g = s.graph;
     double used = 0;
-    gomain_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, GO_AXES_CATEGORY_Y, nullptr, &b.shift, nullptr, &used);
+    gostat_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, GO_AXES_CATEGORY_Y, nullptr, &b.shift, nullptr, &used);
     b.centred = used != 0.0;
     b.group = 2.0 * b.shift * gk_dprop(g, GP_BARWIDTH);
     b.gap = (2.0 * b.shift - b.group) * 0.5;
@@ -341,12 +341,12 @@ bool hbar_start(GkDraw &s)
     GoGraph *g = s.graph;
     const int colour = gk_iprop(g, GP_COLOUR);
     gk_line_modes(s, 0x13, gk_iprop(g, GP_LINESTYLE), colour);
-    gomain_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE), colour);
+    gofill_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE), colour);
     b.base = gk_origin(&g->xblock);
     const DozColDesc *yt = nullptr, *zt = nullptr;
     b.type_of_value = nullptr;
-    gomain_go_get_tinfos(g, s.d, &b.type_of_value, &yt, &zt);
-    const int map = gomain_go_get_colourmap_x(g, &g->xblock, s.d, 1);
+    gostat_go_get_tinfos(g, s.d, &b.type_of_value, &yt, &zt);
+    const int map = gofill_go_get_colourmap_x(g, &g->xblock, s.d, 1);
     s.any_map = s.any_map || map;
     return true;
 }
@@ -361,7 +361,7 @@ bool hbar_point(GkDraw &s, const GkPoint &p)
     GColourMapModes cm{};
     cm.fixed = 1;
     cm.fixed_value = raw;
-    gcolmap_GSetColourMapModes(s.canvas, GCMM_FIXED | GCMM_FIXEDVALUE, &cm);
+    gcolval_GSetColourMapModes(s.canvas, GCMM_FIXED | GCMM_FIXEDVALUE, &cm);
     if (end == b.base)
         return true;
     gk_rectangle(s.canvas, b.base, bottom, end, top);
@@ -374,14 +374,14 @@ bool hbar_point(GkDraw &s, const GkPoint &p)
     return true;
 }
 
-void hbar_end_dataset(GkDraw &s) { gomain_go_forget_colourmap(s.graph); }
+void hbar_end_dataset(GkDraw &s) { gofill_go_forget_colourmap(s.graph); }
 
-void hbar_after(GkDraw &s) { gomain_go_setup_fill_modes(s.canvas, 0, 0); }
+void hbar_after(GkDraw &s) { gofill_go_setup_fill_modes(s.canvas, 0, 0); }
 
 const GkKind bar_kind = {
     .axis_mode = GO_AXES_CATEGORY_X,
     .auto_scale = vbar_auto_scale,
-    .coordinates = gomain_go_set_2d_coordinates,
+    .coordinates = gostat_go_set_2d_coordinates,
     .walks_extra_axes = true,
     .legend_kind = 0,
     .overlay_flag = 1,
@@ -402,7 +402,7 @@ int hbar_auto_scale(GoGraph *graph, int axis_mode)
     if (!graph)
         return 0;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     GkReachZero from_origin;
     from_origin.add(graph, GK_X_PROPS, 0, xt, &graph->xblock);
     return std_auto_scale(graph, axis_mode);
@@ -411,7 +411,7 @@ int hbar_auto_scale(GoGraph *graph, int axis_mode)
 const GkKind hbar_kind = {
     .axis_mode = GO_AXES_CATEGORY_Y,
     .auto_scale = hbar_auto_scale,
-    .coordinates = gomain_go_set_2d_coordinates,
+    .coordinates = gostat_go_set_2d_coordinates,
     .walks_extra_axes = false,
     .legend_kind = 2,
     .overlay_flag = 1,
@@ -457,7 +457,7 @@ struct Settings {
     }
     int scale(const DozColDesc *type, GoAxisBlock *b) const
     {
-        return gomain_go_auto_scale(plog, porigin, pmax, pmin, pdiv, pndivs, pnticks, type, b);
+        return gostat_go_auto_scale(plog, porigin, pmax, pmin, pdiv, pndivs, pnticks, type, b);
     }
 };
 
@@ -509,7 +509,7 @@ int vbar_auto_scale(GoGraph *graph, int)
     if (!graph)
         return 0;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     GoAxisBlock &x = graph->xblock;
     double lo = x.min, hi = x.max, changes = std::isfinite(x.changes) ? x.changes : 0;
     categories_with_missing_values(graph, lo, hi, changes);
@@ -523,7 +523,7 @@ int vbar_auto_scale(GoGraph *graph, int)
                                   GP_SYNUMDIVS, GP_SYNUMTICKS};
     // The scales take at most 1000 divisions, one a category.
     if (n > 1000) {
-        gomain_go_show_autoscale_error(SCERR_TOO_MANY);
+        gostat_go_show_autoscale_error(SCERR_TOO_MANY);
         return 0;
     }
     const Settings xs(graph, xprops, 0);
@@ -533,7 +533,7 @@ int vbar_auto_scale(GoGraph *graph, int)
     const double kept_min = x.min, kept_max = x.max;
     x.min = lo;
     x.max = hi;
-    const int scaled = gomain_go_auto_scale(xs.plog, xs.porigin, &xmax, &xmin, xs.pdiv, &n, &no_ticks, xt, &x);
+    const int scaled = gostat_go_auto_scale(xs.plog, xs.porigin, &xmax, &xmin, xs.pdiv, &n, &no_ticks, xt, &x);
     x.min = kept_min;
     x.max = kept_max;
     if (!scaled)
@@ -547,7 +547,7 @@ int vbar_auto_scale(GoGraph *graph, int)
             const int axis = gomy_go_multiy_for_dataset(graph, d);
             if (axis < 0 || axis >= GO_SECY || !gomy_go_multiy_axis_enabled(graph, axis))
                 continue;
-            gomain_go_get_tinfos(graph, d, &xt, &yt, &zt);
+            gostat_go_get_tinfos(graph, d, &xt, &yt, &zt);
             if (!Settings(graph, sprops, axis).scale(yt, gomy_go_multiy_axis(graph, axis)))
                 return 0;
         }

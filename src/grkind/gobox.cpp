@@ -129,7 +129,7 @@ int scale_block(GoGraph *g, const int props[7], int q, const DozColDesc *type, G
             doubles[k] = *v;
             pd[k] = &doubles[k];
         }
-    return gomain_go_auto_scale(nullptr, pd[0], pd[1], pd[2], pd[3], pi[0], pi[1], type, block);
+    return gostat_go_auto_scale(nullptr, pd[0], pd[1], pd[2], pd[3], pi[0], pi[1], type, block);
 }
 
 const int yprops[7] = {GP_YLOGARITHMIC, GP_YORIGIN, GP_YMAXIMUM, GP_YMINIMUM, GP_YDIVISION, GP_YNUMDIVS,
@@ -144,7 +144,7 @@ int scale_boxes(GoGraph *graph)
         return 0;
     }
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     if (!scale_block(graph, yprops, 0, yt, &graph->yblock))
         return 0;
     if (graph->multiy) {
@@ -152,7 +152,7 @@ int scale_boxes(GoGraph *graph)
             const int axis = gomy_go_multiy_for_dataset(graph, d);
             if (axis < 0 || axis >= GO_SECY || !gomy_go_multiy_axis_enabled(graph, axis))
                 continue;
-            gomain_go_get_tinfos(graph, d, &xt, &yt, &zt);
+            gostat_go_get_tinfos(graph, d, &xt, &yt, &zt);
             if (!scale_block(graph, syprops, axis, yt, gomy_go_multiy_axis(graph, axis)))
                 return 0;
         }
@@ -169,7 +169,7 @@ int scale_boxes(GoGraph *graph)
         origin = *v;
         porigin = &origin;
     }
-    return gomain_go_auto_scale(nullptr, porigin, &hi, &lo, nullptr, &ndivs, nullptr, nullptr, &graph->xblock);
+    return gostat_go_auto_scale(nullptr, porigin, &hi, &lo, nullptr, &ndivs, nullptr, nullptr, &graph->xblock);
 }
 
 int box_auto_scale(GoGraph *graph, int)
@@ -185,8 +185,8 @@ void draw_line(GoGraph *g, double x0, double y0, double x1, double y1, int overl
     lm.colour = gk_iprop(g, GP_OVLCOLOUR, overlay);
     lm.style = gk_iprop(g, GP_OVLSTYLE, overlay);
     lm.width = 0;
-    GSetLineModes(g->canvas, 0x13, &lm);
-    gomain_go_draw_line(g->canvas, x0, y0, x1, y1, GCS_WC);
+    GSetLineModes(g->canvas, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
+    goaxes_go_draw_line(g->canvas, x0, y0, x1, y1, GCS_WC);
 }
 
 // The overlays over the group means, from the first group's centre to
@@ -261,7 +261,7 @@ void draw_x_box_labels(GoGraph *g, int dataset, const std::vector<GoBoxGroup> &g
     go_set_label_angle_and_org(g, dirs[0] / 64, 0, -1);
     GCommentOutput(c, "Drawing X Axis Division Labels");
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(g, dataset, &xt, &yt, &zt);
+    gostat_go_get_tinfos(g, dataset, &xt, &yt, &zt);
     DozColDesc fallback{};
     fallback.type = DOZ_T_REAL;
     fallback.width = 10;
@@ -331,7 +331,7 @@ void marker_modes(GoGraph *g, int q)
     GMarkerModes mm{};
     mm.index = gk_iprop(g, GP_MARKERSTYLE, q);
     mm.scale = gk_dprop(g, GP_MARKERSIZE);
-    GSetMarkerModes(g->canvas, 0x3, &mm);
+    GSetMarkerModes(g->canvas, GMM_INDEX | GMM_SCALE, &mm);
 }
 
 // The lower and upper values of a limit: 0 the mean -+ L standard
@@ -367,7 +367,7 @@ void draw_boxes(GoGraph *g, const Settings &s, const std::vector<GoBoxGroup> &gr
             GColourMapModes cm{};
             cm.fixed = 1;
             cm.fixed_value = s.threshold_by == 1 ? b.maximum - b.minimum : s.threshold_by == 2 ? b.sd : b.mean;
-            gcolmap_GSetColourMapModes(c, GCMM_FIXED | GCMM_FIXEDVALUE, &cm);
+            gcolval_GSetColourMapModes(c, GCMM_FIXED | GCMM_FIXEDVALUE, &cm);
             GThresholdModes th{};
             th.selector = 5;
             gthresh_GSetThresholdModes(c, GTHM_SELECTOR, &th);
@@ -404,13 +404,13 @@ void frame_for(GoGraph *g, int d, const std::vector<GoBoxGroup> &groups, bool ex
 {
     gk_clip_selector(g->canvas, 1);
     if (d == g->first) {
-        gomain_go_draw_2d_axes(g, GO_AXES_CATEGORY_X);
+        goaxes_go_draw_2d_axes(g, GO_AXES_CATEGORY_X);
         draw_x_box_labels(g, d, groups);
         go_draw_2d_y_division_labels(g, GO_AXES_CATEGORY_X);
     } else if (extra) {
-        gomain_go_draw_2d_multiy_axes(g, d, GO_AXES_CATEGORY_X);
+        goaxes_go_draw_2d_multiy_axes(g, d, GO_AXES_CATEGORY_X);
         draw_x_box_labels(g, d, groups);
-        gomain_go_draw_multiy_division_labels(g, d, GO_AXES_CATEGORY_X);
+        goaxes_go_draw_multiy_division_labels(g, d, GO_AXES_CATEGORY_X);
     }
 }
 
@@ -460,7 +460,7 @@ int gobox_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     int has_data = 0, character = 0;
     scaled = -1;
     gostd_std_draw_preamble(graph, reason, flags, &has_data, &character, GO_AXES_CATEGORY_X, box_auto_scale,
-                            gomain_go_set_2d_coordinates);
+                            gostat_go_set_2d_coordinates);
     if (reason == GO_REOPEN && (*flags & GO_PREAMBLE_ONLY))
         return 0;
     GCanvasRecord *c = graph->canvas;
@@ -471,8 +471,8 @@ int gobox_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     gomain_go_use_world_coordinates(c);
     gk_clip_selector(c, 1);
     if (scaled != 0)
-        gomain_go_set_2d_coordinates(graph);
-    gomain_go_draw_borders(graph);
+        gostat_go_set_2d_coordinates(graph);
+    goaxes_go_draw_borders(graph);
     const int was_autoinc = goprop_go_tuple_autoinc_get();
     goprop_go_tuple_autoinc(0);
     const Settings s(graph);
@@ -480,7 +480,7 @@ int gobox_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         marker_modes(graph, 0);
     GSurfaceModes sm{};
     sm.style = 0;  // markers alone; the means as one line
-    gsurf_GSetSurfaceModes(c, 0x1, &sm);
+    gsurf_GSetSurfaceModes(c, GSUM_STYLE, &sm);
     const bool full = !(reason == GO_NEW_DATA && *flags != 0);
     for (int d = graph->first; d <= graph->last; d++) {
         if (dsmgr_ds_character(d) <= 0)
@@ -508,8 +508,8 @@ int gobox_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         lm.colour = gk_iprop(graph, GP_COLOUR, q);
         lm.style = gk_iprop(graph, GP_LINESTYLE, q);
         lm.width = 0;
-        GSetLineModes(c, 0x13, &lm);
-        const bool map = gomain_go_get_colourmap(graph, yb, d, 1) != 0;
+        GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
+        const bool map = gofill_go_get_colourmap(graph, yb, d, 1) != 0;
         GSurface *means = gsurf_GCreateSurface(-1, GV_DOUBLE), *outliers = gsurf_GCreateSurface(-1, GV_DOUBLE);
         if (means && outliers) {
             draw_boxes(graph, s, groups, yb, left0, map, means, outliers);
@@ -520,17 +520,17 @@ int gobox_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
             gsurf_GDestroySurface(means);
         if (outliers)
             gsurf_GDestroySurface(outliers);
-        gomain_go_forget_colourmap(graph);
+        gofill_go_forget_colourmap(graph);
         gk_clip_selector(c, 1);
         if (full && (d == graph->first || extra))
             draw_box_overlays(graph, groups, yb);
     }
     gk_clip_selector(c, 0);
-    gomain_go_draw_all_titles(graph);
+    goaxes_go_draw_all_titles(graph);
     for (int d = graph->first + 1; graph->multiy && d <= graph->last; d++) {
         const int axis = gomy_go_multiy_for_dataset(graph, d);
         if (axis >= 0 && gomy_go_multiy_axis_enabled(graph, axis))
-            gomain_go_draw_y_axis_title(graph, axis);
+            goaxes_go_draw_y_axis_title(graph, axis);
     }
     goleg_go_draw_legend(graph, 0);
     gocolbar_go_draw_colourbar(graph, graph->first, nullptr);

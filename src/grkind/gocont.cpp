@@ -56,7 +56,7 @@ int overlay_mask(GoGraph *g)
 std::string level_label(GoGraph *g, double level)
 {
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(g, g->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(g, g->first, &xt, &yt, &zt);
     const char *format = static_cast<const char *>(goprop_go_property(g, GP_YLABELFORMAT, 0, 0));
     char text[GO_LABEL_TEXT] = "";
     gostd_std_get_label(g, format ? format : "", yt, level, 0, text);
@@ -74,7 +74,7 @@ bool dataset_modes(Contour &s, int q)
     GLineModes lm{};
     lm.colour = gk_iprop(g, GP_COLOUR, q);
     lm.style = gk_iprop(g, GP_LINESTYLE, q);
-    GSetLineModes(s.c, 0x13, &lm);
+    GSetLineModes(s.c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     GGridModes gm{};
     ggrid_GGetGridModes(s.c, &gm);
     gz_grid_modes(g, s.c, 0x19, -1, &s.method, &s.aggregation);
@@ -86,7 +86,7 @@ bool dataset_modes(Contour &s, int q)
     t.font = gk_iprop(g, GP_LABELFONT);
     t.colour = gk_iprop(g, GP_LABELCOLOUR);
     t.scale = gk_dprop(g, GP_LABELSIZE);
-    GSetTextModes(s.c, 0x7, &t);
+    GSetTextModes(s.c, GTM_FONT | GTM_COLOUR | GTM_SCALE, &t);
     GContourModes cm{};
     cm.labels = level_label(g, 0).empty() ? 0 : 1;
     GSetContourModes(s.c, GCTM_LABELS, &cm);
@@ -123,13 +123,13 @@ void draw_contours(Contour &s, GGrid *grid, bool first)
             // Style 0 first, then the dataset's, in turn.
             GLineModes lm = own;
             lm.style = n % 2 == 0 ? 0 : style;
-            GSetLineModes(s.c, 0x11, &lm);
+            GSetLineModes(s.c, GLM_STYLE | GLM_WIDTH, &lm);
         }
         GDrawContour(s.c, grid, gk_through(fy, level), level_label(g, level).c_str());
         n++;
     }
     if (alternate)
-        GSetLineModes(s.c, 0x11, &own);
+        GSetLineModes(s.c, GLM_STYLE | GLM_WIDTH, &own);
 }
 
 // The dataset's grid: the cached one for a repeated picture of the first
@@ -176,17 +176,17 @@ bool draw_dataset(Contour &s, int d)
     GGrid *grid = dataset_grid(s, d, first, made);
     if (!grid)
         return false;
-    s.any_map = gomain_go_get_colourmap(g, &g->yblock, d, 1) || s.any_map;
+    s.any_map = gofill_go_get_colourmap(g, &g->yblock, d, 1) || s.any_map;
     if (made) {
         unsigned char changed = 0;
         if (ggrid_GCompleteGrid(s.c, grid, &changed) == -2) {
             go_show_error(GK_GRID_INCOMPLETE);
             ggrid_GDestroyGrid(grid);
-            gomain_go_forget_colourmap(g);
+            gofill_go_forget_colourmap(g);
             return false;
         }
         if (changed)
-            gomain_go_reset_y_axis_scaling(g, GO_AXES_SCALAR, gostd_std_3d_auto_scale, gomain_go_set_2dz_coordinates);
+            gofill_go_reset_y_axis_scaling(g, GO_AXES_SCALAR, gostd_std_3d_auto_scale, gostat_go_set_2dz_coordinates);
     }
     draw_contours(s, grid, first);
     if (first) {
@@ -200,7 +200,7 @@ bool draw_dataset(Contour &s, int d)
     const ScaleProc fy = scale_GGetForwardScaleProc(&g->yblock.scale);
     const ScaleProc fz = scale_GGetForwardScaleProc(&g->zblock.scale);
     gz_draw_surface(s.c, gz_surface(g, s.reader, d, fx, fy, fz), markers);
-    gomain_go_forget_colourmap(g);
+    gofill_go_forget_colourmap(g);
     return true;
 }
 
@@ -209,10 +209,10 @@ void set_overlay_modes(GoGraph *g, GCanvasRecord *c, int overlay)
     GLineModes lm{};
     lm.colour = gk_iprop(g, GP_OVLCOLOUR, overlay);
     lm.style = gk_iprop(g, GP_OVLSTYLE, overlay);
-    GSetLineModes(c, 0x13, &lm);
+    GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     GTextModes t{};
     t.colour = lm.colour;
-    GSetTextModes(c, 0x2, &t);
+    GSetTextModes(c, GTM_COLOUR, &t);
 }
 
 void draw_contour_overlays(Contour &s)
@@ -221,7 +221,7 @@ void draw_contour_overlays(Contour &s)
     if (!s.first_grid || s.sums.n == 0)
         return;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(g, g->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(g, g->first, &xt, &yt, &zt);
     const int width = yt ? yt->width : 10, precision = yt ? yt->precision : 2;
     const double n = static_cast<double>(s.sums.n), mean = s.sums.sum / n;
     const double variance = s.sums.squares / n - mean * mean;
@@ -264,7 +264,7 @@ int gocont_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     graph->kind2dz = 1;
     int has_data = 0, character = 0;
     gostd_std_draw_preamble(graph, reason, flags, &has_data, &character, GO_AXES_SCALAR, gostd_std_3d_auto_scale,
-                            gomain_go_set_2dz_coordinates);
+                            gostat_go_set_2dz_coordinates);
     if (reason == GO_REOPEN && (*flags & GO_PREAMBLE_ONLY))
         return 0;
     GCanvasRecord *c = graph->canvas;
@@ -279,7 +279,7 @@ int gocont_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     gomain_go_use_world_coordinates(c);
     if (full) {
         gk_clip_selector(c, 1);
-        gomain_go_draw_borders(graph);
+        goaxes_go_draw_borders(graph);
         go_draw_2dz_axes(graph, GO_AXES_SCALAR);
         go_draw_2dz_division_labels(graph, GO_AXES_SCALAR);
     }
@@ -306,7 +306,7 @@ int gocont_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
             draw_contour_overlays(s);
         gk_clip_selector(c, 0);
         if (full)
-            gomain_go_draw_2dz_titles(graph);
+            goaxes_go_draw_2dz_titles(graph);
         goleg_go_draw_legend(graph, 4);
         if (s.any_map)
             gocolbar_go_draw_colourbar(graph, graph->first, nullptr);
@@ -352,7 +352,7 @@ int gocont_input_graph(GoGraph *graph, const int point[2], int clamp, double **v
     if (!gostd_std_input_graph(graph, point, clamp, &pair, xtype, ytype, text) || !text || !point)
         return 0;
     double w[2];
-    gomain_go_map_to_world(graph->canvas, point, w);
+    gofill_go_map_to_world(graph->canvas, point, w);
     double x = w[0], z = w[1], y = 0;
     const double xlast = grid->x0 + grid->dx * (grid->nx - 1), zlast = grid->z0 + grid->dz * (grid->nz - 1);
     // Inclusive: the data ranges themselves, without a last cell.
@@ -365,7 +365,7 @@ int gocont_input_graph(GoGraph *graph, const int point[2], int clamp, double **v
     y = gk_through(scale_GGetReverseScaleProc(&graph->yblock.scale), y);
     z = gk_through(scale_GGetReverseScaleProc(&graph->zblock.scale), z);
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     strcpy(text, gz_readout(printed(yt, y), printed(xt, x), printed(zt, z)).c_str());
     triple[0] = x;
     triple[1] = y;

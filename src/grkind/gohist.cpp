@@ -109,7 +109,7 @@ Layout layout_of(GoGraph *g, ScaleRec *x, bool say)
         if (std::isfinite(*h) && *h > 0 && bins(*h) <= MOST_BINS)
             l.size = *h;
         else if (say)
-            gomain_go_show_autoscale_error(SCALE_DIVISION_REFUSED);
+            gostat_go_show_autoscale_error(SCALE_DIVISION_REFUSED);
     }
     const double n = bins(l.size);
     l.count = std::isfinite(n) ? std::clamp(static_cast<long>(n), 1L, static_cast<long>(MOST_BINS)) : 1;
@@ -153,7 +153,7 @@ int scale_histogram(GoGraph *graph)
         return 0;
     }
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     // The value axis from the values' statistics; infinities, which fall
     // into the end bins, stay out of its range.
     GoAxisBlock values = graph->yblock;
@@ -208,9 +208,9 @@ void draw_line(GoGraph *g, double x0, double y0, double x1, double y1, int overl
         lm.colour = gk_iprop(g, GP_OVLCOLOUR, overlay);
         lm.style = gk_iprop(g, GP_OVLSTYLE, overlay);
         lm.width = 0;
-        GSetLineModes(g->canvas, 0x13, &lm);
+        GSetLineModes(g->canvas, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     }
-    gomain_go_draw_line(g->canvas, x0, y0, x1, y1, GCS_WC);
+    goaxes_go_draw_line(g->canvas, x0, y0, x1, y1, GCS_WC);
 }
 
 void draw_hist_overlays(GoGraph *g, const std::vector<double> &bins, const Layout &l)
@@ -334,7 +334,7 @@ int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     int has_data = 0, character = 0;
     scaled = -1;
     gostd_std_draw_preamble(graph, reason, flags, &has_data, &character, GO_AXES_BINS, hist_auto_scale,
-                            gomain_go_set_2d_coordinates);
+                            gostat_go_set_2d_coordinates);
     if (reason == GO_REOPEN && (*flags & GO_PREAMBLE_ONLY))
         return 0;
     const bool partial = reason == GO_NEW_DATA && *flags != 0;
@@ -349,9 +349,9 @@ int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     goprop_go_tuple_autoinc(0);
     gk_clip_selector(c, 1);
     if (!partial) {
-        gomain_go_draw_borders(graph);
-        gomain_go_draw_2d_axes(graph, GO_AXES_BINS);
-        gomain_go_draw_division_labels(graph, GO_AXES_BINS);
+        goaxes_go_draw_borders(graph);
+        goaxes_go_draw_2d_axes(graph, GO_AXES_BINS);
+        goaxes_go_draw_division_labels(graph, GO_AXES_BINS);
     }
     const Layout l = layout_of(graph, &graph->xblock.scale, false);
     gk_clip_selector(c, 2);
@@ -365,16 +365,16 @@ int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         lm.colour = gk_iprop(graph, GP_COLOUR, q);
         lm.style = gk_iprop(graph, GP_LINESTYLE, q);
         lm.width = 0;
-        GSetLineModes(c, 0x13, &lm);
+        GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
         if (d != graph->first) {
             draw_overlay_dataset(graph, d, reader);
             continue;
         }
-        gomain_go_setup_fill_modes(c, gk_iprop(graph, GP_HATCHSTYLE, q), gk_iprop(graph, GP_COLOUR, q));
+        gofill_go_setup_fill_modes(c, gk_iprop(graph, GP_HATCHSTYLE, q), gk_iprop(graph, GP_COLOUR, q));
         const ScaleProc fx = scale_GGetForwardScaleProc(&graph->xblock.scale),
                         fy = scale_GGetForwardScaleProc(&graph->yblock.scale);
         const double base = gk_origin(&graph->yblock);
-        any_map = gomain_go_get_colourmap(graph, &graph->yblock, graph->first, 1) || any_map;
+        any_map = gofill_go_get_colourmap(graph, &graph->yblock, graph->first, 1) || any_map;
         bins = freqhist(graph, l);
         drew_bins = true;
         for (size_t i = 0; i < bins.size(); i++) {
@@ -387,11 +387,11 @@ int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     gk_clip_selector(c, 1);
     if (!partial && drew_bins)
         draw_hist_overlays(graph, bins, l);
-    gomain_go_setup_fill_modes(c, 0, 0);
+    gofill_go_setup_fill_modes(c, 0, 0);
     gk_clip_selector(c, 0);
-    gomain_go_forget_colourmap(graph);
+    gofill_go_forget_colourmap(graph);
     if (!partial)
-        gomain_go_draw_all_titles(graph);
+        goaxes_go_draw_all_titles(graph);
     goleg_go_draw_legend(graph, 2);
     if (any_map)
         gocolbar_go_draw_colourbar(graph, graph->first, nullptr);

@@ -90,7 +90,7 @@ int goimage_scale_axis(GoGraph *graph, GoAxisBlock *block, const double *minimum
         scale_SetScaleNumSmallDivs(s, std::abs(std::max(*v, -2147483647)), 2);
     int code = 0;
     if (scale_ScaleAxis(s, &code) != 0) {
-        gomain_go_show_autoscale_error(code);
+        gostat_go_show_autoscale_error(code);
         return 0;
     }
     return 1;
@@ -105,11 +105,11 @@ int goimage_auto_scale(GoGraph *graph, int)
         return 0;
     }
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     int log = 0, ndivs = 0, nticks = 0;
     double origin = 0, max = 0, min = 0, div = 0;
     const int *logp = ilimit(graph, GP_YLOGARITHMIC, log);
-    if (!gomain_go_auto_scale(logp, dlimit(graph, GP_YORIGIN, origin), dlimit(graph, GP_YMAXIMUM, max),
+    if (!gostat_go_auto_scale(logp, dlimit(graph, GP_YORIGIN, origin), dlimit(graph, GP_YMAXIMUM, max),
                               dlimit(graph, GP_YMINIMUM, min), dlimit(graph, GP_YDIVISION, div),
                               ilimit(graph, GP_YNUMDIVS, ndivs), ilimit(graph, GP_YNUMTICKS, nticks), yt,
                               &graph->yblock))
@@ -208,7 +208,8 @@ void goimage_set_image_coordinates(GoGraph *graph)
     m.world[3] = m.axisbox[3] = w[2];
     m.world[1] = m.axisbox[1] = w[1];
     m.world[4] = m.axisbox[4] = w[3];
-    GSetCanvasModes(c, 0x11BC1, &m);
+    GSetCanvasModes(c, GCM_DIMENSION | GCM_PSORIGIN | GCM_PSSIZE | GCM_ANGLE1 | GCM_ANGLE2 | GCM_FIT | GCM_WORLD |
+                    GCM_AXISBOX, &m);
     graph->coords2dz = 1;
 }
 
@@ -265,7 +266,7 @@ void draw_image(GoGraph *g, GoTupleReader reader)
     GCanvasRecord *c = g->canvas;
     GLineModes lm{};
     lm.colour = -1;
-    GSetLineModes(c, 0x2, &lm);
+    GSetLineModes(c, GLM_COLOUR, &lm);
     const ScaleProc fy = scale_GGetForwardScaleProc(&g->yblock.scale);
     double xmin, xmax, zmin, zmax;
     range_of(g->xblock.scale, xmin, xmax);
@@ -284,7 +285,7 @@ void draw_image(GoGraph *g, GoTupleReader reader)
     if (!std::isfinite(xmin) || !std::isfinite(zmin) || !std::isfinite(width) || !std::isfinite(height) ||
         !std::isfinite(range[0]) || !std::isfinite(range[1]))
         return;
-    gomain_go_get_colourmap(g, &g->yblock, g->first, 1);
+    gofill_go_get_colourmap(g, &g->yblock, g->first, 1);
     double origin[2] = {xmin, zmin};
     GVector at{GV_DOUBLE, 0, 2, 1, {origin, nullptr, nullptr}};
     GRasterImage *im = GCreateImage(c, std::max(1L, static_cast<long>(width)), std::max(1L, static_cast<long>(height)),
@@ -295,7 +296,7 @@ void draw_image(GoGraph *g, GoTupleReader reader)
         GDrawImage(c, im);
         GDestroyImage(im);
     }
-    gomain_go_forget_colourmap(g);
+    gofill_go_forget_colourmap(g);
 }
 
 }  // namespace
@@ -330,13 +331,13 @@ int goimage_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     goprop_go_tuple_autoinc(was_autoinc);
     gk_clip_selector(c, 1);
     if (full) {
-        gomain_go_draw_borders(graph);
+        goaxes_go_draw_borders(graph);
         go_draw_2dz_division_labels(graph, GO_AXES_BLOCK);
         go_draw_2dz_axes(graph, GO_AXES_BLOCK);
     }
     gk_clip_selector(c, 0);
     if (full)
-        gomain_go_draw_2dz_titles(graph);
+        goaxes_go_draw_2dz_titles(graph);
     goleg_go_draw_legend(graph, 0);
     gocolbar_go_draw_colourbar(graph, graph->first, nullptr);
     gk_clip_selector(c, 0);
@@ -387,11 +388,11 @@ int goimage_input_graph(GoGraph *graph, const int point[2], int clamp, double **
         return 0;
     // The standard method reads (x, y); here the vertical is z.
     double w[2];
-    gomain_go_map_to_world(graph->canvas, point, w);
+    gofill_go_map_to_world(graph->canvas, point, w);
     const double x = std::floor(gk_through(scale_GGetReverseScaleProc(&graph->xblock.scale), w[0]));
     const double z = std::floor(gk_through(scale_GGetReverseScaleProc(&graph->zblock.scale), w[1]));
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     // The cell's value: the first point read whose x and z fall in it.
     double value = 0;
     GoTuple t{};

@@ -1,6 +1,6 @@
 // The table of graph kinds: one row per kind, in the order of their
 // numbers, with the kind's name, format file, data characters, options
-// mask and its methods; `gomain_go_initialise_objects` makes each kind's
+// mask and its methods; `gokinds_go_initialise_objects` makes each kind's
 // class record from its row.
 
 #include "grkind.h"
@@ -138,7 +138,7 @@ std::string gokind_name(int kind)
     return vx_msgf(go_dy_nlsfd(), *kinds[kind].name);
 }
 
-void gomain_go_initialise_objects(const AppData *resources)
+void gokinds_go_initialise_objects(const AppData *resources)
 {
     for (int k = 0; k < GO_CLASSES; k++) {
         if (k < GK_KINDS) {

@@ -51,7 +51,7 @@ bool start(GkDraw &s)
     gk_line_modes(s, 0x13, gk_iprop(g, GP_LINESTYLE, s.q), gk_iprop(g, GP_COLOUR, s.q));
     GSurfaceModes sm{};
     sm.style = 0;
-    gsurf_GSetSurfaceModes(s.canvas, 0x1, &sm);
+    gsurf_GSetSurfaceModes(s.canvas, GSUM_STYLE, &sm);
     l.mgaps = gk_iprop(g, GP_MDATA_GAPS) != 0;
     l.agaps = gk_iprop(g, GP_AEND_GAPS) != 0;
     l.kept = false;
@@ -118,8 +118,8 @@ void finish(GkDraw &s)
         gsurf_GAddSurfacePoint(l.surface, end, l.count, GSURF_POINT);
         l.keepable = false;
     }
-    const int map = s.has_z ? gomain_go_get_colourmap_for_axis(g, nullptr, s.d, 1, 2)
-                            : gomain_go_get_colourmap(g, s.yb, s.d, 1);
+    const int map = s.has_z ? gofill_go_get_colourmap_for_axis(g, nullptr, s.d, 1, 2)
+                            : gofill_go_get_colourmap(g, s.yb, s.d, 1);
     s.any_map = s.any_map || map;
     gsurf_GDrawSurface(s.canvas, l.surface);
     if (!l.kept) {
@@ -133,13 +133,13 @@ void finish(GkDraw &s)
             gsurf_GDestroySurface(l.surface);
     }
     l.surface = nullptr;
-    gomain_go_forget_colourmap(g);
+    gofill_go_forget_colourmap(g);
 }
 
 const GkKind line_kind = {
     .axis_mode = GO_AXES_SCALAR,
     .auto_scale = std_auto_scale,
-    .coordinates = gomain_go_set_2d_coordinates,
+    .coordinates = gostat_go_set_2d_coordinates,
     .walks_extra_axes = true,
     .legend_kind = 0,
     .overlay_flag = 0,

@@ -61,13 +61,13 @@ bool draw_first(GzMapDraw &s, int d, ScaleProc fx, ScaleProc fy, ScaleProc fz)
         unsigned char changed = 0;
         ggrid_GCompleteGrid(c, grid, &changed);
         if (changed)
-            gomain_go_reset_y_axis_scaling(g, GO_AXES_BLOCK, s.kind->auto_scale, s.kind->coordinates);
+            gofill_go_reset_y_axis_scaling(g, GO_AXES_BLOCK, s.kind->auto_scale, s.kind->coordinates);
     }
     s.grid = grid;
     if (s.kind->completed)
         s.kind->completed(s);
     gmesh_GDrawMeshMap(c, grid);
-    gomain_go_setup_fill_modes(c, 0, 0);
+    gofill_go_setup_fill_modes(c, 0, 0);
     if (made)
         gz_cache_grid(c, grid, s.method, s.aggregation);
     if (s.kind->first_drawn)
@@ -91,19 +91,19 @@ bool walk(GzMapDraw &s, bool full)
         const ScaleProc fy = scale_GGetForwardScaleProc(&g->yblock.scale);
         const ScaleProc fz = scale_GGetForwardScaleProc(&g->zblock.scale);
         GSurface *surface = d == g->first ? nullptr : gz_surface(g, s.reader, d, fx, fy, fz);
-        gomain_go_get_colourmap(g, &g->yblock, d, 1);
+        gofill_go_get_colourmap(g, &g->yblock, d, 1);
         GColourMapModes cm{};
         cm.special = s.kind->special ? s.kind->special(s) : 0;
-        gcolmap_GSetColourMapModes(c, GCMM_SPECIAL, &cm);
+        gcolval_GSetColourMapModes(c, GCMM_SPECIAL, &cm);
         if (d == g->first) {
             if (!draw_first(s, d, fx, fy, fz)) {
-                gomain_go_forget_colourmap(g);
+                gofill_go_forget_colourmap(g);
                 return false;
             }
         } else {
             gz_draw_surface(c, surface, markers);
         }
-        gomain_go_forget_colourmap(g);
+        gofill_go_forget_colourmap(g);
     }
     return true;
 }
@@ -152,18 +152,18 @@ int gz_map_draw(GoGraph *graph, int reason, uint64_t *flags, const GzMapKind &ki
     }
     if (kind.walked)
         kind.walked(s);
-    gomain_go_setup_fill_modes(c, 0, 0);
+    gofill_go_setup_fill_modes(c, 0, 0);
     GLineModes lm{};
-    GSetLineModes(c, 0x8, &lm);
+    GSetLineModes(c, GLM_CLOSE, &lm);
     gk_clip_selector(c, 1);
     if (full) {
-        gomain_go_draw_borders(graph);
+        goaxes_go_draw_borders(graph);
         go_draw_2dz_axes(graph, GO_AXES_BLOCK);
         go_draw_2dz_division_labels(graph, GO_AXES_BLOCK);
     }
     gk_clip_selector(c, 0);
     if (full)
-        gomain_go_draw_2dz_titles(graph);
+        goaxes_go_draw_2dz_titles(graph);
     goleg_go_draw_legend(graph, 5);
     gocolbar_go_draw_colourbar(graph, graph->first, nullptr);
     if (kind.finish)
@@ -173,7 +173,7 @@ int gz_map_draw(GoGraph *graph, int reason, uint64_t *flags, const GzMapKind &ki
 
 namespace {
 
-const GzMapKind map_kind = {gostd_std_3d_auto_scale, gomain_go_set_2dz_coordinates, -1, nullptr, nullptr, nullptr,
+const GzMapKind map_kind = {gostd_std_3d_auto_scale, gostat_go_set_2dz_coordinates, -1, nullptr, nullptr, nullptr,
                             nullptr, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace

@@ -188,7 +188,7 @@ std::string slice_text(GoGraph *g, const Slice &s, double percent, int label)
         front = s.label;
     if (with_value) {
         const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-        gomain_go_get_tinfos(g, g->first, &xt, &yt, &zt);
+        gostat_go_get_tinfos(g, g->first, &xt, &yt, &zt);
         const char *fmt = static_cast<const char *>(goprop_go_property(g, GP_XLABELFORMAT, 0, 0));
         char value[GO_LABEL_TEXT] = {};
         gostd_std_get_label(g, fmt && *fmt ? fmt : "%v", yt, s.value, 0, value);
@@ -252,7 +252,7 @@ void put_pie_label(GCanvasRecord *c, const GkPolar &p, double r, double middle, 
     const Sector &sec = sector_of(middle);
     GTextModes at{};
     at.alignment = sec.alignment;
-    GSetTextModes(c, 0x10, &at);
+    GSetTextModes(c, GTM_ALIGNMENT, &at);
     double edge[4];
     const bool has_edge = goaxes_canvas_box(c, edge);
     for (int step = 0; step <= 20; step++) {
@@ -299,7 +299,7 @@ void draw_pie_graph(GoGraph *g, const GkPolar &p)
     tm.font = gk_iprop(g, GP_LABELFONT);
     gomain_go_get_colour(g, &tm.colour, GP_LABELCOLOUR, GP_AXISCOLOUR);
     tm.scale = gk_dprop(g, GP_LABELSIZE);
-    GSetTextModes(c, 0x17, &tm);
+    GSetTextModes(c, GTM_FONT | GTM_COLOUR | GTM_SCALE | GTM_ALIGNMENT, &tm);
     const int64_t style = gk_iprop(g, GP_LONGTICKSTYLE);
     int start_colour = std::max(gk_iprop(g, GP_COLOUR, 0), 1);
     if (start_colour % 20 == 0)
@@ -319,14 +319,14 @@ void draw_pie_graph(GoGraph *g, const GkPolar &p)
         GLineModes lm{};
         lm.style = style;
         lm.colour = colour;
-        GSetLineModes(c, 0x13, &lm);
-        gomain_go_setup_fill_modes(c, set.style == 1 ? hatch_style(int(i), hatches) : 1, colour);
+        GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
+        gofill_go_setup_fill_modes(c, set.style == 1 ? hatch_style(int(i), hatches) : 1, colour);
         const double percent = s.value / total * 100;
         const double extent = percent * 2 * PI / 100, to = from - extent;
         const bool whole = percent >= 100 - 1e-9;
         const double middle = whole ? PI * 0.25 : (from + to) / 2;
         if (whole) {
-            gomain_go_draw_circular_arc(c, 0, 0, r, 0, 2 * PI);
+            goaxes_go_draw_circular_arc(c, 0, 0, r, 0, 2 * PI);
         } else if (extent > 0) {
             double ax = 0, ay = 0, rr = r;
             if (set.explode == 1) {
@@ -334,11 +334,11 @@ void draw_pie_graph(GoGraph *g, const GkPolar &p)
                 from_polar(p, turned, 0.1 * r + p.centre, &ax, &ay);
                 rr = 0.9 * r;
             }
-            gomain_go_draw_circular_arc(c, ax, ay, rr, to, from);
+            goaxes_go_draw_circular_arc(c, ax, ay, rr, to, from);
             for (double a : {from, to}) {
                 double x, y;
                 from_polar(p, a, rr + p.centre, &x, &y);
-                gomain_go_draw_line(c, ax, ay, ax + x, ay + y, GCS_WC);
+                goaxes_go_draw_line(c, ax, ay, ax + x, ay + y, GCS_WC);
             }
         }
         if (set.label)
@@ -382,12 +382,12 @@ int pie_draw(GoGraph *graph, int reason, uint64_t *flags)
     goprop_go_tuple_autoinc(was_autoinc);
     goleg_go_draw_legend(graph, 0);
     GTextModes t{};
-    GSetTextModes(c, 0x10, &t);
+    GSetTextModes(c, GTM_ALIGNMENT, &t);
     if (full)
-        gomain_go_draw_all_titles(graph);
+        goaxes_go_draw_all_titles(graph);
     GLineModes lm{};
-    GSetLineModes(c, 0x13, &lm);
-    gomain_go_setup_fill_modes(c, 0, 0);
+    GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
+    gofill_go_setup_fill_modes(c, 0, 0);
     return 0;
 }
 

@@ -37,8 +37,8 @@ Points &own(GkDraw &s) { return *static_cast<Points *>(s.own); }
 // The dataset's colour map, loaded before its points.
 void load_map(GkDraw &s, bool by_z)
 {
-    const int map = by_z && s.has_z ? gomain_go_get_colourmap_for_axis(s.graph, nullptr, s.d, 1, 2)
-                                    : gomain_go_get_colourmap(s.graph, s.yb, s.d, 1);
+    const int map = by_z && s.has_z ? gofill_go_get_colourmap_for_axis(s.graph, nullptr, s.d, 1, 2)
+                                    : gofill_go_get_colourmap(s.graph, s.yb, s.d, 1);
     s.any_map = s.any_map || map;
 }
 
@@ -46,7 +46,7 @@ void set_fixed_flag(GkDraw &s)
 {
     GColourMapModes cm{};
     cm.fixed = 1;
-    gcolmap_GSetColourMapModes(s.canvas, GCMM_FIXED, &cm);
+    gcolval_GSetColourMapModes(s.canvas, GCMM_FIXED, &cm);
 }
 
 void marker_modes(GkDraw &s)
@@ -54,7 +54,7 @@ void marker_modes(GkDraw &s)
     GMarkerModes mm{};
     mm.index = gk_iprop(s.graph, GP_MARKERSTYLE);
     mm.scale = gk_dprop(s.graph, GP_MARKERSIZE);
-    GSetMarkerModes(s.canvas, 0x3, &mm);
+    GSetMarkerModes(s.canvas, GMM_INDEX | GMM_SCALE, &mm);
 }
 
 // With `asline`: a line from the previous point.  The end of an array row
@@ -88,7 +88,7 @@ void as_line_end(GkDraw &s)
         gk_line(s.canvas, p.px, p.py, gk_through(s.fx, s.graph->xblock.max), p.py);
 }
 
-void forget_map(GkDraw &s) { gomain_go_forget_colourmap(s.graph); }
+void forget_map(GkDraw &s) { gofill_go_forget_colourmap(s.graph); }
 
 // ---- scatter -------------------------------------------------------------------------
 
@@ -105,7 +105,7 @@ bool scatter_start(GkDraw &s)
     const int colour = gk_iprop(g, GP_COLOUR, s.q);
     gk_line_modes(s, 0x13, p.asline ? gk_iprop(g, GP_LINESTYLE, s.q) : 0, colour);
     if (p.join == 4)
-        gomain_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE, s.q), colour);
+        gofill_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE, s.q), colour);
     if (!p.asline)
         marker_modes(s);
     if (p.join == 4)
@@ -142,7 +142,7 @@ void scatter_end(GkDraw &s)
 {
     as_line_end(s);
     forget_map(s);
-    gomain_go_setup_fill_modes(s.canvas, 0, 0);
+    gofill_go_setup_fill_modes(s.canvas, 0, 0);
 }
 
 // ---- impulse ---------------------------------------------------------------------------
@@ -221,7 +221,7 @@ bool vector_start(GkDraw &s)
     gk_line_modes(s, 0x1B, gk_iprop(g, GP_LINESTYLE, s.q), colour, 1);
     set_fixed_flag(s);
     if (!p.asline)
-        gomain_go_setup_fill_modes(s.canvas, 1, colour);
+        gofill_go_setup_fill_modes(s.canvas, 1, colour);
     p.ox = gk_origin(&g->xblock);
     p.oy = gk_origin(s.yb);
     to_device(s.canvas, p.ox, p.oy, p.odev);
@@ -270,7 +270,7 @@ bool vector_point(GkDraw &s, const GkPoint &c)
 void vector_end(GkDraw &s)
 {
     points_end(s);
-    gomain_go_setup_fill_modes(s.canvas, 0, 0);
+    gofill_go_setup_fill_modes(s.canvas, 0, 0);
 }
 
 // ---- high-low -------------------------------------------------------------------------
@@ -323,7 +323,7 @@ constexpr GkKind point_kind(bool extra, int legend, void (*begin)(GkDraw &), boo
     return GkKind{
         .axis_mode = GO_AXES_SCALAR,
         .auto_scale = scale,
-        .coordinates = gomain_go_set_2d_coordinates,
+        .coordinates = gostat_go_set_2d_coordinates,
         .walks_extra_axes = extra,
         .legend_kind = legend,
         .overlay_flag = 0,

@@ -75,7 +75,7 @@ void angle_labels(GoGraph *g, const GkPolar &p)
     const double out = gk_polar_outer(g) + scale_GetDivSize(&copy) / n;
     GTextModes t{};
     t.alignment = 4;  // centred
-    GSetTextModes(c, 0x10, &t);
+    GSetTextModes(c, GTM_ALIGNMENT, &t);
     for (int deg = 0; deg < 360; deg += 72) {
         double x, y;
         from_polar(p, deg * PI / 180.0, out + p.centre, &x, &y);
@@ -90,7 +90,7 @@ void draw_polar_division_labels(GoGraph *g, const GkPolar &p)
     GCanvasRecord *c = g->canvas;
     label_text_modes(g);
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(g, g->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(g, g->first, &xt, &yt, &zt);
     DozColDesc fallback{};
     fallback.type = DOZ_T_REAL;
     fallback.width = 10;
@@ -133,7 +133,7 @@ void overlay_constant(GoGraph *g, double a1, double a2, double r)
         from += PI;
         to += PI;
     }
-    gomain_go_draw_circular_arc(g->canvas, 0, 0, std::fabs(radius), from, to);
+    goaxes_go_draw_circular_arc(g->canvas, 0, 0, std::fabs(radius), from, to);
 }
 
 void overlay_curve(GoGraph *g, double a1, double r1, double a2, double r2)
@@ -171,16 +171,16 @@ void dataset_modes(Walk &w, int d, int q)
     GLineModes lm{};
     lm.style = gk_iprop(g, GP_LINESTYLE, q);
     lm.colour = gk_iprop(g, GP_COLOUR, q);
-    GSetLineModes(w.c, 0x13, &lm);
+    GSetLineModes(w.c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     GMarkerModes mm{};
     mm.index = gk_iprop(g, GP_MARKERSTYLE);
     mm.scale = gk_dprop(g, GP_MARKERSIZE);
-    GSetMarkerModes(w.c, 0x3, &mm);
+    GSetMarkerModes(w.c, GMM_INDEX | GMM_SCALE, &mm);
     const int opt = gk_iprop(g, GP_LINESCAT_OPT);
     GSurfaceModes sm{};
     sm.style = opt == 1 ? 1 : opt == 2 ? 0 : 4;
-    gsurf_GSetSurfaceModes(w.c, 0x1, &sm);
-    if (opt != 0 && gomain_go_get_colourmap(g, &g->yblock, d, 1)) {
+    gsurf_GSetSurfaceModes(w.c, GSUM_STYLE, &sm);
+    if (opt != 0 && gofill_go_get_colourmap(g, &g->yblock, d, 1)) {
         w.any_map = true;
         w.by_distance = true;
         GThresholdModes th{};
@@ -227,7 +227,7 @@ bool draw_dataset(Walk &w, int d, bool spread)
     }
     gsurf_GDraw2DMarkerSurface(w.c, surface);
     gsurf_GDestroySurface(surface);
-    gomain_go_forget_colourmap(w.g);
+    gofill_go_forget_colourmap(w.g);
     if (w.by_distance) {
         GThresholdModes th{};
         th.selector = 1;  // by y again, as other kinds expect
@@ -245,14 +245,14 @@ void frame_after(Walk &w)
     gk_clip_selector(w.c, 1);
     GLineModes lm{};
     lm.colour = gk_iprop(g, GP_AXISCOLOUR);
-    GSetLineModes(w.c, 0x13, &lm);
-    gomain_go_setup_fill_modes(w.c, 0, 0);
-    gomain_go_draw_circular_arc(w.c, 0, 0, gk_polar_outer(g), 0, 2 * PI);
+    GSetLineModes(w.c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
+    gofill_go_setup_fill_modes(w.c, 0, 0);
+    goaxes_go_draw_circular_arc(w.c, 0, 0, gk_polar_outer(g), 0, 2 * PI);
     goover_go_set_overlay_drawing_procs(overlay_segment, overlay_constant, overlay_curve);
     goover_go_draw_all_overlays(g, g->first, GO_AXES_SCALAR);
     goover_go_set_overlay_drawing_procs(nullptr, nullptr, nullptr);
     gk_clip_selector(w.c, 0);
-    gomain_go_draw_all_titles(g);
+    goaxes_go_draw_all_titles(g);
 }
 
 }  // namespace

@@ -88,27 +88,8 @@ namespace {
 int run_scale(ScaleRec *s)
 {
     int code = 0;
-    const int r = scale_ScaleAxis(s, &code);
-    if (r == 0)
-        return 1;
-    gomain_go_show_autoscale_error(code);
-    if (r != 2)
-        return 1;
-    switch (code) {
-    case 1:
-    case 2:
-    case 9:
-    case 12:
-    case 17: scale_SetScaleDiv(s, 0, 0); break;
-    case 7: scale_SetScaleOrg(s, 0, 0, 1); break;
-    case 8:
-    case 10:
-    case 15:
-    case 16: scale_SetScaleNdivs(s, 0, 0); break;
-    default: return 0;
-    }
-    int again = 0;
-    return scale_ScaleAxis(s, &again) == 2 ? 0 : 1;
+    const GoScaleRun r = gostat_run_scale(s, &code);
+    return r == GO_SCALED_DONE || r == GO_SCALED_REPAIRED ? 1 : 0;
 }
 
 struct PlaneAxis {
@@ -273,7 +254,8 @@ void set_polar_coordinates(GoGraph *graph)
     m.axisbox[1] = yf;
     m.axisbox[3] = xl;
     m.axisbox[4] = yl;
-    GSetCanvasModes(graph->canvas, 0x1BC1 | GCM_AXISBOX, &m);
+    GSetCanvasModes(graph->canvas, GCM_DIMENSION | GCM_PSORIGIN | GCM_PSSIZE | GCM_ANGLE1 | GCM_ANGLE2 | GCM_FIT |
+                    GCM_WORLD | GCM_AXISBOX, &m);
 }
 
 // ---- circles and radii ------------------------------------------------------------------------
@@ -299,7 +281,7 @@ void draw_circular_division(GCanvasRecord *c, double r, double left, double bott
     };
     for (const Quadrant &k : q)
         if (k.in && k.to > k.from)
-            gomain_go_draw_circular_arc(c, 0, 0, r, k.from, k.to);
+            goaxes_go_draw_circular_arc(c, 0, 0, r, k.from, k.to);
 }
 
 void axis_line_modes(GoGraph *g, int64_t style)
@@ -307,7 +289,7 @@ void axis_line_modes(GoGraph *g, int64_t style)
     GLineModes lm{};
     lm.style = style;
     lm.colour = gk_iprop(g, GP_AXISCOLOUR);
-    GSetLineModes(g->canvas, 0x13, &lm);
+    GSetLineModes(g->canvas, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
 }
 
 void ticks(GoGraph *g, ScaleRec *s, int direction)
@@ -319,17 +301,17 @@ void ticks(GoGraph *g, ScaleRec *s, int direction)
     if (scale_GetFirstSDiv(s, &v) >= 0)
         do {
             if (direction)
-                gomain_go_draw_tick(c, 0, v, sml, 1, 0);
+                goaxes_go_draw_tick(c, 0, v, sml, 1, 0);
             else
-                gomain_go_draw_tick(c, v, 0, sml, 0, 0);
+                goaxes_go_draw_tick(c, v, 0, sml, 0, 0);
         } while (++guard < 100000 && scale_GetNextSDiv(s, &v) >= 0);
     guard = 0;
     if (scale_GetFirstDiv(s, &v) >= 0)
         do {
             if (direction)
-                gomain_go_draw_tick(c, 0, v, lng, 1, 0);
+                goaxes_go_draw_tick(c, 0, v, lng, 1, 0);
             else
-                gomain_go_draw_tick(c, v, 0, lng, 0, 0);
+                goaxes_go_draw_tick(c, v, 0, lng, 0, 0);
         } while (++guard < 100000 && scale_GetNextDiv(s, &v) >= 0);
 }
 
@@ -348,15 +330,15 @@ void draw_polar_axes(GoGraph *graph, const GkPolar &p, bool pie)
     first_last(xs, &xf, &xl);
     first_last(ys, &yf, &yl);
     const int64_t style = gk_iprop(graph, GP_LONGTICKSTYLE);
-    gomain_go_setup_fill_modes(c, 0, 0);
+    gofill_go_setup_fill_modes(c, 0, 0);
     axis_line_modes(graph, 0);
     if (!pie) {
         GCommentOutput(c, "Drawing line Theta=0");
         if (gk_iprop(graph, GP_DRAWAXES, 0))
-            gomain_go_draw_line(c, xf, 0, xl, 0, GCS_WC);
+            goaxes_go_draw_line(c, xf, 0, xl, 0, GCS_WC);
         GCommentOutput(c, "Drawing line Theta=90");
         if (gk_iprop(graph, GP_DRAWAXES, 1))
-            gomain_go_draw_line(c, 0, yf, 0, yl, GCS_WC);
+            goaxes_go_draw_line(c, 0, yf, 0, yl, GCS_WC);
     }
     GCommentOutput(c, "Drawing Circular Divisions");
     axis_line_modes(graph, style);
@@ -388,7 +370,7 @@ void draw_polar_axes(GoGraph *graph, const GkPolar &p, bool pie)
             double x0, y0, x1, y1;
             from_polar(p, a, outer + p.centre, &x0, &y0);
             from_polar(p, a + PI, outer + p.centre, &x1, &y1);
-            gomain_go_draw_line(c, x0, y0, x1, y1, GCS_WC);
+            goaxes_go_draw_line(c, x0, y0, x1, y1, GCS_WC);
         }
     }
     axis_line_modes(graph, 0);
@@ -431,15 +413,10 @@ int input(GoGraph *graph, const GkPolar &p, const int point[2], int clamp, doubl
           const DozColDesc **xtype, const DozColDesc **ytype, char *text)
 {
     static double pair[2];
-    const DozColDesc *xt = nullptr, *yt = nullptr;
-    double *found = nullptr;
-    const int r = gostd_std_input_graph(graph, point, clamp, &found, &xt, &yt, text);
-    if (values)
-        *values = found;
-    if (xtype)
-        *xtype = xt;
-    if (ytype)
-        *ytype = yt;
+    GoInputRead got;
+    const int r = gostd_std_input_kept(graph, point, clamp, values, xtype, ytype, text, got);
+    const double *found = got.values;
+    const DozColDesc *yt = got.ytype;
     if (!r || !found)
         return r;
     double radius = 0, angle = 0;
@@ -476,7 +453,7 @@ int output(GoGraph *graph, const GkPolar &p, GoReadout *r, int dataset, char *xt
     if (!xtext)
         return 1;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, dataset, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, dataset, &xt, &yt, &zt);
     std::string at;
     if (p.radians) {
         at = number_text(yt, angle);

@@ -62,7 +62,7 @@ int prob_auto_scale(GoGraph *graph, int)
     const bool weibull = type == SCALE_WEIBULL;
     if (p_is_y) {
         const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-        gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+        gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
         if (!gk_scale_axis(graph, GK_X_PROPS, 0, yt, &graph->yblock, weibull))
             return 0;
     } else if (!gk_scale_y_axes(graph, GK_Y_PROPS, weibull)) {
@@ -75,7 +75,7 @@ int prob_auto_scale(GoGraph *graph, int)
     scale_SetScaleMin(p, 0, 1);
     int code = 0;
     if (scale_ScaleAxis(p, &code) != 0)
-        gomain_go_show_autoscale_error(code);
+        gostat_go_show_autoscale_error(code);
     if (p_is_y)
         std::swap(graph->xblock.scale, graph->yblock.scale);
     return 1;
@@ -113,11 +113,11 @@ void draw_line(GoGraph *graph, double a1, double b1, double a2, double b2, int o
     lm.style = gk_iprop(graph, GP_OVLSTYLE, overlay);
     lm.colour = gk_iprop(graph, GP_OVLCOLOUR, overlay);
     lm.width = 0;
-    GSetLineModes(graph->canvas, 0x13, &lm);
+    GSetLineModes(graph->canvas, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     if (swap)
-        gomain_go_draw_line(graph->canvas, b1, a1, b2, a2, GCS_WC);
+        goaxes_go_draw_line(graph->canvas, b1, a1, b2, a2, GCS_WC);
     else
-        gomain_go_draw_line(graph->canvas, a1, b1, a2, b2, GCS_WC);
+        goaxes_go_draw_line(graph->canvas, a1, b1, a2, b2, GCS_WC);
 }
 
 // The fit of the straightened paper (overlay 5) and, on normal paper, the
@@ -191,20 +191,20 @@ void draw_frame(GoGraph *g, bool p_is_y)
     GCanvasRecord *c = g->canvas;
     gk_clip_selector(c, 1);
     if (g->multiy)
-        gomain_go_set_2d_coordinates(g);
-    gomain_go_draw_borders(g);
+        gostat_go_set_2d_coordinates(g);
+    goaxes_go_draw_borders(g);
     const int format = p_is_y ? GP_YLABELFORMAT : GP_XLABELFORMAT;
     const char *was = static_cast<const char *>(goprop_go_property(g, format, 0, 0));
     const std::string kept = was ? was : "";
     goprop_go_set_property(g, format, 0, "%6.2v");
-    gomain_go_draw_2d_axes(g, GO_AXES_SCALAR);
-    gomain_go_draw_division_labels(g, GO_AXES_SCALAR);
+    goaxes_go_draw_2d_axes(g, GO_AXES_SCALAR);
+    goaxes_go_draw_division_labels(g, GO_AXES_SCALAR);
     for (int d = g->first + 1; g->multiy && d <= g->last; d++) {
         if (!gomy_go_multiy_axis_enabled(g, gomy_go_multiy_for_dataset(g, d)))
             continue;
         gomy_go_set_multiy_coord(g, d);
-        gomain_go_draw_2d_multiy_axes(g, d, GO_AXES_SCALAR);
-        gomain_go_draw_multiy_division_labels(g, d, GO_AXES_SCALAR);
+        goaxes_go_draw_2d_multiy_axes(g, d, GO_AXES_SCALAR);
+        goaxes_go_draw_multiy_division_labels(g, d, GO_AXES_SCALAR);
     }
     goprop_go_set_property(g, format, 0, kept.c_str());
 }
@@ -242,27 +242,27 @@ bool draw_dataset(GoGraph *g, int d, const Axes &base, GoTupleReader reader, boo
     GLineModes lm{};
     lm.colour = gk_iprop(g, GP_COLOUR, q);
     lm.style = 0;
-    GSetLineModes(c, 0x13, &lm);
+    GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     GMarkerModes mm{};
     mm.index = gk_iprop(g, GP_MARKERSTYLE);
     mm.scale = gk_dprop(g, GP_MARKERSIZE);
-    GSetMarkerModes(c, 0x3, &mm);
+    GSetMarkerModes(c, GMM_INDEX | GMM_SCALE, &mm);
     GSurfaceModes sm{};
     sm.style = surface_style(g);
-    gsurf_GSetSurfaceModes(c, 0x1, &sm);
-    any_map = gomain_go_get_colourmap(g, db, d, 1) || any_map;
+    gsurf_GSetSurfaceModes(c, GSUM_STYLE, &sm);
+    any_map = gofill_go_get_colourmap(g, db, d, 1) || any_map;
     GThresholdModes th{};
     th.x_forward = scale_GGetForwardScaleProc(&g->xblock.scale);
     th.x_back = scale_GGetReverseScaleProc(&g->xblock.scale);
     th.y_forward = scale_GGetForwardScaleProc(&g->yblock.scale);
     th.y_back = scale_GGetReverseScaleProc(&g->yblock.scale);
-    gthresh_GSetThresholdModes(c, 0xF00, &th);
+    gthresh_GSetThresholdModes(c, GTHM_XFORWARD | GTHM_XBACK | GTHM_YFORWARD | GTHM_YBACK, &th);
 
     const std::vector<double> values = sorted_values(reader, d);
     const long n = static_cast<long>(values.size());
     GSurface *surface = gsurf_GCreateSurface(-1, GV_DOUBLE);
     if (!surface) {
-        gomain_go_forget_colourmap(g);
+        gofill_go_forget_colourmap(g);
         return false;
     }
     for (long i = 0; i < n; i++) {
@@ -276,7 +276,7 @@ bool draw_dataset(GoGraph *g, int d, const Axes &base, GoTupleReader reader, boo
     // well before the paper ends.
     if (full && (d == g->first || extra))
         draw_prob_overlays(g, ax, dscale, values);
-    gomain_go_forget_colourmap(g);
+    gofill_go_forget_colourmap(g);
     return true;
 }
 
@@ -298,7 +298,7 @@ int goprob_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     ax.p_is_y = gk_iprop(graph, GP_PROBAXIS) != 0;
     int has_data = 0, character = 0;
     gostd_std_draw_preamble(graph, reason, flags, &has_data, &character, GO_AXES_SCALAR, prob_auto_scale,
-                            gomain_go_set_2d_coordinates);
+                            gostat_go_set_2d_coordinates);
     if (reason == GO_REOPEN && (*flags & GO_PREAMBLE_ONLY))
         return 0;
     const bool partial = reason == GO_NEW_DATA && *flags != 0;
@@ -326,7 +326,7 @@ int goprob_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     }
     gk_clip_selector(c, 0);
     if (!partial)
-        gomain_go_draw_all_titles(graph);
+        goaxes_go_draw_all_titles(graph);
     goleg_go_draw_legend(graph, 1);
     goprop_go_tuple_autoinc(was_autoinc);
     if (any_map)

@@ -72,7 +72,7 @@ void set_line_modes(GoGraph *g, GCanvasRecord *c)
     GLineModes lm{};
     lm.colour = colour;
     lm.style = gk_iprop(g, GP_LINESTYLE, 0);
-    GSetLineModes(c, 0x13, &lm);
+    GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
 }
 
 struct Shade {
@@ -195,13 +195,13 @@ bool overlay(Shade &s, int d, ScaleProc fx, ScaleProc fz)
     // dataset's.
     const GoAxisBlock kept = g->yblock;
     g->yblock = yb;
-    gomain_go_get_colourmap(g, &g->yblock, d, 1);
+    gofill_go_get_colourmap(g, &g->yblock, d, 1);
     GColourMapModes cm{};
     cm.datamin = cm.lower = gk_through(fy, yb.scale.min);
     cm.datamax = cm.upper = gk_through(fy, yb.scale.max);
-    gcolmap_GSetColourMapModes(s.c, GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER, &cm);
+    gcolval_GSetColourMapModes(s.c, GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER, &cm);
     gdclass_GMergeOverlayData(s.c, s.main, cls);
-    gomain_go_forget_colourmap(g);
+    gofill_go_forget_colourmap(g);
     g->yblock = kept;
     s.overlay_y = yb;
     s.overlaid = true;
@@ -239,10 +239,10 @@ int goshade_scale_overlay_axis(GoGraph *graph, int dataset, GoAxisBlock *block)
     if (!graph || !block)
         return 0;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, dataset, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, dataset, &xt, &yt, &zt);
     const int *log = static_cast<const int *>(goprop_go_property(graph, GP_YLOGARITHMIC, 0, 1));
     int log_v = log ? *log : 0;
-    return gomain_go_auto_scale(log ? &log_v : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, yt, block);
+    return gostat_go_auto_scale(log ? &log_v : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, yt, block);
 }
 
 int goshade_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
@@ -254,7 +254,7 @@ int goshade_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         flags = &none;
     int has_data = 0, character = 0;
     gostd_std_draw_preamble(graph, reason, flags, &has_data, &character, GO_AXES_SCALAR, gostd_std_3d_auto_scale,
-                            gomain_go_set_3d_coordinates);
+                            gostat_go_set_3d_coordinates);
     if (reason == GO_REOPEN && (*flags & GO_PREAMBLE_ONLY))
         return 0;
     GCanvasRecord *c = graph->canvas;
@@ -278,28 +278,28 @@ int goshade_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     // drawn in full as well, frame and all, or the frame drawn before would
     // be lost under the new image.
     if (built) {
-        gomain_go_draw_borders(graph);
-        gomain_go_draw_3d_axes_long_ticks(graph, GO_AXES_SCALAR);
+        goaxes_go_draw_borders(graph);
+        goaxes_go_draw_3d_axes_long_ticks(graph, GO_AXES_SCALAR);
         set_line_modes(graph, c);
         gk_clip_selector(c, 2);
-        gomain_go_get_colourmap(graph, &graph->yblock, graph->first, 1);
+        gofill_go_get_colourmap(graph, &graph->yblock, graph->first, 1);
         gdclass_GRenderData(c, s.main);
-        gomain_go_forget_colourmap(graph);
+        gofill_go_forget_colourmap(graph);
     }
     if (s.main)
         gdclass_GFreeDataClass(s.main);
     if (built) {
         gk_clip_selector(c, 0);
-        gomain_go_setup_fill_modes(c, 0, 0);
+        gofill_go_setup_fill_modes(c, 0, 0);
         GLineModes lm{};
-        GSetLineModes(c, 0x8, &lm);
-        gomain_go_draw_3d_axes_only(graph, GO_AXES_SCALAR);
-        gomain_go_draw_3d_division_labels(graph);
+        GSetLineModes(c, GLM_CLOSE, &lm);
+        goaxes_go_draw_3d_axes_only(graph, GO_AXES_SCALAR);
+        goaxes_go_draw_3d_division_labels(graph);
         const bool by_map = gk_iprop(graph, GP_COLOUR, 0) == -1;
         if (by_map)
             gocolbar_go_draw_colourbar(graph, graph->first, s.overlaid ? &s.overlay_y : nullptr);
         gk_clip_selector(c, 0);
-        gomain_go_draw_all_titles(graph);
+        goaxes_go_draw_all_titles(graph);
         goleg_go_draw_legend(graph, 0);
     }
     gk_clip_selector(c, 0);

@@ -73,11 +73,11 @@ void frame_before(GkDraw &s)
     GoGraph *g = s.graph;
     gk_clip_selector(s.canvas, 1);
     if (s.d == g->first) {
-        gomain_go_draw_2d_axes(g, s.kind->axis_mode);
-        gomain_go_draw_division_labels(g, s.kind->axis_mode);
+        goaxes_go_draw_2d_axes(g, s.kind->axis_mode);
+        goaxes_go_draw_division_labels(g, s.kind->axis_mode);
     } else if (g->multiy && s.axis >= 0 && s.enabled) {
-        gomain_go_draw_2d_multiy_axes(g, s.d, s.kind->axis_mode);
-        gomain_go_draw_multiy_division_labels(g, s.d, s.kind->axis_mode);
+        goaxes_go_draw_2d_multiy_axes(g, s.d, s.kind->axis_mode);
+        goaxes_go_draw_multiy_division_labels(g, s.d, s.kind->axis_mode);
     }
 }
 
@@ -91,9 +91,9 @@ void frame_after(GkDraw &s)
         goover_go_draw_all_overlays(g, s.d, s.kind->overlay_flag);
     gk_clip_selector(s.canvas, 0);
     if (s.d == g->first)
-        gomain_go_draw_all_titles(g);
+        goaxes_go_draw_all_titles(g);
     else if (extra)
-        gomain_go_draw_y_axis_title(g, s.axis);
+        goaxes_go_draw_y_axis_title(g, s.axis);
 }
 
 }  // namespace
@@ -145,8 +145,8 @@ int goskel_draw(GoGraph *graph, int reason, uint64_t *flags, const GkKind &kind,
     if (!s.partial) {
         gk_clip_selector(c, 1);
         if (graph->multiy)
-            gomain_go_set_2d_coordinates(graph);
-        gomain_go_draw_borders(graph);
+            gostat_go_set_2d_coordinates(graph);
+        goaxes_go_draw_borders(graph);
     }
     if (kind.begin)
         kind.begin(s);

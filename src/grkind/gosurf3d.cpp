@@ -79,13 +79,13 @@ bool draw_dataset(GoGraph *g, GoTupleReader reader, int d, Figure figure)
     lm.style = gk_iprop(g, GP_LINESTYLE, q);
     lm.colour = gk_iprop(g, GP_COLOUR, q);
     lm.flag = 0;
-    GSetLineModes(c, 0x13, &lm);
+    GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &lm);
     const ScaleProc fx = scale_GGetForwardScaleProc(&g->xblock.scale);
     const ScaleProc fy = scale_GGetForwardScaleProc(&g->yblock.scale);
     const ScaleProc fz = scale_GGetForwardScaleProc(&g->zblock.scale);
     GSurfaceModes sm{};
     sm.style = figure == SURFACE ? surface_style(g) : 0;
-    gsurf_GSetSurfaceModes(c, 0x1, &sm);
+    gsurf_GSetSurfaceModes(c, GSUM_STYLE, &sm);
     const double size = d == g->first ? g->xblock.count : -1;
     Walk w;
     w.surface = gsurf_GCreateSurface(size > 0 && size < 1e9 ? static_cast<long>(size) : -1, GV_DOUBLE);
@@ -95,17 +95,17 @@ bool draw_dataset(GoGraph *g, GoTupleReader reader, int d, Figure figure)
     w.agaps = gk_iprop(g, GP_AEND_GAPS) != 0;
     read_points(reader, d, fx, fy, fz, w);
     gomain_go_set_world_clipping(c);
-    gomain_go_get_colourmap(g, &g->yblock, d, 1);
+    gofill_go_get_colourmap(g, &g->yblock, d, 1);
     if (figure == IMPULSES) {
         GColourMapModes cm{};
         cm.fixed = 1;
-        gcolmap_GSetColourMapModes(c, GCMM_FIXED, &cm);
+        gcolval_GSetColourMapModes(c, GCMM_FIXED, &cm);
         gsurf_GDrawThreeDeeImpulses(c, w.surface, 1, gk_origin(&g->yblock));
     } else {
         gsurf_GDrawSurface(c, w.surface);
     }
     gsurf_GDestroySurface(w.surface);
-    gomain_go_forget_colourmap(g);
+    gofill_go_forget_colourmap(g);
     return true;
 }
 
@@ -118,7 +118,7 @@ int draw(GoGraph *g, int reason, uint64_t *flags, Figure figure)
         flags = &none;
     int has_data = 0, character = 0;
     gostd_std_draw_preamble(g, reason, flags, &has_data, &character, GO_AXES_SCALAR, gostd_std_3d_auto_scale,
-                            gomain_go_set_3d_coordinates);
+                            gostat_go_set_3d_coordinates);
     if (reason == GO_REOPEN && (*flags & GO_PREAMBLE_ONLY))
         return 0;
     GCanvasRecord *c = g->canvas;
@@ -134,9 +134,9 @@ int draw(GoGraph *g, int reason, uint64_t *flags, Figure figure)
     goprop_go_tuple_autoinc(0);
     if (!partial) {
         gk_clip_selector(c, 1);
-        gomain_go_draw_borders(g);
-        gomain_go_draw_3d_axes(g, GO_AXES_SCALAR);
-        gomain_go_draw_3d_division_labels(g);
+        goaxes_go_draw_borders(g);
+        goaxes_go_draw_3d_axes(g, GO_AXES_SCALAR);
+        goaxes_go_draw_3d_division_labels(g);
     }
     gk_clip_selector(c, 2);
     // A dataset outside the archive answers character 0: the walk ends.
@@ -146,7 +146,7 @@ int draw(GoGraph *g, int reason, uint64_t *flags, Figure figure)
     goprop_go_tuple_autoinc(was_autoinc);
     gk_clip_selector(c, 0);
     if (!partial)
-        gomain_go_draw_all_titles(g);
+        goaxes_go_draw_all_titles(g);
     goleg_go_draw_legend(g, 0);
     return 0;
 }

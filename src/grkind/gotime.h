@@ -9,7 +9,7 @@
 
 // The settings of an axis, read by property number: logarithmic, origin,
 // maximum, minimum, division, number of divisions and of small divisions
-// (the last two after |n|, the small count + 1, as gomain_go_auto_scale
+// (the last two after |n|, the small count + 1, as gostat_go_auto_scale
 // takes them).
 struct GkAxisProps {
     int log, origin, max, min, div, ndivs, nticks;
@@ -23,7 +23,7 @@ inline constexpr GkAxisProps GK_Z_PROPS = {GP_ZLOGARITHMIC, GP_ZORIGIN, GP_ZMAXI
 inline constexpr GkAxisProps GK_SY_PROPS = {GP_SYLOGARITHMIC, GP_SYORIGIN, GP_SYMAXIMUM, GP_SYMINIMUM,
                                             GP_SYDIVISION,    GP_SYNUMDIVS, GP_SYNUMTICKS};
 
-// Scales `block` by gomain_go_auto_scale from the graph's settings of
+// Scales `block` by gostat_go_auto_scale from the graph's settings of
 // `props` (qualifier q); `force_log` makes the axis logarithmic whatever
 // its own setting says.  1 on success.
 int gk_scale_axis(GoGraph *graph, const GkAxisProps &props, int q, const DozColDesc *type, GoAxisBlock *block,

@@ -59,13 +59,13 @@ int gk_scale_axis(GoGraph *graph, const GkAxisProps &p, int q, const DozColDesc 
         log = 1;
         plog = &log;
     }
-    return gomain_go_auto_scale(plog, porigin, pmax, pmin, pdiv, pndivs, pnticks, type, block);
+    return gostat_go_auto_scale(plog, porigin, pmax, pmin, pdiv, pndivs, pnticks, type, block);
 }
 
 int gk_scale_y_axes(GoGraph *graph, const GkAxisProps &props, bool force_log)
 {
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    const int columns = gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    const int columns = gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     if (!gk_scale_axis(graph, props, 0, yt, &graph->yblock, force_log))
         return 0;
     if (columns == 3 && !gk_scale_axis(graph, GK_Z_PROPS, 0, zt, &graph->zblock))
@@ -76,7 +76,7 @@ int gk_scale_y_axes(GoGraph *graph, const GkAxisProps &props, bool force_log)
         const int axis = gomy_go_multiy_for_dataset(graph, d);
         if (axis < 0 || axis >= GO_SECY || !gomy_go_multiy_axis_enabled(graph, axis))
             continue;
-        gomain_go_get_tinfos(graph, d, &xt, &yt, &zt);
+        gostat_go_get_tinfos(graph, d, &xt, &yt, &zt);
         if (!gk_scale_axis(graph, GK_SY_PROPS, axis, yt, gomy_go_multiy_axis(graph, axis), force_log))
             return 0;
     }
@@ -113,7 +113,7 @@ void GkReachZero::add(GoGraph *graph, const GkAxisProps &p, int q, const DozColD
 void GkReachZero::add_y_axes(GoGraph *graph)
 {
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     add(graph, GK_Y_PROPS, 0, yt, &graph->yblock);
     if (!graph->multiy)
         return;
@@ -121,7 +121,7 @@ void GkReachZero::add_y_axes(GoGraph *graph)
         const int axis = gomy_go_multiy_for_dataset(graph, d);
         if (axis < 0 || axis >= GO_SECY || !gomy_go_multiy_axis_enabled(graph, axis))
             continue;
-        gomain_go_get_tinfos(graph, d, &xt, &yt, &zt);
+        gostat_go_get_tinfos(graph, d, &xt, &yt, &zt);
         add(graph, GK_SY_PROPS, axis, yt, gomy_go_multiy_axis(graph, axis));
     }
 }
@@ -176,29 +176,9 @@ int gk_scale_time_axis(GoGraph *graph, bool one_more)
     time_request(graph);
     ScaleRec *s = &graph->xblock.scale;
     int code = 0;
-    const int r = scale_ScaleAxis(s, &code);
-    if (r != 0)
-        gomain_go_show_autoscale_error(code);
-    if (r == 2) {
-        switch (code) {
-        case 1:
-        case 2:
-        case 9:
-        case 12:
-            scale_SetScaleDiv(s, 0, 0);
-            scale_SetScaleMax(s, graph->xblock.max, 1);
-            break;
-        case 7: scale_SetScaleOrg(s, 0, 0, 1); break;
-        case 8:
-        case 10:
-        case 15:
-        case 16: scale_SetScaleNdivs(s, 0, 0); break;
-        default: return 0;
-        }
-        int again = 0;
-        if (scale_ScaleAxis(s, &again) == 2)
-            return 0;
-    }
+    const GoScaleRun r = gostat_run_scale(s, &code, &graph->xblock.max);
+    if (r == GO_SCALED_FAILED || r == GO_SCALED_BEYOND_REPAIR)
+        return 0;
     if (one_more)
         one_small_division_more(s);
     return 1;
@@ -255,15 +235,10 @@ void gk_time_text(GoGraph *graph, double x, char *out)
 int gotrend_input_graph(GoGraph *graph, const int point[2], int clamp, double **values, const DozColDesc **xtype,
                         const DozColDesc **ytype, char *text)
 {
-    const DozColDesc *xt = nullptr, *yt = nullptr;
-    double *found = nullptr;
-    const int r = gostd_std_input_graph(graph, point, clamp, &found, &xt, &yt, text);
-    if (values)
-        *values = found;
-    if (xtype)
-        *xtype = xt;
-    if (ytype)
-        *ytype = yt;
+    GoInputRead got;
+    const int r = gostd_std_input_kept(graph, point, clamp, values, xtype, ytype, text, got);
+    const double *found = got.values;
+    const DozColDesc *yt = got.ytype;
     if (!r || !found || !text)
         return r;
     // y at one place more than its column shows.
@@ -350,14 +325,14 @@ bool trend_start(GkDraw &s)
         GMarkerModes mm{};
         mm.index = gk_iprop(g, GP_MARKERSTYLE);
         mm.scale = gk_dprop(g, GP_MARKERSIZE);
-        GSetMarkerModes(s.canvas, 0x3, &mm);
+        GSetMarkerModes(s.canvas, GMM_INDEX | GMM_SCALE, &mm);
     }
     if (!t.lines_only && t.dataset_join == 4)
-        gomain_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE, s.q), colour);
+        gofill_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE, s.q), colour);
     t.base = gk_origin(s.yb);
     t.first = true;
-    const int map = s.has_z ? gomain_go_get_colourmap_for_axis(g, nullptr, s.d, 1, 2)
-                            : gomain_go_get_colourmap(g, s.yb, s.d, 1);
+    const int map = s.has_z ? gofill_go_get_colourmap_for_axis(g, nullptr, s.d, 1, 2)
+                            : gofill_go_get_colourmap(g, s.yb, s.d, 1);
     s.any_map = s.any_map || map;
     return true;
 }
@@ -415,15 +390,15 @@ void trend_end_dataset(GkDraw &s)
     // A later dataset of one point: a line on to the x data maximum.
     if (s.points == 1 && s.d != g->first)
         gk_line(s.canvas, t.px, t.py, gk_through(s.fx, g->xblock.max), t.py);
-    gomain_go_forget_colourmap(g);
+    gofill_go_forget_colourmap(g);
 }
 
-void trend_after(GkDraw &s) { gomain_go_setup_fill_modes(s.canvas, 0, 0); }
+void trend_after(GkDraw &s) { gofill_go_setup_fill_modes(s.canvas, 0, 0); }
 
 const GkKind trend_kind = {
     .axis_mode = GO_AXES_TIME,
     .auto_scale = trend_auto_scale,
-    .coordinates = gomain_go_set_2d_coordinates,
+    .coordinates = gostat_go_set_2d_coordinates,
     .walks_extra_axes = true,
     .legend_kind = 0,
     .overlay_flag = GO_AXES_TIME,

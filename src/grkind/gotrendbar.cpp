@@ -229,8 +229,8 @@ void tb_prepared(GkDraw &s)
         s.has_data = false;
     if (!s.has_data || !g->canvas || s.partial || (s.reason == GO_REOPEN && (*s.flags & GO_PREAMBLE_ONLY)))
         return;
-    gomain_go_correct_y_origin(g);
-    gomain_go_set_2d_coordinates(g);
+    gostat_go_correct_y_origin(g);
+    gostat_go_set_2d_coordinates(g);
 }
 
 // The text modes of the values written at the bars.
@@ -252,7 +252,7 @@ void tb_begin(GkDraw &s)
     TrendBars &b = own(s);
     GoGraph *g = s.graph;
     double shift = 0, used = 0;
-    gomain_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, GO_AXES_CATEGORY_X, &shift, nullptr, &used, nullptr);
+    gostat_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, GO_AXES_CATEGORY_X, &shift, nullptr, &used, nullptr);
     b.slot = 2.0 * shift;
     b.centred = used != 0.0;
     b.group = b.slot * gk_dprop(g, GP_BARWIDTH);
@@ -281,13 +281,13 @@ bool tb_start(GkDraw &s)
     const int colour = gk_iprop(g, GP_COLOUR, s.q);
     gk_line_modes(s, 0x13, gk_iprop(g, GP_LINESTYLE, s.q), colour);
     if (!b.asline)
-        gomain_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE, s.q), colour);
+        gofill_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE, s.q), colour);
     b.base = gk_origin(s.yb);
     b.stack = stack_of(g, s.d);
     const DozColDesc *xt = nullptr, *zt = nullptr;
     b.type_of_value = nullptr;
-    gomain_go_get_tinfos(g, s.d, &xt, &b.type_of_value, &zt);
-    b.any_map = gomain_go_get_colourmap(g, s.yb, s.d, 1) || b.any_map;
+    gostat_go_get_tinfos(g, s.d, &xt, &b.type_of_value, &zt);
+    b.any_map = gofill_go_get_colourmap(g, s.yb, s.d, 1) || b.any_map;
     return true;
 }
 
@@ -352,12 +352,12 @@ void tb_missing(GkDraw &s)
 void tb_end_dataset(GkDraw &s)
 {
     TrendBars &b = own(s);
-    gomain_go_forget_colourmap(s.graph);
+    gofill_go_forget_colourmap(s.graph);
     if (!b.asline)
         b.k++;
 }
 
-void tb_after(GkDraw &s) { gomain_go_setup_fill_modes(s.canvas, 0, 0); }
+void tb_after(GkDraw &s) { gofill_go_setup_fill_modes(s.canvas, 0, 0); }
 
 void tb_end(GkDraw &s)
 {
@@ -370,7 +370,7 @@ void tb_end(GkDraw &s)
 const GkKind trendbar_kind = {
     .axis_mode = GO_AXES_CATEGORY_X,
     .auto_scale = trendbar_auto_scale,
-    .coordinates = gomain_go_set_2d_coordinates,
+    .coordinates = gostat_go_set_2d_coordinates,
     .walks_extra_axes = true,
     .legend_kind = 0,
     .overlay_flag = GO_AXES_CATEGORY_X,

@@ -64,7 +64,7 @@ void label_modes(GoGraph *g, GCanvasRecord *c)
     t.scale = gk_dprop(g, GP_LABELSIZE);
     t.angle = 0;
     t.alignment = 4;  // centred
-    GSetTextModes(c, 0x1F, &t);
+    GSetTextModes(c, GTM_FONT | GTM_COLOUR | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &t);
 }
 
 Wafer &own(GzMapDraw &s) { return *static_cast<Wafer *>(s.own); }
@@ -118,7 +118,7 @@ void first_drawn(GzMapDraw &s)
     GoGraph *g = s.graph;
     const GGrid *grid = s.grid;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(g, g->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(g, g->first, &xt, &yt, &zt);
     const char *format = static_cast<const char *>(goprop_go_property(g, GP_YLABELFORMAT, 0, 0));
     const ScaleProc back = scale_GGetReverseScaleProc(&g->yblock.scale);
     // The labels take the label colour from the device's own colours: the
@@ -243,7 +243,8 @@ void set_wafer_coordinates(GoGraph *graph)
     m.world[3] = m.axisbox[3] = w[2];
     m.world[1] = m.axisbox[1] = w[1];
     m.world[4] = m.axisbox[4] = w[3];
-    GSetCanvasModes(c, 0x11BC1, &m);
+    GSetCanvasModes(c, GCM_DIMENSION | GCM_PSORIGIN | GCM_PSSIZE | GCM_ANGLE1 | GCM_ANGLE2 | GCM_FIT | GCM_WORLD |
+                    GCM_AXISBOX, &m);
     graph->coords2dz = 1;
 }
 
@@ -256,7 +257,7 @@ void draw_wafer_outline(GoGraph *graph, double cx, double cz, double diameter, i
     GGetLineModes(c, &kept);
     GLineModes lm{};
     lm.colour = gk_iprop(graph, GP_AXISCOLOUR);
-    GSetLineModes(c, 0x2, &lm);
+    GSetLineModes(c, GLM_COLOUR, &lm);
     cx = gk_through(scale_GGetForwardScaleProc(&graph->xblock.scale), cx);
     cz = gk_through(scale_GGetForwardScaleProc(&graph->zblock.scale), cz);
     const double r = diameter * 0.5, pi = std::numbers::pi;
@@ -266,12 +267,12 @@ void draw_wafer_outline(GoGraph *graph, double cx, double cz, double diameter, i
     if (spot >= 1 && spot <= 4) {
         const double a0 = (middle[spot] - 20) / 180 * pi, a1 = (middle[spot] + 20) / 180 * pi;
         // Round from the flat's far end to its near end, then the chord.
-        gomain_go_draw_circular_arc(c, cx, cz, r, a1, a0 + 2 * pi);
+        goaxes_go_draw_circular_arc(c, cx, cz, r, a1, a0 + 2 * pi);
         gk_line(c, cx + r * std::cos(a0), cz + r * std::sin(a0), cx + r * std::cos(a1), cz + r * std::sin(a1));
     } else {
-        gomain_go_draw_circular_arc(c, cx, cz, r, 0, 2 * pi);
+        goaxes_go_draw_circular_arc(c, cx, cz, r, 0, 2 * pi);
     }
-    GSetLineModes(c, 0x2, &kept);
+    GSetLineModes(c, GLM_COLOUR, &kept);
 }
 
 int gowafer_draw_graph(GoGraph *graph, int reason, uint64_t *flags)

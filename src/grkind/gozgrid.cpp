@@ -116,13 +116,13 @@ bool gz_series_modes(GoGraph *graph, GCanvasRecord *canvas, int q)
 {
     GLineModes lm{};
     lm.colour = gk_iprop(graph, GP_COLOUR, q);
-    GSetLineModes(canvas, 0x2, &lm);
+    GSetLineModes(canvas, GLM_COLOUR, &lm);
     const bool markers = gk_iprop(graph, GP_ASLINE, q) == 0;
     if (markers) {
         GMarkerModes mm{};
         mm.index = gk_iprop(graph, GP_MARKERSTYLE, q);
         mm.scale = gk_dprop(graph, GP_MARKERSIZE);
-        GSetMarkerModes(canvas, 0x3, &mm);
+        GSetMarkerModes(canvas, GMM_INDEX | GMM_SCALE, &mm);
     }
     return markers;
 }
@@ -174,7 +174,7 @@ void gz_draw_surface(GCanvasRecord *canvas, GSurface *surface, bool markers)
         return;
     GSurfaceModes sm{};
     sm.style = 0;
-    gsurf_GSetSurfaceModes(canvas, 0x1, &sm);
+    gsurf_GSetSurfaceModes(canvas, GSUM_STYLE, &sm);
     if (markers)
         gsurf_GDraw2DMarkerSurface(canvas, surface);
     else
@@ -277,7 +277,7 @@ int gz_input_graph(GoGraph *graph, const int point[2], int clamp, double **value
     if (!gostd_std_input_graph(graph, point, clamp, &pair, xtype, ytype, text) || !text || !point)
         return 0;
     double w[2];
-    gomain_go_map_to_world(graph->canvas, point, w);
+    gofill_go_map_to_world(graph->canvas, point, w);
     double x = w[0], z = w[1], y = 0;
     const double xlast = grid->x0 + grid->dx * (grid->nx - 1), zlast = grid->z0 + grid->dz * (grid->nz - 1);
     if (!gz_check_in_range(grid->x0, xlast, x, grid->nx) || !gz_check_in_range(grid->z0, zlast, z, grid->nz) ||
@@ -290,7 +290,7 @@ int gz_input_graph(GoGraph *graph, const int point[2], int clamp, double **value
     y = gk_through(scale_GGetReverseScaleProc(&graph->yblock.scale), y);
     z = gk_through(scale_GGetReverseScaleProc(&graph->zblock.scale), z);
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     const std::string out = gz_readout(label(graph, GP_YLABELFORMAT, yt, y), label(graph, GP_XLABELFORMAT, xt, x),
                                        label(graph, GP_ZLABELFORMAT, zt, z));
     strcpy(text, out.c_str());

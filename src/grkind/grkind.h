@@ -10,7 +10,7 @@
 // Fills `gomain_graph_class` (22-29 none) and takes the run mode and the
 // text-evaluation switch from the resource record.
 struct AppData;
-void gomain_go_initialise_objects(const AppData *resources);
+void gokinds_go_initialise_objects(const AppData *resources);
 
 // The kind's name (catalogue set 68).
 std::string gokind_name(int kind);

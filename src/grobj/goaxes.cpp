@@ -105,13 +105,13 @@ void line_style(GCanvasRecord *c, long style)
     GLineModes l{};
     l.style = style;
     l.width = 0;
-    GSetLineModes(c, 0x11, &l);
+    GSetLineModes(c, GLM_STYLE | GLM_WIDTH, &l);
 }
 
 void grid_line(GoGraph *g, double x1, double y1, double x2, double y2)
 {
     line_style(g->canvas, iprop(g, GP_LONGTICKSTYLE));
-    gomain_go_draw_line(g->canvas, x1, y1, x2, y2, GCS_WC);
+    goaxes_go_draw_line(g->canvas, x1, y1, x2, y2, GCS_WC);
     line_style(g->canvas, iprop(g, GP_AXISSTYLE));
 }
 
@@ -222,7 +222,7 @@ void draw_axis(const AxisJob &j)
     if (j.vertical && j.axis_mode == GO_AXES_CATEGORY_Y)
         ndivs--;
     double xs = 0, ys = 0;
-    gomain_go_get_non_scalar_shift(g, f.h, f.v, j.axis_mode, &xs, &ys, nullptr, nullptr);
+    gostat_go_get_non_scalar_shift(g, f.h, f.v, j.axis_mode, &xs, &ys, nullptr, nullptr);
     const double shift = j.vertical ? ys : xs;
 
     int long_prop, log_prop, q = 0;
@@ -283,9 +283,9 @@ void draw_axis(const AxisJob &j)
     };
     auto tick = [&](double pos, double len) {
         if (j.vertical)
-            gomain_go_draw_tick(c, at, pos, len, direction, outward);
+            goaxes_go_draw_tick(c, at, pos, len, direction, outward);
         else
-            gomain_go_draw_tick(c, pos, at, len, direction, outward);
+            goaxes_go_draw_tick(c, pos, at, len, direction, outward);
     };
 
     const char *name = j.vertical ? (j.twodz ? "Z" : "Y") : "X";
@@ -294,9 +294,9 @@ void draw_axis(const AxisJob &j)
         snprintf(text, sizeof text, "Drawing %s Axis", name);
         GCommentOutput(c, text);
         if (j.vertical)
-            gomain_go_draw_line(c, at, lo, at, hi, GCS_WC);
+            goaxes_go_draw_line(c, at, lo, at, hi, GCS_WC);
         else
-            gomain_go_draw_line(c, lo, at, hi, at, GCS_WC);
+            goaxes_go_draw_line(c, lo, at, hi, at, GCS_WC);
         snprintf(text, sizeof text, "Drawing %s Axis Ticks", name);
         GCommentOutput(c, text);
     }
@@ -338,7 +338,7 @@ void draw_pair(GoGraph *g, int dataset, int axis_mode, bool twodz)
 {
     if (!g || !g->canvas)
         return;
-    gomain_go_draw_borders_modes(g);
+    goaxes_go_draw_borders_modes(g);
     int axis = -1;
     GoAxisBlock *v = twodz ? &g->zblock : dataset_axis(g, dataset, &axis);
     if (!v)
@@ -415,7 +415,7 @@ void fit_left(GCanvasRecord *c, std::vector<Placed> &labels, const std::function
     GTextModes t{};
     GGetTextModes(c, &t);
     t.scale *= std::max(0.95 * f, 0.25);
-    GSetTextModes(c, 0x4, &t);
+    GSetTextModes(c, GTM_SCALE, &t);
     for (Placed &l : labels)
         remeasure(l);
 }
@@ -521,7 +521,7 @@ void fit_categories(GCanvasRecord *c, std::vector<Placed> &labels, const std::fu
     const double size = t.scale;
     for (double f = 0.9; f > 0.65; f -= 0.1) {
         t.scale = size * f;
-        GSetTextModes(c, 0x4, &t);
+        GSetTextModes(c, GTM_SCALE, &t);
         for (Placed &l : labels)
             remeasure(l);
         if (stand_apart(labels, 1))
@@ -593,7 +593,7 @@ void draw_labels(const LabelJob &j)
     set_selector(c, GCS_WC, &was);
 
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(g, j.dataset, &xt, &yt, &zt);
+    gostat_go_get_tinfos(g, j.dataset, &xt, &yt, &zt);
     const char *name = j.vertical ? (j.twodz ? "Z" : "Y") : "X";
     char text[96];
     snprintf(text, sizeof text, "Drawing %s Axis Division Labels", name);
@@ -655,7 +655,7 @@ void draw_labels(const LabelJob &j)
 
     const double lo = j.vertical ? f.vf : f.hf, hi = j.vertical ? f.vl : f.hl, span = hi - lo;
     double xs = 0, ys = 0;
-    gomain_go_get_non_scalar_shift(g, &g->xblock, v, j.axis_mode, &xs, &ys, nullptr, nullptr);
+    gostat_go_get_non_scalar_shift(g, &g->xblock, v, j.axis_mode, &xs, &ys, nullptr, nullptr);
     const double shift = j.vertical ? ys : xs;
     auto put = [&](double pos, const char *label) {
         if (j.vertical)
@@ -735,7 +735,7 @@ void label_pair(GoGraph *g, int dataset, int axis_mode, bool twodz)
 
 // ---- primitives -------------------------------------------------------------------------
 
-void gomain_go_draw_line(GCanvasRecord *canvas, double x1, double y1, double x2, double y2, int selector)
+void goaxes_go_draw_line(GCanvasRecord *canvas, double x1, double y1, double x2, double y2, int selector)
 {
     if (!canvas)
         return;
@@ -747,7 +747,7 @@ void gomain_go_draw_line(GCanvasRecord *canvas, double x1, double y1, double x2,
     set_selector(canvas, was, nullptr);
 }
 
-void gomain_go_draw_tick(GCanvasRecord *canvas, double x, double y, double length, int direction, int outward)
+void goaxes_go_draw_tick(GCanvasRecord *canvas, double x, double y, double length, int direction, int outward)
 {
     if (!canvas)
         return;
@@ -755,12 +755,12 @@ void gomain_go_draw_tick(GCanvasRecord *canvas, double x, double y, double lengt
     if (outward)
         l = -l;
     if (direction == 1)
-        gomain_go_draw_line(canvas, x, y, x + l, y, GCS_WC);
+        goaxes_go_draw_line(canvas, x, y, x + l, y, GCS_WC);
     else
-        gomain_go_draw_line(canvas, x, y, x, y + l, GCS_WC);
+        goaxes_go_draw_line(canvas, x, y, x, y + l, GCS_WC);
 }
 
-void gomain_go_draw_circular_arc(GCanvasRecord *canvas, double cx, double cy, double radius, double start,
+void goaxes_go_draw_circular_arc(GCanvasRecord *canvas, double cx, double cy, double radius, double start,
                                  double end)
 {
     if (!canvas || !(radius > 0) || !std::isfinite(start) || !std::isfinite(end))
@@ -822,7 +822,7 @@ void set_label_modes(GoGraph *graph, int axis_direction, int axis_type, int y_ax
     GTextModes t{};
     t.angle = static_cast<int64_t>(angle) * 64;
     t.alignment = text_org(axis_direction, angle, reversed);
-    GSetTextModes(graph->canvas, 0x18, &t);
+    GSetTextModes(graph->canvas, GTM_ANGLE | GTM_ALIGNMENT, &t);
 }
 
 // A y axis's labels stand on its left unless it is a right-hand axis: the
@@ -868,27 +868,27 @@ int determine_zoom_extent(ScaleRec *scale, double zoomed_range)
 // ---- borders, axes and labels ---------------------------------------------------------------
 
 
-void gomain_go_draw_borders_modes(GoGraph *graph)
+void goaxes_go_draw_borders_modes(GoGraph *graph)
 {
     GLineModes l{};
     l.style = iprop(graph, GP_AXISSTYLE);
     l.colour = iprop(graph, GP_AXISCOLOUR);
     l.width = 0;
-    GSetLineModes(graph->canvas, 0x13, &l);
+    GSetLineModes(graph->canvas, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &l);
 }
 
-void gomain_go_draw_borders(GoGraph *graph)
+void goaxes_go_draw_borders(GoGraph *graph)
 {
     if (!graph || !graph->canvas)
         return;
-    gomain_go_draw_borders_modes(graph);
+    goaxes_go_draw_borders_modes(graph);
     if (iprop(graph, GP_CANVASBORDER))
         GDrawCanvasBorder(graph->canvas);
     if (iprop(graph, GP_PLOTBORDER))
         GDrawPlotSpaceBorder(graph->canvas);
 }
 
-void gomain_go_draw_2d_axes(GoGraph *graph, int axis_mode)
+void goaxes_go_draw_2d_axes(GoGraph *graph, int axis_mode)
 {
     if (graph)
         draw_pair(graph, graph->first, axis_mode, false);
@@ -900,12 +900,12 @@ void go_draw_2dz_axes(GoGraph *graph, int axis_mode)
         draw_pair(graph, graph->first, axis_mode, true);
 }
 
-void gomain_go_draw_2d_multiy_axes(GoGraph *graph, int dataset, int axis_mode)
+void goaxes_go_draw_2d_multiy_axes(GoGraph *graph, int dataset, int axis_mode)
 {
     draw_pair(graph, dataset, axis_mode, false);
 }
 
-void gomain_go_draw_division_labels(GoGraph *graph, int axis_mode)
+void goaxes_go_draw_division_labels(GoGraph *graph, int axis_mode)
 {
     if (graph)
         label_pair(graph, graph->first, axis_mode, false);
@@ -917,7 +917,7 @@ void go_draw_2dz_division_labels(GoGraph *graph, int axis_mode)
         label_pair(graph, graph->first, axis_mode, true);
 }
 
-void gomain_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode)
+void goaxes_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode)
 {
     label_pair(graph, dataset, axis_mode, false);
 }
@@ -1139,10 +1139,10 @@ void go_draw_3d_axes_supp(GoGraph *graph, int axis_mode, int draw_axes, int draw
     if (draw_axes)
         for (int a = 0; a < 3; a++)
             on[a] = iprop(graph, GP_DRAWAXES, a, 1);
-    gomain_go_draw_borders_modes(graph);
+    goaxes_go_draw_borders_modes(graph);
     const Box3 k = box_of(graph);
     double xs = 0, ys = 0;
-    gomain_go_get_non_scalar_shift(graph, k.b[0], k.b[1], axis_mode, &xs, &ys, nullptr, nullptr);
+    gostat_go_get_non_scalar_shift(graph, k.b[0], k.b[1], axis_mode, &xs, &ys, nullptr, nullptr);
     const double shift[3] = {xs, ys, 0};
     static const int long_props[3] = {GP_XLONGTICKS, GP_YLONGTICKS, GP_ZLONGTICKS};
     static const char *const names[3] = {"X", "Y", "Z"};
@@ -1198,9 +1198,9 @@ void go_draw_3d_axes_supp(GoGraph *graph, int axis_mode, int draw_axes, int draw
     }
 }
 
-void gomain_go_draw_3d_axes(GoGraph *graph, int axis_mode) { go_draw_3d_axes_supp(graph, axis_mode, 1, 1); }
-void gomain_go_draw_3d_axes_only(GoGraph *graph, int axis_mode) { go_draw_3d_axes_supp(graph, axis_mode, 1, 0); }
-void gomain_go_draw_3d_axes_long_ticks(GoGraph *graph, int axis_mode)
+void goaxes_go_draw_3d_axes(GoGraph *graph, int axis_mode) { go_draw_3d_axes_supp(graph, axis_mode, 1, 1); }
+void goaxes_go_draw_3d_axes_only(GoGraph *graph, int axis_mode) { go_draw_3d_axes_supp(graph, axis_mode, 1, 0); }
+void goaxes_go_draw_3d_axes_long_ticks(GoGraph *graph, int axis_mode)
 {
     go_draw_3d_axes_supp(graph, axis_mode, 0, 1);
 }
@@ -1302,7 +1302,7 @@ Labels3d labels_3d_setup(GoGraph *graph)
     s.k = box_of(graph);
     label_text_modes(graph);
     GGetAxisOrientations(c, &s.dirs[0], &s.dirs[1], &s.dirs[2]);
-    gomain_go_get_tinfos(graph, graph->first, &s.types[0], &s.types[1], &s.types[2]);
+    gostat_go_get_tinfos(graph, graph->first, &s.types[0], &s.types[1], &s.types[2]);
     s.gap = iprop(graph, GP_TICKSPACE) + iprop(graph, GP_LONGTICKLEN);
     return s;
 }
@@ -1382,7 +1382,7 @@ void reach_beyond_canvas(GCanvasRecord *c, const Label3 &label, double over[4])
 
 }  // namespace
 
-void gomain_go_draw_3d_division_labels(GoGraph *graph)
+void goaxes_go_draw_3d_division_labels(GoGraph *graph)
 {
     if (!graph || !graph->canvas || graph->first < 0)
         return;
@@ -1425,19 +1425,19 @@ int go_3d_labels_beyond_canvas(GoGraph *graph, double over[4])
 
 // ---- titles ---------------------------------------------------------------------------------------
 
-void gomain_go_draw_all_titles(GoGraph *graph)
+void goaxes_go_draw_all_titles(GoGraph *graph)
 {
     gobj_go_draw_title_objects(graph, 1, 0);
     gobj_go_draw_arrows(graph, 0);
 }
 
-void gomain_go_draw_2dz_titles(GoGraph *graph)
+void goaxes_go_draw_2dz_titles(GoGraph *graph)
 {
     gobj_go_draw_title_objects(graph, 1, 1);
     gobj_go_draw_arrows(graph, 1);
 }
 
-void gomain_go_draw_y_axis_title(GoGraph *graph, int axis)
+void goaxes_go_draw_y_axis_title(GoGraph *graph, int axis)
 {
     if (graph && gomy_go_multiy_axis_enabled(graph, axis))
         gobj_go_draw_my_objects(graph, axis);

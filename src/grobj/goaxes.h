@@ -6,13 +6,13 @@
 
 #include "gomain.h"
 
-void gomain_go_draw_borders(GoGraph *graph);
+void goaxes_go_draw_borders(GoGraph *graph);
 // The axis line modes: `axisstyle`, `axiscolour`, width 0.
-void gomain_go_draw_borders_modes(GoGraph *graph);
-void gomain_go_draw_2d_axes(GoGraph *graph, int axis_mode);
+void goaxes_go_draw_borders_modes(GoGraph *graph);
+void goaxes_go_draw_2d_axes(GoGraph *graph, int axis_mode);
 void go_draw_2dz_axes(GoGraph *graph, int axis_mode);
-void gomain_go_draw_2d_multiy_axes(GoGraph *graph, int dataset, int axis_mode);
-void gomain_go_draw_division_labels(GoGraph *graph, int axis_mode);
+void goaxes_go_draw_2d_multiy_axes(GoGraph *graph, int dataset, int axis_mode);
+void goaxes_go_draw_division_labels(GoGraph *graph, int axis_mode);
 // A drawing of the canvas begins: the division labels put so far no
 // longer stand in a new label's way.
 void goaxes_forget_text_boxes(const GCanvasRecord *canvas);
@@ -32,14 +32,14 @@ void goaxes_take_box(const GCanvasRecord *canvas, const double box[4]);
 bool goaxes_canvas_box(GCanvasRecord *canvas, double box[4]);
 bool goaxes_text_box(GCanvasRecord *canvas, double x, double y, const char *text, double box[4]);
 void go_draw_2dz_division_labels(GoGraph *graph, int axis_mode);
-void gomain_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode);
+void goaxes_go_draw_multiy_division_labels(GoGraph *graph, int dataset, int axis_mode);
 // The main y axis's division labels alone (a kind that labels x itself).
 void go_draw_2d_y_division_labels(GoGraph *graph, int axis_mode);
 void go_draw_3d_axes_supp(GoGraph *graph, int axis_mode, int draw_axes, int draw_long_ticks);
-void gomain_go_draw_3d_axes(GoGraph *graph, int axis_mode);
-void gomain_go_draw_3d_axes_only(GoGraph *graph, int axis_mode);
-void gomain_go_draw_3d_axes_long_ticks(GoGraph *graph, int axis_mode);
-void gomain_go_draw_3d_division_labels(GoGraph *graph);
+void goaxes_go_draw_3d_axes(GoGraph *graph, int axis_mode);
+void goaxes_go_draw_3d_axes_only(GoGraph *graph, int axis_mode);
+void goaxes_go_draw_3d_axes_long_ticks(GoGraph *graph, int axis_mode);
+void goaxes_go_draw_3d_division_labels(GoGraph *graph);
 // How far the division labels of a 3-D graph, put as they are drawn, reach
 // beyond its canvas on the left, right, bottom and top (canvas units, 0
 // where they stay inside); 0 when the graph has no canvas or data.
@@ -48,12 +48,12 @@ double go_pick_zlabel_xypos(int z_back_first, double xfirst, double xlast);
 
 // One line; the canvas's coordinate selector is `selector` for the line
 // and put back after it.
-void gomain_go_draw_line(GCanvasRecord *canvas, double x1, double y1, double x2, double y2, int selector);
+void goaxes_go_draw_line(GCanvasRecord *canvas, double x1, double y1, double x2, double y2, int selector);
 // Direction 1 a horizontal tick (of a y axis), 0 a vertical one; outward
 // negates the length.
-void gomain_go_draw_tick(GCanvasRecord *canvas, double x, double y, double length, int direction, int outward);
+void goaxes_go_draw_tick(GCanvasRecord *canvas, double x, double y, double length, int direction, int outward);
 // Angles in radians; the driver gets start and extent in 1/64 degree.
-void gomain_go_draw_circular_arc(GCanvasRecord *canvas, double cx, double cy, double radius, double start,
+void goaxes_go_draw_circular_arc(GCanvasRecord *canvas, double cx, double cy, double radius, double start,
                                  double end);
 
 // Text origin (0-8) of labels at `angle` degrees along an axis whose
@@ -72,6 +72,6 @@ int determine_zoom_extent(ScaleRec *scale, double zoomed_range);
 // The canvas's coordinates are left as they were.
 int go_axis_line(GoGraph *graph, int axis, double from[2], double to[2], double away[2]);
 
-void gomain_go_draw_all_titles(GoGraph *graph);
-void gomain_go_draw_2dz_titles(GoGraph *graph);
-void gomain_go_draw_y_axis_title(GoGraph *graph, int axis);
+void goaxes_go_draw_all_titles(GoGraph *graph);
+void goaxes_go_draw_2dz_titles(GoGraph *graph);
+void goaxes_go_draw_y_axis_title(GoGraph *graph, int axis);

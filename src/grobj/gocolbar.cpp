@@ -104,11 +104,11 @@ struct Saved {
         GGetTextModes(c, &text);
         GGetFillModes(c, &fill);
         gthresh_GGetThresholdModes(c, &threshold);
-        gcolmap_GGetColourMapModes(c, &colourmap);
+        gcolval_GGetColourMapModes(c, &colourmap);
     }
     ~Saved()
     {
-        gcolmap_GSetColourMapModes(c, GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER, &colourmap);
+        gcolval_GSetColourMapModes(c, GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER, &colourmap);
         gthresh_GSetThresholdModes(c, GTHM_SELECTOR, &threshold);
         GSetFillModes(c, GFM_STYLE | GFM_COLOUR | GFM_HATCH, &fill);
         GSetTextModes(c, GTM_FONT | GTM_COLOUR | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &text);
@@ -156,7 +156,7 @@ Axis axis_of(GoGraph *g, int dataset, GoAxisBlock *block)
     a.forward = scale_GGetForwardScaleProc(a.scale);
     // A dataset outside the graph's range labels with the first's type.
     const int d = dataset >= g->first && dataset <= g->last ? dataset : g->first;
-    gomain_go_get_tinfos(g, d, nullptr, &a.type, nullptr);
+    gostat_go_get_tinfos(g, d, nullptr, &a.type, nullptr);
     const char *f = static_cast<const char *>(goprop_go_property(g, GP_YLABELFORMAT, 0, 0));
     a.format = f ? f : "";
     a.divs = divisions(a.scale);
@@ -215,7 +215,7 @@ void draw_bar(GoGraph *g, GCanvasRecord *c, const Layout &l, const Axis &axis, G
     cm.datamax = axis.at(b->max);
     cm.lower = axis.at(axis.scale->min);
     cm.upper = axis.at(axis.scale->max);
-    gcolmap_GSetColourMapModes(c, GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER, &cm);
+    gcolval_GSetColourMapModes(c, GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER, &cm);
     const double right = l.bar_left + l.bar_width, bottom = l.bar_top - l.bar_height;
     if (GGetNumColourMapsCanv(c) > 0) {
         GThresholdModes was{};
@@ -230,7 +230,7 @@ void draw_bar(GoGraph *g, GCanvasRecord *c, const Layout &l, const Axis &axis, G
     }
     long colour = 0;
     gomain_go_get_colour(g, &colour, GP_AXISCOLOUR, GP_AXISCOLOUR);
-    gomain_go_setup_fill_modes(c, 0, colour);
+    gofill_go_setup_fill_modes(c, 0, colour);
     GLineModes lm{};
     lm.style = 0;
     lm.colour = colour;
@@ -352,7 +352,7 @@ void gocolbar_go_draw_colourbar(GoGraph *graph, int dataset, GoAxisBlock *block)
         GClearArea(c, &va, &vb);
         long box = 0;
         gomain_go_get_colour(graph, &box, GP_AXISCOLOUR, GP_AXISCOLOUR);
-        gomain_go_setup_fill_modes(c, 0, box);
+        gofill_go_setup_fill_modes(c, 0, box);
         GLineModes lm{};
         lm.style = 0;
         lm.colour = box;
@@ -362,5 +362,5 @@ void gocolbar_go_draw_colourbar(GoGraph *graph, int dataset, GoAxisBlock *block)
     draw_bar(graph, c, l, axis, block);
     draw_axis(graph, c, l, axis);
     draw_title(graph, c, l);
-    gomain_go_setup_fill_modes(c, 0, 0);
+    gofill_go_setup_fill_modes(c, 0, 0);
 }

@@ -24,7 +24,7 @@ bool has_value(GoGraph *graph, int k)
 
 }  // namespace
 
-void gomain_go_setup_fill_modes(GCanvasRecord *canvas, int style, long colour)
+void gofill_go_setup_fill_modes(GCanvasRecord *canvas, int style, long colour)
 {
     if (!canvas)
         return;
@@ -43,9 +43,9 @@ void gomain_go_setup_fill_modes(GCanvasRecord *canvas, int style, long colour)
     GSetFillModes(canvas, mask, &f);
 }
 
-void gomain_go_set_world_clip(int mode) { world_clip_mode = mode; }
+void gofill_go_set_world_clip(int mode) { world_clip_mode = mode; }
 
-int gomain_go_map_to_world(GCanvasRecord *canvas, const int point[2], double world[2])
+int gofill_go_map_to_world(GCanvasRecord *canvas, const int point[2], double world[2])
 {
     if (!canvas)
         return 0;
@@ -79,7 +79,7 @@ int gomain_go_map_to_world(GCanvasRecord *canvas, const int point[2], double wor
     return inside;
 }
 
-int gomain_go_clip_zoom_to_world(GCanvasRecord *canvas, GoZoomWindow *zoom)
+int gofill_go_clip_zoom_to_world(GCanvasRecord *canvas, GoZoomWindow *zoom)
 {
     if (!canvas || !zoom)
         return 0;
@@ -109,7 +109,7 @@ int gomain_go_clip_zoom_to_world(GCanvasRecord *canvas, GoZoomWindow *zoom)
     return 1;
 }
 
-int gomain_go_get_colourmap_for_axis(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds, int axis)
+int gofill_go_get_colourmap_for_axis(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds, int axis)
 {
     if (!graph || !graph->canvas)
         return 0;
@@ -124,7 +124,7 @@ int gomain_go_get_colourmap_for_axis(GoGraph *graph, GoAxisBlock *block, int dat
     const double smax = through(fwd, b->scale.max), smin = through(fwd, b->scale.min);
 
     GColourMapModes cm{};
-    gcolmap_GGetColourMapModes(canvas, &cm);
+    gcolval_GGetColourMapModes(canvas, &cm);
     long series = 0;
     if (dataset == graph->first) {
         GLineModes lm{};
@@ -191,40 +191,40 @@ int gomain_go_get_colourmap_for_axis(GoGraph *graph, GoAxisBlock *block, int dat
         gthresh_GSetThresholdModes(canvas, mask, &th);
     }
     cm.mode = static_cast<unsigned char>(enabled);
-    gcolmap_GSetColourMapModes(canvas, GCMM_MODE | GCMM_RANGE | GCMM_SPECIAL, &cm);
-    gcolmap_GCheckForColourMap(canvas, 0, dmax, dmin, smax, smin);
+    gcolval_GSetColourMapModes(canvas, GCMM_MODE | GCMM_RANGE | GCMM_SPECIAL, &cm);
+    gcolval_GCheckForColourMap(canvas, 0, dmax, dmin, smax, smin);
     return enabled;
 }
 
-int gomain_go_get_colourmap(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds)
+int gofill_go_get_colourmap(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds)
 {
-    return gomain_go_get_colourmap_for_axis(graph, block, dataset, use_thresholds, 1);
+    return gofill_go_get_colourmap_for_axis(graph, block, dataset, use_thresholds, 1);
 }
 
-int gomain_go_get_colourmap_x(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds)
+int gofill_go_get_colourmap_x(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds)
 {
-    return gomain_go_get_colourmap_for_axis(graph, block, dataset, use_thresholds, 0);
+    return gofill_go_get_colourmap_for_axis(graph, block, dataset, use_thresholds, 0);
 }
 
-void gomain_go_forget_colourmap(GoGraph *graph)
+void gofill_go_forget_colourmap(GoGraph *graph)
 {
     if (!graph || !graph->canvas)
         return;
     GColourMapModes cm{};
     cm.fixed = 0;
-    gcolmap_GSetColourMapModes(graph->canvas, GCMM_FIXED, &cm);
+    gcolval_GSetColourMapModes(graph->canvas, GCMM_FIXED, &cm);
     GForgetColourMap(graph->canvas);
 }
 
-int gomain_go_allow_colourmap() { return gcolmap_GIsColourMapWorthIt(); }
+int gofill_go_allow_colourmap() { return gcolmap_GIsColourMapWorthIt(); }
 
-int gomain_go_reset_y_axis_scaling(GoGraph *graph, int axis_mode, GoAutoScaleProc auto_scale,
+int gofill_go_reset_y_axis_scaling(GoGraph *graph, int axis_mode, GoAutoScaleProc auto_scale,
                                    GoCoordinateProc coordinates)
 {
     if (!graph || !graph->canvas || !auto_scale)
         return 0;
     GColourMapModes cm{};
-    gcolmap_GGetColourMapModes(graph->canvas, &cm);
+    gcolval_GGetColourMapModes(graph->canvas, &cm);
     graph->yblock.min = cm.datamin;
     graph->yblock.max = cm.datamax;
     if (!auto_scale(graph, axis_mode))
@@ -233,7 +233,7 @@ int gomain_go_reset_y_axis_scaling(GoGraph *graph, int axis_mode, GoAutoScalePro
         coordinates(graph);
     cm.upper = graph->yblock.scale.max;
     cm.lower = graph->yblock.scale.min;
-    gcolmap_GSetColourMapModes(graph->canvas, GCMM_LOWER | GCMM_UPPER, &cm);
+    gcolval_GSetColourMapModes(graph->canvas, GCMM_LOWER | GCMM_UPPER, &cm);
     return 1;
 }
 
@@ -256,7 +256,7 @@ int go_split_path(const char *path, char directory[256], char name[256])
     return 1;
 }
 
-int gomain_go_read_colourmap(Widget canvas_window, const char *path)
+int gofill_go_read_colourmap(Widget canvas_window, const char *path)
 {
     char directory[256], name[256];
     if (!go_split_path(path, directory, name))
@@ -285,7 +285,7 @@ int gomain_go_read_colourmap(Widget canvas_window, const char *path)
     return r == 0 ? 1 : 0;
 }
 
-int gomain_go_write_colourmap(const void *, const char *path)
+int gofill_go_write_colourmap(const void *, const char *path)
 {
     if (!path || strlen(path) > 255)
         return -1;

@@ -104,7 +104,7 @@ void rectangle(GCanvasRecord *c, double x0, double y0, double x1, double y1, int
         gdraw_GDrawColouredRectangle(c, &va, &vb, 0);
         return;
     }
-    gomain_go_setup_fill_modes(c, fill, colour);
+    gofill_go_setup_fill_modes(c, fill, colour);
     GLineModes l{};
     l.style = 0;  // the solid line
     l.colour = colour;
@@ -246,7 +246,7 @@ void goleg_go_draw_legend(GoGraph *graph, int legend_kind)
             GPutText(c, &v, e.text.c_str());
         }
     }
-    gomain_go_setup_fill_modes(c, 0, box_colour);
+    gofill_go_setup_fill_modes(c, 0, box_colour);
     GSetMarkerModes(c, GMM_INDEX | GMM_SCALE, &saved_marker);
     GSetLineModes(c, GLM_STYLE | GLM_COLOUR | GLM_WIDTH, &saved_line);
     GSetTextModes(c, GTM_FONT | GTM_COLOUR | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &saved_text);

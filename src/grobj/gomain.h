@@ -154,20 +154,35 @@ void gostat_get_dataset_stats(GoTupleReader reader, int dataset, GoAxisBlock *x,
 void gostat_get_multi_dataset_stats(GoGraph *graph, GoTupleReader reader, int first, int last, GoAxisBlock *x,
                                     int xall, GoAxisBlock *y, int yall, GoAxisBlock *z, int zall);
 int std_dataset_stats(GoGraph *graph, int first, GoAxisBlock *x, GoAxisBlock *y, GoAxisBlock *z, int force);
-int gomain_go_auto_scale(const int *logarithmic, const double *origin, const double *maximum, const double *minimum,
+int gostat_go_auto_scale(const int *logarithmic, const double *origin, const double *maximum, const double *minimum,
                          const double *division, const int *ndivs, const int *nticks, const DozColDesc *type,
                          GoAxisBlock *block);
-void gomain_go_show_autoscale_error(int code);
+void gostat_go_show_autoscale_error(int code);
+
+// What a scale run came to (gostat_run_scale).
+enum GoScaleRun : int {
+    GO_SCALED_DONE,           // ran, perhaps with a warning
+    GO_SCALED_REPAIRED,       // an error repaired, and the second run did not fail
+    GO_SCALED_FAILED,         // failed again after the repair
+    GO_SCALED_BEYOND_REPAIR,  // an error that no axis setting caused
+};
+// Runs the scaling of `s` and shows its warning or error (*code).  An error
+// that one of the axis's own settings caused is repaired by giving that
+// setting back to the scale (the division, with the maximum too when
+// `division_max` names the one to use; the origin; the count of divisions)
+// and running once more.
+GoScaleRun gostat_run_scale(ScaleRec *s, int *code, const double *division_max = nullptr);
+
 int std_auto_scale(GoGraph *graph, int axis_mode);
 int gostd_std_3d_auto_scale(GoGraph *graph, int axis_mode);
 void go_set_2d_graph_coordinates(GoGraph *graph, int twodz);
-void gomain_go_set_2d_coordinates(GoGraph *graph);
-void gomain_go_set_2dz_coordinates(GoGraph *graph);
-void gomain_go_set_3d_coordinates(GoGraph *graph);
-int gomain_go_get_tinfos(GoGraph *graph, int dataset, const DozColDesc **x, const DozColDesc **y,
+void gostat_go_set_2d_coordinates(GoGraph *graph);
+void gostat_go_set_2dz_coordinates(GoGraph *graph);
+void gostat_go_set_3d_coordinates(GoGraph *graph);
+int gostat_go_get_tinfos(GoGraph *graph, int dataset, const DozColDesc **x, const DozColDesc **y,
                          const DozColDesc **z);
-void gomain_go_correct_y_origin(GoGraph *graph);
-void gomain_go_get_non_scalar_shift(GoGraph *graph, GoAxisBlock *x, GoAxisBlock *y, int axis_mode, double *xshift,
+void gostat_go_correct_y_origin(GoGraph *graph);
+void gostat_go_get_non_scalar_shift(GoGraph *graph, GoAxisBlock *x, GoAxisBlock *y, int axis_mode, double *xshift,
                                     double *yshift, double *xused, double *yused);
 int where_is_xval(double x, double **table, int *capacity, int *count, double **table2, double **table3);
 
@@ -206,6 +221,14 @@ int gostd_std_setdata_y_nonscalar_graph(GoGraph *graph, int dataset);
 // point is outside the world window and clamp is 0.
 int gostd_std_input_graph(GoGraph *graph, const int point[2], int clamp, double **values,
                           const DozColDesc **xtype, const DozColDesc **ytype, char *text);
+// The same read-out kept in `got` for a kind's own read-out whatever the
+// caller asked for, the caller's outputs (each may be null) set from it.
+struct GoInputRead {
+    double *values = nullptr;
+    const DozColDesc *xtype = nullptr, *ytype = nullptr;
+};
+int gostd_std_input_kept(GoGraph *graph, const int point[2], int clamp, double **values, const DozColDesc **xtype,
+                         const DozColDesc **ytype, char *text, GoInputRead &got);
 int gostd_std_output_graph(GoGraph *graph, GoReadout *request, int dataset, char *xtext, char *ytext,
                            char *ztext);
 int gostd_std_3d_output_graph(GoGraph *graph, GoReadout *request, int dataset, char *xtext, char *ytext,
@@ -227,24 +250,24 @@ extern Widget go_canvas_window;
 
 // ---- fill modes, world mapping and colour maps by axis ------------------------------------
 
-void gomain_go_setup_fill_modes(GCanvasRecord *canvas, int style, long colour);
-void gomain_go_set_world_clip(int mode);
+void gofill_go_setup_fill_modes(GCanvasRecord *canvas, int style, long colour);
+void gofill_go_set_world_clip(int mode);
 // 1 when the point needed no clamping (the clamped point is stored anyway).
-int gomain_go_map_to_world(GCanvasRecord *canvas, const int point[2], double world[2]);
-int gomain_go_clip_zoom_to_world(GCanvasRecord *canvas, GoZoomWindow *zoom);
+int gofill_go_map_to_world(GCanvasRecord *canvas, const int point[2], double world[2]);
+int gofill_go_clip_zoom_to_world(GCanvasRecord *canvas, GoZoomWindow *zoom);
 // Axis 0 the x block, 1 the given block (or y), other the z block.
-int gomain_go_get_colourmap_for_axis(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds,
+int gofill_go_get_colourmap_for_axis(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds,
                                      int axis);
-int gomain_go_get_colourmap(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds);
-int gomain_go_get_colourmap_x(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds);
-void gomain_go_forget_colourmap(GoGraph *graph);
-int gomain_go_allow_colourmap();
-int gomain_go_reset_y_axis_scaling(GoGraph *graph, int axis_mode, GoAutoScaleProc auto_scale,
+int gofill_go_get_colourmap(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds);
+int gofill_go_get_colourmap_x(GoGraph *graph, GoAxisBlock *block, int dataset, int use_thresholds);
+void gofill_go_forget_colourmap(GoGraph *graph);
+int gofill_go_allow_colourmap();
+int gofill_go_reset_y_axis_scaling(GoGraph *graph, int axis_mode, GoAutoScaleProc auto_scale,
                                    GoCoordinateProc coordinates);
 // 1 when the file was read into the colour maps; 0 (and nothing read) for
 // a path over 255 characters.
-int gomain_go_read_colourmap(Widget canvas_window, const char *path);
-int gomain_go_write_colourmap(const void *unused, const char *path);
+int gofill_go_read_colourmap(Widget canvas_window, const char *path);
+int gofill_go_write_colourmap(const void *unused, const char *path);
 // Directory and file name of a colour-map path ("./" for a bare name, "/"
 // for a name whose only slash leads); 0 for a path over 255 characters.
 int go_split_path(const char *path, char directory[256], char name[256]);

@@ -300,7 +300,6 @@ void draw_some(GoGraph *graph, const ObjClassRec *cls, bool (*keep)(GoGraph *, i
 
 }  // namespace
 
-void gobj_go_draw_objects(GoGraph *graph) { draw_some(graph, nullptr, nullptr, 0); }
 void gobj_go_draw_title_objects(GoGraph *graph, int, int plan) { draw_some(graph, textClass, shown, plan); }
 void gobj_go_draw_arrows(GoGraph *graph, int plan) { draw_some(graph, arrowClass, shown, plan); }
 

@@ -28,7 +28,6 @@ void gobj_go_reset_objects(GoGraph *graph);
 // The objects' lines of a graph format file (property names 197-224, the
 // object id as qualifier).
 void gobj_go_write_object_properties(GoGraph *graph, FILE *stream);
-void gobj_go_draw_objects(GoGraph *graph);
 // The titles and user texts, and the arrows, that the graph's kind of
 // canvas shows (plan: z upwards in 2-D); the extra y axes' titles go with
 // their axes.

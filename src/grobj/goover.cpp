@@ -488,9 +488,9 @@ void goover_go_draw_all_overlays(GoGraph *graph, int dataset, int axis_mode)
     j.x0 = graph->xblock.min;
     j.x1 = graph->xblock.max;
     double xshift = 0;
-    gomain_go_get_non_scalar_shift(graph, &graph->xblock, yb, axis_mode, &xshift, nullptr, nullptr, nullptr);
+    gostat_go_get_non_scalar_shift(graph, &graph->xblock, yb, axis_mode, &xshift, nullptr, nullptr, nullptr);
     const DozColDesc *yt = nullptr;
-    gomain_go_get_tinfos(graph, dataset, nullptr, &yt, nullptr);
+    gostat_go_get_tinfos(graph, dataset, nullptr, &yt, nullptr);
     j.width = yt ? yt->width : 0;
     j.precision = yt ? yt->precision : 0;
 

@@ -315,7 +315,7 @@ long draw_colour(Painter &painter, int index, int count)
     if (p.canvas) {
         if (!ramp) {
             set_colour(p.canvas, index);
-            gomain_go_setup_fill_modes(p.canvas, 1, index);
+            gofill_go_setup_fill_modes(p.canvas, 1, index);
         }
         fill_rectangle(p, ramp);
     }
@@ -358,7 +358,7 @@ long draw_hatch(Painter &painter, int style)
     Picture p = create_pixmap_canvas(painter, PICTURE_WIDTH, PICTURE_HEIGHT, style >= 2);
     if (p.canvas) {
         set_colour(p.canvas, 1);
-        gomain_go_setup_fill_modes(p.canvas, style, 1);
+        gofill_go_setup_fill_modes(p.canvas, style, 1);
         fill_rectangle(p, false);
     }
     return finish(painter, p);
@@ -438,7 +438,7 @@ void gopix_go_free_pixmaps()
     pictures.display = nullptr;
 }
 
-void go_initialise_pixmaps(Widget widget, Widget colour_widget)
+void gopix_go_initialise_pixmaps(Widget widget, Widget colour_widget)
 {
     gopix_go_free_pixmaps();
     if (!widget) {

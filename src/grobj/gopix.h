@@ -24,7 +24,7 @@ int gopix_go_count_styles();
 // counts come from device 0's tables and there are no pictures.  A picture
 // whose device or canvas cannot be opened is said so on standard error,
 // and the rest are made.
-void go_initialise_pixmaps(Widget widget, Widget colour_widget);
+void gopix_go_initialise_pixmaps(Widget widget, Widget colour_widget);
 
 // A colour's picture: -1 (colour by the colour map) and count - 2 the
 // ramp, count - 2 with `wide` set the wide ramp (and *wide_out 1); -1 for

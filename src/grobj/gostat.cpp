@@ -232,30 +232,76 @@ int std_dataset_stats(GoGraph *graph, int first, GoAxisBlock *x, GoAxisBlock *y,
 
 // ---- auto-scaling ----------------------------------------------------------------------
 
-void gomain_go_show_autoscale_error(int code)
+void gostat_go_show_autoscale_error(int code)
 {
     switch (code) {
-    case 1:
-    case 2:
-    case 9:
-    case 12: go_show_error(GO_SCALE_DIVISION); break;
-    case 4: go_show_error(GO_SCALE_LOG_MAX); break;
-    case 5: go_show_error(GO_SCALE_LOG_MIN); break;
-    case 7: go_show_error(GO_SCALE_MIN_TO_ORIGIN); break;
-    case 8:
-    case 10: go_show_error(GO_SCALE_NDIVS); break;
-    case 11: go_show_error(GO_SCALE_TICKS); break;
-    case 13: go_show_error(GO_SCALE_MAX_TO_ORIGIN); break;
-    case 14: go_show_error(GO_SCALE_SWAPPED); break;
-    case 15:
-    case 16: go_show_error(GO_SCALE_NDIVS_RANGE); break;
-    case 17: go_show_error(GO_SCALE_TOO_MANY); break;
-    case 18: go_show_error(GO_SCALE_ARITHMETIC); break;
+    case SCERR_LOG_FACTOR:
+    case SCERR_COUNT_NOT_POSITIVE:
+    case SCERR_DISAGREE:
+    case SCERR_ZERO_DIV: go_show_error(GO_SCALE_DIVISION); break;
+    case SCERR_LOG_MAX: go_show_error(GO_SCALE_LOG_MAX); break;
+    case SCERR_LOG_MIN: go_show_error(GO_SCALE_LOG_MIN); break;
+    case SCWARN_MIN_TO_ORIGIN: go_show_error(GO_SCALE_MIN_TO_ORIGIN); break;
+    case SCERR_CANNOT_COVER:
+    case SCERR_CANNOT_REACH: go_show_error(GO_SCALE_NDIVS); break;
+    case SCWARN_SDIVS_IGNORED: go_show_error(GO_SCALE_TICKS); break;
+    case SCWARN_MAX_TO_ORIGIN: go_show_error(GO_SCALE_MAX_TO_ORIGIN); break;
+    case SCWARN_SWAPPED: go_show_error(GO_SCALE_SWAPPED); break;
+    case SCWARN_COUNT_TOO_BIG:
+    case SCWARN_COUNT_ZERO: go_show_error(GO_SCALE_NDIVS_RANGE); break;
+    case SCERR_TOO_MANY: go_show_error(GO_SCALE_TOO_MANY); break;
+    case SCERR_FPE: go_show_error(GO_SCALE_ARITHMETIC); break;
     default: go_show_error(GO_SCALE_FAILED); break;
     }
 }
 
-int gomain_go_auto_scale(const int *logarithmic, const double *origin, const double *maximum, const double *minimum,
+namespace {
+
+// The axis setting that an error of a scale run comes from.
+enum class ScaleRepair { none, division, origin, division_count };
+
+ScaleRepair repair_for(int code)
+{
+    switch (code) {
+    case SCERR_LOG_FACTOR:
+    case SCERR_COUNT_NOT_POSITIVE:
+    case SCERR_DISAGREE:
+    case SCERR_ZERO_DIV:
+    case SCERR_TOO_MANY: return ScaleRepair::division;
+    case SCWARN_MIN_TO_ORIGIN: return ScaleRepair::origin;
+    case SCERR_CANNOT_COVER:
+    case SCERR_CANNOT_REACH:
+    case SCWARN_COUNT_TOO_BIG:
+    case SCWARN_COUNT_ZERO: return ScaleRepair::division_count;
+    default: return ScaleRepair::none;
+    }
+}
+
+}  // namespace
+
+GoScaleRun gostat_run_scale(ScaleRec *s, int *code, const double *division_max)
+{
+    *code = 0;
+    const int r = scale_ScaleAxis(s, code);
+    if (r != 0)
+        gostat_go_show_autoscale_error(*code);
+    if (r != 2)
+        return GO_SCALED_DONE;
+    switch (repair_for(*code)) {
+    case ScaleRepair::division:
+        scale_SetScaleDiv(s, 0, 0);
+        if (division_max)
+            scale_SetScaleMax(s, *division_max, 1);
+        break;
+    case ScaleRepair::origin: scale_SetScaleOrg(s, 0, 0, 1); break;
+    case ScaleRepair::division_count: scale_SetScaleNdivs(s, 0, 0); break;
+    case ScaleRepair::none: return GO_SCALED_BEYOND_REPAIR;
+    }
+    int again = 0;
+    return scale_ScaleAxis(s, &again) == 2 ? GO_SCALED_FAILED : GO_SCALED_REPAIRED;
+}
+
+int gostat_go_auto_scale(const int *logarithmic, const double *origin, const double *maximum, const double *minimum,
                          const double *division, const int *ndivs, const int *nticks, const DozColDesc *type,
                          GoAxisBlock *block)
 {
@@ -310,27 +356,11 @@ int gomain_go_auto_scale(const int *logarithmic, const double *origin, const dou
         scale_SetScaleMin(s, min_ok ? *minimum : block->min, min_ok ? 2 : 1);
     }
     int code = 0;
-    const int r = scale_ScaleAxis(s, &code);
-    if (r == 0)
-        return 1;
-    gomain_go_show_autoscale_error(code);
-    if (r != 2)
-        return 1;
-    switch (code) {
-    case 1:
-    case 2:
-    case 9:
-    case 12:
-    case 17: scale_SetScaleDiv(s, 0, 0); break;
-    case 7: scale_SetScaleOrg(s, 0, 0, 1); break;
-    case 8:
-    case 10:
-    case 15:
-    case 16: scale_SetScaleNdivs(s, 0, 0); break;
-    default: go_say(GO_FATAL_SCALING, code); return 1;
+    switch (gostat_run_scale(s, &code)) {
+    case GO_SCALED_FAILED: return 0;
+    case GO_SCALED_BEYOND_REPAIR: go_say(GO_FATAL_SCALING, code); return 1;
+    default: return 1;
     }
-    int again = 0;
-    return scale_ScaleAxis(s, &again) == 2 ? 0 : 1;
 }
 
 namespace {
@@ -380,7 +410,7 @@ AxisSettings settings_of(GoGraph *graph, int axis)
 int scale_from_settings(GoGraph *graph, int axis, const DozColDesc *type, GoAxisBlock *block)
 {
     const AxisSettings a = settings_of(graph, axis);
-    return gomain_go_auto_scale(a.log, a.origin, a.max, a.min, a.div, a.ndivs, a.nticks, type, block);
+    return gostat_go_auto_scale(a.log, a.origin, a.max, a.min, a.div, a.ndivs, a.nticks, type, block);
 }
 
 // A category axis: the data minimum to one category past the maximum, in
@@ -391,13 +421,13 @@ int scale_categories(GoGraph *graph, int axis, const DozColDesc *type, GoAxisBlo
     const int n = std::max(1, clamp_int(block->changes));
     const double max = n == 1 ? 2 * block->max : block->max + (block->max - block->min) / (n - 1);
     const double min = block->min;
-    return gomain_go_auto_scale(a.log, a.origin, &max, &min, a.div, &n, nullptr, type, block);
+    return gostat_go_auto_scale(a.log, a.origin, &max, &min, a.div, &n, nullptr, type, block);
 }
 
 int auto_scale_2d(GoGraph *graph, int mode, bool z_when_three)
 {
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    const int coords = gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    const int coords = gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     int ok = 1;
     if (mode == GO_AXES_CATEGORY_X) {
         ok &= scale_categories(graph, 0, xt, &graph->xblock);
@@ -418,7 +448,7 @@ int auto_scale_2d(GoGraph *graph, int mode, bool z_when_three)
             const int axis = gomy_go_multiy_for_dataset(graph, d);
             if (axis < 0 || axis >= GO_SECY || !gomy_go_multiy_axis_enabled(graph, axis))
                 continue;
-            gomain_go_get_tinfos(graph, d, &xt, &yt, &zt);
+            gostat_go_get_tinfos(graph, d, &xt, &yt, &zt);
             if (!scale_from_settings(graph, 3 + axis, yt, gomy_go_multiy_axis(graph, axis)))
                 return 0;
         }
@@ -443,11 +473,11 @@ int gostd_std_3d_auto_scale(GoGraph *graph, int axis_mode)
         if (!auto_scale_2d(graph, axis_mode, false))
             return 0;
         const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-        gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+        gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
         return scale_from_settings(graph, 2, zt, &graph->zblock);
     }
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     if (!scale_from_settings(graph, 1, yt, &graph->yblock))
         return 0;
     // One grid cell more at the top of x and z, for the last cell's width.
@@ -514,17 +544,18 @@ void go_set_2d_graph_coordinates(GoGraph *graph, int twodz)
     m.axisbox[3] = forward(h, hl);
     m.axisbox[1] = forward(v, vf);
     m.axisbox[4] = forward(v, vl);
-    GSetCanvasModes(graph->canvas, 0x11BC1, &m);
+    GSetCanvasModes(graph->canvas, GCM_DIMENSION | GCM_PSORIGIN | GCM_PSSIZE | GCM_ANGLE1 | GCM_ANGLE2 | GCM_FIT |
+                    GCM_WORLD | GCM_AXISBOX, &m);
 }
 
-void gomain_go_set_2d_coordinates(GoGraph *graph)
+void gostat_go_set_2d_coordinates(GoGraph *graph)
 {
     go_set_2d_graph_coordinates(graph, 0);
     if (graph)
         graph->coords2dz = 0;
 }
 
-void gomain_go_set_2dz_coordinates(GoGraph *graph)
+void gostat_go_set_2dz_coordinates(GoGraph *graph)
 {
     go_set_2d_graph_coordinates(graph, 1);
     if (graph)
@@ -559,11 +590,12 @@ static void fit_3d_labels(GoGraph *graph, GCanvasModes &m)
         m.psorigin[1] = clamp16(origin[1] + taken[2]);
         m.fit[0] = clamp16(width);
         m.fit[1] = clamp16(height);
-        GSetCanvasModes(graph->canvas, 0x1BC1, &m);
+        GSetCanvasModes(graph->canvas, GCM_DIMENSION | GCM_PSORIGIN | GCM_PSSIZE | GCM_ANGLE1 | GCM_ANGLE2 | GCM_FIT |
+                        GCM_WORLD, &m);
     }
 }
 
-void gomain_go_set_3d_coordinates(GoGraph *graph)
+void gostat_go_set_3d_coordinates(GoGraph *graph)
 {
     if (!graph || !graph->canvas)
         return;
@@ -588,11 +620,12 @@ void gomain_go_set_3d_coordinates(GoGraph *graph)
     }
     m.angle1 = int64_t(int_property(graph, GP_XROTATION)) * 64;
     m.angle2 = int64_t(int_property(graph, GP_YROTATION)) * 64;
-    GSetCanvasModes(graph->canvas, 0x1BC1, &m);
+    GSetCanvasModes(graph->canvas, GCM_DIMENSION | GCM_PSORIGIN | GCM_PSSIZE | GCM_ANGLE1 | GCM_ANGLE2 | GCM_FIT |
+                    GCM_WORLD, &m);
     fit_3d_labels(graph, m);
 }
 
-int gomain_go_get_tinfos(GoGraph *graph, int dataset, const DozColDesc **x, const DozColDesc **y,
+int gostat_go_get_tinfos(GoGraph *graph, int dataset, const DozColDesc **x, const DozColDesc **y,
                          const DozColDesc **z)
 {
     GoTuple t{};
@@ -610,7 +643,7 @@ int gomain_go_get_tinfos(GoGraph *graph, int dataset, const DozColDesc **x, cons
     return (t.xcol >= 0) + (t.ycol >= 0) + (t.zcol >= 0);
 }
 
-void gomain_go_correct_y_origin(GoGraph *graph)
+void gostat_go_correct_y_origin(GoGraph *graph)
 {
     if (!graph)
         return;
@@ -625,7 +658,7 @@ void gomain_go_correct_y_origin(GoGraph *graph)
     s.ndivs = clamp_int(s.ndivs / (b.max - b.min) * (s.max - s.min));
 }
 
-void gomain_go_get_non_scalar_shift(GoGraph *graph, GoAxisBlock *x, GoAxisBlock *y, int axis_mode, double *xshift,
+void gostat_go_get_non_scalar_shift(GoGraph *graph, GoAxisBlock *x, GoAxisBlock *y, int axis_mode, double *xshift,
                                     double *yshift, double *xused, double *yused)
 {
     double xs = 0, ys = 0;

@@ -239,11 +239,11 @@ int gostd_std_input_graph(GoGraph *graph, const int point[2], int clamp, double 
     if (graph->first < 0 || !graph->canvas)
         return 0;
     double w[2];
-    if (!gomain_go_map_to_world(graph->canvas, point, w) && !clamp)
+    if (!gofill_go_map_to_world(graph->canvas, point, w) && !clamp)
         return 0;
     pair[1] = through(scale_GGetReverseScaleProc(&graph->yblock.scale), w[1]);
     pair[0] = through(scale_GGetReverseScaleProc(&graph->xblock.scale), w[0]);
-    gomain_go_get_tinfos(graph, graph->first, xtype, ytype, nullptr);
+    gostat_go_get_tinfos(graph, graph->first, xtype, ytype, nullptr);
     if (values)
         *values = pair;
     return 1;
@@ -298,7 +298,7 @@ int output(GoGraph *graph, GoReadout *r, int dataset, char *xtext, char *ytext, 
     if (!xtext)
         return 1;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    const int n = gomain_go_get_tinfos(graph, dataset, &xt, &yt, &zt);
+    const int n = gostat_go_get_tinfos(graph, dataset, &xt, &yt, &zt);
     gostd_std_get_label(graph, label_format(graph, GP_YLABELFORMAT), yt, y0, 0, ytext);
     gostd_std_get_label(graph, label_format(graph, GP_XLABELFORMAT), xt, x0, 0, xtext);
     if (three || n == 3) {
@@ -312,6 +312,19 @@ int output(GoGraph *graph, GoReadout *r, int dataset, char *xtext, char *ytext, 
 }
 
 }  // namespace
+
+int gostd_std_input_kept(GoGraph *graph, const int point[2], int clamp, double **values, const DozColDesc **xtype,
+                         const DozColDesc **ytype, char *text, GoInputRead &got)
+{
+    const int r = gostd_std_input_graph(graph, point, clamp, &got.values, &got.xtype, &got.ytype, text);
+    if (values)
+        *values = got.values;
+    if (xtype)
+        *xtype = got.xtype;
+    if (ytype)
+        *ytype = got.ytype;
+    return r;
+}
 
 int gostd_std_output_graph(GoGraph *graph, GoReadout *request, int dataset, char *xtext, char *ytext,
                            char *ztext)
@@ -343,7 +356,7 @@ int gostd_std_2dz_output_graph(GoGraph *graph, GoReadout *request, int dataset, 
     v[1] = z;
     v[2] = y;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gomain_go_get_tinfos(graph, dataset, &xt, &yt, &zt);
+    gostat_go_get_tinfos(graph, dataset, &xt, &yt, &zt);
     print_value(xt, x0, xtext);
     print_value(yt, y0, ytext);
     print_value(zt, z0, ztext);

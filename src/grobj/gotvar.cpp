@@ -286,7 +286,6 @@ double readers_time(double seconds, int type)
 
 }  // namespace
 
-int gotvar_go_waiting() { return waiting; }
 int gotvar_go_last_was_nested() { return nested; }
 
 int gotvar_go_expand_text_vars(GoGraph *graph, const char *text, char *out, const char **error_text)

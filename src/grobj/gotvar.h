@@ -19,10 +19,6 @@ void gotvar_go_set_name_value(GoGraph *graph, const char *name, const char *valu
 // Forgets the evaluated values of the graph (every graph's when null); named
 // values stay.
 void gotvar_go_clear_expression_cache(GoGraph *graph);
-// 1 while an evaluation waits for the interpreter: an evaluation started
-// meanwhile (a redraw from inside the wait) queries nothing and reports
-// nothing.
-int gotvar_go_waiting();
 // 1 when the last evaluation was answered without a query because another
 // one was waiting.
 int gotvar_go_last_was_nested();

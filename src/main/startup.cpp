@@ -470,63 +470,63 @@ static constexpr unsigned MODES_0_AND_3 = MODE(0) | MODE(3);
 // In the order the slots are filled.  Dialogs still to come have no
 // initialiser; their menu items say they are not available yet.
 const StartupDialog startup_dialogs[] = {
-    {0, dlerr_initialise_error_dialog, EVERY_MODE},
-    {1, dlwarn_initialise_warning_dialog, EVERY_MODE},
-    {2, dlconf_initialise_confirm_dialog, EVERY_MODE},
-    {3, dlprompt_initialise_prompt_dialog, EVERY_MODE},
-    {4, dlfile_initialise_file_dialog, MODE_0},  // file
-    {6, dlfunc_initialise_function_dialog, MODE_0},  // function
-    {7, dlname_initialise_name_dialog, MODE_0},  // name
-    {8, dlexpr_initialise_expression_dialog, MODE_0},  // expression
-    {9, dlexpr_initialise_condition_dialog, MODE_0},   // condition
-    {18, dluser_initialise_user_dialog, MODE_0},  // user
-    {11, dlsort_initialise_sort_dialog, MODE_0},  // sort
-    {13, dljoin_initialise_join_dialog, MODE_0},  // join
-    {12, dlgrp_initialise_group_dialog, MODE_0},  // group
-    {10, initialise_statistic_dialog, MODE_0},  // statistic
-    {14, dlvar_initialise_variable_dialog, MODE_0},  // variable
-    {16, dltab_initialise_table_dialog, MODE_0},   // table
-    {15, dlcol_initialise_column_dialog, MODE_0},  // column
-    {17, dlidx_initialise_index_dialog, MODE_0},  // index
-    {19, dlpriv_initialise_privilege_dialog, MODE_0},  // privilege
-    {22, initialise_transfer_dialog, MODE_0},  // transfer
-    {21, dlarray_initialise_array_dialog, MODE_0},  // array
-    {20, dledit_initialise_edit_dialog, MODE_0},  // row edit
-    {23, dlmtext_initialise_mtext_dialog, MODE_0},  // long text
-    {24, dldblst_initialise_database_list_dialog, MODE_0},  // database list
-    {26, dlpwd_initialise_password_dialog, MODE_0},  // password
-    {25, dldblst_initialise_database_config_dialog, MODE_0},  // database configuration
-    {27, dlvopt_initialise_view_options_dialog, MODE_0},  // view options
-    {28, dltlist_initialise_set_tables_dialog, MODE_0},  // set tables
-    {29, dltarget_initialise_target_dialog, MODE_0},  // target
-    {30, dltql_initialise_doz_dialog, MODE_0},  // DOZ
-    {31, dlproc_initialise_procedure_dialog, MODE_0},  // procedure
-    {5, dlltp_initialise_ltp_dialog, MODES_0_3},
-    {32, dlaxis_initialise_axis_dialog, MODES_0_AND_3},  // axis
-    {33, dltitle_initialise_title_dialog, MODES_0_AND_3},  // title
-    {35, dlgrph_initialise_grph_dialog, MODES_0_AND_3},  // graph format
-    {34, dlovly_initialise_ovly_dialog, MODES_0_AND_3},  // overlay
-    {36, dlfonts_initialise_fonts_dialog, MODES_0_AND_3},  // fonts
-    {37, dllay_initialise_layout_dialog, MODES_0_AND_3},  // layout
-    {38, dlgmisc_initialise_gmisc_dialog, MODES_0_AND_3},  // miscellaneous
-    {39, dlmultiy_initialise_multiy_dialog, MODES_0_AND_3},  // multiple y
-    {40, dlgio_initialise_graphio_dialog, MODES_0_AND_3},  // graph format file
-    {41, initialise_printer_dialog, MODES_0_AND_3},  // printer
-    {42, dlscoff_initialise_scoff_dialog, MODES_0_AND_3},  // scale offset
-    {43, dllgtxt_initialise_legend_text_dialog, MODES_0_AND_3},  // legend text
-    {44, dlleg_initialise_legend_dialog, MODES_0_AND_3},  // legend
-    {45, dlgopt_initialise_gopt_dialog, MODES_0_AND_3},  // graph options
-    {46, dlcbar_initialise_colour_bar_dialog, MODES_0_AND_3},  // colour bar
-    {47, dlcio_initialise_colourmapio_dialog, MODES_0_AND_3},  // colour-map file
-    {48, dlcme_initialise_cme_dialog, MODES_0_AND_3},  // colour-map editor
-    {49, dlhcio_initialise_hcio_dialog, MODES_0_AND_3},  // hardcopy file
-    {51, dlthresh_initialise_thresh_dialog, MODES_0_AND_3},  // thresholds
-    {52, dlannot_initialise_annot_dialog, MODES_0_AND_3},  // annotation
-    {53, dltext_initialise_text_dialog, MODES_0_AND_3},    // text
-    {56, dlarrow_initialise_arrow_dialog, MODES_0_AND_3},  // arrow
-    {54, dlposn_initialise_position_dialog, MODES_0_AND_3},  // position
-    {50, dlmkval_initialise_mkval_dialog, MODES_0_3},  // marker values
-    {55, dlgmisc_initialise_zoom_dialog, MODES_0_3},  // zoom
+    {DL_ERROR, dlmess_initialise_error_dialog, EVERY_MODE},
+    {DL_WARNING, dlmess_initialise_warning_dialog, EVERY_MODE},
+    {DL_CONFIRM, dlmess_initialise_confirm_dialog, EVERY_MODE},
+    {DL_PROMPT, dlmess_initialise_prompt_dialog, EVERY_MODE},
+    {DL_FILE, dlfile_initialise_file_dialog, MODE_0},  // file
+    {DL_FUNCTION, dlfunc_initialise_function_dialog, MODE_0},  // function
+    {DL_NAME, dlname_initialise_name_dialog, MODE_0},  // name
+    {DL_EXPRESSION, dlexpr_initialise_expression_dialog, MODE_0},  // expression
+    {DL_CONDITION, dlexpr_initialise_condition_dialog, MODE_0},   // condition
+    {DL_USER, dluser_initialise_user_dialog, MODE_0},  // user
+    {DL_SORT, dlsgj_initialise_sort_dialog, MODE_0},  // sort
+    {DL_JOIN, dlsgj_initialise_join_dialog, MODE_0},  // join
+    {DL_GROUP, dlsgj_initialise_group_dialog, MODE_0},  // group
+    {DL_STATISTIC, dlstat_initialise_statistic_dialog, MODE_0},  // statistic
+    {DL_VARIABLE, dlvar_initialise_variable_dialog, MODE_0},  // variable
+    {DL_TABLE, dltab_initialise_table_dialog, MODE_0},   // table
+    {DL_COLUMN, dlcol_initialise_column_dialog, MODE_0},  // column
+    {DL_INDEX, dlidx_initialise_index_dialog, MODE_0},  // index
+    {DL_PRIVILEGE, dluser_initialise_privilege_dialog, MODE_0},  // privilege
+    {DL_TRANSFER, dlxfer_initialise_transfer_dialog, MODE_0},  // transfer
+    {DL_ARRAY, dlarray_initialise_array_dialog, MODE_0},  // array
+    {DL_ROW_EDIT, dledit_initialise_edit_dialog, MODE_0},  // row edit
+    {DL_LONG_TEXT, dlmtext_initialise_mtext_dialog, MODE_0},  // long text
+    {DL_DATABASE_LIST, dldblst_initialise_database_list_dialog, MODE_0},  // database list
+    {DL_PASSWORD, dlpwd_initialise_password_dialog, MODE_0},  // password
+    {DL_DATABASE_CONFIG, dldbconf_initialise_database_config_dialog, MODE_0},  // database configuration
+    {DL_VIEW_OPTIONS, dlvopt_initialise_view_options_dialog, MODE_0},  // view options
+    {DL_SET_TABLES, dltlist_initialise_set_tables_dialog, MODE_0},  // set tables
+    {DL_TARGET, dltarget_initialise_target_dialog, MODE_0},  // target
+    {DL_DOZ, dltql_initialise_doz_dialog, MODE_0},  // DOZ
+    {DL_PROCEDURE, dlproc_initialise_procedure_dialog, MODE_0},  // procedure
+    {DL_LONG_TEXT_PROMPT, dlmess_initialise_ltp_dialog, MODES_0_3},
+    {DL_AXIS, dlaxis_initialise_axis_dialog, MODES_0_AND_3},  // axis
+    {DL_TITLE, dltitle_initialise_title_dialog, MODES_0_AND_3},  // title
+    {DL_GRAPH_FORMAT, dlgrph_initialise_grph_dialog, MODES_0_AND_3},  // graph format
+    {DL_OVERLAY, dlovly_initialise_ovly_dialog, MODES_0_AND_3},  // overlay
+    {DL_FONTS, dlfonts_initialise_fonts_dialog, MODES_0_AND_3},  // fonts
+    {DL_LAYOUT, dllay_initialise_layout_dialog, MODES_0_AND_3},  // layout
+    {DL_MISCELLANEOUS, dlgmisc_initialise_gmisc_dialog, MODES_0_AND_3},  // miscellaneous
+    {DL_MULTIPLE_Y, dlmultiy_initialise_multiy_dialog, MODES_0_AND_3},  // multiple y
+    {DL_GRAPH_FORMAT_FILE, dlsetio_initialise_graphio_dialog, MODES_0_AND_3},  // graph format file
+    {DL_PRINTER, dlprinter_initialise_printer_dialog, MODES_0_AND_3},  // printer
+    {DL_SCALE_OFFSET, dlscoff_initialise_scoff_dialog, MODES_0_AND_3},  // scale offset
+    {DL_LEGEND_TEXT, dllgtxt_initialise_legend_text_dialog, MODES_0_AND_3},  // legend text
+    {DL_LEGEND, dlleg_initialise_legend_dialog, MODES_0_AND_3},  // legend
+    {DL_GRAPH_OPTIONS, dlgopt_initialise_gopt_dialog, MODES_0_AND_3},  // graph options
+    {DL_COLOUR_BAR, dlcbar_initialise_colour_bar_dialog, MODES_0_AND_3},  // colour bar
+    {DL_COLOUR_MAP_FILE, dlsetio_initialise_colourmapio_dialog, MODES_0_AND_3},  // colour-map file
+    {DL_COLOUR_MAP_EDITOR, dlcme_initialise_cme_dialog, MODES_0_AND_3},  // colour-map editor
+    {DL_HARDCOPY_FILE, dlsetio_initialise_hcio_dialog, MODES_0_AND_3},  // hardcopy file
+    {DL_THRESHOLDS, dlthresh_initialise_thresh_dialog, MODES_0_AND_3},  // thresholds
+    {DL_ANNOTATION, dlannot_initialise_annot_dialog, MODES_0_AND_3},  // annotation
+    {DL_TEXT, dltstyle_initialise_text_dialog, MODES_0_AND_3},    // text
+    {DL_ARROW, dlarrow_initialise_arrow_dialog, MODES_0_AND_3},  // arrow
+    {DL_POSITION, dlposn_initialise_position_dialog, MODES_0_AND_3},  // position
+    {DL_MARKER_VALUES, dlmkval_initialise_mkval_dialog, MODES_0_3},  // marker values
+    {DL_ZOOM, dlzoom_initialise_zoom_dialog, MODES_0_3},  // zoom
 };
 const int startup_dialog_count = static_cast<int>(sizeof startup_dialogs / sizeof startup_dialogs[0]);
 
@@ -572,10 +572,10 @@ static bool is_format_dialog(int id)
 static void create_dialogs_in_order();
 static void create_dialogs_pre_realize()
 {
-    dlmess_dialog_manage_error(&dlmain_dialogs[0]);
-    dialog_manage_warning(&dlmain_dialogs[1]);
-    dlmess_dialog_manage_confirm(&dlmain_dialogs[2]);
-    dlmess_dialog_manage_prompt(&dlmain_dialogs[3]);
+    dlmess_dialog_manage_error(&dlmain_dialogs[DL_ERROR]);
+    dialog_manage_warning(&dlmain_dialogs[DL_WARNING]);
+    dlmess_dialog_manage_confirm(&dlmain_dialogs[DL_CONFIRM]);
+    dlmess_dialog_manage_prompt(&dlmain_dialogs[DL_PROMPT]);
     create_dialogs_in_order();
 }
 
@@ -607,7 +607,7 @@ static void create_dialogs_in_order()
 // shown.
 static void create_dialogs_post_realize()
 {
-    go_initialise_pixmaps(displevel, nullptr);
+    gopix_go_initialise_pixmaps(displevel, nullptr);
     if (MODES_0_AND_3 & MODE(adata.runMode))
         dlbox_create_graph_boxes(displevel);
 }
@@ -781,7 +781,7 @@ static void connect_menus_to_display()
 // graph view's reach into the menus and the procedure replay.
 static void connect_graph_view()
 {
-    gomain_go_initialise_objects(&adata);
+    gokinds_go_initialise_objects(&adata);
     // The style counts bound every style index a graph takes; the pictures
     // come once the display window is realised.
     gopix_go_count_styles();
@@ -798,7 +798,7 @@ static void connect_graph_view()
         .get_selstate =
             [] {
                 uint64_t word = 0;
-                dygrph_dy_get_selstate(&word);
+                dymark_dy_get_selstate(&word);
                 return static_cast<int>(word & 0xff);
             },
         .value_readout = dy_value_readout,
@@ -1048,7 +1048,7 @@ static void open_command_line_database()
         asked_mode = mode;
         typed_password[0] = '\0';
         mnmisc_mn_register(26, typed_password, open_with_typed_password);
-        DialogRecord *rec = &dlmain_dialogs[26];
+        DialogRecord *rec = &dlmain_dialogs[DL_PASSWORD];
         rec->setval(rec, typed_password);
         mnmisc_mn_popup_dialog(nullptr, 26, 4);
     } else {

@@ -37,7 +37,7 @@ int32_t cme_dval = 0;
 std::string colourmappath;
 MnFileErrorSink error_sink = nullptr;
 
-constexpr int FILE_DIALOG = 47, EDITOR_DIALOG = 48;
+constexpr int FILE_DIALOG = DL_COLOUR_MAP_FILE, EDITOR_DIALOG = DL_COLOUR_MAP_EDITOR;
 
 template <class... A>
 void report(const VxMsg<A...> &m, std::type_identity_t<A>... args)
@@ -96,7 +96,7 @@ bool write_map(const std::string &dir, const std::string &path)
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, &before);
-    bool ok = gomain_go_write_colourmap(nullptr, temp.c_str()) == 0;
+    bool ok = gofill_go_write_colourmap(nullptr, temp.c_str()) == 0;
     sigaction(SIGXFSZ, &before, nullptr);
     // Readable by every user, written by its owner only.
     ok = ok && chmod(temp.c_str(), 0644) == 0 && vx_file_replaceable(path) && rename(temp.c_str(), path.c_str()) == 0;
@@ -130,7 +130,7 @@ int mncmap_colourmap_usable()
     int c = 0, depth = 0;
     if (canvas_visual(&c, &depth) && depth > 1 && c != StaticGray && c != GrayScale)
         return 1;
-    return gomain_go_allow_colourmap() ? 1 : 0;
+    return gofill_go_allow_colourmap() ? 1 : 0;
 }
 
 void mncmap_mn_set_colourmap_dirs(const char *user)
@@ -179,7 +179,7 @@ int mncmap_mn_load_colourmap_file(const char *name_in)
         return 1;
     }
     fclose(probe);
-    if (!gomain_go_read_colourmap(dymain_dy_canvas(), path.c_str())) {
+    if (!gofill_go_read_colourmap(dymain_dy_canvas(), path.c_str())) {
         report(MN_CMAP_NOT_READ, path.c_str());
         again(mncmap_load_proc);
         return 2;
@@ -202,7 +202,8 @@ int mncmap_mn_save_colourmap_file(GoGraph *, const char *name_in, int where)
         return 5;
     }
     if (path.size() > 255 || !write_map(dir, path)) {
-        report(MN_CMAP_FILE_ERROR, path.c_str());
+        // A link or another account's file in the name's place is said to be so.
+        report(vx_path_of_another(path) ? MN_FILE_NOT_TRUSTED : MN_CMAP_FILE_ERROR, path.c_str());
         return 6;
     }
     colourmappath = path;

@@ -117,7 +117,7 @@ static void set_dblist()
 
 static void pop_database_list(Widget w, DlNotifyProc apply, int purpose)
 {
-    if (!mnmisc_dialog_available(24)) {
+    if (!mnmisc_dialog_available(DL_DATABASE_LIST)) {
         mnmisc_not_available(w);
         return;
     }
@@ -125,7 +125,7 @@ static void pop_database_list(Widget w, DlNotifyProc apply, int purpose)
     if (w)
         XmUpdateDisplay(w);
     set_dblist();
-    DialogRecord *rec = &dlmain_dialogs[24];
+    DialogRecord *rec = &dlmain_dialogs[DL_DATABASE_LIST];
     rec->setval(rec, &dblist_dval);
     mnmisc_mn_popup_dialog(w, 24, purpose);
 }
@@ -133,7 +133,7 @@ static void pop_database_list(Widget w, DlNotifyProc apply, int purpose)
 static void pop_password(DlNotifyProc apply)
 {
     mnmisc_mn_register(26, password_dval, apply);
-    DialogRecord *rec = &dlmain_dialogs[26];
+    DialogRecord *rec = &dlmain_dialogs[DL_PASSWORD];
     rec->setval(rec, password_dval);
     mnmisc_mn_popup_dialog(nullptr, 26, 4);
 }
@@ -263,14 +263,14 @@ static void open_and_get_config(const char *password)
         return;
     }
     mndb_config_from_read(r, dbconfig_dval.field);
-    if (!mnmisc_dialog_available(25)) {
+    if (!mnmisc_dialog_available(DL_DATABASE_CONFIG)) {
         close_on_reset(nullptr);
         mnmisc_not_available(nullptr);
         return;
     }
     mnmisc_mn_tell_me_reset(close_on_reset);
     mnmisc_mn_register(25, &dbconfig_dval, do_config_db);
-    DialogRecord *rec = &dlmain_dialogs[25];
+    DialogRecord *rec = &dlmain_dialogs[DL_DATABASE_CONFIG];
     rec->dismiss = config_dismiss;
     rec->setval(rec, &dbconfig_dval);
     mnmisc_mn_popup_dialog(nullptr, 25, 4);
@@ -369,13 +369,13 @@ static void change_pass_db_1(DialogRecord *rec, int *done)
 
 void mndb_mn_password_database(Widget w)
 {
-    if (!mnmisc_dialog_available(26)) {
+    if (!mnmisc_dialog_available(DL_PASSWORD)) {
         mnmisc_not_available(w);
         return;
     }
     password_dval[0] = '\0';
     mnmisc_mn_register(26, password_dval, change_pass_db_1);
-    DialogRecord *rec = &dlmain_dialogs[26];
+    DialogRecord *rec = &dlmain_dialogs[DL_PASSWORD];
     rec->setval(rec, password_dval);
     mnmisc_mn_popup_dialog(w, 26, 4);
 }
@@ -513,12 +513,12 @@ static void options_view(DialogRecord *rec, int *done)
 
 void mnqview_mn_set_options(Widget w)
 {
-    if (!mnmisc_dialog_available(27)) {
+    if (!mnmisc_dialog_available(DL_VIEW_OPTIONS)) {
         mnmisc_not_available(w);
         return;
     }
     mnmisc_mn_register(27, &options_dval, options_view);
-    DialogRecord *rec = &dlmain_dialogs[27];
+    DialogRecord *rec = &dlmain_dialogs[DL_VIEW_OPTIONS];
     rec->setval(rec, &options_dval);
     mnmisc_mn_popup_dialog(w, 27, 4);
 }
@@ -538,14 +538,14 @@ static void tables_view(DialogRecord *rec, int *)
 
 void mnqview_mn_set_tables(Widget w)
 {
-    if (!mnmisc_dialog_available(28)) {
+    if (!mnmisc_dialog_available(DL_SET_TABLES)) {
         mnmisc_not_available(w);
         return;
     }
     mnmisc_mn_register(28, tables_dval, tables_view);
     const char *path = wsobj_ws_table_list_file();
     std::snprintf(tables_dval, sizeof tables_dval, "%s", path ? path : "");
-    DialogRecord *rec = &dlmain_dialogs[28];
+    DialogRecord *rec = &dlmain_dialogs[DL_SET_TABLES];
     rec->setval(rec, tables_dval);
     mnmisc_mn_popup_dialog(w, 28, 4);
 }

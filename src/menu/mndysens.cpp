@@ -78,7 +78,7 @@ MnDySensState mndy_current_state()
     s.email_entry = read_filters_file("EMAIL", &entry, 1) > 0;
     s.preview_entry = read_filters_file("PSPREVIEW", &entry, 1) > 0;
     uint64_t word = 0;
-    dygrph_dy_get_selstate(&word);
+    dymark_dy_get_selstate(&word);
     s.marker1_on = (word & DY_SEL_FIRST) != 0;
     s.colourmap_usable = mncmap_colourmap_usable();
     s.colourmap_named = mncmap_mn_have_named_colourmap();

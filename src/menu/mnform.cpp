@@ -85,14 +85,14 @@ void open_format_dialog(Widget w, int id)
 void open_annotation(Widget w)
 {
     mnmisc_mn_register(52, &annot_rec, mnform_annot_apply);
-    DialogRecord *rec = &dlmain_dialogs[52];
+    DialogRecord *rec = &dlmain_dialogs[DL_ANNOTATION];
     rec->setval(rec, &annot_rec);
     mnmisc_mn_popup_dialog(w, 52, 3);
 }
 
 bool annotation_available(Widget w)
 {
-    if (mnmisc_dialog_available(52) && mnform_annot_apply)
+    if (mnmisc_dialog_available(DL_ANNOTATION) && mnform_annot_apply)
         return true;
     mnmisc_not_available(w);
     return false;
@@ -158,7 +158,7 @@ void mnform_mn_graphs_clearing()
     // The annotation dialog edits a text of a graph about to go: taken
     // down with its sub-dialogs, before the graph is freed, and the graph
     // forgotten so that nothing reads or writes it later.
-    DialogRecord *rec = &dlmain_dialogs[52];
+    DialogRecord *rec = &dlmain_dialogs[DL_ANNOTATION];
     if (rec->widget && XtIsManaged(rec->widget) && rec->popdown)
         rec->popdown(rec);
     annot_rec.graph = nullptr;
@@ -180,21 +180,21 @@ void mnform_mn_apply_text(int position_given)
 void mnform_mn_setup_format(Widget w)
 {
     if (editable_mode())
-        open_format_dialog(w, 35);
+        open_format_dialog(w, DL_GRAPH_FORMAT);
 }
-void mnform_mn_setup_axes(Widget w) { open_format_dialog(w, 32); }
-void mnform_mn_setup_titles(Widget w) { open_format_dialog(w, 33); }
-void mnform_mn_setup_overlays(Widget w) { open_format_dialog(w, 34); }
-void mnform_mn_setup_fonts(Widget w) { open_format_dialog(w, 36); }
-void mnform_mn_setup_layout(Widget w) { open_format_dialog(w, 37); }
-void mnform_mn_setup_misc(Widget w) { open_format_dialog(w, 38); }
-void mnform_mn_setup_multiy(Widget w) { open_format_dialog(w, 39); }
-void mnform_mn_setup_options(Widget w) { open_format_dialog(w, 45); }
-void mnform_mn_setup_implicit(Widget w) { open_format_dialog(w, 42); }
-void mnform_mn_setup_legend_layout(Widget w) { open_format_dialog(w, 44); }
-void mnform_mn_setup_legend_text(Widget w) { open_format_dialog(w, 43); }
-void mnform_mn_setup_colour_bar(Widget w) { open_format_dialog(w, 46); }
-void mnform_mn_setup_thresholds(Widget w) { open_format_dialog(w, 51); }
+void mnform_mn_setup_axes(Widget w) { open_format_dialog(w, DL_AXIS); }
+void mnform_mn_setup_titles(Widget w) { open_format_dialog(w, DL_TITLE); }
+void mnform_mn_setup_overlays(Widget w) { open_format_dialog(w, DL_OVERLAY); }
+void mnform_mn_setup_fonts(Widget w) { open_format_dialog(w, DL_FONTS); }
+void mnform_mn_setup_layout(Widget w) { open_format_dialog(w, DL_LAYOUT); }
+void mnform_mn_setup_misc(Widget w) { open_format_dialog(w, DL_MISCELLANEOUS); }
+void mnform_mn_setup_multiy(Widget w) { open_format_dialog(w, DL_MULTIPLE_Y); }
+void mnform_mn_setup_options(Widget w) { open_format_dialog(w, DL_GRAPH_OPTIONS); }
+void mnform_mn_setup_implicit(Widget w) { open_format_dialog(w, DL_SCALE_OFFSET); }
+void mnform_mn_setup_legend_layout(Widget w) { open_format_dialog(w, DL_LEGEND); }
+void mnform_mn_setup_legend_text(Widget w) { open_format_dialog(w, DL_LEGEND_TEXT); }
+void mnform_mn_setup_colour_bar(Widget w) { open_format_dialog(w, DL_COLOUR_BAR); }
+void mnform_mn_setup_thresholds(Widget w) { open_format_dialog(w, DL_THRESHOLDS); }
 
 void mnform_mn_setup_background(Widget w)
 {
@@ -247,7 +247,7 @@ void mnform_mn_delete_text(Widget)
 namespace {
 GoZoomWindow zoom_box;
 // The zoom tool's value: the selected graph's zoom window, or none.
-void *zoom_value() { return dygrph_dy_zoom_box(&zoom_box) ? &zoom_box : nullptr; }
+void *zoom_value() { return dyzoom_dy_zoom_box(&zoom_box) ? &zoom_box : nullptr; }
 }  // namespace
 
 void mnform_mn_zoom_tool(Widget w)

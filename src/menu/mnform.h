@@ -13,8 +13,8 @@ struct GoFormat;
 // The format dialogs in the order they are refilled; dialog 33 (titles)
 // takes the graph, the others its format.
 inline constexpr int MNFORM_REFILL_ORDER[] = {35, 32, 33, 34, 36, 37, 38, 39, 44, 43, 45, 46, 42, 51};
-inline constexpr int MNFORM_TITLES_DIALOG = 33, MNFORM_OPTIONS_DIALOG = 45, MNFORM_IMPLICIT_DIALOG = 42;
-inline constexpr int MNFORM_ZOOM_DIALOG = 55;
+inline constexpr int MNFORM_TITLES_DIALOG = DL_TITLE, MNFORM_OPTIONS_DIALOG = DL_GRAPH_OPTIONS, MNFORM_IMPLICIT_DIALOG = DL_SCALE_OFFSET;
+inline constexpr int MNFORM_ZOOM_DIALOG = DL_ZOOM;
 
 // The apply procedure of every format dialog: the graph view takes the
 // change (dialog 42 reloads the data); a refused change of kind refills

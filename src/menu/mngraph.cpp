@@ -95,12 +95,12 @@ void mndview_mn_maximise_graph(Widget) { dygrph_dy_maximise_graph(); }
 void mndview_mn_restore_graph(Widget) { dygrph_dy_restore_graph(1); }
 void mndview_mn_refresh_display(Widget) { dymain_dy_refresh_display(); }
 void mndview_mn_snapshot_display(Widget) { dygrph_dy_snapshot_display(); }
-void mndview_mn_zoom_graph(Widget) { dygrph_dy_zoom_graph(); }
-void mndview_mn_unzoom_graph(Widget) { dygrph_dy_unzoom_graph(1); }
+void mndview_mn_zoom_graph(Widget) { dyzoom_dy_zoom_graph(); }
+void mndview_mn_unzoom_graph(Widget) { dyzoom_dy_unzoom_graph(1); }
 
 // The Select pane's value cursor and measuring lines: free, at a fixed y
 // (horizontal) and at a fixed x (vertical).
-void mnsel_mn_use_cursor(Widget) { dygrph_dy_use_cursor(); }
-void mnsel_mn_use_measure_free(Widget) { dygrph_dy_use_measure(0); }
-void mnsel_mn_use_measure_fixed_y(Widget) { dygrph_dy_use_measure(2); }
-void mnsel_mn_use_measure_fixed_x(Widget) { dygrph_dy_use_measure(1); }
+void mnsel_mn_use_cursor(Widget) { dyzoom_dy_use_cursor(); }
+void mnsel_mn_use_measure_free(Widget) { dyzoom_dy_use_measure(0); }
+void mnsel_mn_use_measure_fixed_y(Widget) { dyzoom_dy_use_measure(2); }
+void mnsel_mn_use_measure_fixed_x(Widget) { dyzoom_dy_use_measure(1); }

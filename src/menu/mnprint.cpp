@@ -64,36 +64,6 @@ char *mnprint_print_command(int number)
 }
 
 
-const HardcopyInfo hardcopy_info[HC_NPROPERTIES] = {
-    {"tableformat", HC_INTEGER}, {"tableoutput", HC_INTEGER}, {"tablefile", HC_STRING},
-    {"graphformat", HC_INTEGER}, {"graphoutput", HC_INTEGER}, {"graphfile", HC_STRING},
-    {"pageheight", HC_REAL},     {"pagewidth", HC_REAL},      {"orientation", HC_INTEGER},
-    {"leftmargin", HC_REAL},     {"rightmargin", HC_REAL},    {"topmargin", HC_REAL},
-    {"bottommargin", HC_REAL},   {"pageborder", HC_INTEGER},  {"centretopage", HC_INTEGER},
-    {"imagescale", HC_INTEGER},  {"plainprint", HC_STRING},   {"psprint", HC_STRING},
-    {"psplot", HC_STRING},       {"hpglplot", HC_STRING},     {"pclplot", HC_STRING},
-};
-
-int mnprint_mn_lookup_hardcopy_property(const char *name, int *number, int *type)
-{
-    for (int i = 0; name && i < HC_NPROPERTIES; i++)
-        if (strcmp(name, hardcopy_info[i].name) == 0) {
-            *number = i;
-            *type = hardcopy_info[i].type;
-            return 1;
-        }
-    return 0;
-}
-
-int mnprint_mn_inquire_hardcopy_property(int number, const char **name, int *type)
-{
-    if (number < 0 || number >= HC_NPROPERTIES)
-        return 0;
-    *name = hardcopy_info[number].name;
-    *type = hardcopy_info[number].type;
-    return 1;
-}
-
 // The field of a property and its size (strings).
 static void *field(int number, size_t *size)
 {
@@ -177,26 +147,6 @@ void mnprint_mn_set_hardcopy_property(int number, const void *value)
         copy_conversion(printer_dval.graphformat);
 }
 
-int mnprint_mn_check_hardcopy_property_value(int number, const void *value)
-{
-    if (!value || number < 0 || number >= HC_NPROPERTIES)
-        return 0;
-    auto i = [&] { return *static_cast<const int32_t *>(value); };
-    auto d = [&] { return *static_cast<const double *>(value); };
-    auto s = [&] { return strlen(static_cast<const char *>(value)); };
-    switch (number) {
-    case 0: case 8: return i() == 0 || i() == 1;
-    case 1: case 4: return i() >= 0 && i() <= 2;
-    case 2: case 5: return s() < 256;
-    case 3: return i() >= 1 && i() <= 24;
-    case 6: case 7: return d() >= 1 && d() <= 100;
-    case 9: case 10: case 11: case 12: return d() == -1 || (d() >= 0 && d() <= 100);
-    case 15: return i() >= 1 && i() <= PRINT_MAX_IMAGE_SCALE;
-    case 16: case 17: case 18: case 19: case 20: return s() <= 255;
-    default: return 1;
-    }
-}
-
 // ---- settings files -------------------------------------------------------------------
 
 static std::string hc_dir, default_hc, hcpath, savedir;
@@ -233,49 +183,20 @@ static std::string along_search_path(const char *path)
 
 static void again(DlNotifyProc proc) { mnmisc_mn_register(49, &hc_dval, proc); }
 
-enum HcLine { HC_LINE_SET, HC_LINE_BLANK, HC_LINE_UNKNOWN, HC_LINE_BAD };
-
-// One line of a settings file: a property's name, a separator and its
-// value; the value is stored when it is one the property takes.
+// One line of a settings file read (mnhcline.cpp); the value is stored
+// when it is one the property takes.
 static HcLine read_hardcopy_line(const char *line)
 {
-    const char *p = line + strspn(line, " \t");
-    if (*p == '\0' || *p == '\n' || *p == '\r')
-        return HC_LINE_BLANK;
-    const size_t n = strcspn(p, " \t\r\n");
-    const std::string name(p, n);
-    int number, type;
-    if (!mnprint_mn_lookup_hardcopy_property(name.c_str(), &number, &type))
-        return HC_LINE_UNKNOWN;
-    p += n;
-    if (type == HC_STRING) {
-        // The separator, then the rest of the line; "-" stands for empty.
-        if (*p == ' ' || *p == '\t')
-            p++;
-        std::string value(p, strcspn(p, "\r\n"));
-        value = value.substr(0, 254);
-        if (value == "-")
-            value.clear();
-        mnprint_mn_set_hardcopy_property(number, value.c_str());
-        return HC_LINE_SET;
-    }
-    char *end = nullptr;
-    errno = 0;
-    if (type == HC_INTEGER) {
-        const long v = strtol(p, &end, 10);
-        if (end == p || errno || v < INT32_MIN || v > INT32_MAX || end[strspn(end, " \t\r\n")] != '\0')
-            return HC_LINE_BAD;
-        const int32_t value = static_cast<int32_t>(v);
-        if (!mnprint_mn_check_hardcopy_property_value(number, &value))
-            return HC_LINE_BAD;
-        mnprint_mn_set_hardcopy_property(number, &value);
-    } else {
-        const double value = strtod(p, &end);
-        if (end == p || errno || end[strspn(end, " \t\r\n")] != '\0' ||
-            !mnprint_mn_check_hardcopy_property_value(number, &value))
-            return HC_LINE_BAD;
-        mnprint_mn_set_hardcopy_property(number, &value);
-    }
+    HcParsed parsed;
+    const HcLine r = mnhcline_read(line, parsed);
+    if (r != HC_LINE_SET)
+        return r;
+    if (parsed.type == HC_STRING)
+        mnprint_mn_set_hardcopy_property(parsed.number, parsed.text.c_str());
+    else if (parsed.type == HC_INTEGER)
+        mnprint_mn_set_hardcopy_property(parsed.number, &parsed.integer);
+    else
+        mnprint_mn_set_hardcopy_property(parsed.number, &parsed.real);
     return HC_LINE_SET;
 }
 
@@ -411,15 +332,23 @@ static std::string home_file(const char *name)
     return home && *home ? std::string(home) + "/" + name : "";
 }
 
-// Writes the default set's name; false when it could not be written.
-static bool write_default(const std::string &name)
+// Writes the default set's name beside the file and renames it over, never
+// through a link; a failure is told in a box when `report`, on standard
+// error otherwise.
+static bool write_default(const std::string &name, int report)
 {
     std::string path = home_file(".vxdefhc");
-    if (path.empty())
+    if (path.empty() || name.size() > HC_NAME_MAX)
         return false;
-    FILE *f = name.size() <= HC_NAME_MAX ? fopen(path.c_str(), "w+") : nullptr;
-    if (!f || fprintf(f, "%s\n", name.c_str()) < 0 || fclose(f) != 0) {
-        fprintf(stderr, "MnPrnt. Unable to write default HC name to %s\n", path.c_str());
+    const VxWriteResult r =
+        vx_write_settings_file(path, 0644, [&](FILE *f) { return fprintf(f, "%s\n", name.c_str()) > 0; });
+    if (r != VxWriteResult::WRITTEN) {
+        const auto &message =
+            r == VxWriteResult::DIR_NOT_OWN || vx_path_of_another(path) ? MN_FILE_NOT_TRUSTED : MN_HC_FILE_ERROR;
+        if (report)
+            dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, message, path.c_str());
+        else
+            fprintf(stderr, "%s\n", vx_msgf(mnbld_mn_nlsfd, message, path.c_str()).c_str());
         return false;
     }
     default_hc = name;
@@ -436,7 +365,8 @@ void mnprint_mn_set_hc_dirs()
     std::string defaults = home_file(".vxdefhc");
     if (defaults.empty())
         return;
-    if (FILE *f = fopen(defaults.c_str(), "r")) {
+    bool refused = false;
+    if (FILE *f = vx_open_settings_file(defaults, &refused)) {
         char line[64] = "";
         if (fgets(line, sizeof line, f)) {
             line[strcspn(line, "\n")] = '\0';
@@ -447,6 +377,8 @@ void mnprint_mn_set_hc_dirs()
             }
         }
         fclose(f);
+    } else if (refused) {
+        fprintf(stderr, "%s\n", vx_msgf(mnbld_mn_nlsfd, MN_FILE_NOT_TRUSTED, defaults.c_str()).c_str());
     }
     // The older per-user settings file becomes a set named after the user.
     std::string old = home_file(".vxprinter");
@@ -461,7 +393,7 @@ void mnprint_mn_set_hc_dirs()
     if (mnprint_mn_save_hardcopy_file(path.c_str()) != 0)
         return;  // the old file stays for another try
     unlink(old.c_str());
-    write_default(user);
+    write_default(user, 0);
 }
 
 void mnprint_mn_mark_default_hc(Widget)
@@ -472,7 +404,7 @@ void mnprint_mn_mark_default_hc(Widget)
     }
     if (!getenv("HOME"))
         return;
-    write_default(vx::basename(hcpath.c_str()));
+    write_default(vx::basename(hcpath.c_str()), 1);
 }
 
 // ---- the dialog procedures --------------------------------------------------------------

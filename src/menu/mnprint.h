@@ -7,6 +7,7 @@
 #include "dlvalues.h"
 #include "dymain.h"
 #include "dyprint.h"
+#include "mnhcline.h"
 #include "vxfilter.h"
 
 #include <X11/Intrinsic.h>
@@ -14,31 +15,15 @@
 #include <cstdint>
 #include <string>
 
-// Property types.
-inline constexpr int HC_STRING = 0, HC_INTEGER = 1, HC_REAL = 3;
-inline constexpr int HC_NPROPERTIES = 21;
-// The print commands among the properties: plain print, PostScript print,
-// graph print, graph plot, PCL.
-inline constexpr int HC_PLAINPRINT = 16, HC_PSPRINT = 17, HC_PSPLOT = 18, HC_HPGLPLOT = 19, HC_PCLPLOT = 20;
-
-struct HardcopyInfo {
-    char name[16];
-    int32_t type;
-};
-extern const HardcopyInfo hardcopy_info[HC_NPROPERTIES];
-
 // The print settings value.
 PrinterValue *mnprint_mn_printer_setup();
 // Back to the values at start (for tests).
 void mnprint_reset_printer_setup();
 
-int mnprint_mn_lookup_hardcopy_property(const char *name, int *number, int *type);
-int mnprint_mn_inquire_hardcopy_property(int number, const char **name, int *type);
 // The address of a property's value; a command asked for with `defaulted`
 // gives its resource when it is empty.
 void *mnprint_mn_hardcopy_property(int number, int defaulted);
 void mnprint_mn_set_hardcopy_property(int number, const void *value);
-int mnprint_mn_check_hardcopy_property_value(int number, const void *value);
 
 // The print command of property `number` (16-20), as stored.
 char *mnprint_print_command(int number);

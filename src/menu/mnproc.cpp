@@ -316,7 +316,7 @@ void popup_31(Widget w, DlNotifyProc apply, int purpose)
 {
     ensure_dirs();
     mnmisc_mn_register(31, &proc_dval, apply);
-    DialogRecord &rec = dlmain_dialogs[31];
+    DialogRecord &rec = dlmain_dialogs[DL_PROCEDURE];
     if (dlmain_dialog_exists(&rec))
         rec.setval(&rec, &proc_dval);
     mnmisc_mn_popup_dialog(w, 31, purpose);
@@ -346,7 +346,7 @@ void mnproc_set_proc_dirs(const char *user, const char *database)
     dl_copy(proc_dval.user_dir, mnproc_own_dir(base.c_str(), database, user));
     dl_copy(proc_dval.shared_dir, mnproc_shared_dir(base.c_str(), database));
     dirs_for = std::string(database) + "." + user;
-    DialogRecord &rec = dlmain_dialogs[31];
+    DialogRecord &rec = dlmain_dialogs[DL_PROCEDURE];
     if (rec.widget && XtIsManaged(rec.widget))
         rec.setval(&rec, &proc_dval);
 }

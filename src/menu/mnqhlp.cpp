@@ -32,12 +32,12 @@ void mnqhlp_on_revision(Widget w)
     ltp_dval.numbers[3] = MN_REVISION_PROTOCOL.number;
     for (int i = 0; i < 4; i++)
         ltp_dval.args[i] = revision_texts[i];
-    if (!mnmisc_dialog_available(5)) {
+    if (!mnmisc_dialog_available(DL_LONG_TEXT_PROMPT)) {
         mnmisc_not_available(w);
         return;
     }
     mnmisc_mn_register(5, nullptr, revision_done);
-    DialogRecord *rec = &dlmain_dialogs[5];
+    DialogRecord *rec = &dlmain_dialogs[DL_LONG_TEXT_PROMPT];
     rec->setval(rec, &ltp_dval);
     mnmisc_mn_popup_dialog(nullptr, 5, 4);
 }

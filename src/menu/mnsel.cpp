@@ -16,6 +16,9 @@
 #include "mnmisc.h"
 
 #include <Xm/Xm.h>
+#include <Xm/CascadeB.h>
+#include <Xm/CascadeBG.h>
+#include <Xm/RowColumn.h>
 #include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 
@@ -28,12 +31,12 @@ namespace {
 MarkerValue marker_dval{};
 bool first_show = true;
 
-constexpr int MARKER_DIALOG = 50;
+constexpr int MARKER_DIALOG = DL_MARKER_VALUES;
 
 uint64_t selstate()
 {
     uint64_t word = 0;
-    dygrph_dy_get_selstate(&word);
+    dymark_dy_get_selstate(&word);
     return word;
 }
 
@@ -68,25 +71,92 @@ DialogRecord *marker_dialog()
 
 bool managed(DialogRecord *rec) { return rec && rec->widget && XtIsManaged(rec->widget); }
 
-// The read-out at a menu item: where the item stands, or stood (a menu is
-// taken down before its item's command runs), once its menu has a window;
-// else where the toolkit puts it.
+// The window-relative origin of a widget or gadget: a gadget's place is a
+// place in its parent's window.
+Widget window_of(Widget w, Position &x, Position &y)
+{
+    x = y = 0;
+    if (XtIsWidget(w))
+        return w;
+    XtVaGetValues(w, XmNx, &x, XmNy, &y, nullptr);
+    return XtParent(w);
+}
+
+bool on_screen(Widget w)
+{
+    XWindowAttributes a{};
+    return w && XtIsRealized(w) && XGetWindowAttributes(XtDisplay(w), XtWindow(w), &a) && a.map_state == IsViewable;
+}
+
+// The cascade button whose submenu is `menu`: a child of the menu shell's
+// parent (the menu bar, or the pane of a cascading item).
+Widget cascade_of(Widget menu)
+{
+    Widget shell = XtParent(menu);
+    Widget owner = shell ? XtParent(shell) : nullptr;
+    if (!owner || !XtIsComposite(owner))
+        return nullptr;
+    WidgetList children = nullptr;
+    Cardinal n = 0;
+    XtVaGetValues(owner, XmNchildren, &children, XmNnumChildren, &n, nullptr);
+    for (Cardinal i = 0; i < n; i++) {
+        Widget sub = nullptr;
+        if (XmIsCascadeButton(children[i]) || XmIsCascadeButtonGadget(children[i]))
+            XtVaGetValues(children[i], XmNsubMenuId, &sub, nullptr);
+        if (sub == menu)
+            return children[i];
+    }
+    return nullptr;
+}
+
+// Where a menu's item stands on the screen, or would stand were its menu
+// posted now: a menu is taken down before its item's command runs, and one
+// never posted (its accelerator was typed) has no place of its own.  A
+// pulldown opens under its menu-bar title, a cascading pane beside its
+// item.
+bool item_place(Widget item, int &x, int &y, int depth = 0)
+{
+    Position gx = 0, gy = 0;
+    Widget at = window_of(item, gx, gy);
+    if (!at || !XtIsRealized(at) || depth > 6)
+        return false;
+    if (on_screen(at)) {
+        Window child = 0;
+        Display *d = XtDisplay(at);
+        return XTranslateCoordinates(d, XtWindow(at), DefaultRootWindow(d), gx, gy, &x, &y, &child);
+    }
+    Widget menu = XtParent(item);
+    Widget cascade = menu && XmIsRowColumn(menu) ? cascade_of(menu) : nullptr;
+    Widget owner = cascade ? XtParent(cascade) : nullptr;
+    int cx = 0, cy = 0;
+    if (!owner || !XmIsRowColumn(owner) || !item_place(cascade, cx, cy, depth + 1))
+        return false;
+    Dimension cw = 0, ch = 0;
+    XtVaGetValues(cascade, XmNwidth, &cw, XmNheight, &ch, nullptr);
+    unsigned char type = XmWORK_AREA;
+    XtVaGetValues(owner, XmNrowColumnType, &type, nullptr);
+    const int pane_x = type == XmMENU_BAR ? cx : cx + cw;
+    const int pane_y = type == XmMENU_BAR ? cy + ch : cy;
+    // The item's offset in its menu's shell holds wherever the shell is.
+    Widget shell = XtParent(menu);
+    Position ix = 0, iy = 0, sx = 0, sy = 0;
+    XtTranslateCoords(at, gx, gy, &ix, &iy);
+    XtTranslateCoords(shell, 0, 0, &sx, &sy);
+    x = pane_x + (ix - sx);
+    y = pane_y + (iy - sy);
+    return true;
+}
+
+// The read-out at a menu item (see item_place); with no place for it, where
+// the toolkit puts it.
 void popup_at_item(DialogRecord *rec, Widget item, int purpose)
 {
-    Widget shell = item;
-    while (shell && !XtIsShell(shell))
-        shell = XtParent(shell);
-    if (!item || !shell || !XtIsRealized(shell)) {
+    int x = 0, y = 0;
+    if (!item || !item_place(item, x, y)) {
         mnmisc_mn_popup_dialog(item, MARKER_DIALOG, purpose);
         return;
     }
-    // A gadget's place is a place in its parent's window.
-    Widget at = XtIsWidget(item) ? item : XtParent(item);
-    Position gx = 0, gy = 0, rx = 0, ry = 0;
-    if (at != item)
-        XtVaGetValues(item, XmNx, &gx, XmNy, &gy, nullptr);
-    XtTranslateCoords(at, gx, gy, &rx, &ry);
-    rec->popup(rec, rx, ry, 3, purpose);
+    rec->popup(rec, x, y, 3, purpose);
 }
 
 // ---- the marker toggles, as the dispatcher hands them over ----------------------------
@@ -252,8 +322,8 @@ void mnsel_reset()
 
 // ---- to the graph view ----------------------------------------------------------------
 
-void mnsel_mn_update_marker_status(int first, int second) { dygrph_dy_update_marker_status(first, second); }
-void mnsel_mn_set_marker_pos(Widget) { dygrph_dy_set_marker_pos(); }
+void mnsel_mn_update_marker_status(int first, int second) { dymark_dy_update_marker_status(first, second); }
+void mnsel_mn_set_marker_pos(Widget) { dymark_dy_set_marker_pos(); }
 void mnsel_mn_set_follow_state(int on) { dy_set_follow_state(on); }
 
 void mndy_mn_set_marker_toggle_state(int which, int state)
@@ -280,13 +350,13 @@ void mndy_mn_set_selection_sensitivity()
 
 // ---- selection commands -------------------------------------------------------------
 
-void mnsel_mn_select_with_cursor(Widget w) { dygrph_dy_select_with_cursor(w); }
-void mnsel_mn_select_with_markers(Widget w) { dygrph_dy_select_with_markers(w); }
-void mnsel_mn_select_above_line(Widget w) { dygrph_dy_select_above_line(w); }
-void mnsel_mn_select_below_line(Widget w) { dygrph_dy_select_below_line(w); }
-void mnsel_mn_select_between_lines(Widget w) { dygrph_dy_select_between_lines(w); }
-void mnsel_mn_delete_selection(Widget w) { dygrph_dy_delete_selection(w); }
-void mnsel_mn_keep_selection(Widget w) { dygrph_dy_keep_selection(w); }
-void mnsel_mn_selection_destroy(Widget w) { dygrph_dy_selection_destroy(w); }
-void mnsel_mn_save_select_restab(Widget) { dygrph_dy_save_selection(0); }
-void mnsel_mn_save_select_var(Widget) { dygrph_dy_save_selection(1); }
+void mnsel_mn_select_with_cursor(Widget w) { dymark_dy_select_with_cursor(w); }
+void mnsel_mn_select_with_markers(Widget w) { dymark_dy_select_with_markers(w); }
+void mnsel_mn_select_above_line(Widget w) { dymark_dy_select_above_line(w); }
+void mnsel_mn_select_below_line(Widget w) { dymark_dy_select_below_line(w); }
+void mnsel_mn_select_between_lines(Widget w) { dymark_dy_select_between_lines(w); }
+void mnsel_mn_delete_selection(Widget w) { dymark_dy_delete_selection(w); }
+void mnsel_mn_keep_selection(Widget w) { dymark_dy_keep_selection(w); }
+void mnsel_mn_selection_destroy(Widget w) { dymark_dy_selection_destroy(w); }
+void mnsel_mn_save_select_restab(Widget) { dymark_dy_save_selection(0); }
+void mnsel_mn_save_select_var(Widget) { dymark_dy_save_selection(1); }

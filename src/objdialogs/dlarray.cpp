@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int ID = 21;
+constexpr int ID = DL_ARRAY;
 constexpr int HELP_ID = 288;
 
 struct State {

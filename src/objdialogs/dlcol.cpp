@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int COL_ID = 15;
+constexpr int COL_ID = DL_COLUMN;
 constexpr uint32_t REFERENCE_MASK = 0x10000008;  // columns, picks not recorded
 constexpr int HELP_ID = 301;
 

@@ -37,9 +37,9 @@
 
 namespace {
 
-constexpr int ID = 20;
+constexpr int ID = DL_ROW_EDIT;
 constexpr int HELP_ID = 287;
-constexpr int COND_ID = 9, ARRAY_ID = 21, MTEXT_ID = 23;
+constexpr int COND_ID = DL_CONDITION, ARRAY_ID = DL_ARRAY, MTEXT_ID = DL_LONG_TEXT;
 
 // One column of the form.
 struct Column {

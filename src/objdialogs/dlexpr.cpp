@@ -24,10 +24,10 @@
 
 namespace {
 
-constexpr int EXPR_ID = 8;
-constexpr int COND_ID = 9;
-constexpr int FUNC_ID = 6;
-constexpr int NAME_ID = 7;
+constexpr int EXPR_ID = DL_EXPRESSION;
+constexpr int COND_ID = DL_CONDITION;
+constexpr int FUNC_ID = DL_FUNCTION;
+constexpr int NAME_ID = DL_NAME;
 constexpr uint32_t REFERENCE_MASK = 0x20000019;  // expressions, columns, variables; the drop target
 constexpr int TEXT_MAX = 255;
 
@@ -404,7 +404,7 @@ std::string dlexpr_pad_text(int code, bool native)
     return text;
 }
 
-bool dlexpr_condition_target(int id) { return id == COND_ID || id == 16 || id == 20 || id == 22; }
+bool dlexpr_condition_target(int id) { return id == COND_ID || id == DL_TABLE || id == DL_ROW_EDIT || id == DL_TRANSFER; }
 
 void dlexpr_initialise_expression_dialog(DialogRecord *rec) { initialise(rec, EXPR_ID, OB_EXPRESSION); }
 void dlexpr_initialise_condition_dialog(DialogRecord *rec) { initialise(rec, COND_ID, OB_CONDITION); }

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int ID = 17;
+constexpr int ID = DL_INDEX;
 constexpr int HELP_ID = 300;
 // Columns (kind 3), only those inside the edited table's box, taken
 // without the table-nomination check.

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int ID = 23;
+constexpr int ID = DL_LONG_TEXT;
 constexpr int HELP_ID = 310;
 
 Widget text_widget = nullptr;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t REFERENCE_MASK = 0x20000008;  // columns only; the drop target
 constexpr int TEXT_MAX = 255;
-constexpr int FIRST_ID = 11;
+constexpr int FIRST_ID = DL_SORT;
 
 static_assert(offsetof(ObSortData, text) == 4);
 static_assert(offsetof(ObGroupData, text) == 4);
@@ -160,7 +160,7 @@ int reference_dialog(DialogRecord *rec, void *object)
     if (i < 0 || dl_kind_of(object) != DL_KIND_COLUMN)
         return -1;
     // A join names columns of two tables: its picks always carry their table.
-    const std::string text = dl_reference_text(object, rec->id == 13);
+    const std::string text = dl_reference_text(object, rec->id == DL_JOIN);
     if (text.empty())
         return -1;
     dlmain_set_text_value(widgets[i].text, text.c_str(), editors[i].insert_mode, 3, 0);
@@ -185,6 +185,6 @@ int dlsgj_pick_insert_mode(int id)
     return id >= FIRST_ID && id < FIRST_ID + 3 ? editors[id - FIRST_ID].insert_mode : 0;
 }
 
-void dlsort_initialise_sort_dialog(DialogRecord *rec) { initialise(rec, 11); }
-void dlgrp_initialise_group_dialog(DialogRecord *rec) { initialise(rec, 12); }
-void dljoin_initialise_join_dialog(DialogRecord *rec) { initialise(rec, 13); }
+void dlsgj_initialise_sort_dialog(DialogRecord *rec) { initialise(rec, 11); }
+void dlsgj_initialise_group_dialog(DialogRecord *rec) { initialise(rec, 12); }
+void dlsgj_initialise_join_dialog(DialogRecord *rec) { initialise(rec, 13); }

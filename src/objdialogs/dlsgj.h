@@ -4,9 +4,9 @@
 
 #include "dlmain.h"
 
-void dlsort_initialise_sort_dialog(DialogRecord *rec);
-void dlgrp_initialise_group_dialog(DialogRecord *rec);
-void dljoin_initialise_join_dialog(DialogRecord *rec);
+void dlsgj_initialise_sort_dialog(DialogRecord *rec);
+void dlsgj_initialise_group_dialog(DialogRecord *rec);
+void dlsgj_initialise_join_dialog(DialogRecord *rec);
 
 // The insert mode of a picked column in editor `id` (11 sort: a list, 12
 // group: the whole text, 13 join: after "=" where the text asks), 0 for

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int ID = 10;
-constexpr int EXPR_ID = 8;
-constexpr int NAME_ID = 7;
+constexpr int ID = DL_STATISTIC;
+constexpr int EXPR_ID = DL_EXPRESSION;
+constexpr int NAME_ID = DL_NAME;
 constexpr int HELP_ID = 282;
 constexpr uint32_t REFERENCE_MASK = 0x20000019;  // expressions, columns, variables; the drop target
 constexpr int TEXT_MAX = 255;
@@ -358,7 +358,7 @@ int dlstat_toggle_of_code(int code)
 
 int dlstat_code_of_toggle(int toggle) { return toggle >= 1 && toggle <= 7 ? codes[toggle - 1] : 1; }
 
-void initialise_statistic_dialog(DialogRecord *rec)
+void dlstat_initialise_statistic_dialog(DialogRecord *rec)
 {
     dlmain_std_record(rec, ID, create_dialog, setval_dialog, getval_dialog);
     rec->object_class = OB_STATISTIC;

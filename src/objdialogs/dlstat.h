@@ -5,7 +5,7 @@
 
 #include "dlmain.h"
 
-void initialise_statistic_dialog(DialogRecord *rec);
+void dlstat_initialise_statistic_dialog(DialogRecord *rec);
 
 // The toggle (1-7) that shows a statistic code; a code outside 1-7 shows
 // toggle 5, the average of a new statistic.

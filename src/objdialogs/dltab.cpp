@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr int TAB_ID = 16;
-constexpr int COL_ID = 15;
-constexpr int COND_ID = 9;
+constexpr int TAB_ID = DL_TABLE;
+constexpr int COL_ID = DL_COLUMN;
+constexpr int COND_ID = DL_CONDITION;
 constexpr int HELP_ID = 296;
 
 constexpr const char *structures[] = {"Slotted", "Chained", "Simple", "VarChained"};

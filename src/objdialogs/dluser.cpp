@@ -32,9 +32,9 @@
 
 namespace {
 
-constexpr int USER_ID = 18;
-constexpr int PRIV_ID = 19;
-constexpr int PASSWORD_ID = 26;
+constexpr int USER_ID = DL_USER;
+constexpr int PRIV_ID = DL_PRIVILEGE;
+constexpr int PASSWORD_ID = DL_PASSWORD;
 constexpr int NAME_MAX = 30;
 constexpr int RESTRICTION_MAX = 80;
 constexpr const char *NO_RESTRICTION = "(NO RESTRICTION SET)";
@@ -566,4 +566,4 @@ bool dlpriv_delete_sensitive(int title_mode, const std::string &name, const std:
 bool dlpriv_takes_restriction(int privilege) { return privilege == 1 || privilege == 3; }
 
 void dluser_initialise_user_dialog(DialogRecord *rec) { initialise(rec, USER_ID, OB_USER); }
-void dlpriv_initialise_privilege_dialog(DialogRecord *rec) { initialise(rec, PRIV_ID, OB_PRIVILEGE); }
+void dluser_initialise_privilege_dialog(DialogRecord *rec) { initialise(rec, PRIV_ID, OB_PRIVILEGE); }

@@ -10,7 +10,7 @@
 #include <string>
 
 void dluser_initialise_user_dialog(DialogRecord *rec);       // 18
-void dlpriv_initialise_privilege_dialog(DialogRecord *rec);  // 19
+void dluser_initialise_privilege_dialog(DialogRecord *rec);  // 19
 
 // The built-in default user name a blank user name becomes.
 inline constexpr const char *DLUSER_DEFAULT_USER = "BRASK";

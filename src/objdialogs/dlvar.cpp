@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int ID = 14;
-constexpr int EXPR_ID = 8;
+constexpr int ID = DL_VARIABLE;
+constexpr int EXPR_ID = DL_EXPRESSION;
 constexpr int HELP_ID = 286;
 constexpr int NAME_MAX = 12;
 constexpr int VALUE_MAX = 80;

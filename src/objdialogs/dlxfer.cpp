@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int ID = 22;
-constexpr int COND_ID = 9;
+constexpr int ID = DL_TRANSFER;
+constexpr int COND_ID = DL_CONDITION;
 constexpr int HELP_ID = 292;
 constexpr int NTERMINATORS = 4;
 
@@ -517,7 +517,7 @@ void dlxfer_set_transfer_status(int count, int rejected, int stopped)
     XFlush(XtDisplayOfObject(s.status));
 }
 
-void initialise_transfer_dialog(DialogRecord *rec)
+void dlxfer_initialise_transfer_dialog(DialogRecord *rec)
 {
     dlmain_std_record(rec, ID, create_dialog, setval_dialog, getval_dialog);
     rec->object_class = OB_TRANSFER;

@@ -8,7 +8,7 @@
 
 #include "dlmain.h"
 
-void initialise_transfer_dialog(DialogRecord *rec);  // 22
+void dlxfer_initialise_transfer_dialog(DialogRecord *rec);  // 22
 
 // The status line: -1 empties it; otherwise the rows transferred and
 // rejected ("stopped" chooses the text of a transfer the user stopped).

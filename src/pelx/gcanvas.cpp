@@ -229,7 +229,7 @@ GCanvasRecord *GOpenCanvas(GDeviceRecord *device, uint64_t mask, const GCanvasMo
     gfill_GSetDefaultFillModes(c);
     gsurf_GSetDefaultSurfaceModes(c);
     GSetDefaultContourModes(c);
-    gcolmap_GSetDefaultColourMapModes(c);
+    gcolval_GSetDefaultColourMapModes(c);
     ggrid_GSetDefaultGridModes(c);
     glight_GSetDefaultLightModes(c);
     gmesh_GSetDefaultMeshModes(c);

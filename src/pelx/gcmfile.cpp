@@ -85,19 +85,19 @@ bool read_colour(const GParseNode *entry, const Keys &keys, GColour *colour)
 // Colour map 0 of the default table, made when there is none.
 GColourMap *map_zero()
 {
-    if (!gcolmap_GGetDefaultColourMapTable())
-        gcolmap_GCreateDefColourMapTable();
-    GList *table = gcolmap_GGetDefaultColourMapTable();
+    if (!gstyle_GGetDefaultColourMapTable())
+        gstyle_GCreateDefColourMapTable();
+    GList *table = gstyle_GGetDefaultColourMapTable();
     if (glist_GGetListLen(table) == 0) {
         GColourMap empty{};
         empty.colours = glist_GCreateList();
-        int r = empty.colours ? gcolmap_GAddColourMap(&empty) : -1;
+        int r = empty.colours ? gstyle_GAddColourMap(&empty) : -1;
         if (empty.colours)
             glist_GDestroyList(empty.colours);
         if (r != 0)
             return nullptr;
     }
-    return gcolmap_GGetColourMap(table, 0);
+    return gstyle_GGetColourMap(table, 0);
 }
 
 // Reads one map block into colour map 0, replacing its colours.
@@ -153,8 +153,8 @@ int gcolmap_GWriteColourMapFile(const char *path)
     }
     grev_GDumpFileRevision(f);
     fputs("/* Colour maps */\n\ncolourmaps :\n{\n  map : 0\n  {\n", f);
-    GColourMap *m = gcolmap_GGetDefaultColourMapTable() && glist_GGetListLen(gcolmap_GGetDefaultColourMapTable()) > 0
-                        ? gcolmap_GGetColourMap(nullptr, 0)
+    GColourMap *m = gstyle_GGetDefaultColourMapTable() && glist_GGetListLen(gstyle_GGetDefaultColourMapTable()) > 0
+                        ? gstyle_GGetColourMap(nullptr, 0)
                         : nullptr;
     long n = m ? glist_GGetListLen(m->colours) : 0;
     for (long i = 0; i < n; i++) {

@@ -55,7 +55,7 @@ void gcolmap_GSetColourMapUsed(long id) { last_used = id; }
 
 long gcolmap_GPruneColourMap(GDeviceRecord *device, long index, long count)
 {
-    GColourMap *map = gcolmap_GGetColourMap(device ? device->tables[GT_COLOURMAPS] : nullptr, index);
+    GColourMap *map = gstyle_GGetColourMap(device ? device->tables[GT_COLOURMAPS] : nullptr, index);
     if (!map || !map->colours)
         return -1;
     GList *l = map->colours;
@@ -93,7 +93,7 @@ int GSetColourMapColours(GDeviceRecord *device, long first, long count)
 {
     if (!device || device->modes.protocol != GP_X)
         return 0;
-    GColourMap *map = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *map = gstyle_GGetColourMap(nullptr, 0);
     if (!map || !map->colours)
         return -1;
     return cells->SetColours(device, map->colours, first, count);

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool x_cells(const GDeviceRecord *d) { return d->modes.protocol == GP_X || d->modes.protocol == GP_PCL; }
@@ -18,10 +22,10 @@ bool x_cells(const GDeviceRecord *d) { return d->modes.protocol == GP_X || d->mo
 // The device's colour map `index` when it exists (no wrapping round).
 GColourMap *map_of(GDeviceRecord *d, long index)
 {
-    GList *table = d ? d->tables[GT_COLOURMAPS] : gcolmap_GGetDefaultColourMapTable();
+    GList *table = d ? d->tables[GT_COLOURMAPS] : gstyle_GGetDefaultColourMapTable();
     if (!table || index < 0 || index >= glist_GGetListLen(table))
         return nullptr;
-    GColourMap *m = gcolmap_GGetColourMap(table, index);
+    GColourMap *m = gstyle_GGetColourMap(table, index);
     return m && m->colours ? m : nullptr;
 }
 
@@ -197,10 +201,13 @@ struct Piece {
     {
         if (band.colour != colour) {
             colour = band.colour;
-            GLineModes m = c->line;
-            m.colour = colour;
-            if (!c->grid.line_colour_lock)
-                GSetLineModes(c, GLM_COLOUR, &m);
+            if (!c->grid.line_colour_lock) {
+                // What GSetLineModes does for the colour alone, through the
+                // driver's table held for the whole line: a crossing costs
+                // no record copy and no table look-up.
+                c->line.colour = colour;
+                ep->SetLineModes(c, GLM_COLOUR);
+            }
         }
         int u = band.from_map ? 0 : -1;
         if (u != in_use) {
@@ -224,6 +231,23 @@ struct Piece {
         va.data[0] = from;
         vb.data[0] = to;
         ep->DrawLine(c, &va, &vb);
+    }
+    // A line from each of `count` device points to the next: a run of
+    // pieces in one band, each its own driver line.
+    void lines(short *points, long count)
+    {
+        if (count > 0)
+            draw_run(ep->DrawLine, c, points, count);
+    }
+    [[gnu::noinline]] static void draw_run(int (*draw)(GCanvasRecord *, const GVector *, const GVector *),
+                                           GCanvasRecord *c, short *points, long count)
+    {
+        GVector a{GV_SHORT, 0, 2, 1, {points, nullptr, nullptr}}, b{GV_SHORT, 0, 2, 1, {points + 2, nullptr, nullptr}};
+        for (long k = 0; k < count; k++) {
+            draw(c, &a, &b);
+            a.data[0] = points + 2 * k + 2;
+            b.data[0] = points + 2 * k + 4;
+        }
     }
     // A piece in threshold space: back through the from-linear operation
     // first when there is one.
@@ -276,9 +300,48 @@ void cut_at(const double *a, const double *b, int axis, double span, double leve
     }
 }
 
+// Plane points (x, y), `stride` doubles apart, to 16-bit device units by
+// the transform's x and y columns, as the primitives take them: each
+// coordinate m[0] * x + m[1] * y + offset, 32767 at or above 32767,
+// -32768 at or below -32768, else truncated towards zero (NaN gives 0).
+void plane_to_dc(const GXformPart &f, const double *q, long stride, long count, short *out)
+{
+    long k = 0;
+#ifdef __SSE2__
+    // Both coordinates of a point in the two lanes of one vector, two
+    // points packed at a time.
+    const __m128d mx = _mm_set_pd(f.m[3], f.m[0]), my = _mm_set_pd(f.m[4], f.m[1]);
+    const __m128d off = _mm_set_pd(f.offset[1], f.offset[0]);
+    const __m128d top = _mm_set1_pd(32767.0), bottom = _mm_set1_pd(-32768.0);
+    auto one = [&](const double *p) {
+        __m128d xy = _mm_loadu_pd(p);
+        __m128d v = _mm_add_pd(_mm_mul_pd(mx, _mm_unpacklo_pd(xy, xy)), _mm_mul_pd(my, _mm_unpackhi_pd(xy, xy)));
+        v = _mm_add_pd(v, off);
+        // max and min keep a NaN (their second operand), which is then
+        // masked to 0.
+        __m128d c = _mm_min_pd(top, _mm_max_pd(bottom, v));
+        __m128i t = _mm_cvttpd_epi32(c);
+        return _mm_and_si128(t, _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpord_pd(v, v)), 0x08));
+    };
+    for (; k + 2 <= count; k += 2, q += 2 * stride) {
+        __m128i a = one(q), b = one(q + stride);
+        __m128i both = _mm_packs_epi32(_mm_unpacklo_epi64(a, b), a);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 2 * k), both);
+    }
+#endif
+    for (; k < count; k++, q += stride)
+        for (int j = 0; j < 2; j++) {
+            double v = f.m[3 * j] * q[0] + f.m[3 * j + 1] * q[1] + f.offset[j];
+            out[2 * k + j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
+        }
+}
+
 // A graded polyline whose points go to device units by the transform
-// alone: each point is converted once as the walk meets it, only the cuts
-// on their own.  The points are `Dims` doubles apart (z 0 when two).
+// alone.  The points are converted a block at a time in a tight loop of
+// their own, then walked: a segment inside one band is one line between
+// two converted points; a segment that crosses boundaries is cut there,
+// each cut converted on its own.  The points are `Dims` doubles apart (z 0
+// when two) and `axis` is below `Dims`.
 template <int Dims>
 void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const double *src, long n, int axis)
 {
@@ -296,22 +359,59 @@ void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const doubl
             out[j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
         }
     };
+    // A plane point's z is 0: with a finite z column its terms add a zero
+    // and change no device unit, so the block loop leaves them out.
+    const bool plane = Dims == 2 && std::isfinite(f.m[2]) && std::isfinite(f.m[5]);
+    auto convert = [&](long first, long count, short *out) {
+        const double *q = src + static_cast<size_t>(Dims) * static_cast<size_t>(first);
+        if (plane)
+            plane_to_dc(f, q, Dims, count, out);
+        else
+            for (long k = 0; k < count; k++) {
+                double p[3];
+                fetch(first + k, p);
+                to_dc(p, out + 2 * k);
+            }
+    };
     const size_t count = bands.size();
-    double a[3], b[3];
-    short a_dc[2], b_dc[2];
-    fetch(0, a);
-    to_dc(a, a_dc);
-    size_t from = find_band(bands, a[axis]);
-    for (long i = 0; i + 1 < n; i++) {
-        fetch(i + 1, b);
-        to_dc(b, b_dc);
-        double v = b[axis];
-        // Mostly the point stays in the band of the one before.
-        size_t to = v >= bands[from].value && (from + 1 == count || v < bands[from + 1].value)
-                        ? from
-                        : step_band(bands, from, v);
-        short start_dc[2] = {a_dc[0], a_dc[1]};
-        if (to != from) {
+    size_t from = find_band(bands, src[axis]);
+    // The current band's range: a value in [lower, upper) stays in it.
+    double lower = 0, upper = 0;
+    auto band_range = [&] {
+        lower = bands[from].value;
+        upper = from + 1 < count ? bands[from + 1].value : HUGE_VAL;
+    };
+    band_range();
+    piece.use(bands[from]);
+    constexpr long block = 256;
+    short dc[2 * (block + 1)];
+    convert(0, 1, dc);
+    for (long i = 0; i + 1 < n;) {
+        // Points i + 1 .. i + m after point i, which dc begins with.
+        const long m = std::min(block, n - 1 - i);
+        convert(i + 1, m, dc + 2);
+        const double *value = src + static_cast<size_t>(Dims) * static_cast<size_t>(i + 1) + axis;
+        for (long k = 0; k < m; k++) {
+            // Mostly the points stay in the band of the one before: the
+            // run up to the first that leaves it is drawn at once.
+            long end = k;
+            while (end < m && value[Dims * end] >= lower && value[Dims * end] < upper)
+                end++;
+            piece.lines(dc + 2 * k, end - k);
+            if (end == m)
+                break;
+            k = end;
+            const double v = value[Dims * k];
+            short *a_dc = dc + 2 * k, *b_dc = a_dc + 2;
+            const size_t to = step_band(bands, from, v);
+            if (to == from) {
+                piece.line(a_dc, b_dc);
+                continue;
+            }
+            double a[3], b[3];
+            fetch(i + k, a);
+            fetch(i + k + 1, b);
+            short start_dc[2] = {a_dc[0], a_dc[1]};
             double span = b[axis] - a[axis];
             do {
                 size_t next = to > from ? from + 1 : from - 1;
@@ -326,13 +426,12 @@ void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const doubl
                 from = next;
             } while (from != to);
             piece.use(bands[to]);
-        } else if (i == 0) {
-            piece.use(bands[to]);
+            piece.line(start_dc, b_dc);
+            band_range();
         }
-        piece.line(start_dc, b_dc);
-        std::copy(b, b + 3, a);
-        a_dc[0] = b_dc[0];
-        a_dc[1] = b_dc[1];
+        dc[0] = dc[2 * m];
+        dc[1] = dc[2 * m + 1];
+        i += m;
     }
 }
 
@@ -343,7 +442,7 @@ void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const doubl
 long GGetNumColourMaps(GDeviceRecord *device) { return glist_GGetListLen(device->tables[GT_COLOURMAPS]); }
 long GGetNumColourMapsCanv(GCanvasRecord *canvas) { return GGetNumColourMaps(canvas->device); }
 
-int gcolmap_GColourMapIsPrivate(void *display, unsigned char *use_private)
+int gcolval_GColourMapIsPrivate(void *display, unsigned char *use_private)
 {
     unsigned char flag = static_cast<unsigned char>(gcolmap_GIsPrivateColourMap());
     unsigned long colourmap = 0;
@@ -396,7 +495,7 @@ int GForgetColourMap(GCanvasRecord *canvas)
     return 0;
 }
 
-int gcolmap_GSetColourMapModes(GCanvasRecord *canvas, uint64_t mask, const GColourMapModes *s)
+int gcolval_GSetColourMapModes(GCanvasRecord *canvas, uint64_t mask, const GColourMapModes *s)
 {
     GColourMapModes &m = canvas->colourmap;
     if (mask & GCMM_MODE) m.mode = s->mode;
@@ -411,26 +510,26 @@ int gcolmap_GSetColourMapModes(GCanvasRecord *canvas, uint64_t mask, const GColo
     if (mask & GCMM_SPECIAL) m.special = s->special;
     if (mask & GCMM_FIXED) m.fixed = s->fixed;
     if (mask & GCMM_FIXEDVALUE) m.fixed_value = s->fixed_value;
-    if (mask & GCMM_POLYLINE) m.polyline = s->polyline ? s->polyline : gcolmap_GColourPolyLine;
+    if (mask & GCMM_POLYLINE) m.polyline = s->polyline ? s->polyline : gcolval_GColourPolyLine;
     gthresh_GStampThresholds(canvas);
     return 0;
 }
 
-int gcolmap_GGetColourMapModes(GCanvasRecord *canvas, GColourMapModes *modes)
+int gcolval_GGetColourMapModes(GCanvasRecord *canvas, GColourMapModes *modes)
 {
     *modes = canvas->colourmap;
     return 0;
 }
 
-int gcolmap_GSetDefaultColourMapModes(GCanvasRecord *canvas)
+int gcolval_GSetDefaultColourMapModes(GCanvasRecord *canvas)
 {
     canvas->colourmap = GColourMapModes{};
-    canvas->colourmap.polyline = gcolmap_GColourPolyLine;
+    canvas->colourmap.polyline = gcolval_GColourPolyLine;
     gthresh_GStampThresholds(canvas);
     return 0;
 }
 
-int gcolmap_GCheckForColourMap(GCanvasRecord *canvas, long datum, double maximum, double minimum, double upper,
+int gcolval_GCheckForColourMap(GCanvasRecord *canvas, long datum, double maximum, double minimum, double upper,
                                double lower)
 {
     GColourMapModes &m = canvas->colourmap;
@@ -455,7 +554,7 @@ int gcolmap_GCheckForColourMap(GCanvasRecord *canvas, long datum, double maximum
 
 // ---- colour by value -----------------------------------------------------
 
-int gcolmap_GColourByValue(GCanvasRecord *canvas, double value, int fill, int text, int full_style)
+int gcolval_GColourByValue(GCanvasRecord *canvas, double value, int fill, int text, int full_style)
 {
     const GColourMapModes &m = canvas->colourmap;
     if (m.mode == 0)
@@ -521,10 +620,10 @@ int GColourValue(GCanvasRecord *canvas, const GVector *points, int fill, int tex
         return 0;
     if (!points || points->type != GV_DOUBLE || points->count < 1)
         return -1;
-    return gcolmap_GColourByValue(canvas, point_value(canvas, points, 0), fill, text, full_style);
+    return gcolval_GColourByValue(canvas, point_value(canvas, points, 0), fill, text, full_style);
 }
 
-int gcolmap_GSetColour(GCanvasRecord *canvas, long index, int fill, int text)
+int gcolval_GSetColour(GCanvasRecord *canvas, long index, int fill, int text)
 {
     line_colour(canvas, index);
     if (fill)
@@ -552,7 +651,7 @@ int GSetSpecialColour(GCanvasRecord *canvas, int line, int fill)
 
 // ---- pixels --------------------------------------------------------------
 
-int gcolmap_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colours)
+int gcolval_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colours)
 {
     for (int i = 0; i < 256; i++)
         values[i] = 0;
@@ -579,13 +678,13 @@ int gcolmap_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colo
     return 0;
 }
 
-int gcolmap_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256], long threshold_pixels[GTH_MAX],
+int gcolval_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256], long threshold_pixels[GTH_MAX],
                            long band_pixels[256])
 {
     GDeviceRecord *d = canvas->device;
     GColourMap *m = map_of(d, 0);
     *count = m ? glist_GGetListLen(m->colours) : 0;
-    gcolmap_GGetPixelValues(d, pixels, m ? m->colours : nullptr);
+    gcolval_GGetPixelValues(d, pixels, m ? m->colours : nullptr);
     if (canvas->colourmap.range != 2 || !threshold_pixels || !band_pixels)
         return 0;
     for (int i = 0; i < GTH_MAX; i++)
@@ -593,7 +692,7 @@ int gcolmap_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256],
     for (int i = 0; i < 256; i++)
         band_pixels[i] = 0;
     long table[256];
-    gcolmap_GGetPixelValues(d, table, d->tables[GT_COLOURS]);
+    gcolval_GGetPixelValues(d, table, d->tables[GT_COLOURS]);
     const GThresholdModes &t = canvas->threshold;
     long n = 0, map_count = std::min<long>(*count, 256);
     for (int i = 0; i < t.count && n < 256; i++) {
@@ -612,7 +711,7 @@ int gcolmap_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256],
     return 0;
 }
 
-int gcolmap_GRemoveColourMapColours(GDeviceRecord *device, long index)
+int gcolval_GRemoveColourMapColours(GDeviceRecord *device, long index)
 {
     GColourMap *m = map_of(device, index);
     if (!m)
@@ -635,7 +734,7 @@ int gcolmap_GRemoveColourMapColours(GDeviceRecord *device, long index)
 
 // ---- graded lines --------------------------------------------------------
 
-int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
+int gcolval_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
 {
     const GColourMapModes &m = canvas->colourmap;
     if (m.mode == 0)
@@ -645,10 +744,14 @@ int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
     bool thresholds = m.range == 2;
     std::vector<Boundary> bands = boundaries(canvas);
     int selector = canvas->threshold.selector;
-    bool copy = selector == 5 || (thresholds && (canvas->threshold.from_linear || canvas->threshold.to_linear)) ||
-                points->separate || (points->dims != 2 && points->dims != 3);
-    std::vector<double> p = copy ? working_points(canvas, points, thresholds) : std::vector<double>();
     int axis = selector == 4 ? 2 : 1;
+    // The caller's points are read in place when they are interleaved
+    // doubles holding the value's coordinate and no operation takes them
+    // into threshold space.
+    bool in_place = !(thresholds && (canvas->threshold.from_linear || canvas->threshold.to_linear)) &&
+                    !points->separate && (points->dims == 3 || (points->dims == 2 && axis < 2));
+    bool copy = selector == 5 || !in_place;
+    std::vector<double> p = copy ? working_points(canvas, points, thresholds) : std::vector<double>();
     long n = static_cast<long>(points->count);
     Piece piece{canvas, thresholds};
     if (n < 2)
@@ -660,10 +763,6 @@ int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
         return 0;
     }
     if (!(thresholds && canvas->threshold.from_linear)) {
-        // The caller's points are read in place when they are interleaved
-        // doubles and no operation takes them into threshold space.
-        bool in_place = !(thresholds && canvas->threshold.to_linear) && !points->separate &&
-                        (points->dims == 2 || points->dims == 3);
         const double *src = static_cast<const double *>(points->data[0]);
         if (!in_place)
             graded_direct<3>(piece, bands, p.data(), n, axis);
@@ -692,7 +791,7 @@ int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points)
     return 0;
 }
 
-int gcolmap_GColourPolarLine(GCanvasRecord *canvas, GVector *points)
+int gcolval_GColourPolarLine(GCanvasRecord *canvas, GVector *points)
 {
     const GColourMapModes &m = canvas->colourmap;
     if (m.mode == 0)

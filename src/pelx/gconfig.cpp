@@ -506,12 +506,12 @@ int GInitialiseMarkers(const GParseNode *section)
 
 int GInitialiseColourMaps(const GParseNode *section)
 {
-    gcolmap_GCreateDefColourMapTable();
-    read_section<GColourMap>(section, K_MAP, 15, GObtainColourMap, gcolmap_GAddColourMap, [](GColourMap *m) {
+    gstyle_GCreateDefColourMapTable();
+    read_section<GColourMap>(section, K_MAP, 15, GObtainColourMap, gstyle_GAddColourMap, [](GColourMap *m) {
         if (m->colours)
             gcolour_GDestroyColourTable(m->colours);
     });
-    return gcolmap_GIndexColourMapTable();
+    return gstyle_GIndexColourMapTable();
 }
 
 // ---- devices -------------------------------------------------------------
@@ -569,7 +569,7 @@ int GInitialiseDeviceMarkers(const GParseNode *block, GList *table)
 }
 int GInitialiseDeviceColourMaps(const GParseNode *block, GList *table)
 {
-    refine<GColourMap>(block, K_MAP, 15, table, 0, GObtainColourMap, gcolmap_GReplaceColourMap, [](GColourMap *m) {
+    refine<GColourMap>(block, K_MAP, 15, table, 0, GObtainColourMap, gstyle_GReplaceColourMap, [](GColourMap *m) {
         if (m->colours)
             gcolour_GDestroyColourTable(m->colours);
     });
@@ -620,7 +620,7 @@ struct Working {
         ghatch_GCopyDefaultHatchTable(t[GT_HATCHES]);
         glines_GCopyDefaultLineTable(t[GT_LINES]);
         gmarker_GCopyDefaultMarkerTable(t[GT_MARKERS]);
-        gcolmap_GCopyDefaultColourMapTable(t[GT_COLOURMAPS]);
+        gstyle_GCopyDefaultColourMapTable(t[GT_COLOURMAPS]);
     }
     ~Working()
     {
@@ -629,7 +629,7 @@ struct Working {
         ghatch_GDestroyHatchTable(t[GT_HATCHES]);
         glines_GDestroyLineTable(t[GT_LINES]);
         gmarker_GDestroyMarkerTable(t[GT_MARKERS]);
-        gcolmap_GDestroyColourMapTable(t[GT_COLOURMAPS]);
+        gstyle_GDestroyColourMapTable(t[GT_COLOURMAPS]);
     }
 };
 
@@ -779,7 +779,7 @@ int GInitialiseDevices(const GParseNode *section)
     w.t[GT_HATCHES] = ghatch_GCreateDevHatchTable();
     w.t[GT_LINES] = glines_GCreateDevLineTable();
     w.t[GT_MARKERS] = gmarker_GCreateDevMarkerTable();
-    w.t[GT_COLOURMAPS] = gcolmap_GCreateDevColourMapTable();
+    w.t[GT_COLOURMAPS] = gstyle_GCreateDevColourMapTable();
     for (GList *t : w.t)
         if (!t)
             return -1;

@@ -3,6 +3,7 @@
 // line in short runs, and the label set on a straight stretch of it.
 
 #include "ggridhook.h"
+#include "pelx_msgs.h"
 #include "vxutil.h"
 
 #include <algorithm>
@@ -54,9 +55,17 @@ int GContourInCell(const double c[3], double level)
     return above && below ? 1 : 0;
 }
 
-// ---- measuring a label ---------------------------------------------------------
-
 namespace {
+
+// A fault of the walk itself (corners that disagree, a walk that loses its
+// way), told on standard error from the library's catalogue.
+template <class... A>
+void say(const VxMsg<A...> &m, std::type_identity_t<A>... args)
+{
+    fputs(vx_msgf(gerror_GCatalogue(), m, args...).c_str(), stderr);
+}
+
+// ---- measuring a label ---------------------------------------------------------
 
 // A length along x (or y) of device units in canvas units.
 double dc_to_cc(GCanvasRecord *canvas, int axis, double length)
@@ -158,7 +167,7 @@ private:
     bool add_crossing(const Corner c[3], int side);
     void lost(const Position &p) const
     {
-        fprintf(stderr, "Pelx. Contour got lost at i %ld, j %ld, k %d, in %d\n", p.i, p.k, p.t, p.side);
+        say(PELX_CONTOUR_LOST, p.i, p.k, p.t, p.side);
     }
 
     // Drawing: runs of at most RUN points that join end to end.
@@ -268,14 +277,14 @@ bool Trace::move(const Position &from, int exit, Position &to) const
 bool Trace::add_crossing(const Corner c[3], int side)
 {
     if (side < 1 || side > 5 || side % 2 == 0) {
-        fprintf(stderr, "Pelx. Interpolate called for vertex.\n");
+        say(PELX_CONTOUR_VERTEX_CROSSING);
         return false;
     }
     const Corner &a = c[side_from[side]], &b = c[side_to[side]];
     double f = (level_ - a.v) / (b.v - a.v);
     double x = a.x + f * (b.x - a.x), z = a.z + f * (b.z - a.z);
     if (!std::isfinite(x) || !std::isfinite(z)) {
-        fprintf(stderr, "Pelx. Error in interpolation.\n");
+        say(PELX_CONTOUR_INTERPOLATION);
         return false;
     }
     add(x, z);
@@ -307,7 +316,7 @@ int Trace::follow(Position &pos, bool draw)
         return -1;
     for (long steps = 0;; steps++) {
         if (exit % 2 == 0) {
-            fprintf(stderr, "Pelx. Exiting on vertex.\n");
+            say(PELX_CONTOUR_VERTEX_EXIT);
             result = -1;
             break;
         }
@@ -344,13 +353,13 @@ int Trace::follow(Position &pos, bool draw)
         corners(next.i, next.k, next.t, n);
         int count = crossed(n, 1) + crossed(n, 3) + crossed(n, 5);
         if (count > 2) {
-            fprintf(stderr, "Pelx. Multi-crossing for value %f\n", level_);
-            fprintf(stderr, "Pelx. Corners: %f %f %f\n", n[0].v, n[1].v, n[2].v);
+            say(PELX_CONTOUR_MULTI_CROSSING, level_);
+            say(PELX_CONTOUR_CORNERS, n[0].v, n[1].v, n[2].v);
             result = -1;
             break;
         }
         if (!crossed(n, next.side)) {
-            fprintf(stderr, "Pelx. Exiting a cell we never entered.\n");
+            say(PELX_CONTOUR_NOT_ENTERED);
             result = -1;
             break;
         }
@@ -452,7 +461,7 @@ static void GLabelContour(GCanvasRecord *canvas, const char *label, double level
     placed.angle = std::lround(degrees * 64.0);
     placed.alignment = alignment;
     GSetTextModes(canvas, GTM_ANGLE | GTM_ALIGNMENT, &placed);
-    gcolmap_GColourByValue(canvas, level, 0, 1, 0);
+    gcolval_GColourByValue(canvas, level, 0, 1, 0);
     GPutText(canvas, &position, label);
     GSetTextModes(canvas, GTM_COLOUR | GTM_ANGLE | GTM_ALIGNMENT, &saved);
 }
@@ -553,7 +562,7 @@ int GDrawContour(GCanvasRecord *canvas, const GGrid *grid, double level, const c
     GColourMapModes fixed = canvas->colourmap;
     fixed.fixed = 1;
     fixed.fixed_value = level;
-    gcolmap_GSetColourMapModes(canvas, GCMM_FIXED | GCMM_FIXEDVALUE, &fixed);
+    gcolval_GSetColourMapModes(canvas, GCMM_FIXED | GCMM_FIXEDVALUE, &fixed);
     GGridModes unlocked = canvas->grid;
     unlocked.line_colour_lock = 0;
     ggrid_GSetGridModes(canvas, GGM_LOCK, &unlocked);
@@ -585,6 +594,6 @@ int GDrawContour(GCanvasRecord *canvas, const GGrid *grid, double level, const c
                 }
     }
     fixed.fixed = 0;
-    gcolmap_GSetColourMapModes(canvas, GCMM_FIXED, &fixed);
+    gcolval_GSetColourMapModes(canvas, GCMM_FIXED, &fixed);
     return result;
 }

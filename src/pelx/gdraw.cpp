@@ -165,7 +165,7 @@ short draw_polyline(GCanvasRecord *c, GVector *points)
     if (by_value(c)) {
         if (!c->colourmap.fixed)
             return result(c->colourmap.polyline(c, points));
-        gcolmap_GColourByValue(c, c->colourmap.fixed_value, 0, 0, 0);
+        gcolval_GColourByValue(c, c->colourmap.fixed_value, 0, 0, 0);
     }
     DcPoints p;
     if (to_dc(points, &p.v, c->current) != 0)
@@ -287,9 +287,9 @@ short gdraw_GDrawFilledPolygon(GCanvasRecord *canvas, GVector *points, const lon
         solid.style = 1;
         GSetFillModes(canvas, GFM_STYLE, &solid);
         if (colour_index)
-            gcolmap_GSetColour(canvas, *colour_index, 1, 0);
+            gcolval_GSetColour(canvas, *colour_index, 1, 0);
         else
-            gcolmap_GColourByValue(canvas, mean_y(&cv), 1, 0, 0);
+            gcolval_GColourByValue(canvas, mean_y(&cv), 1, 0, 0);
         return result(ep->DrawFilledPolygon(canvas, &p.v, 0));
     }
     if (canvas->fill.style != 0 || by_value(canvas))
@@ -312,7 +312,7 @@ short gdraw_GDraw2DFilledPolygon(GCanvasRecord *canvas, const GVector *points, i
     if (!points || points->count < 1)
         return 0;
     if (colour_by_value && by_value(canvas) && points->type == GV_DOUBLE) {
-        gcolmap_GColourByValue(canvas, value ? *value : mean_y(points), 1, 0, canvas->colourmap.range == 2);
+        gcolval_GColourByValue(canvas, value ? *value : mean_y(points), 1, 0, canvas->colourmap.range == 2);
     } else {
         // Outline only: no fill style and colour.
         GFillModes none = canvas->fill;
@@ -354,7 +354,7 @@ short gdraw_GDrawRectangle(GCanvasRecord *canvas, const GVector *first, const GV
         return rectangle_op(canvas, first, second, true, GEP_DRAW_RECTANGLE);
     const GColourMapModes &m = canvas->colourmap;
     GFillModes saved = canvas->fill;
-    gcolmap_GColourByValue(canvas, m.fixed ? m.fixed_value : gvector_GGetValue(second, 0, 1), 1, 0, 0);
+    gcolval_GColourByValue(canvas, m.fixed ? m.fixed_value : gvector_GGetValue(second, 0, 1), 1, 0, 0);
     short r = rectangle_op(canvas, first, second, true, GEP_DRAW_RECTANGLE);
     GSetFillModes(canvas, GFM_STYLE, &saved);
     return r;
@@ -466,7 +466,7 @@ bool bands_as_image(GCanvasRecord *c, const long d[4], int direction, long count
     if (x0 < 0 || y0 < 0 || x1 >= dm.dcxdim || y1 >= dm.dcydim)
         return false;
     long n = 0, pixels[256];
-    gcolmap_GColourMapInfo(c, &n, pixels, nullptr, nullptr);
+    gcolval_GColourMapInfo(c, &n, pixels, nullptr, nullptr);
     n = std::min(n, 256L);
     if (n < 1 || c->colourmap.levels > n)
         return false;
@@ -487,7 +487,7 @@ bool bands_as_image(GCanvasRecord *c, const long d[4], int direction, long count
         band[static_cast<size_t>(i)] = pixels[colour];
     }
     for (long i : {0L, count - 1}) {
-        gcolmap_GColourByValue(c, static_cast<double>(i), 0, 0, 0);
+        gcolval_GColourByValue(c, static_cast<double>(i), 0, 0, 0);
         if (c->line.colour != spread_index(static_cast<double>(i), static_cast<double>(count), levels))
             return false;
     }
@@ -548,18 +548,18 @@ short gdraw_GDrawColouredRectangle(GCanvasRecord *canvas, const GVector *first, 
     m.range = 0;
     m.datamin = 0;
     m.datamax = static_cast<double>(count);
-    gcolmap_GSetColourMapModes(canvas, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &m);
+    gcolval_GSetColourMapModes(canvas, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &m);
     long step = direction ? (d[3] >= d[1] ? 1 : -1) : (d[2] >= d[0] ? 1 : -1);
     if (!bands_as_image(canvas, d, direction, count))
         for (long i = 0; i < count; i++) {
-            gcolmap_GColourByValue(canvas, static_cast<double>(i), 0, 0, 0);
+            gcolval_GColourByValue(canvas, static_cast<double>(i), 0, 0, 0);
             if (direction)
                 band_line(canvas, d[0], d[1] + i * step, d[2], d[1] + i * step);
             else
                 band_line(canvas, d[0] + i * step, d[1], d[0] + i * step, d[3]);
         }
     GForgetColourMap(canvas);
-    gcolmap_GSetColourMapModes(canvas, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &saved);
+    gcolval_GSetColourMapModes(canvas, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &saved);
     return 0;
 }
 
@@ -581,11 +581,11 @@ short gdraw_GDrawColouredBar(GCanvasRecord *canvas, const GVector *first, const 
     GColourMapModes m = canvas->colourmap;
     m.mode = 1;
     m.levels = static_cast<int16_t>(std::clamp(n, 0L, 32767L));
-    gcolmap_GSetColourMapModes(canvas, GCMM_MODE | GCMM_LEVELS, &m);
+    gcolval_GSetColourMapModes(canvas, GCMM_MODE | GCMM_LEVELS, &m);
     double value = m.lower, inc = count > 1 ? (m.upper - m.lower) / static_cast<double>(count - 1) : 0.0;
     long step = d[3] >= d[1] ? 1 : -1;
     for (long i = 0; i < count; i++, value += inc) {
-        gcolmap_GColourByValue(canvas, value, 0, 0, 0);
+        gcolval_GColourByValue(canvas, value, 0, 0, 0);
         band_line(canvas, d[0], d[1] + i * step, d[2], d[1] + i * step);
     }
     GForgetColourMap(canvas);

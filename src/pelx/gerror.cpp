@@ -130,7 +130,7 @@ void GTerminate()
     ghatch_GDestroyHatchTable(nullptr);
     glines_GDestroyLineTable(nullptr);
     gmarker_GDestroyMarkerTable(nullptr);
-    gcolmap_GDestroyColourMapTable(nullptr);
+    gstyle_GDestroyColourMapTable(nullptr);
     gcolour_GCloseColourDatabase();
     gerror_GTerminateErrors();
     // A later GInitialise starts afresh.

@@ -344,7 +344,7 @@ void own_range(GCanvasRecord *canvas, const GGrid *g)
     GColourMapModes m = canvas->colourmap;
     m.datamin = lo;
     m.datamax = hi;
-    gcolmap_GSetColourMapModes(canvas, GCMM_DATAMIN | GCMM_DATAMAX, &m);
+    gcolval_GSetColourMapModes(canvas, GCMM_DATAMIN | GCMM_DATAMAX, &m);
 }
 
 // Patch centres into aux where it has no weight, or aux released.

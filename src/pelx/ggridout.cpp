@@ -83,7 +83,7 @@ unsigned char *ggrid_GGridGetOverlayValues(GCanvasRecord *canvas, const GGrid *g
     const GColourMapModes &m = canvas->colourmap;
     double lo = m.range == 1 ? m.lower : m.datamin, hi = m.range == 1 ? m.upper : m.datamax;
     long levels = 0, pixels[256];
-    gcolmap_GColourMapInfo(canvas, &levels, pixels, nullptr, nullptr);
+    gcolval_GColourMapInfo(canvas, &levels, pixels, nullptr, nullptr);
     double step = (hi - lo) / static_cast<double>(levels - 1);
     bool flat = levels < 2 || !(hi != lo) || !std::isfinite(step);
     for (long k = 0; k < nz; k++)

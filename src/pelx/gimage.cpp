@@ -89,7 +89,7 @@ long background_pixel(GCanvasRecord *c)
     if (c->device->modes.protocol == GP_X)
         return colour;
     long table[TABLE];
-    if (gcolmap_GGetPixelValues(c->device, table, c->device->tables[GT_COLOURS]) != 0 || colour >= TABLE)
+    if (gcolval_GGetPixelValues(c->device, table, c->device->tables[GT_COLOURS]) != 0 || colour >= TABLE)
         return 0;
     return table[colour] < 0 ? 0 : table[colour];
 }
@@ -313,7 +313,7 @@ GRasterImage *create_image(GCanvasRecord *canvas, long width, long height, const
         return nullptr;
     }
     long n = 0;
-    gcolmap_GColourMapInfo(canvas, &n, im->pixels, im->threshold_pixels, im->band_pixels);
+    gcolval_GColourMapInfo(canvas, &n, im->pixels, im->threshold_pixels, im->band_pixels);
     im->colours = static_cast<int16_t>(std::clamp<long>(n, 0, TABLE));
 
     im->value_type = static_cast<unsigned char>(value_type);

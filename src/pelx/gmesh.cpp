@@ -250,13 +250,13 @@ public:
         GSetLineModes(c_, GLM_COLOUR | GLM_CLOSE, &l);
         GColourMapModes m = c_->colourmap;
         m.mode = 0;
-        gcolmap_GSetColourMapModes(c_, GCMM_MODE, &m);
+        gcolval_GSetColourMapModes(c_, GCMM_MODE, &m);
     }
     ~SkirtColours()
     {
         reset_fill_style(c_);
         GSetLineModes(c_, GLM_COLOUR | GLM_CLOSE, &line_);
-        gcolmap_GSetColourMapModes(c_, GCMM_MODE, &mode_);
+        gcolval_GSetColourMapModes(c_, GCMM_MODE, &mode_);
     }
     SkirtColours(const SkirtColours &) = delete;
     SkirtColours &operator=(const SkirtColours &) = delete;

@@ -43,7 +43,7 @@ struct Scale {
 long map_colours(GCanvasRecord *canvas)
 {
     long n = 0, pixels[256];
-    gcolmap_GColourMapInfo(canvas, &n, pixels, nullptr, nullptr);
+    gcolval_GColourMapInfo(canvas, &n, pixels, nullptr, nullptr);
     return std::min(n, 256L);
 }
 

@@ -29,7 +29,7 @@ constexpr double FULL = 65356.0;
 
 GList *colours()
 {
-    GColourMap *m = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *m = gstyle_GGetColourMap(nullptr, 0);
     return m ? m->colours : nullptr;
 }
 long colour_count() { return std::max(0L, glist_GGetListLen(colours())); }
@@ -152,7 +152,7 @@ bool thin_solid_copying(const GCanvasRecord *canvas)
 
 }  // namespace
 
-int gcolmap_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns)
+int gpalette_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns)
 {
     if (!canvas)
         return -1;
@@ -166,7 +166,7 @@ int gcolmap_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns
     cm.coords = GCS_DC;
     GSetCanvasModes(canvas, GCM_CLIP | GCM_COORDS, &cm);
     GColourMapModes off{};
-    gcolmap_GSetColourMapModes(canvas, GCMM_MODE, &off);
+    gcolval_GSetColourMapModes(canvas, GCMM_MODE, &off);
 
     long n = colour_count();
     palette = Palette{true, rows, columns, width / columns, height / rows, (width % columns) / 2,
@@ -208,7 +208,7 @@ int gcolmap_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns
     return 0;
 }
 
-int gcolmap_GColourMapGetCell(GCanvasRecord *, long x, long y, long *cell)
+int gpalette_GColourMapGetCell(GCanvasRecord *, long x, long y, long *cell)
 {
     if (!palette.drawn || palette.highest < 0 || !cell)
         return -1;
@@ -218,7 +218,7 @@ int gcolmap_GColourMapGetCell(GCanvasRecord *, long x, long y, long *cell)
     return 0;
 }
 
-int gcolmap_GColourMapCellBox(GCanvasRecord *, long cell, long *x1, long *y1, long *x2, long *y2)
+int gpalette_GColourMapCellBox(GCanvasRecord *, long cell, long *x1, long *y1, long *x2, long *y2)
 {
     if (!palette.drawn || cell < 0 || cell > palette.highest)
         return -1;
@@ -230,7 +230,7 @@ int gcolmap_GColourMapCellBox(GCanvasRecord *, long cell, long *x1, long *y1, lo
     return 0;
 }
 
-int gcolmap_GColourMapGetPaletteEntry(GCanvasRecord *, long cell, long rgb[3], long hsv[3])
+int gpalette_GColourMapGetPaletteEntry(GCanvasRecord *, long cell, long rgb[3], long hsv[3])
 {
     if (!check(in_map(cell)))
         return -1;
@@ -242,7 +242,7 @@ int gcolmap_GColourMapGetPaletteEntry(GCanvasRecord *, long cell, long rgb[3], l
     return 0;
 }
 
-int gcolmap_GColourMapSetPaletteEntry(GCanvasRecord *canvas, long cell, int space, const long in[3], long out[3])
+int gpalette_GColourMapSetPaletteEntry(GCanvasRecord *canvas, long cell, int space, const long in[3], long out[3])
 {
     if (!canvas || !check(in_map(cell) && (space == 0 || space == 1)))
         return -1;
@@ -263,7 +263,7 @@ int gcolmap_GColourMapSetPaletteEntry(GCanvasRecord *canvas, long cell, int spac
     return 0;
 }
 
-int gcolmap_GApplyColourMapFunction(GCanvasRecord *canvas, int function, long first, long last, int end_flag)
+int gpalette_GApplyColourMapFunction(GCanvasRecord *canvas, int function, long first, long last, int end_flag)
 {
     long a = 0, b = 0;
     if (!canvas || !range(first, last, &a, &b) || !check(function >= 0 && function <= 2))
@@ -283,7 +283,7 @@ int gcolmap_GApplyColourMapFunction(GCanvasRecord *canvas, int function, long fi
     return 0;
 }
 
-GList *gcolmap_GColourMapCut(GCanvasRecord *canvas, long first, long last)
+GList *gpalette_GColourMapCut(GCanvasRecord *canvas, long first, long last)
 {
     long a = 0, b = 0;
     if (!canvas || !range(first, last, &a, &b))
@@ -300,7 +300,7 @@ GList *gcolmap_GColourMapCut(GCanvasRecord *canvas, long first, long last)
     return clip;
 }
 
-GList *gcolmap_GColourMapCopy(GCanvasRecord *canvas, long first, long last)
+GList *gpalette_GColourMapCopy(GCanvasRecord *canvas, long first, long last)
 {
     long a = 0, b = 0;
     if (!canvas || !range(first, last, &a, &b))
@@ -308,14 +308,14 @@ GList *gcolmap_GColourMapCopy(GCanvasRecord *canvas, long first, long last)
     return clip_of(a, b);
 }
 
-int gcolmap_GColourMapFreeClip(GCanvasRecord *, GList *clip)
+int gpalette_GColourMapFreeClip(GCanvasRecord *, GList *clip)
 {
     if (!check(clip != nullptr))
         return -1;
     return glist_GDestroyList(clip);
 }
 
-int gcolmap_GColourMapPaste(GCanvasRecord *canvas, long cell, GList *clip)
+int gpalette_GColourMapPaste(GCanvasRecord *canvas, long cell, GList *clip)
 {
     if (!canvas || !check(clip != nullptr && in_map(cell)))
         return -1;

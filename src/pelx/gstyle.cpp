@@ -289,18 +289,18 @@ GFont *gfont_GGetCanvasFont(GCanvasRecord *canvas, long index)
 
 // ---- colour maps ---------------------------------------------------------
 
-int gcolmap_GCreateDefColourMapTable() { return gtable_create_default<GColourMap>(); }
-GList *gcolmap_GCreateDevColourMapTable() { return gtable_create_dev<GColourMap>(); }
-int gcolmap_GCopyDefaultColourMapTable(GList *table) { return gtable_copy_default<GColourMap>(table); }
-int gcolmap_GIndexColourMapTable() { return gtable_index<GColourMap>(); }
-int gcolmap_GDestroyColourMapTable(GList *table) { return gtable_destroy<GColourMap>(table); }
-int gcolmap_GAddColourMap(const GColourMap *map) { return gtable_add(gtable_of<GColourMap>().def, map); }
-int gcolmap_GReplaceColourMap(GList *table, const GColourMap *map, long index)
+int gstyle_GCreateDefColourMapTable() { return gtable_create_default<GColourMap>(); }
+GList *gstyle_GCreateDevColourMapTable() { return gtable_create_dev<GColourMap>(); }
+int gstyle_GCopyDefaultColourMapTable(GList *table) { return gtable_copy_default<GColourMap>(table); }
+int gstyle_GIndexColourMapTable() { return gtable_index<GColourMap>(); }
+int gstyle_GDestroyColourMapTable(GList *table) { return gtable_destroy<GColourMap>(table); }
+int gstyle_GAddColourMap(const GColourMap *map) { return gtable_add(gtable_of<GColourMap>().def, map); }
+int gstyle_GReplaceColourMap(GList *table, const GColourMap *map, long index)
 {
     return gtable_replace(table ? table : gtable_of<GColourMap>().def, map, index);
 }
-GColourMap *gcolmap_GGetColourMap(GList *table, long index) { return gtable_get<GColourMap>(table, index); }
-GList *gcolmap_GGetDefaultColourMapTable() { return gtable_of<GColourMap>().def; }
+GColourMap *gstyle_GGetColourMap(GList *table, long index) { return gtable_get<GColourMap>(table, index); }
+GList *gstyle_GGetDefaultColourMapTable() { return gtable_of<GColourMap>().def; }
 
 // ---- marker and line modes -----------------------------------------------
 

@@ -14,6 +14,10 @@
 
 #include "gdriver.h"
 
+// Marks a function of the library's interface that this program itself
+// does not call: kept whole for the library's other clients, not dead code.
+#define PELX_API
+
 // ---- error registry ------------------------------------------------------
 
 int GInitialise(const char *directory, const char *config_file, const char *catalogue_path,
@@ -123,7 +127,7 @@ GList *gcolour_GCreateDevColourTable();
 int gcolour_GCopyDefaultColourTable(GList *table);
 int gcolour_GIndexColourTable();
 int gcolour_GDestroyColourTable(GList *table);
-void gcolour_GCopyColour(GColour *destination, const GColour *source);
+PELX_API void gcolour_GCopyColour(GColour *destination, const GColour *source);
 int gcolour_GAddColour(const GColour *colour);
 int gcolour_GAddMoreColour(GList *table, const GColour *colour);
 int gcolour_GReplaceColour(GList *table, const GColour *colour, long index);
@@ -183,7 +187,7 @@ GList *gmarker_GCreateDevMarkerTable();
 int gmarker_GCopyDefaultMarkerTable(GList *table);
 int gmarker_GIndexMarkerTable();
 int gmarker_GDestroyMarkerTable(GList *table);
-int GCopyMarker(GMarker *destination, const GMarker *source);
+PELX_API int GCopyMarker(GMarker *destination, const GMarker *source);
 int gmarker_GAddMarker(const GMarker *marker);
 int gmarker_GReplaceMarker(GList *table, const GMarker *marker, long index);
 GMarker *gmarker_GGetMarker(GList *table, long index);
@@ -194,7 +198,7 @@ GList *glines_GCreateDevLineTable();
 int glines_GCopyDefaultLineTable(GList *table);
 int glines_GIndexLineTable();
 int glines_GDestroyLineTable(GList *table);
-int GCopyLine(GLineStyle *destination, const GLineStyle *source);
+PELX_API int GCopyLine(GLineStyle *destination, const GLineStyle *source);
 int glines_GAddLine(const GLineStyle *line);
 int glines_GReplaceLine(GList *table, const GLineStyle *line, long index);
 GLineStyle *glines_GGetLine(GList *table, long index);
@@ -205,7 +209,7 @@ GList *ghatch_GCreateDevHatchTable();
 int ghatch_GCopyDefaultHatchTable(GList *table);
 int ghatch_GIndexHatchTable();
 int ghatch_GDestroyHatchTable(GList *table);
-int GCopyHatch(GHatch *destination, const GHatch *source);
+PELX_API int GCopyHatch(GHatch *destination, const GHatch *source);
 int ghatch_GAddHatch(const GHatch *hatch);
 int ghatch_GReplaceHatch(GList *table, const GHatch *hatch, long index);
 GHatch *ghatch_GGetHatch(GList *table, long index);
@@ -219,7 +223,7 @@ GList *gfont_GCreateDevFontTable();
 int gfont_GCopyDefaultFontTable(GList *table);
 int gfont_GIndexFontTable();
 int gfont_GDestroyFontTable(GList *table);
-int GCopyFont(GFont *destination, const GFont *source);
+PELX_API int GCopyFont(GFont *destination, const GFont *source);
 int gfont_GAddFont(const GFont *font);
 int gfont_GReplaceFont(GList *table, const GFont *font, long index);
 GFont *gfont_GGetFont(GList *table, long index);
@@ -236,15 +240,15 @@ struct GColourMap {
     char name[80];
     GList *colours;
 };
-int gcolmap_GCreateDefColourMapTable();
-GList *gcolmap_GCreateDevColourMapTable();
-int gcolmap_GCopyDefaultColourMapTable(GList *table);
-int gcolmap_GIndexColourMapTable();
-int gcolmap_GDestroyColourMapTable(GList *table);
-int gcolmap_GAddColourMap(const GColourMap *map);
-int gcolmap_GReplaceColourMap(GList *table, const GColourMap *map, long index);
-GColourMap *gcolmap_GGetColourMap(GList *table, long index);
-GList *gcolmap_GGetDefaultColourMapTable();
+int gstyle_GCreateDefColourMapTable();
+GList *gstyle_GCreateDevColourMapTable();
+int gstyle_GCopyDefaultColourMapTable(GList *table);
+int gstyle_GIndexColourMapTable();
+int gstyle_GDestroyColourMapTable(GList *table);
+int gstyle_GAddColourMap(const GColourMap *map);
+int gstyle_GReplaceColourMap(GList *table, const GColourMap *map, long index);
+GColourMap *gstyle_GGetColourMap(GList *table, long index);
+GList *gstyle_GGetDefaultColourMapTable();
 
 // Colour-map policy, process-wide: whether colour maps are worth loading,
 // whether a private X colour map is in use, whether one may be made
@@ -495,6 +499,7 @@ struct GTextModes {
 // Surface modes: drawing style (mask 0x1: 0 rows, 1 columns, 2 both, 4 rows;
 // for the marker surface 1 straight joins, 2 steps, 3 the steps' first
 // part, 4 drawn as a surface) and a flag (mask 0x2); one spare byte.
+enum : uint64_t { GSUM_STYLE = 0x1, GSUM_FLAG = 0x2 };
 struct GSurfaceModes {
     unsigned char style;
     unsigned char flag;
@@ -628,7 +633,7 @@ int GCloseCanvas(GCanvasRecord *canvas);
 int GSetCanvasModes(GCanvasRecord *canvas, uint64_t mask, const GCanvasModes *modes);
 int GGetCanvasModes(GCanvasRecord *canvas, GCanvasModes *modes);
 int GClearCanvas(GCanvasRecord *canvas);
-int GFlushCanvas(GCanvasRecord *canvas);
+PELX_API int GFlushCanvas(GCanvasRecord *canvas);
 GDeviceRecord *GDeviceFromCanvas(GCanvasRecord *canvas);
 int GGetCanvasColour(GCanvasRecord *canvas, long *colour, unsigned char selector);
 long GSetCanvasColour(long colour);
@@ -647,7 +652,7 @@ int GFudgePlotspaceTransform(GCanvasRecord *canvas, GXformPart *ps_to_cc);
 
 void gcoords_GInitialiseTransform(GXform *transform);
 GXform *gcoords_GCreateTransform();
-void gcoords_GCopyTransform(GXform *destination, const GXform *source);
+PELX_API void gcoords_GCopyTransform(GXform *destination, const GXform *source);
 void gcoords_GDestroyTransform(GXform *transform);
 void gcoords_GCombineTransforms(GXform *result, const GXform *first, const GXform *second);
 void gcoords_GHackXformToInvertYdim(GXform *transform, double height);
@@ -687,7 +692,7 @@ FILE *gparse_GOpenParseFile(const char *name, const char *directory);
 int gparse_GCloseParseFile(FILE *file);
 int gparse_GCreateParseTree(GParseNode **tree, FILE *file, const char *directory, GHashTable *keywords,
                             int *line);
-void gparse_GDestroyParseTree(GParseNode *node);
+PELX_API void gparse_GDestroyParseTree(GParseNode *node);
 // Frees a whole tree, the given head included.
 void gparse_GFreeParseTree(GParseNode *tree);
 char *GExpandParseString(const char *text);
@@ -736,7 +741,8 @@ short gdraw_GDrawArc(GCanvasRecord *canvas, const GVector *first, const GVector 
 short gdraw_GDrawMarkers(GCanvasRecord *canvas, const GVector *points);
 short gdraw_GDrawSelectMarker(GCanvasRecord *canvas, const GVector *points, long n);
 short gdraw_GDrawTextLines(GCanvasRecord *canvas, const GVector *points);
-short gdraw_GDrawGrid(GCanvasRecord *canvas, const GVector *p1, const GVector *p2, long n, const GVector *p3);
+PELX_API short gdraw_GDrawGrid(GCanvasRecord *canvas, const GVector *p1, const GVector *p2, long n,
+                               const GVector *p3);
 short GCommentOutput(GCanvasRecord *canvas, const char *text);
 short GClearArea(GCanvasRecord *canvas, const GVector *first, const GVector *second);
 
@@ -859,30 +865,30 @@ int gthresh_GGetThresholdValues(GCanvasRecord *canvas, long *count, double **val
 
 long GGetNumColourMaps(GDeviceRecord *device);
 long GGetNumColourMapsCanv(GCanvasRecord *canvas);
-int gcolmap_GColourMapIsPrivate(void *display, unsigned char *use_private);
+PELX_API int gcolval_GColourMapIsPrivate(void *display, unsigned char *use_private);
 // Loads colour map `index` into the device: the number of its colours (the
 // colour table's size on HP-GL), 0 when it cannot be loaded.
 long GUseColourMap(GDeviceRecord *device, long index);
 int GFreeColours(GDeviceRecord *device);
 int GForgetColourMap(GCanvasRecord *canvas);
-int gcolmap_GSetColourMapModes(GCanvasRecord *canvas, uint64_t mask, const GColourMapModes *modes);
-int gcolmap_GGetColourMapModes(GCanvasRecord *canvas, GColourMapModes *modes);
-int gcolmap_GSetDefaultColourMapModes(GCanvasRecord *canvas);
-int gcolmap_GCheckForColourMap(GCanvasRecord *canvas, long datum, double maximum, double minimum, double upper,
+int gcolval_GSetColourMapModes(GCanvasRecord *canvas, uint64_t mask, const GColourMapModes *modes);
+int gcolval_GGetColourMapModes(GCanvasRecord *canvas, GColourMapModes *modes);
+int gcolval_GSetDefaultColourMapModes(GCanvasRecord *canvas);
+int gcolval_GCheckForColourMap(GCanvasRecord *canvas, long datum, double maximum, double minimum, double upper,
                                double lower);
 // Colours from the first point of a vector of doubles.
 int GColourValue(GCanvasRecord *canvas, const GVector *points, int fill, int text, int full_style);
 // The same for a value already taken from a point.
-int gcolmap_GColourByValue(GCanvasRecord *canvas, double value, int fill, int text, int full_style);
-int gcolmap_GSetColour(GCanvasRecord *canvas, long index, int fill, int text);
+int gcolval_GColourByValue(GCanvasRecord *canvas, double value, int fill, int text, int full_style);
+int gcolval_GSetColour(GCanvasRecord *canvas, long index, int fill, int text);
 int GSetSpecialColour(GCanvasRecord *canvas, int line, int fill);
 // Device pixels of a colour list (null: colour map 0) into values[256].
-int gcolmap_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colours);
-int gcolmap_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256], long threshold_pixels[GTH_MAX],
+int gcolval_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colours);
+int gcolval_GColourMapInfo(GCanvasRecord *canvas, long *count, long pixels[256], long threshold_pixels[GTH_MAX],
                            long band_pixels[256]);
-int gcolmap_GRemoveColourMapColours(GDeviceRecord *device, long index);
-int gcolmap_GColourPolyLine(GCanvasRecord *canvas, GVector *points);
-int gcolmap_GColourPolarLine(GCanvasRecord *canvas, GVector *points);
+PELX_API int gcolval_GRemoveColourMapColours(GDeviceRecord *device, long index);
+int gcolval_GColourPolyLine(GCanvasRecord *canvas, GVector *points);
+int gcolval_GColourPolarLine(GCanvasRecord *canvas, GVector *points);
 
 // Colour-map files.
 int gcolmap_GWriteColourMapFile(const char *path);
@@ -993,22 +999,22 @@ long GImageMethod(long value);
 
 // Draws the palette over the whole device: 0, or -1 with (3, 22) for a grid
 // whose cells would be under one pixel.
-int gcolmap_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns);
+int gpalette_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long columns);
 // Cell lookups answer -1 until a palette was drawn.
-int gcolmap_GColourMapGetCell(GCanvasRecord *canvas, long x, long y, long *cell);
-int gcolmap_GColourMapCellBox(GCanvasRecord *canvas, long cell, long *x1, long *y1, long *x2, long *y2);
-int gcolmap_GColourMapGetPaletteEntry(GCanvasRecord *canvas, long cell, long rgb[3], long hsv[3]);
+int gpalette_GColourMapGetCell(GCanvasRecord *canvas, long x, long y, long *cell);
+int gpalette_GColourMapCellBox(GCanvasRecord *canvas, long cell, long *x1, long *y1, long *x2, long *y2);
+int gpalette_GColourMapGetPaletteEntry(GCanvasRecord *canvas, long cell, long rgb[3], long hsv[3]);
 // space 0: `in` is red, green, blue and `out` gets hue, saturation, value;
 // space 1 the other way round.
-int gcolmap_GColourMapSetPaletteEntry(GCanvasRecord *canvas, long cell, int space, const long in[3], long out[3]);
+int gpalette_GColourMapSetPaletteEntry(GCanvasRecord *canvas, long cell, int space, const long in[3], long out[3]);
 // function 0 fill (from the last cell, or the first with end flag 1),
 // 1 linear, 2 exponential interpolation between the end cells.
-int gcolmap_GApplyColourMapFunction(GCanvasRecord *canvas, int function, long first, long last, int end_flag);
+int gpalette_GApplyColourMapFunction(GCanvasRecord *canvas, int function, long first, long last, int end_flag);
 // Clip lists of owned colour copies; null for a range outside the map.
-GList *gcolmap_GColourMapCut(GCanvasRecord *canvas, long first, long last);
-GList *gcolmap_GColourMapCopy(GCanvasRecord *canvas, long first, long last);
-int gcolmap_GColourMapFreeClip(GCanvasRecord *canvas, GList *clip);
-int gcolmap_GColourMapPaste(GCanvasRecord *canvas, long cell, GList *clip);
+GList *gpalette_GColourMapCut(GCanvasRecord *canvas, long first, long last);
+GList *gpalette_GColourMapCopy(GCanvasRecord *canvas, long first, long last);
+int gpalette_GColourMapFreeClip(GCanvasRecord *canvas, GList *clip);
+int gpalette_GColourMapPaste(GCanvasRecord *canvas, long cell, GList *clip);
 // Passes changed cells of colour map 0 to the X colour cells (X devices
 // only; 0 elsewhere).
 int GSetColourMapColours(GDeviceRecord *device, long first, long count);

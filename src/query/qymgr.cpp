@@ -453,7 +453,6 @@ void qymgr_drain_pipe()
     }
 }
 
-const QyUi *qymgr_ui() { return ui; }
 nl_catd qymgr_catd() { return nlsfd; }
 
 uint32_t qymgr_mode_word(int exec_mode, int buffer_mode, int interactive_override)
@@ -833,7 +832,6 @@ void qymgr_qy_authorise()
 
 void *qymgr_qy_buffer() { return qb; }
 int qymgr_qy_buffer_size() { return qbsize; }
-int qymgr_qy_buffsize(int cid) { return doz_get_qbuffersize(cid); }
 
 void qymgr_qy_set_buffer_rows(int rows)
 {

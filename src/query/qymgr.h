@@ -96,7 +96,6 @@ void qymgr_qy_authorise();
 
 void *qymgr_qy_buffer();
 int qymgr_qy_buffer_size();
-int qymgr_qy_buffsize(int cid);
 // 0 means 1000.
 void qymgr_qy_set_buffer_rows(int rows);
 int qymgr_qy_connection();

@@ -15,7 +15,6 @@ void qymgr_drain_pipe();
 // Once the own interpreter has died, one line on standard error says so.
 void qymgr_note_death();
 
-const QyUi *qymgr_ui();
 nl_catd qymgr_catd();
 
 // The mode word of a query: from WAIT and SIGNAL_DONE, by the execution

@@ -336,7 +336,6 @@ char *doz_blob_name(const DozBlobDesc *desc, char *text)
     return text;
 }
 
-int doz_blob_size(const DozBlobDesc *desc) { return desc->size; }
 int doz_blob_flags(const DozBlobDesc *desc) { return desc->flags; }
 int doz_blob_subclass(const DozBlobDesc *desc) { return desc->subclass; }
 void doz_set_blob_flags(DozBlobDesc *desc, int flags) { desc->flags = flags; }

@@ -58,7 +58,6 @@ void set_quoting(int on);
 // the caller frees.
 inline constexpr size_t DOZ_BLOB_NAME_SIZE = 32;
 char *doz_blob_name(const DozBlobDesc *desc, char *text);
-int doz_blob_size(const DozBlobDesc *desc);
 int doz_blob_flags(const DozBlobDesc *desc);
 int doz_blob_subclass(const DozBlobDesc *desc);
 void doz_set_blob_flags(DozBlobDesc *desc, int flags);

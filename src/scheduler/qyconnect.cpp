@@ -539,5 +539,3 @@ int doz_dead(int cid)
 }
 
 const char *doz_client_dir() { return lib.client_dir.c_str(); }
-const char *doz_server_dir() { return lib.server_dir.c_str(); }
-const char *doz_install_dir() { return lib.install_dir.c_str(); }

@@ -177,5 +177,3 @@ void run_satellite(Connection *c, const std::string &command, const uint8_t flag
 }  // namespace qy
 
 void query_set_fork_option(const char *text) { lib.fork_option = text ? text : ""; }
-
-void doz_set_subc_wait_proc(DozSubcWaitProc proc) { lib.subc_wait_proc = proc; }

@@ -81,10 +81,8 @@ int doz_get_qstatus(int cid, int status[6]);
 int doz_set_qstatus(int cid, const int status[6]);
 int doz_dead(int cid);
 
-// The directories general_init settled (client, server, installation).
+// The client directory general_init settled.
 const char *doz_client_dir();
-const char *doz_server_dir();
-const char *doz_install_dir();
 
 // ---- requests ------------------------------------------------------------
 
@@ -147,7 +145,6 @@ void query_set_fork_option(const char *text);
 using DozForkProc = int (*)(int phase, int flag_a, int flag_b, const unsigned char *area, char ***env);
 // Waits for the satellite itself; non-zero when it did (status valid).
 using DozSubcWaitProc = int (*)(pid_t pid, int *status);
-void doz_set_subc_wait_proc(DozSubcWaitProc proc);
 
 // ---- asynchronous delivery -----------------------------------------------
 

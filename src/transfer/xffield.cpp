@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -85,6 +86,22 @@ int finish_text(XferReader &r)
     return r.text_len > 0 ? XFER_FIELD_TEXT : XFER_FIELD_NONE;
 }
 
+// The next character of the field, or -1 at the input's end or at the
+// row's terminator (each noted on the reader).
+int next_in_row(XferReader &r, int term)
+{
+    const int c = getc(r.in);
+    if (c == EOF) {
+        r.eof_input = true;
+        return -1;
+    }
+    if (term >= 0 && c == term) {
+        end_row(r);
+        return -1;
+    }
+    return c;
+}
+
 int read_delimited(XferReader &r, int type)
 {
     const int term = term_char(r);
@@ -118,15 +135,8 @@ int read_delimited(XferReader &r, int type)
     // Inside it.
     bool stopped = false;  // on a closing quote or a character the type refuses
     for (;;) {
-        c = getc(r.in);
-        if (c == EOF) {
-            r.eof_input = true;
+        if ((c = next_in_row(r, term)) < 0)
             break;
-        }
-        if (term >= 0 && c == term) {
-            end_row(r);
-            break;
-        }
         if (quoted) {
             if (c == '"') {
                 int next = getc(r.in);
@@ -152,18 +162,7 @@ int read_delimited(XferReader &r, int type)
     // After a field that stopped early: the rest up to its delimiter, or up
     // to the row's end, is dropped, unless the next field follows at once.
     if (stopped && !((r.last_item && term < 0) || (!r.last_item && !has_delimiter))) {
-        for (;;) {
-            c = getc(r.in);
-            if (c == EOF) {
-                r.eof_input = true;
-                break;
-            }
-            if (term >= 0 && c == term) {
-                end_row(r);
-                break;
-            }
-            if (may_delimit && is_delimiter(r, c))
-                break;
+        while ((c = next_in_row(r, term)) >= 0 && !(may_delimit && is_delimiter(r, c))) {
         }
     }
     return finish_text(r);
@@ -229,21 +228,16 @@ int read_binary(XferReader &r, int type, int length)
 
 int xfer_binary_size(int type, int length)
 {
-    switch (type) {
-    case DOZ_T_STRING: return length < 0 ? -1 : length + 1;
-    case DOZ_T_LONG: return 4;
-    case DOZ_T_SHORT: return 2;
-    case DOZ_T_REAL: return 8;
-    case DOZ_T_DATE:
-    case DOZ_T_TIME: return 6;
-    case DOZ_T_COMPLEX: return 16;
-    case DOZ_T_BOOL:
-    case DOZ_T_CHAR:
-    case DOZ_T_TINY: return 1;
-    case DOZ_T_SREAL: return 4;
-    case DOZ_T_BLOB: return 81;
-    default: return -1;
-    }
+    // A blob stands in the file as its 81-byte name field, not as the
+    // result row's reference; every other field as it stands in a row.
+    if (type == DOZ_T_BLOB)
+        return 81;
+    if (type < INT16_MIN || type > INT16_MAX)
+        return -1;
+    DozColDesc col{};
+    col.type = static_cast<int16_t>(type);
+    col.width = static_cast<int16_t>(std::clamp(length, -1, static_cast<int>(INT16_MAX)));
+    return doz_elem_size(col);
 }
 
 int xfer_read_field(XferReader &r, int type, int length)

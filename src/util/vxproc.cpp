@@ -68,15 +68,6 @@ int signal_setmask(const sigset_t *mask)
 
 int signal_getmask(sigset_t *mask) { return sigprocmask(SIG_BLOCK, nullptr, mask); }
 
-void signal_pause(const sigset_t *mask)
-{
-    sigset_t empty;
-    sigemptyset(&empty);
-    sigsuspend(mask ? mask : &empty);
-}
-
-int send_signal(pid_t pid, int sig) { return kill(pid, sig); }
-
 // ---- processes -----------------------------------------------------------
 
 static void decode_status(int st, int *exit_status, int *signalled)

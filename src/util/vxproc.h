@@ -25,9 +25,6 @@ int signal_unblock(int sig, sigset_t *previous);
 // Sets the process mask (null: the empty mask).
 int signal_setmask(const sigset_t *mask);
 int signal_getmask(sigset_t *mask);
-// Suspends with `mask` (null: the empty mask) until a signal is handled.
-void signal_pause(const sigset_t *mask);
-int send_signal(pid_t pid, int sig);
 // An end asked for by a signal.  The handler notes it (async-signal-safe);
 // a loop that takes events itself while it holds the server or the pointer
 // reads it, lets go of what it holds and returns, so the end can run.

@@ -279,10 +279,6 @@ int mb_wchar(wchar_t wc, char *buffer)
     return static_cast<int>(n);
 }
 
-void mb_wcharadv(wchar_t wc, char **pointer) { *pointer += mb_wchar(wc, *pointer); }
-
-void mb_wchari(wchar_t wc, char *buffer, int *index) { *index += mb_wchar(wc, buffer + *index); }
-
 int mb_strlen(const char *text)
 {
     int count = 0;
@@ -298,10 +294,8 @@ int mb_strlen(const char *text)
 static bool byte_code(int c) { return c >= 0 && c <= 255; }
 
 int ch_isalpha(int c) { return byte_code(c) && isalpha(c); }
-int ch_isalnum(int c) { return byte_code(c) && isalnum(c); }
 int ch_isdigit(int c) { return byte_code(c) && isdigit(c); }
 int ch_isxdigit(int c) { return byte_code(c) && isxdigit(c); }
-int ch_iscntrl(int c) { return byte_code(c) && iscntrl(c); }
 int ch_isspace(int c) { return byte_code(c) && isspace(c); }
 int ch_isprint(int c) { return c >= 256 || (byte_code(c) && isprint(c)); }
 int ch_toupper(int c) { return byte_code(c) ? toupper(c) : c; }

@@ -67,17 +67,13 @@ wchar_t mb_charat(const char *text);
 wchar_t mb_charadv(const char **text);
 wchar_t mb_charadvi(const char *text, int *index);
 int mb_wchar(wchar_t wc, char *buffer);
-void mb_wcharadv(wchar_t wc, char **pointer);
-void mb_wchari(wchar_t wc, char *buffer, int *index);
 int mb_strlen(const char *text);
 
 // ---- character classes (any code; 256 and above is printable only) -------
 
 int ch_isalpha(int c);
-int ch_isalnum(int c);
 int ch_isdigit(int c);
 int ch_isxdigit(int c);
-int ch_iscntrl(int c);
 int ch_isspace(int c);
 int ch_isprint(int c);
 int ch_toupper(int c);

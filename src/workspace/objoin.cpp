@@ -9,11 +9,9 @@
 // The initialiser sets the class flags and the standard methods; the
 // kind's own methods go into obmain_object_class[kind] after that.
 
-#include "obcheck.h"
 #include "obdict.h"
-#include "obmain.h"
+#include "obtext.h"
 #include "obview.h"
-#include "wsdict.h"
 #include "wsmain.h"
 #include "wsmgr.h"
 
@@ -28,46 +26,9 @@ namespace {
 
 // ---- group -----------------------------------------------------------------------------------
 
-const char *group_prefix() { return obmain_kind_prefix[OB_GROUP]; }
-
-void group_create(QueryObject **result, void *kind_data, int x, int y, QueryObject *drop)
-{
-    *result = nullptr;
-    auto *data = static_cast<ObGroupData *>(kind_data);
-    if (!data || !data->text[0])
-        return;
-    const ObPoint at{x, y};
-    obmain_std_create_object(result, group_prefix(), data, sizeof *data, &at, drop, OB_GROUP);
-    auto *copy = static_cast<ObGroupData *>((*result)->kind_data);
-    copy->text[sizeof copy->text - 1] = '\0';
-    obmain_ob_set_object_bounds(*result, group_prefix(), copy);
-}
-
-void group_edit(QueryObject *object, void *kind_data)
-{
-    auto *data = static_cast<ObGroupData *>(kind_data);
-    if (!object || !data || !data->text[0])
-        return;
-    obmain_std_edit_object(object, group_prefix(), data);
-    auto *copy = static_cast<ObGroupData *>(object->kind_data);
-    copy->text[sizeof copy->text - 1] = '\0';
-    obmain_ob_set_object_bounds(object, group_prefix(), copy);
-}
-
 void group_validate(void *kind_data, int check, int *result)
 {
-    *result = 1;
-    auto *data = static_cast<ObGroupData *>(kind_data);
-    if (!check || !data)
-        return;
-    char text[sizeof data->text];
-    safe_strcpy(text, data->text, sizeof text - 1);
-    // The check reads the text against a system table: a name of no
-    // column of the database passes it and is refused here.
-    if (!obcheck_checks().group(text) || !obcheck_unknown_name(text).empty()) {
-        *result = 0;
-        obcheck_error(OB_BAD_GROUP);
-    }
+    obtext_validate<ObGroupData>(kind_data, check, result, obcheck_checks().group, OB_BAD_GROUP, true);
 }
 
 bool array_statistic_exists()
@@ -104,11 +65,7 @@ void group_newval(void **value, QueryObject *)
     *value = &group_value;
 }
 
-void group_draw(QueryObject *object, int selected) { obmain_std_draw_object(object, group_prefix(), selected); }
-
 // ---- join ------------------------------------------------------------------------------------
-
-const char *join_prefix() { return obmain_kind_prefix[OB_JOIN]; }
 
 ObJoinData *join_data(QueryObject *o) { return static_cast<ObJoinData *>(o->kind_data); }
 
@@ -217,34 +174,21 @@ void take_tables(QueryObject *join, QueryObject *old_first, QueryObject *old_sec
     extend_outer_box(join);
 }
 
+// The tables come from the picks only, never from the dialog's record.
+void clear_tables(ObJoinData *copy) { copy->first = copy->second = nullptr; }
+
 void join_create(QueryObject **result, void *kind_data, int x, int y, QueryObject *drop)
 {
-    *result = nullptr;
-    auto *data = static_cast<ObJoinData *>(kind_data);
-    if (!data || !data->text[0])
-        return;
-    const ObPoint at{x, y};
-    obmain_std_create_object(result, join_prefix(), data, sizeof *data, &at, drop, OB_JOIN);
-    ObJoinData *copy = join_data(*result);
-    copy->text[sizeof copy->text - 1] = '\0';
-    // The tables come from the picks only, never from the dialog's record.
-    copy->first = copy->second = nullptr;
-    obmain_ob_set_object_bounds(*result, join_prefix(), copy);
-    take_tables(*result, nullptr, nullptr);
+    if (obtext_create<ObJoinData, OB_JOIN>(result, kind_data, x, y, drop, clear_tables))
+        take_tables(*result, nullptr, nullptr);
 }
 
 void join_edit(QueryObject *object, void *kind_data)
 {
-    auto *data = static_cast<ObJoinData *>(kind_data);
-    if (!object || !data || !data->text[0])
-        return;
-    ObJoinData *copy = join_data(object);
-    QueryObject *old_first = copy->first, *old_second = copy->second;
-    obmain_std_edit_object(object, join_prefix(), data);
-    copy->text[sizeof copy->text - 1] = '\0';
-    copy->first = copy->second = nullptr;
-    obmain_ob_set_object_bounds(object, join_prefix(), copy);
-    take_tables(object, old_first, old_second);
+    const ObJoinData *old = object && object->kind_data ? join_data(object) : nullptr;
+    QueryObject *old_first = old ? old->first : nullptr, *old_second = old ? old->second : nullptr;
+    if (obtext_edit<ObJoinData, OB_JOIN>(object, kind_data, clear_tables))
+        take_tables(object, old_first, old_second);
 }
 
 void join_move(QueryObject *object, ObPoint *point)
@@ -256,19 +200,11 @@ void join_move(QueryObject *object, ObPoint *point)
 
 void join_validate(void *kind_data, int check, int *result)
 {
-    *result = 1;
-    auto *data = static_cast<ObJoinData *>(kind_data);
-    if (!check || !data)
+    if (!obtext_validate<ObJoinData>(kind_data, check, result, obcheck_checks().join, OB_BAD_JOIN, true))
         return;
+    const auto *data = static_cast<const ObJoinData *>(kind_data);
     char text[sizeof data->text];
     safe_strcpy(text, data->text, sizeof text - 1);
-    // The check reads the text against a system table: a name of no
-    // column of the database passes it and is refused here.
-    if (!obcheck_checks().join(text) || !obcheck_unknown_name(text).empty()) {
-        *result = 0;
-        obcheck_error(OB_BAD_JOIN);
-        return;
-    }
     // Both sides of one table would pair every row of the one with every
     // row of the other: refused, with the table named.
     const std::string one = obcheck_join_one_table(text);
@@ -280,20 +216,7 @@ void join_validate(void *kind_data, int check, int *result)
 
 void join_permit(QueryObject *, int op, int *result)
 {
-    *result = 0;
-    if (op == 0 && wsdict_dictionary && wsdict_dictionary->joins) {
-        *result = 2;
-        obcheck_error(OB_JOIN_EXISTS);
-    }
-}
-
-ObJoinData join_value;
-
-void join_newval(void **value, QueryObject *)
-{
-    join_value = ObJoinData{};
-    join_value.kind = OB_JOIN;
-    *value = &join_value;
+    obtext_permit_one(&WsDictionary::joins, op, result, OB_JOIN_EXISTS);
 }
 
 void join_draw(QueryObject *object, int selected)
@@ -312,7 +235,7 @@ void join_draw(QueryObject *object, int selected)
                    static_cast<unsigned>(std::max(0, s.height)));
     XSetForeground(d, gc, selected ? obmain_gri.background : obmain_gri.foreground);
     XSetBackground(d, gc, selected ? obmain_gri.foreground : obmain_gri.background);
-    const char *label = obmain_ob_string_value(join_prefix(), object->kind_data);
+    const char *label = obmain_ob_string_value(obmain_kind_prefix[OB_JOIN], object->kind_data);
     XmString xs = XmStringGenerate(const_cast<char *>(label), nullptr, XmCHARSET_TEXT, nullptr);
     if (obmain_gri.label_fonts)
         XmStringDraw(d, w, obmain_gri.label_fonts, xs, gc, static_cast<Position>(s.x), static_cast<Position>(s.y + 2),
@@ -356,29 +279,19 @@ void objoin_ws_remove_join_to(const QueryObject *table)
 
 void objoin_initialise_join_object()
 {
-    obmain_set_class(OB_JOIN, 13, 1, 4, 0, 1, 1, 1, 0, 0);
-    obmain_load_prefix(OB_JOIN, 13);
-    ObClass &c = obmain_object_class[OB_JOIN];
+    ObClass &c = obtext_set_class<ObJoinData, OB_JOIN>(13, 13);
     c.create = join_create;
     c.edit = join_edit;
     c.move = join_move;
     c.validate = join_validate;
     c.permit = join_permit;
-    c.newval = join_newval;
     c.draw = join_draw;
-    c.undraw = obmain_std_undraw_object;
 }
 
 void objoin_initialise_group_object()
 {
-    obmain_set_class(OB_GROUP, 12, 1, 4, 0, 1, 1, 1, 0, 0);
-    obmain_load_prefix(OB_GROUP, 12);
-    ObClass &c = obmain_object_class[OB_GROUP];
-    c.create = group_create;
-    c.edit = group_edit;
+    ObClass &c = obtext_set_class<ObGroupData, OB_GROUP>(12, 12);
     c.validate = group_validate;
     c.permit = group_permit;
     c.newval = group_newval;
-    c.draw = group_draw;
-    c.undraw = obmain_std_undraw_object;
 }

@@ -569,9 +569,6 @@ void obmain_object_init(Widget toplevel, Widget canvas, const AppData *adata)
     }
 }
 
-// The canvas window exists only once the work area is realised.
-void obmain_ob_set_window(Window window) { obmain_gri.window = window; }
-
 void obmain_ob_set_stop_widget(Widget w) { ob_stop_widget = w; }
 
 // Every slot holds a method from the start, so the layout and the manager

@@ -328,53 +328,45 @@ void contents_freed()
 
 // ---- reading the lists ------------------------------------------------------------------------
 
-bool read_relations()
+// Runs a whole-list statement and appends one entry a row, made by `make`, to the list that
+// ends at `tail`; every BLOCK-th entry also goes into `index` when one is given.
+template <class T, class Make>
+bool read_list(const char *text, int row_size, T **tail, Make make, SparseEntry **index = nullptr)
 {
     int n;
-    const unsigned char *b = run(REL_ALL, 52, &n);
+    const unsigned char *b = run(text, row_size, &n);
     if (!b)
         return false;
-    DictRelation **tail = &wsdict_dictionary->relations;
     for (int i = 0; i < n; i++) {
-        DictRelation *r = relation_from_row(b + static_cast<size_t>(i) * 52);
-        append(tail, r);
-        if (i % BLOCK == 0)
-            push_sparse(rels_idx, r);
+        T *entry = make(b + static_cast<size_t>(i) * row_size);
+        append(tail, entry);
+        if (index && i % BLOCK == 0)
+            push_sparse(*index, entry);
     }
     return true;
+}
+
+bool read_relations()
+{
+    return read_list(REL_ALL, 52, &wsdict_dictionary->relations, relation_from_row, &rels_idx);
 }
 
 bool read_items()
 {
-    int n;
-    const unsigned char *b = run(ITEM_ALL, 76, &n);
-    if (!b)
-        return false;
-    DictItem **tail = &wsdict_dictionary->items;
-    for (int i = 0; i < n; i++) {
-        DictItem *it = item_from_row(b + static_cast<size_t>(i) * 76);
-        append(tail, it);
-        if (i % BLOCK == 0)
-            push_sparse(item_idx, it);
-    }
-    return true;
+    return read_list(ITEM_ALL, 76, &wsdict_dictionary->items, item_from_row, &item_idx);
+}
+
+DictUser *user_from_row(const unsigned char *row)
+{
+    auto *u = alloc_zeroed<DictUser>();
+    field_text(row, 0, 31, u->name, sizeof u->name);
+    u->access = field_i16(row, 32);
+    return u;
 }
 
 bool read_users()
 {
-    int n;
-    const unsigned char *b = run(USER_ALL, 34, &n);
-    if (!b)
-        return false;
-    DictUser **tail = &wsdict_dictionary->users;
-    for (int i = 0; i < n; i++) {
-        const unsigned char *row = b + static_cast<size_t>(i) * 34;
-        auto *u = alloc_zeroed<DictUser>();
-        field_text(row, 0, 31, u->name, sizeof u->name);
-        u->access = field_i16(row, 32);
-        append(tail, u);
-    }
-    return true;
+    return read_list(USER_ALL, 34, &wsdict_dictionary->users, user_from_row);
 }
 
 DictRelation *find_relation_linear(const char *name)
@@ -397,33 +389,44 @@ DictColumn *column_from(const unsigned char *row, int name_at, int key_at, int n
     return c;
 }
 
-bool read_columns()
+// Runs a statement whose rows are grouped by their relation's name (the
+// row's first field) and appends each row's entry, made by `make`, to that
+// relation's list `list`.  A row of no relation is handed to `orphan`.
+template <class T, class Make, class Orphan>
+bool read_by_relation(const char *text, int row_size, T *DictRelation::*list, Make make, Orphan orphan)
 {
     int n;
-    const unsigned char *b = run(statement(COL_ALL).c_str(), 24, &n);
+    const unsigned char *b = run(text, row_size, &n);
     if (!b)
         return false;
     DictRelation *rel = nullptr;
-    DictColumn **tail = nullptr;
+    T **tail = nullptr;
     char last[10] = "";
     bool first = true;
     for (int i = 0; i < n; i++) {
-        const unsigned char *row = b + static_cast<size_t>(i) * 24;
+        const unsigned char *row = b + static_cast<size_t>(i) * row_size;
         char name[10];
         field_text(row, 0, 9, name, sizeof name);
         if (first || strcmp(name, last) != 0) {
             first = false;
             safe_strcpy(last, name, sizeof last - 1);
             rel = find_relation_linear(name);
-            tail = rel ? list_tail(rel->columns) : nullptr;
+            tail = rel ? list_tail(rel->*list) : nullptr;
         }
-        if (!rel) {
-            say(vx_msgf(obmain_ob_nlsfd, WS_NO_RELATION, name));
-            continue;
-        }
-        append(tail, column_from(row, 9, 22, 23, true));
+        if (rel)
+            append(tail, make(row, rel));
+        else
+            orphan(name);
     }
     return true;
+}
+
+bool read_columns()
+{
+    return read_by_relation(
+        statement(COL_ALL).c_str(), 24, &DictRelation::columns,
+        [](const unsigned char *row, DictRelation *) { return column_from(row, 9, 22, 23, true); },
+        [](const char *name) { say(vx_msgf(obmain_ob_nlsfd, WS_NO_RELATION, name)); });
 }
 
 bool read_privileges()
@@ -449,37 +452,21 @@ bool read_privileges()
     return true;
 }
 
+DictIndex *index_from_row(const unsigned char *row, DictRelation *rel)
+{
+    auto *x = alloc_zeroed<DictIndex>();
+    safe_strcpy(x->relation, rel->name, sizeof x->relation - 1);
+    x->number = field_i32(row, 12);
+    field_text(row, 16, 17, x->location, sizeof x->location);
+    x->unique = field_byte(row, 33);
+    x->noupdate = field_byte(row, 34) ? 0 : 1;
+    return x;
+}
+
 bool read_indexes()
 {
-    int n;
-    const unsigned char *b = run(statement(INDEX_ALL).c_str(), 36, &n);
-    if (!b)
-        return false;
-    DictRelation *rel = nullptr;
-    DictIndex **tail = nullptr;
-    char last[10] = "";
-    bool first = true;
-    for (int i = 0; i < n; i++) {
-        const unsigned char *row = b + static_cast<size_t>(i) * 36;
-        char name[10];
-        field_text(row, 0, 9, name, sizeof name);
-        if (first || strcmp(name, last) != 0) {
-            first = false;
-            safe_strcpy(last, name, sizeof last - 1);
-            rel = find_relation_linear(name);
-            tail = rel ? list_tail(rel->indexes) : nullptr;
-        }
-        if (!rel)
-            continue;
-        auto *x = alloc_zeroed<DictIndex>();
-        safe_strcpy(x->relation, rel->name, sizeof x->relation - 1);
-        x->number = field_i32(row, 12);
-        field_text(row, 16, 17, x->location, sizeof x->location);
-        x->unique = field_byte(row, 33);
-        x->noupdate = field_byte(row, 34) ? 0 : 1;
-        append(tail, x);
-    }
-    return true;
+    return read_by_relation(statement(INDEX_ALL).c_str(), 36, &DictRelation::indexes, index_from_row,
+                            [](const char *) {});
 }
 
 DictIndex *index_of(DictRelation *rel, int number)
@@ -823,7 +810,6 @@ DictRelation *wsdict_find_relation(const char *name)
 }
 
 int wsdict_item_index(const DictItem **out, int max) { return sparse_list(item_idx, out, max); }
-int wsdict_relation_index(const DictRelation **out, int max) { return sparse_list(rels_idx, out, max); }
 
 // ---- object lists -------------------------------------------------------------------------------
 

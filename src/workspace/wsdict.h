@@ -164,7 +164,6 @@ DictItem *wsdict_find_item(const char *name);
 DictRelation *wsdict_find_relation(const char *name);
 // Entries of the sparse indexes, front first (for inspection).
 int wsdict_item_index(const DictItem **out, int max);
-int wsdict_relation_index(const DictRelation **out, int max);
 
 // ---- objects -------------------------------------------------------------------------
 

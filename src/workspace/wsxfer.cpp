@@ -205,16 +205,6 @@ void wsxfer_reset_counters()
         user.status(-1, -1, 0);
 }
 
-void wsxfer_last_status(int *query, int *database, int *filer)
-{
-    if (query)
-        *query = lastq;
-    if (database)
-        *database = lastd;
-    if (filer)
-        *filer = lastf;
-}
-
 // ---- Stop ------------------------------------------------------------------------------------
 
 void stop_transfer()

@@ -32,8 +32,6 @@ int perform_output_csv(const char *text, FILE *file, int api);
 // Zeroes the counters of the last load or unload and clears the transfer
 // dialog's status line (the status hook with -1, -1, 0).
 void wsxfer_reset_counters();
-// The status of the last query of program-interface mode that failed.
-void wsxfer_last_status(int *query, int *database, int *filer);
 
 // Polls the Stop button's window for events; unforced calls poll only about
 // once per xferCheckStopInterval.

@@ -17,19 +17,66 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace vxdl {
 
 namespace {
 
-XmFontList fixed_font(Display *dpy)
+XmFontList font_named(Display *dpy, const char *name)
 {
-    XFontStruct *fs = XLoadQueryFont(dpy, "fixed");
+    XFontStruct *fs = XLoadQueryFont(dpy, name);
     return fs ? XmFontListCreate(fs, const_cast<char *>(XmFONTLIST_DEFAULT_TAG)) : nullptr;
+}
+
+// A run that saves pictures for the README ($VX_IMAGE_DIR set) shows the
+// dialogs as the installed program does: the shipped application defaults'
+// fonts and toggle looks, merged into the display's resources.  Other runs
+// keep the "fixed" font, whose measures the tests' layouts were taken in.
+// Gives the defaults' fonts of the roles title, label, data, button and
+// text (the display window's tables), in that order; none when the run
+// saves no pictures.
+std::vector<std::string> shipped_look(Display *dpy)
+{
+    const char *images = getenv("VX_IMAGE_DIR");
+    const char *source = getenv("VX_SOURCE_DIR");
+    if (!images || !*images || !source)
+        return {};
+    std::ifstream in(std::string(source) + "/data/app-defaults/Vostrelane");
+    std::string line, kept;
+    // Only the looks: the file's translations name actions of the program's
+    // own widgets, which a test's widgets need not have.
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '!' || line.back() == '\\')
+            continue;
+        for (const char *word : {"Font:", "fontList:", "fillOnSelect:", "selectColor:"})
+            if (line.find(word) != std::string::npos) {
+                kept += line + "\n";
+                break;
+            }
+    }
+    XrmDatabase shipped = XrmGetStringDatabase(kept.c_str());
+    if (!shipped)
+        return {};
+    XrmDatabase db = XtDatabase(dpy);
+    XrmCombineDatabase(shipped, &db, True);
+    std::vector<std::string> fonts;
+    for (const char *role : {"title", "label", "data", "button", "text"}) {
+        std::string name = std::string("vostrelane.") + role + "Font";
+        std::string cls = std::string("Vostrelane.") + static_cast<char>(toupper(role[0])) + (role + 1) + "Font";
+        char *type = nullptr;
+        XrmValue value{};
+        fonts.push_back(XrmGetResource(db, name.c_str(), cls.c_str(), &type, &value) && value.addr
+                            ? std::string(value.addr, value.size ? value.size - 1 : 0)
+                            : "fixed");
+    }
+    return fonts;
 }
 
 struct Timer {
@@ -140,8 +187,16 @@ App &app()
         fprintf(stderr, "cannot open %s\n", cat.c_str());
         abort();
     }
-    XmFontList f = fixed_font(a->display);
-    a->adata.titleFont = a->adata.labelFont = a->adata.dataFont = a->adata.buttonFont = f;
+    XmFontList f = font_named(a->display, "fixed");
+    a->adata.titleFont = a->adata.labelFont = a->adata.dataFont = a->adata.buttonFont = a->adata.textFont = f;
+    const std::vector<std::string> shipped = shipped_look(a->display);
+    if (shipped.size() == 5) {
+        XmFontList *roles[] = {&a->adata.titleFont, &a->adata.labelFont, &a->adata.dataFont, &a->adata.buttonFont,
+                               &a->adata.textFont};
+        for (size_t i = 0; i < 5; i++)
+            if (XmFontList font = font_named(a->display, shipped[i].c_str()))
+                *roles[i] = font;
+    }
     // The build tree holds the catalogues and the workspace's bitmaps.
     static std::string base = getenv("VX_BUILD_DIR") ? getenv("VX_BUILD_DIR") : "/tmp";
     a->adata.install_dir = base.data();

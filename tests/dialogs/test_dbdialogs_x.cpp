@@ -129,7 +129,7 @@ TEST_F(Dialogs, OpenDatabaseListsPicksAndChecks)
         for (int i = 2; i < 150; i++)
             f << "DB" << i << " /d" << i << "\n";
     }
-    make(24, dldblst_initialise_database_list_dialog);
+    make(DL_DATABASE_LIST, dldblst_initialise_database_list_dialog);
     DbListValue v{};
     dl_copy(v.path, path);
     v.mode = 1;
@@ -192,7 +192,7 @@ TEST_F(Dialogs, OpenDatabaseListsPicksAndChecks)
 
 TEST_F(Dialogs, ConfigurationShowsChecksAndReadsBack)
 {
-    make(25, dldblst_initialise_database_config_dialog);
+    make(DL_DATABASE_CONFIG, dldbconf_initialise_database_config_dialog);
     DbConfigValue v{};
     for (int i = 0; i < DBC_NFIELDS; i++)
         v.field[i] = 1000 + i;
@@ -249,7 +249,7 @@ TEST_F(Dialogs, ConfigurationShowsChecksAndReadsBack)
 
 TEST_F(Dialogs, PasswordShowsStarsAndHoldsTheText)
 {
-    make(26, dlpwd_initialise_password_dialog);
+    make(DL_PASSWORD, dlpwd_initialise_password_dialog);
     PasswordValue pw = "";
     open(&pw, 5);
     Widget text = XmSelectionBoxGetChild(rec->widget, XmDIALOG_TEXT);
@@ -298,7 +298,7 @@ TEST_F(Dialogs, PasswordShowsStarsAndHoldsTheText)
 
 TEST_F(Dialogs, NamePromptTypesTrimsAndTakesAPickedVariable)
 {
-    make(7, dlname_initialise_name_dialog);
+    make(DL_NAME, dlname_initialise_name_dialog);
     EXPECT_EQ(rec->reference_mask, 1u << DL_KIND_VARIABLE);
     char name[13] = "";
     open(name, 2);
@@ -354,7 +354,7 @@ TEST_F(Dialogs, FileSelectionFilterFontAndPath)
     ASSERT_NE(fs, nullptr);
     XmFontList saved = dlmain_data_font;
     dlmain_data_font = XmFontListCreate(fs, const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
-    make(4, dlfile_initialise_file_dialog);
+    make(DL_FILE, dlfile_initialise_file_dialog);
     XmFontList mine = dlmain_data_font;
     dlmain_data_font = saved;
 
@@ -385,7 +385,7 @@ TEST_F(Dialogs, FileSelectionFilterFontAndPath)
 
 TEST_F(Dialogs, QueryTargetGroupsChecksAndNames)
 {
-    make(29, dltarget_initialise_target_dialog);
+    make(DL_TARGET, dltarget_initialise_target_dialog);
     TargetValue v{};
     v.target = TARGET_PIPE;
     dl_copy(v.result, "RSLT");
@@ -475,7 +475,7 @@ TEST_F(Dialogs, DozAndFileDialogsShowATypicalStatementAndPath)
 
 TEST_F(Dialogs, DozStatementsRunAndStayInTheHistory)
 {
-    make(30, dltql_initialise_doz_dialog);
+    make(DL_DOZ, dltql_initialise_doz_dialog);
     DozValue v = "";
     open(&v, 4);
     Widget text = XmCommandGetChild(rec->widget, XmDIALOG_COMMAND_TEXT);

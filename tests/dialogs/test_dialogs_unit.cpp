@@ -263,7 +263,7 @@ TEST_F(Table, ClearedSlotsReportUnsupportedMethods)
         EXPECT_EQ(dlmain_dialogs[i].object_class, -1);
         EXPECT_EQ(dlmain_dialogs[i].widget, nullptr);
     }
-    DialogRecord *r = &dlmain_dialogs[40];
+    DialogRecord *r = &dlmain_dialogs[DL_GRAPH_FORMAT_FILE];
     testing::internal::CaptureStderr();
     EXPECT_EQ(r->create(r, nullptr), -1);
     EXPECT_EQ(r->popup(r, 0, 0, 0, 0), -1);
@@ -280,7 +280,7 @@ struct Counts {
 
 TEST_F(Table, StandardCallbacksRunTheNotifyProcedures)
 {
-    DialogRecord *r = &dlmain_dialogs[30];
+    DialogRecord *r = &dlmain_dialogs[DL_DOZ];
     r->apply = [](DialogRecord *, int *done) { counts.apply++; *done = counts.done; };
     r->reset = [](DialogRecord *, int *done) { counts.reset++; *done = counts.done; };
     r->del = [](DialogRecord *, int *done) { counts.del++; *done = counts.done; };
@@ -315,7 +315,7 @@ TEST_F(Table, StandardCallbacksRunTheNotifyProcedures)
         i++;
     }
     // A record without notify procedures does nothing at all.
-    DialogRecord *bare = &dlmain_dialogs[31];
+    DialogRecord *bare = &dlmain_dialogs[DL_PROCEDURE];
     dlmain_std_ok_cb(nullptr, bare, nullptr);
     std_cancel_cb(nullptr, bare, nullptr);
     dlmain_std_delete_cb(nullptr, bare, nullptr);
@@ -325,7 +325,7 @@ TEST_F(Table, ButtonsDoNothingWhileTheirApplyRuns)
 {
     static int applies, reentered;
     applies = reentered = 0;
-    DialogRecord *r = &dlmain_dialogs[12];
+    DialogRecord *r = &dlmain_dialogs[DL_GROUP];
     // Pressing every button of the dialog again from inside its apply, as a
     // nested event loop would let the user do.
     r->apply = [](DialogRecord *rec, int *done) {
@@ -349,7 +349,7 @@ TEST_F(Table, ProhibitedApplyBlocksOkApplyAndDelete)
 {
     static int calls;
     calls = 0;
-    DialogRecord *r = &dlmain_dialogs[9];
+    DialogRecord *r = &dlmain_dialogs[DL_CONDITION];
     r->apply = r->del = [](DialogRecord *, int *) { calls++; };
     dlmain_disable_dialog_apply(r, 1);
     dlmain_std_ok_cb(nullptr, r, nullptr);
@@ -375,7 +375,7 @@ TEST_F(Table, TwentiethNestedApplyWarnsAndStillRuns)
             depth--;
         };
     testing::internal::CaptureStderr();
-    dlmain_std_apply_cb(nullptr, &dlmain_dialogs[0], nullptr);
+    dlmain_std_apply_cb(nullptr, &dlmain_dialogs[DL_ERROR], nullptr);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(deepest, 20);
     EXPECT_NE(err.find("Warning! DialogSupport. Too many nested applys!\n"), std::string::npos);

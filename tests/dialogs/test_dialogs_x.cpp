@@ -487,7 +487,7 @@ TEST_F(Framework, BorrowedDialogGetsItsRecordBack)
 {
     rec->setval = sub_setval;
     rec->reference_mask = 0x8;
-    DialogRecord *owner = &dlmain_dialogs[52];
+    DialogRecord *owner = &dlmain_dialogs[DL_ANNOTATION];
     owner->adopt = [](DialogRecord *, int id) { return &dlmain_dialogs[id]; };
     int value = 7;
     DlSubNotify procs;
@@ -572,7 +572,7 @@ protected:
         app();
         dlmain_clear_dialogs();
         made_ = Made{};
-        rec = &dlmain_dialogs[41];
+        rec = &dlmain_dialogs[DL_PRINTER];
         dlmain_std_record(rec, 41, counting_create, counting_setval, counting_getval);
         rec->reference = counting_reference;
         dlmain_make_when_needed(rec, app().other,
@@ -655,8 +655,8 @@ TEST_F(MadeWhenNeeded, PopdownAndDestroyOfAnUnmadeDialogMakeNothing)
     EXPECT_EQ(dlmain_dialog_widget(rec), nullptr);
     EXPECT_EQ(rec->destroy, dlmain_std_destroy_dialog);
     EXPECT_EQ(made_.creates, 0);
-    EXPECT_FALSE(dlmain_dialog_exists(&dlmain_dialogs[42]));
-    EXPECT_EQ(dlmain_dialog_widget(&dlmain_dialogs[42]), nullptr);
+    EXPECT_FALSE(dlmain_dialog_exists(&dlmain_dialogs[DL_SCALE_OFFSET]));
+    EXPECT_EQ(dlmain_dialog_widget(&dlmain_dialogs[DL_SCALE_OFFSET]), nullptr);
 }
 
 // Left to be made twice (start-up run again): nothing is made, the second
@@ -678,7 +678,7 @@ TEST_F(MadeWhenNeeded, LeftToBeMadeAgainMakesNothingAndTakesTheNewParent)
 // slot answers with the dialog's own methods and keeps its widget.
 TEST_F(MadeWhenNeeded, BorrowedBeforeItWasShown)
 {
-    DialogRecord *owner = &dlmain_dialogs[52];
+    DialogRecord *owner = &dlmain_dialogs[DL_ANNOTATION];
     owner->adopt = [](DialogRecord *, int id) { return &dlmain_dialogs[id]; };
     DlSubDialog borrowed;
     DlSubNotify procs;

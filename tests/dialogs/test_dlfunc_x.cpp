@@ -77,7 +77,7 @@ protected:
         vxdl::app();
         dlmain_clear_dialogs();
         dlmain_register_help_hook = [](Widget w, int id) { help_ids[w] = id; };
-        rec = &dlmain_dialogs[6];
+        rec = &dlmain_dialogs[DL_FUNCTION];
         dlfunc_initialise_function_dialog(rec);
         ASSERT_EQ(rec->create(rec, vxdl::app().top), 0);
         dir = vxtest::temp_dir("dlfunc");

@@ -42,7 +42,7 @@ protected:
     {
         vxdl::app();
         dlmain_clear_dialogs();
-        rec = &dlmain_dialogs[31];
+        rec = &dlmain_dialogs[DL_PROCEDURE];
         dlproc_initialise_procedure_dialog(rec);
         ASSERT_EQ(rec->create(rec, vxdl::app().top), 0);
         dir = vxtest::temp_dir("dlproc");

@@ -60,9 +60,9 @@ protected:
     {
         vxdl::app();
         dlmain_clear_dialogs();
-        dlgio_initialise_graphio_dialog(rec(40));
-        dlcio_initialise_colourmapio_dialog(rec(47));
-        dlhcio_initialise_hcio_dialog(rec(49));
+        dlsetio_initialise_graphio_dialog(rec(DL_GRAPH_FORMAT_FILE));
+        dlsetio_initialise_colourmapio_dialog(rec(DL_COLOUR_MAP_FILE));
+        dlsetio_initialise_hcio_dialog(rec(DL_HARDCOPY_FILE));
         for (int id : {40, 47, 49}) {
             ASSERT_EQ(rec(id)->create(rec(id), vxdl::app().other), 0);
             rec(id)->apply = count_apply;
@@ -241,7 +241,7 @@ class Printer : public testing::Test {
 protected:
     std::string dir;
     PrinterValue v = start_value();
-    DialogRecord *rec = &dlmain_dialogs[41];
+    DialogRecord *rec = &dlmain_dialogs[DL_PRINTER];
 
     void SetUp() override
     {
@@ -277,7 +277,7 @@ protected:
         else
             std::ofstream(path) << filters;
         setenv("VX_FILTERS_FILE", path.c_str(), 1);
-        initialise_printer_dialog(rec);
+        dlprinter_initialise_printer_dialog(rec);
         ASSERT_EQ(rec->create(rec, vxdl::app().other), 0);
         rec->apply = count_apply;
     }

@@ -99,7 +99,7 @@ protected:
 
 TEST_F(ViewDialogs, ViewOptionsShowThreeFlagsAndKeepTheSampleDataFlag)
 {
-    make(27, dlvopt_initialise_view_options_dialog);
+    make(DL_VIEW_OPTIONS, dlvopt_initialise_view_options_dialog);
     ViewOptionsValue v{1, 0, 1, 0};
     open(&v);
     Widget t[3] = {w("form1/vopt1T"), w("form1/vopt2T"), w("form1/vopt3T")};
@@ -186,7 +186,7 @@ protected:
 
 TEST_F(TableList, TheButtonsActOnTheSelectedTablesAndOkWritesTheList)
 {
-    make(28, dltlist_initialise_set_tables_dialog);
+    make(DL_SET_TABLES, dltlist_initialise_set_tables_dialog);
     // File order, whatever the flags.
     open_file("DEPT 0\nSTAFF 1\nSALES 1\nORDERS 1\n");
     ASSERT_NE(list, nullptr);
@@ -226,7 +226,7 @@ TEST_F(TableList, TheButtonsActOnTheSelectedTablesAndOkWritesTheList)
 
 TEST_F(TableList, AListNotReadWholeIsNeverWrittenOver)
 {
-    make(28, dltlist_initialise_set_tables_dialog);
+    make(DL_SET_TABLES, dltlist_initialise_set_tables_dialog);
     // A malformed pair: what came before it is listed, OK writes nothing.
     const std::string malformed = "STAFF 1\nDEPT yes\nSALES 1\n";
     open_file(malformed);

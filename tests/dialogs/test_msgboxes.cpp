@@ -27,15 +27,15 @@ protected:
     {
         app();
         dlmain_clear_dialogs();
-        dlerr_initialise_error_dialog(&dlmain_dialogs[0]);
-        dlwarn_initialise_warning_dialog(&dlmain_dialogs[1]);
-        dlconf_initialise_confirm_dialog(&dlmain_dialogs[2]);
-        dlprompt_initialise_prompt_dialog(&dlmain_dialogs[3]);
-        dlltp_initialise_ltp_dialog(&dlmain_dialogs[5]);
-        dlmess_dialog_manage_error(&dlmain_dialogs[0]);
-        dialog_manage_warning(&dlmain_dialogs[1]);
-        dlmess_dialog_manage_confirm(&dlmain_dialogs[2]);
-        dlmess_dialog_manage_prompt(&dlmain_dialogs[3]);
+        dlmess_initialise_error_dialog(&dlmain_dialogs[DL_ERROR]);
+        dlmess_initialise_warning_dialog(&dlmain_dialogs[DL_WARNING]);
+        dlmess_initialise_confirm_dialog(&dlmain_dialogs[DL_CONFIRM]);
+        dlmess_initialise_prompt_dialog(&dlmain_dialogs[DL_PROMPT]);
+        dlmess_initialise_ltp_dialog(&dlmain_dialogs[DL_LONG_TEXT_PROMPT]);
+        dlmess_dialog_manage_error(&dlmain_dialogs[DL_ERROR]);
+        dialog_manage_warning(&dlmain_dialogs[DL_WARNING]);
+        dlmess_dialog_manage_confirm(&dlmain_dialogs[DL_CONFIRM]);
+        dlmess_dialog_manage_prompt(&dlmain_dialogs[DL_PROMPT]);
         dlmess_dialog_register_alternate_shell(app().other);
         dlmess_dialog_set_error_mode(1);
         dlmess_reset_error_suppression();
@@ -176,7 +176,7 @@ TEST_F(MessageBoxes, ConfirmAnswers)
     EXPECT_EQ(confirm_answered(OK), 1);
     // Closed by the window manager right after a yes: the answer is no.
     EXPECT_EQ(confirm_answered(WM_CLOSE), 0);
-    EXPECT_FALSE(XtIsManaged(dlmain_dialogs[2].widget));
+    EXPECT_FALSE(XtIsManaged(dlmain_dialogs[DL_CONFIRM].widget));
 }
 
 TEST_F(MessageBoxes, ConfirmLabels)
@@ -191,7 +191,7 @@ TEST_F(MessageBoxes, ConfirmLabels)
     confirm_answered(CANCEL, 900, 901, &labels);
     EXPECT_EQ(labels, "OK/Cancel");
     unsigned char def = 0;
-    XtVaGetValues(dlmain_dialogs[2].widget, XmNdefaultButtonType, &def, nullptr);
+    XtVaGetValues(dlmain_dialogs[DL_CONFIRM].widget, XmNdefaultButtonType, &def, nullptr);
     EXPECT_EQ(def, XmDIALOG_CANCEL_BUTTON);
 }
 
@@ -199,7 +199,7 @@ TEST_F(MessageBoxes, RelaxedConfirmationAnswersYesUnlessForced)
 {
     relaxed_confirm = 1;
     EXPECT_EQ(dlmess_dialog_confirm(app().top, app().adata.catd, MANDATORY, -1, -1, 0), 1);
-    EXPECT_EQ(dlmain_dialogs[2].widget, nullptr);  // nothing was shown
+    EXPECT_EQ(dlmain_dialogs[DL_CONFIRM].widget, nullptr);  // nothing was shown
     auto p = vxdl::when_shown("confirm", [](Widget b) { vxdl::press_box(b, XmDIALOG_CANCEL_BUTTON); });
     EXPECT_EQ(dlmess_dialog_confirm(app().top, app().adata.catd, MANDATORY, -1, -1, 1), 0);
     EXPECT_TRUE(p->ran);
@@ -219,16 +219,16 @@ TEST_F(MessageBoxes, RecreatedOnAnotherParent)
 {
     // No parent: the alternate shell.
     EXPECT_NE(shown_error(nullptr, MANDATORY), "");
-    Widget first = dlmain_dialogs[0].widget;
+    Widget first = dlmain_dialogs[DL_ERROR].widget;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(XtParent(XtParent(first)), app().other);
     // The same parent keeps the box.
     EXPECT_NE(shown_error(app().other, MANDATORY), "");
-    EXPECT_EQ(dlmain_dialogs[0].widget, first);
+    EXPECT_EQ(dlmain_dialogs[DL_ERROR].widget, first);
     // Another parent: a new box on it, still answering.
     EXPECT_EQ(shown_error(app().top, NOT_NUMERIC, "z"), "\"z\" is not a number.");
-    ASSERT_NE(dlmain_dialogs[0].widget, nullptr);
-    EXPECT_EQ(XtParent(XtParent(dlmain_dialogs[0].widget)), app().top);
+    ASSERT_NE(dlmain_dialogs[DL_ERROR].widget, nullptr);
+    EXPECT_EQ(XtParent(XtParent(dlmain_dialogs[DL_ERROR].widget)), app().top);
     EXPECT_EQ(vxdl::find(app().other, "error"), nullptr);
 }
 
@@ -278,7 +278,7 @@ TEST_F(MessageBoxes, PromptReplies)
     ASSERT_NE(r, nullptr);
     EXPECT_STREQ(r, "v1");
     EXPECT_EQ(shown, "Name of the view:|");
-    Widget text = XmSelectionBoxGetChild(dlmain_dialogs[3].widget, XmDIALOG_TEXT);
+    Widget text = XmSelectionBoxGetChild(dlmain_dialogs[DL_PROMPT].widget, XmDIALOG_TEXT);
     int max = 0;
     XtVaGetValues(text, XmNmaxLength, &max, nullptr);
     EXPECT_EQ(max, 255);
@@ -300,7 +300,7 @@ TEST_F(MessageBoxes, BoxShownFromInsideAnotherWaitsForItsOwnAnswer)
     auto e = vxdl::when_shown("confirm", [&](Widget) {
         auto inner = vxdl::when_shown("error", [&](Widget b) { vxdl::press_box(b, XmDIALOG_OK_BUTTON); });
         dlmess_dialog_show_error(app().top, app().adata.catd, MANDATORY);
-        confirm_still_up = XtIsManaged(dlmain_dialogs[2].widget);
+        confirm_still_up = XtIsManaged(dlmain_dialogs[DL_CONFIRM].widget);
         vxdl::when_shown("confirm", [](Widget b) { vxdl::press_box(b, XmDIALOG_OK_BUTTON); });
     });
     EXPECT_EQ(dlmess_dialog_confirm(app().top, app().adata.catd, MANDATORY, -1, -1, 1), 1);
@@ -310,7 +310,7 @@ TEST_F(MessageBoxes, BoxShownFromInsideAnotherWaitsForItsOwnAnswer)
 
 TEST_F(MessageBoxes, RevisionBoxShowsItsTextsFormatted)
 {
-    DialogRecord *r = &dlmain_dialogs[5];
+    DialogRecord *r = &dlmain_dialogs[DL_LONG_TEXT_PROMPT];
     ASSERT_EQ(r->create(r, app().top), 0);
     Widget box = r->widget;
     ASSERT_NE(box, nullptr);

@@ -122,7 +122,7 @@ struct ErrorBoxes {
     {
         auto *b = static_cast<ErrorBoxes *>(client);
         b->timer = 0;
-        Widget box = dlmain_dialogs[0].widget;
+        Widget box = dlmain_dialogs[DL_ERROR].widget;
         if (box && XtIsManaged(box)) {
             b->texts.push_back(vxdl::message(box));
             vxdl::press_box(box, XmDIALOG_OK_BUTTON);

@@ -12,7 +12,10 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -375,6 +378,63 @@ TEST_F(Formatter, LongStringsControlCharactersAndClipping)
     for (const auto &l : clipped)
         EXPECT_LE(l.size(), 5000u);
     EXPECT_EQ(clipped[3].size(), 5000u);
+}
+
+// Whole numbers of every width read "%*d" of their column's width (wider
+// when they need it), the missing marker -9999 blanks; a line of them
+// too long is cut at 5000 characters like any other.
+TEST_F(Formatter, WholeNumbersAsPrintfWritesThem)
+{
+    struct Case {
+        int type;
+        int64_t value;
+    } cases[] = {
+        {DOZ_T_LONG, 0},          {DOZ_T_LONG, 7},           {DOZ_T_LONG, -1},         {DOZ_T_LONG, 12345678},
+        {DOZ_T_LONG, 123456789},  {DOZ_T_LONG, INT32_MAX},   {DOZ_T_LONG, INT32_MIN},  {DOZ_T_LONG, -9999},
+        {DOZ_T_LONG, -9998},      {DOZ_T_LONG, -99990},      {DOZ_T_SHORT, INT16_MIN}, {DOZ_T_SHORT, INT16_MAX},
+        {DOZ_T_SHORT, -9999},     {DOZ_T_TINY, 0},           {DOZ_T_TINY, 255},
+    };
+    auto cell = [](const Case &c) {
+        return c.type == DOZ_T_LONG    ? L(static_cast<int32_t>(c.value))
+               : c.type == DOZ_T_SHORT ? S(static_cast<int16_t>(c.value))
+                                       : T(static_cast<uint8_t>(c.value));
+    };
+    auto text = [](int64_t v, int width) {
+        char b[64];
+        snprintf(b, sizeof b, "%*lld", width, static_cast<long long>(v));
+        return v == -9999 ? std::string(strlen(b), ' ') : std::string(b);
+    };
+    for (const Case &c : cases) {
+        // The column's width is the name's (at least 8) or the declared one.
+        for (int declared : {1, 12}) {
+            SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(declared));
+            int ds = make({column("V", c.type, declared, 0), column("W", DOZ_T_LONG, 4, 0)}, {{cell(c), L(5)}});
+            const int width = std::max(8, declared);
+            auto got = print(ds, -1, 200, 2, -1, 0);
+            ASSERT_EQ(got.size(), 5u);
+            EXPECT_EQ(got[3], "  " + text(c.value, width) + "  " + text(5, 8) + "  ");
+            dsmgr_ds_clear();
+            dsmgr_ds_init(nullptr, nullptr);
+        }
+    }
+
+    // 600 columns of ten characters: the line stops at 5000, inside a
+    // number, with the warning.
+    std::vector<DozColDesc> wide;
+    std::vector<Cell> row;
+    std::string whole;
+    for (int i = 0; i < 600; i++) {
+        wide.push_back(column(("C" + std::to_string(i)).c_str(), DOZ_T_LONG, 10, 0));
+        int32_t v = i % 7 == 3 ? -9999 : (i - 300) * 1234567;
+        row.push_back(L(v));
+        whole += (i ? "  " : "") + text(v, 10);
+    }
+    int big = make(wide, {row});
+    testing::internal::CaptureStderr();
+    auto clipped = print(big, -1, 200, 0, -1, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning! DyPrt. Line clipped at 5000 chars\n");
+    ASSERT_EQ(clipped.size(), 5u);
+    EXPECT_EQ(clipped[3], whole.substr(0, 5000));
 }
 
 TEST_F(Formatter, MultibyteTextIsNeverSplit)

@@ -73,8 +73,8 @@ void build_window()
     Widget work = dymain_display_init(shell, mw, &adata, nullptr);
     XmMainWindowSetAreas(mw, nullptr, nullptr, nullptr, nullptr, work);
     install_translations();
-    dlerr_initialise_error_dialog(&dlmain_dialogs[0]);
-    dlmess_dialog_manage_error(&dlmain_dialogs[0]);
+    dlmess_initialise_error_dialog(&dlmain_dialogs[DL_ERROR]);
+    dlmess_dialog_manage_error(&dlmain_dialogs[DL_ERROR]);
     dy_hooks.query_shell = app.top;
     qymgr_qy_use_widget(canvas());
     dsmgr_ds_init(canvas(), nullptr);

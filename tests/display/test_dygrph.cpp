@@ -49,7 +49,7 @@ protected:
         gokit::record_boxes();
         dlmess_reset_error_suppression();
         ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
+        gokinds_go_initialise_objects(nullptr);
         gomain_go_set_run_mode(0);
         gomain_go_set_wid(0);
         single = *gomain_graph_class[0];

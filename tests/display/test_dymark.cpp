@@ -54,14 +54,14 @@ protected:
         h.show_error = gokit::record_box;
         h.get_selstate = [] {
             uint64_t w = 0;
-            dygrph_dy_get_selstate(&w);
+            dymark_dy_get_selstate(&w);
             return static_cast<int>(w);
         };
         h.value_readout = dy_value_readout;
         h.flush_value_readout = dy_flush_value_readout;
         go_set_display_hooks(&h);
         gokit::boxes().clear();
-        gomain_go_initialise_objects(nullptr);
+        gokinds_go_initialise_objects(nullptr);
         gomain_go_set_run_mode(0);
         gomain_go_set_wid(0);
         dymark_hooks = DyMarkerHooks{};
@@ -182,7 +182,7 @@ double x_of(int marker, int slot = 0)
 uint64_t state()
 {
     uint64_t w = 0;
-    dygrph_dy_get_selstate(&w);
+    dymark_dy_get_selstate(&w);
     return w;
 }
 
@@ -200,7 +200,7 @@ struct Step {
 int key(const char *name) { return dymark_graph_action(name); }
 int status(int first, int second)
 {
-    dygrph_dy_update_marker_status(first, second);
+    dymark_dy_update_marker_status(first, second);
     return -1;
 }
 int act(int code, int reason = 0, int flag = 0, double x = 0, double y = 0)
@@ -284,7 +284,7 @@ TEST_F(Markers, KeysTogglesFollowAndSuppression)
          },
          -1, ON, 1, NONE, {0, 1, 1, 0}, nullptr},
         {"suppressed: next does nothing", [] {
-             dygrph_dy_supress_markers();
+             dymark_dy_supress_markers();
              return key("marker_next");
          },
          0, ON | DY_SEL_SUPPRESSED, 1, NONE, {}, nullptr},
@@ -335,7 +335,7 @@ TEST_F(Markers, DrawsSelectionsAndKindsWithoutMarkers)
     b->format->graphtype = 5;  // bar
     int changed = 0;
     EXPECT_EQ(dygrph_dy_notify_property_change(0, 0, &changed), 1);
-    EXPECT_TRUE(dygrph_dy_markers_supressed());
+    EXPECT_TRUE(dymark_dy_markers_supressed());
     const std::vector<Step> bar = {
         {"keys on a bar graph do nothing", [] { return key("marker_left"); }, 0, ON | DY_SEL_SUPPRESSED, 2, NONE, {},
          nullptr},

@@ -4,7 +4,8 @@
 // by its accelerator, the keys moving the markers through XTest, the values
 // the read-out receives, the window's pixels at the markers and back, Set
 // marker at a point's pixels, a kind without data markers, and a stand-in
-// read-out dialog placed at the Cursor item the first time.  The picture of
+// read-out dialog placed at the Cursor item the first time, also with the
+// window moved and the menu never posted there.  The picture of
 // the graph with both markers is saved (into $VX_IMAGE_DIR when set).
 
 #include "dygraphkit.h"  // first: gtest before the X headers
@@ -38,7 +39,7 @@ const void *filled_with = nullptr;
 
 void install_readout_dialog()
 {
-    DialogRecord &r = dlmain_dialogs[50];
+    DialogRecord &r = dlmain_dialogs[DL_MARKER_VALUES];
     r.widget = XmCreateFormDialog(displevel, const_cast<char *>("markerValues"), nullptr, 0);
     r.popup = [](DialogRecord *rec, int x, int y, int mode, int purpose) {
         shown.push_back({x, y, mode, purpose});
@@ -76,7 +77,7 @@ void key(KeySym k) { keys({}, k); }
 uint64_t state()
 {
     uint64_t w = 0;
-    dygrph_dy_get_selstate(&w);
+    dymark_dy_get_selstate(&w);
     return w;
 }
 
@@ -247,7 +248,7 @@ TEST_F(MarkerWindow, MarkersThroughThePaneTheAcceleratorsAndTheKeys)
     EXPECT_FALSE(XmToggleButtonGadgetGetState(marker_enable1_t));
     EXPECT_FALSE(XmToggleButtonGadgetGetState(marker_enable2_t));
     EXPECT_FALSE(XtIsSensitive(marker_enable2_t));
-    EXPECT_FALSE(XtIsManaged(dlmain_dialogs[50].widget)) << "the read-out taken down";
+    EXPECT_FALSE(XtIsManaged(dlmain_dialogs[DL_MARKER_VALUES].widget)) << "the read-out taken down";
     EXPECT_EQ(mnsel_marker_value()->entry[0][0].set, 0);
     const Picture off = shot();
     differences(before, off, at, 8, near_it, elsewhere);
@@ -261,6 +262,67 @@ TEST_F(MarkerWindow, MarkersThroughThePaneTheAcceleratorsAndTheKeys)
     EXPECT_EQ(shown[1].mode, 0) << "default placement";
     accelerator(XK_1);
     ASSERT_TRUE(vxdl::pump_until([] { return state() == 0; }));
+}
+
+// The root place of a menu item while its menu is posted.
+bool posted_place(Widget item, int &x, int &y)
+{
+    Widget pane = XtParent(item);
+    if (!vxdl::pump_until([&] {
+            XWindowAttributes a{};
+            return XtIsRealized(pane) && XGetWindowAttributes(dpy(), XtWindow(pane), &a) &&
+                   a.map_state == IsViewable;
+        }))
+        return false;
+    Position gx = 0, gy = 0;
+    XtVaGetValues(item, XmNx, &gx, XmNy, &gy, nullptr);
+    Window child = 0;
+    return XTranslateCoordinates(dpy(), XtWindow(pane), DefaultRootWindow(dpy()), gx, gy, &x, &y, &child);
+}
+
+// Shown first by its accelerator, the Select menu never posted where the
+// window now stands (it was, before the window moved), the read-out is
+// asked for at the Cursor item as it stands when the menu is posted there.
+TEST_F(MarkerWindow, ReadoutFirstShownAtTheItemOfTheMenuWhereTheWindowStands)
+{
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(state(), 0u);
+    Window child = 0;
+    int wx = 0, wy = 0;
+    XTranslateCoordinates(dpy(), XtWindow(displevel), DefaultRootWindow(dpy()), 0, 0, &wx, &wy, &child);
+    struct Place {
+        int x, y;
+    } places[] = {{wx + 97, wy + 61}, {wx, wy}};
+    for (const Place &p : places) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        XMoveWindow(dpy(), XtWindow(displevel), p.x, p.y);
+        ASSERT_TRUE(vxdl::pump_until([&] {
+            int x = 0, y = 0;
+            XTranslateCoordinates(dpy(), XtWindow(displevel), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
+            return x == p.x && y == p.y;
+        }));
+        mnsel_reset();
+        const size_t before = shown.size();
+        accelerator(XK_1);
+        ASSERT_TRUE(vxdl::pump_until([] { return (state() & DY_SEL_FIRST) != 0; }));
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_EQ(shown.back().mode, 3);
+        EXPECT_EQ(shown.back().purpose, 3);
+        // The menu posted: its Cursor item stands where the read-out was asked.
+        vxdl::click(select_c);
+        int ix = 0, iy = 0;
+        ASSERT_TRUE(posted_place(select_cursor_b, ix, iy));
+        EXPECT_EQ(shown.back().x, ix);
+        EXPECT_EQ(shown.back().y, iy);
+        key(XK_Escape);
+        vxdl::pump_until([] {
+            XWindowAttributes a{};
+            return !XGetWindowAttributes(dpy(), XtWindow(XtParent(select_cursor_b)), &a) ||
+                   a.map_state != IsViewable;
+        });
+        accelerator(XK_1);
+        ASSERT_TRUE(vxdl::pump_until([] { return state() == 0; }));
+    }
 }
 
 TEST_F(MarkerWindow, SetMarkerAtAPointsPixelsPicksThatRow)

@@ -110,7 +110,7 @@ protected:
         dsmgr_ds_init(nullptr, nullptr);
         gokit::record_boxes();
         ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
+        gokinds_go_initialise_objects(nullptr);
         gomain_go_set_run_mode(0);
         dygrph_dy_resize(600, 450);
     }
@@ -150,7 +150,7 @@ void expect_window(const GoGraph *g, double xmin, double xmax, double ymin, doub
 TEST_F(ZoomView, APanMovesTheSelectedGraphsOwnWindowAndStopsAtItsWorld)
 {
     GoGraph *a = line_graph(5, 5), *b = line_graph(300, 5);
-    EXPECT_EQ(dygrph_dy_zoom_pan(DY_PAN_LEFT), 0) << "an unzoomed graph does not pan";
+    EXPECT_EQ(dyzoom_dy_zoom_pan(DY_PAN_LEFT), 0) << "an unzoomed graph does not pan";
     EXPECT_FALSE(b->zoomed);
     const GoZoomWindow wa{8, 4, 4, 2, 0, 0}, wb{16, 12, 8, 6, 0, 0};
     ASSERT_EQ(dygraph_dy_select_graph(a, 1), 1);
@@ -158,39 +158,39 @@ TEST_F(ZoomView, APanMovesTheSelectedGraphsOwnWindowAndStopsAtItsWorld)
     ASSERT_EQ(dygraph_dy_select_graph(b, 1), 1);
     ASSERT_EQ(dy_zoom_graph_absolute(&wb), 1);
     expect_window(a, 2, 4, 4, 8);
-    EXPECT_EQ(dygrph_dy_is_multi_zoomed(), 0);
+    EXPECT_EQ(dyzoom_dy_is_multi_zoomed(), 0);
     // b was zoomed last; a, selected, pans its own window.
     ASSERT_EQ(dygraph_dy_select_graph(a, 1), 1);
-    ASSERT_EQ(dygrph_dy_zoom_pan(DY_PAN_RIGHT), 1);
+    ASSERT_EQ(dyzoom_dy_zoom_pan(DY_PAN_RIGHT), 1);
     expect_window(a, 4, 6, 4, 8);
     expect_window(b, 6, 8, 12, 16);
-    ASSERT_EQ(dygrph_dy_zoom_pan(DY_PAN_UP), 1);
+    ASSERT_EQ(dyzoom_dy_zoom_pan(DY_PAN_UP), 1);
     expect_window(a, 4, 6, 8, 12);
     // The world (the unzoomed axes, 0 to 10 across) stops the window: a
     // pan wholly beyond it collapses when clipped and changes nothing.
     const double *world = a->canvas->modes.axisbox;
     const double left = std::min(world[0], world[3]);
     ASSERT_DOUBLE_EQ(left, 0);
-    ASSERT_EQ(dygrph_dy_zoom_pan(DY_PAN_LEFT), 1);
-    ASSERT_EQ(dygrph_dy_zoom_pan(DY_PAN_LEFT), 1);
+    ASSERT_EQ(dyzoom_dy_zoom_pan(DY_PAN_LEFT), 1);
+    ASSERT_EQ(dyzoom_dy_zoom_pan(DY_PAN_LEFT), 1);
     expect_window(a, 0, 2, 8, 12);
-    EXPECT_EQ(dygrph_dy_zoom_pan(DY_PAN_LEFT), 0);
+    EXPECT_EQ(dyzoom_dy_zoom_pan(DY_PAN_LEFT), 0);
     expect_window(a, 0, 2, 8, 12);
     GoZoomWindow box{};
-    ASSERT_EQ(dygrph_dy_zoom_box(&box), 1);
+    ASSERT_EQ(dyzoom_dy_zoom_box(&box), 1);
     EXPECT_DOUBLE_EQ(box.xmin, left);
     // A pan replaces the window: one pop leaves the graph unzoomed.
-    ASSERT_EQ(dygrph_dy_popzoom_graph(), 1);
+    ASSERT_EQ(dyzoom_dy_popzoom_graph(), 1);
     EXPECT_FALSE(a->zoomed);
-    EXPECT_EQ(dygrph_dy_zoom_box(&box), 0);
+    EXPECT_EQ(dyzoom_dy_zoom_box(&box), 0);
     // Zooms push: the pop goes back one, the unzoom all the way.
     ASSERT_EQ(dygraph_dy_select_graph(b, 1), 1);
     const GoZoomWindow inner{15, 13, 7.5, 6.5, 0, 0};
     ASSERT_EQ(dy_zoom_graph_absolute(&inner), 1);
-    EXPECT_EQ(dygrph_dy_is_multi_zoomed(), 1);
-    ASSERT_EQ(dygrph_dy_popzoom_graph(), 1);
+    EXPECT_EQ(dyzoom_dy_is_multi_zoomed(), 1);
+    ASSERT_EQ(dyzoom_dy_popzoom_graph(), 1);
     expect_window(b, 6, 8, 12, 16);
-    ASSERT_EQ(dygrph_dy_unzoom_graph(1), 1);
+    ASSERT_EQ(dyzoom_dy_unzoom_graph(1), 1);
     EXPECT_FALSE(b->zoomed);
     EXPECT_EQ(b->zoom, nullptr);
     EXPECT_TRUE(gokit::boxes().empty());
@@ -226,7 +226,7 @@ TEST_F(ZoomView, ARefusedMeasureLeavesTheErrorModeAsItWas)
         SCOPED_TRACE(mode);
         gokit::boxes().clear();
         dlmess_dialog_set_error_mode(mode);
-        EXPECT_EQ(dygrph_dy_use_measure(0), 0);
+        EXPECT_EQ(dyzoom_dy_use_measure(0), 0);
         EXPECT_EQ(dlmess_dialog_get_error_mode(), mode);
         ASSERT_EQ(gokit::boxes().size(), 1u);
         EXPECT_EQ(gokit::boxes()[0].rfind("69/23: ", 0), 0u) << gokit::boxes()[0];

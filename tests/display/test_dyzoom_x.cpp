@@ -165,7 +165,7 @@ TEST_F(ZoomWindow, ARectangleZoomsToTheValuesAtItsCornersAndPopsAndUnzoomsBack)
     const int x2 = f.right - (f.right - f.left) / 8, y2 = f.bottom - (f.bottom - f.top) / 8;
     const auto a = values_at(g, x1, y1, 1), b = values_at(g, x2, y2, 1);
     ErrorBoxes boxes;
-    drag(x1, y1, x2, y2, [] { EXPECT_EQ(dygrph_dy_zoom_graph(), 1); });
+    drag(x1, y1, x2, y2, [] { EXPECT_EQ(dyzoom_dy_zoom_graph(), 1); });
     ASSERT_TRUE(g->zoomed);
     EXPECT_DOUBLE_EQ(g->zoom->xmin, std::min(a[0], b[0]));
     EXPECT_DOUBLE_EQ(g->zoom->xmax, std::max(a[0], b[0]));
@@ -177,22 +177,22 @@ TEST_F(ZoomWindow, ARectangleZoomsToTheValuesAtItsCornersAndPopsAndUnzoomsBack)
         EXPECT_TRUE(dypic::save_png(dypic::grab(dpy(), XtWindow(displevel)), std::string(dir) + "/zoomed.png"));
     }
     char lo[80] = "", hi[80] = "", ylo[80] = "", yhi[80] = "";
-    EXPECT_EQ(dygrph_dy_get_zoom_limits(lo, hi, ylo, yhi), 1);
+    EXPECT_EQ(dyzoom_dy_get_zoom_limits(lo, hi, ylo, yhi), 1);
     EXPECT_NEAR(atof(lo), g->zoom->xmin, 0.01 * (g->zoom->xmax - g->zoom->xmin) + 0.01);
 
     // A rectangle of no height changes nothing.
     const GoZoomWindow was = *g->zoom;
-    drag(x1, y1, x2, y1, [] { EXPECT_EQ(dygrph_dy_zoom_graph(), 0); });
+    drag(x1, y1, x2, y1, [] { EXPECT_EQ(dyzoom_dy_zoom_graph(), 0); });
     EXPECT_DOUBLE_EQ(g->zoom->xmin, was.xmin);
     EXPECT_DOUBLE_EQ(g->zoom->ymax, was.ymax);
     EXPECT_TRUE(boxes.texts.empty());
 
     // A second zoom inside: popped back to the first, then unzoomed.
     const Frame z = frame_of(g);
-    drag(z.left + 20, z.top + 20, z.right - 20, z.bottom - 20, [] { EXPECT_EQ(dygrph_dy_zoom_graph(), 1); });
-    EXPECT_EQ(dygrph_dy_is_multi_zoomed(), 1);
+    drag(z.left + 20, z.top + 20, z.right - 20, z.bottom - 20, [] { EXPECT_EQ(dyzoom_dy_zoom_graph(), 1); });
+    EXPECT_EQ(dyzoom_dy_is_multi_zoomed(), 1);
     EXPECT_LT(g->zoom->xmax - g->zoom->xmin, was.xmax - was.xmin);
-    EXPECT_EQ(dygrph_dy_popzoom_graph(), 1);
+    EXPECT_EQ(dyzoom_dy_popzoom_graph(), 1);
     EXPECT_DOUBLE_EQ(g->zoom->xmin, was.xmin);
     EXPECT_DOUBLE_EQ(g->zoom->xmax, was.xmax);
     EXPECT_TRUE(shot().rgb == zoomed.rgb) << "the first zoom's picture again";
@@ -215,7 +215,7 @@ TEST_F(ZoomWindow, RefusedZoomsTellWhy)
     {
         ErrorBoxes boxes;
         drag(a->x + a->width / 2, a->y + a->height / 3, b->x + b->width / 2, b->y + b->height * 2 / 3,
-             [] { EXPECT_EQ(dygrph_dy_zoom_graph(), 0); });
+             [] { EXPECT_EQ(dyzoom_dy_zoom_graph(), 0); });
         ASSERT_TRUE(vxdl::pump_until([&] { return !boxes.texts.empty(); }));
         EXPECT_EQ(boxes.texts[0], refused) << "corners in two graphs";
     }
@@ -225,7 +225,7 @@ TEST_F(ZoomWindow, RefusedZoomsTellWhy)
     {
         ErrorBoxes boxes;
         const Frame f = frame_of(a);
-        drag(f.left + 10, f.top + 10, f.right - 10, f.bottom - 10, [] { EXPECT_EQ(dygrph_dy_zoom_graph(), 0); });
+        drag(f.left + 10, f.top + 10, f.right - 10, f.bottom - 10, [] { EXPECT_EQ(dyzoom_dy_zoom_graph(), 0); });
         ASSERT_TRUE(vxdl::pump_until([&] { return !boxes.texts.empty(); }));
         EXPECT_EQ(boxes.texts[0], refused) << "a kind without zoom";
     }
@@ -254,15 +254,15 @@ TEST_F(ZoomWindow, TwoZoomedGraphsPanApart)
         const Frame f = frame_of(g);
         const int w = f.right - f.left, h = f.bottom - f.top;
         drag(f.left + w / 2, f.top + h * 6 / 10, f.left + w * 3 / 4, f.top + h * 85 / 100,
-             [] { EXPECT_EQ(dygrph_dy_zoom_graph(), 1); });
+             [] { EXPECT_EQ(dyzoom_dy_zoom_graph(), 1); });
         ASSERT_TRUE(g->zoomed);
     }
     const GoZoomWindow wa = *a->zoom, wb = *b->zoom;
     ASSERT_EQ(dygraph_dy_select_graph(a, 1), 1);
-    dygrph_dy_zoom_pan_left_action(canvas(), nullptr, nullptr, nullptr);
+    dyzoom_dy_zoom_pan_left_action(canvas(), nullptr, nullptr, nullptr);
     dygrph_dy_select_box(0);
     ASSERT_EQ(dygraph_dy_select_graph(b, 1), 1);
-    dygrph_dy_zoom_pan_up_action(canvas(), nullptr, nullptr, nullptr);
+    dyzoom_dy_zoom_pan_up_action(canvas(), nullptr, nullptr, nullptr);
     const double wide = wa.xmax - wa.xmin, high = wb.ymax - wb.ymin;
     EXPECT_NEAR(a->zoom->xmax, wa.xmax - wide, 1e-9) << "a moved left by its own width";
     EXPECT_DOUBLE_EQ(a->zoom->ymax, wa.ymax);
@@ -287,7 +287,7 @@ TEST_F(ZoomWindow, TheValueCursorReadsClickedPointsUntilAKey)
     const auto q = pixel(g, *t.x, *t.y);
     const auto v = values_at(g, q[0], q[1], 0);
     const DozColDesc *xt = nullptr, *yt = nullptr;
-    gomain_go_get_tinfos(g, g->first, &xt, &yt, nullptr);
+    gostat_go_get_tinfos(g, g->first, &xt, &yt, nullptr);
     const DyCursorTexts texts = dyzoom_cursor_texts(v[0], v[1], xt, yt);
     const std::string want = vx_msgf(go_dy_nlsfd(), DY_CURSOR_VALUES, texts.y.c_str(), texts.x.c_str());
     std::string prompt, shown;
@@ -302,7 +302,7 @@ TEST_F(ZoomWindow, TheValueCursorReadsClickedPointsUntilAKey)
                            key(XK_q);
                        }});
     s.start();
-    EXPECT_EQ(dygrph_dy_use_cursor(), 1);
+    EXPECT_EQ(dyzoom_dy_use_cursor(), 1);
     EXPECT_EQ(prompt, vx_msgf(go_dy_nlsfd(), DY_PROMPT_POINT));
     EXPECT_EQ(shown, want);
     EXPECT_NEAR(v[0], *t.x, 1.0) << "the clicked row's x";
@@ -317,9 +317,9 @@ TEST_F(ZoomWindow, AVerticalMeasureHasNoSlopeAndARefusalLeavesErrorBoxesOn)
     const Frame f = frame_of(g);
     const int x = (f.left + f.right) / 2;
     const auto a = values_at(g, x, f.bottom - 20, 0), b = values_at(g, x, f.top + 20, 0);
-    drag(x, f.bottom - 20, x + 15, f.top + 20, [] { EXPECT_EQ(dygrph_dy_use_measure(1), 1); });
+    drag(x, f.bottom - 20, x + 15, f.top + 20, [] { EXPECT_EQ(dyzoom_dy_use_measure(1), 1); });
     const DozColDesc *xt = nullptr, *yt = nullptr;
-    gomain_go_get_tinfos(g, g->first, &xt, &yt, nullptr);
+    gostat_go_get_tinfos(g, g->first, &xt, &yt, nullptr);
     const DyMeasureTexts t = dyzoom_measure_texts(a[0], a[1], b[0], b[1], xt, yt);
     EXPECT_EQ(t.slope, "???");
     EXPECT_EQ(footer(), vx_msgf(go_dy_nlsfd(), DY_MEASURE_VALUES, t.dx.c_str(), t.dy.c_str(), "???", "???"));
@@ -329,7 +329,7 @@ TEST_F(ZoomWindow, AVerticalMeasureHasNoSlopeAndARefusalLeavesErrorBoxesOn)
     c->modes &= ~2;
     {
         ErrorBoxes boxes;
-        EXPECT_EQ(dygrph_dy_use_measure(0), 0);
+        EXPECT_EQ(dyzoom_dy_use_measure(0), 0);
         ASSERT_TRUE(vxdl::pump_until([&] { return !boxes.texts.empty(); }));
         EXPECT_EQ(boxes.texts[0], vx_msgf(go_dy_nlsfd(), DY_MEASURE_REFUSED));
     }

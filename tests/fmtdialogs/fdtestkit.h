@@ -78,7 +78,7 @@ inline bool start(int colours)
     const std::string cat = build_dir() + "/messages/SUN4SOLARIS/C/pelx.cat";
     if (GInitialise(config_dir.c_str(), "pelx.cfg", cat.c_str(), (etc + "/pelx.rgb").c_str()) != 0)
         return false;
-    go_initialise_pixmaps(a.other, nullptr);
+    gopix_go_initialise_pixmaps(a.other, nullptr);
     dlbox_create_graph_boxes(a.other);
     return true;
 }

@@ -64,9 +64,9 @@ protected:
     {
         ASSERT_TRUE(fdtest::start(4));
         dsmgr_ds_init(nullptr, nullptr);
-        gomain_go_initialise_objects(&app().adata);
-        axes = make(32, dlaxis_initialise_axis_dialog);
-        titles = make(33, dltitle_initialise_title_dialog);
+        gokinds_go_initialise_objects(&app().adata);
+        axes = make(DL_AXIS, dlaxis_initialise_axis_dialog);
+        titles = make(DL_TITLE, dltitle_initialise_title_dialog);
     }
     // Opens a dialog on its value, as the Format menu does.
     static void open(DialogRecord *rec, void *value)

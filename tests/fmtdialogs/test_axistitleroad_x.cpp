@@ -35,8 +35,8 @@ using namespace dygk;
 using namespace fdroad;
 namespace fs = std::filesystem;
 
-DialogRecord *axes() { return &dlmain_dialogs[32]; }
-DialogRecord *titles() { return &dlmain_dialogs[33]; }
+DialogRecord *axes() { return &dlmain_dialogs[DL_AXIS]; }
+DialogRecord *titles() { return &dlmain_dialogs[DL_TITLE]; }
 Widget in(DialogRecord *rec, const char *name) { return vxdl::find(rec->widget, name); }
 
 // The first dataset's points: x and y of each.

@@ -35,12 +35,12 @@ Window area_window() { return XtWindow(w().area); }
 
 using Rgb = std::vector<long>;
 
-long ncolours() { return glist_GGetListLen(gcolmap_GGetColourMap(nullptr, 0)->colours); }
+long ncolours() { return glist_GGetListLen(gstyle_GGetColourMap(nullptr, 0)->colours); }
 // The library's colours as 0xRRGGBB, 8-bit components as the palette reads them.
 long rgb_of(long cell)
 {
     long rgb[3], hsv[3];
-    gcolmap_GColourMapGetPaletteEntry(nullptr, cell, rgb, hsv);
+    gpalette_GColourMapGetPaletteEntry(nullptr, cell, rgb, hsv);
     return rgb[0] << 16 | rgb[1] << 8 | rgb[2];
 }
 Rgb map_rgb()
@@ -80,7 +80,7 @@ long cell_shows(long cell) { return shown(pixel_at(cx(cell), cy(cell))); }
 // colour's 16-bit components (within one step of 8 bits).
 bool shows_its_colour(long cell)
 {
-    const GColour *c = gcolour_GGetColour(gcolmap_GGetColourMap(nullptr, 0)->colours, cell);
+    const GColour *c = gcolour_GGetColour(gstyle_GGetColourMap(nullptr, 0)->colours, cell);
     const unsigned long p = pixel_at(cx(cell), cy(cell));
     if (c->pixel < 0 || p != static_cast<unsigned long>(c->pixel))
         return false;

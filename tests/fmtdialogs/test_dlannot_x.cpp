@@ -329,7 +329,7 @@ TEST_F(Annotation, StyleOkWritesAtOnceAndCancelTakesTheSubDialogsDown)
     // The arrows button opens the arrows dialog on the same text.
     edit_text(a);
     vxdl::click(dlannot_button(56));
-    ASSERT_TRUE(vxdl::pump_until([&] { return up(56); }));
+    ASSERT_TRUE(vxdl::pump_until([&] { return up(DL_ARROW); }));
     EXPECT_TRUE(errors.texts.empty());
     EXPECT_TRUE(dlannot_used(56));
 
@@ -344,7 +344,7 @@ TEST_F(Annotation, StyleOkWritesAtOnceAndCancelTakesTheSubDialogsDown)
     cancel(ANNOT);
     EXPECT_FALSE(up(STYLE));
     EXPECT_FALSE(up(POSITION));
-    EXPECT_FALSE(up(56));
+    EXPECT_FALSE(up(DL_ARROW));
     for (int id : {STYLE, POSITION, 56})
         EXPECT_FALSE(dlannot_used(id)) << id;
     const int b = add_text();

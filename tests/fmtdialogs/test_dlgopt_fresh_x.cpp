@@ -25,8 +25,8 @@ class FreshGraphOptionsDialog : public fdtest::DisplayShell {};
 TEST_F(FreshGraphOptionsDialog, OptionValuesWithNoEntrySurviveTheFirstApply)
 {
     ASSERT_TRUE(fdtest::start(4));
-    gomain_go_initialise_objects(&app().adata);
-    DialogRecord *dialog = make(45, dlgopt_initialise_gopt_dialog);
+    gokinds_go_initialise_objects(&app().adata);
+    DialogRecord *dialog = make(DL_GRAPH_OPTIONS, dlgopt_initialise_gopt_dialog);
 
     // A bar graph; its bar type menu has two entries.
     auto f = std::make_unique<GoFormat>(*goprop_go_default_graph_format());

@@ -63,7 +63,7 @@ TEST(OptionsStack, TheShadedSurfaceMaskTopToBottom)
 TEST(OptionsStack, EveryKindShowsItsGroupsInTheTablesOrder)
 {
     // The kinds' own masks, from their class records.
-    gomain_go_initialise_objects(nullptr);
+    gokinds_go_initialise_objects(nullptr);
     const Stack gaps = {"mdata_gaP", "aend_gaP"};
     auto with_gaps = [&](Stack rest) {
         rest.insert(rest.begin(), gaps.begin(), gaps.end());

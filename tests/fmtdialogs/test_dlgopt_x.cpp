@@ -206,8 +206,8 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(fdtest::start(4));
-        gomain_go_initialise_objects(&app().adata);
-        dialog = make(45, dlgopt_initialise_gopt_dialog);
+        gokinds_go_initialise_objects(&app().adata);
+        dialog = make(DL_GRAPH_OPTIONS, dlgopt_initialise_gopt_dialog);
     }
     void TearDown() override
     {

@@ -36,8 +36,8 @@ protected:
     {
         setenv("XBMLANGPATH", VX_TREE_BITMAPS "/%B", 1);
         ASSERT_TRUE(fdtest::start(4));
-        gomain_go_initialise_objects(&app().adata);
-        dialog = make(35, dlgrph_initialise_grph_dialog);
+        gokinds_go_initialise_objects(&app().adata);
+        dialog = make(DL_GRAPH_FORMAT, dlgrph_initialise_grph_dialog);
     }
     // Opens the dialog on a format, as the Format menu does.
     static void open(GoFormat *f) { DisplayShell::open(35, f, dlgrph_row(0).colour); }

@@ -42,7 +42,7 @@ TEST(MarkerValuesDemo, TheDialogShowsTheMarkersReadOut)
 {
     start_demo();
     ASSERT_NE(as_graph(run_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE")), nullptr);
-    DialogRecord *rec = &dlmain_dialogs[50];
+    DialogRecord *rec = &dlmain_dialogs[DL_MARKER_VALUES];
     ASSERT_TRUE(dlmain_dialog_exists(rec));
 
     // Marker 1 (Ctrl-Shift-1) opens the read-out; 40 points on; marker 2

@@ -39,7 +39,7 @@ class MarkerValues : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dialog = &dlmain_dialogs[50];
+        dialog = &dlmain_dialogs[DL_MARKER_VALUES];
         dlmkval_initialise_mkval_dialog(dialog);
         dialog->create(dialog, vxdl::app().other);
         dialog->dismiss = [](DialogRecord *rec, int *done) {

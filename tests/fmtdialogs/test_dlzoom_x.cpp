@@ -64,7 +64,7 @@ std::vector<std::string> limits()
 {
     char t[4][80] = {};
     GoZoomWindow w{};
-    if (!dygrph_dy_zoom_box(&w) || !dygrph_dy_get_zoom_limits(t[0], t[1], t[2], t[3]))
+    if (!dyzoom_dy_zoom_box(&w) || !dyzoom_dy_get_zoom_limits(t[0], t[1], t[2], t[3]))
         return {"", "", "", ""};
     return {dlzoom_limit_text(t[0], w.xmin), dlzoom_limit_text(t[1], w.xmax), dlzoom_limit_text(t[2], w.ymin),
             dlzoom_limit_text(t[3], w.ymax)};
@@ -168,7 +168,7 @@ protected:
     {
         ASSERT_NE(graph, nullptr);
         ASSERT_TRUE(dlmain_dialog_exists(dialog())) << "slot 55 filled at start-up";
-        dygrph_dy_unzoom_graph(1);
+        dyzoom_dy_unzoom_graph(1);
         vxdl::pump_idle();
         ASSERT_FALSE(graph->zoomed);
     }
@@ -232,7 +232,7 @@ TEST_F(ZoomDialog, LimitsTypedInEitherOrderZoomToTheSameWindow)
     // The x axis labels its limits as dates; the fields hold numbers that
     // Set zoom reads back to the same window.
     char label[80] = "";
-    ASSERT_EQ(dygrph_dy_get_zoom_limits(label, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(dyzoom_dy_get_zoom_limits(label, nullptr, nullptr, nullptr), 1);
     double v = 0;
     EXPECT_FALSE(dlzoom_read_limit(label, &v)) << label;
     EXPECT_EQ(fields()[0], number(want.xmin));

@@ -219,7 +219,7 @@ TEST_F(AxesRoad, ASecondAxisOnTheRightAndTheColourBarApplied)
         const Frame f = frame_of(g);
         const int lo = std::min(f.top, f.bottom), hi = std::max(f.top, f.bottom);
         long n = 0, pixels[256] = {}, thresholds[GTH_MAX] = {}, bands[256] = {};
-        gcolmap_GColourMapInfo(g->canvas, &n, pixels, thresholds, bands);
+        gcolval_GColourMapInfo(g->canvas, &n, pixels, thresholds, bands);
         ASSERT_GT(n, 1);
         const int x = f.left - 40 - 15;
         EXPECT_TRUE(found(p, x, hi - 2, rgb_of(static_cast<Pixel>(pixels[0])))) << "the bar's bottom";

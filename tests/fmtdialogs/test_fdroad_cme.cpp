@@ -39,7 +39,7 @@ int visual_class()
     return a.visual->c_class;
 }
 
-GList *map_colours() { return gcolmap_GGetColourMap(nullptr, 0)->colours; }
+GList *map_colours() { return gstyle_GGetColourMap(nullptr, 0)->colours; }
 long ncolours() { return glist_GGetListLen(map_colours()); }
 // A cell as the screen shows it (0xRRGGBB), through the library's X map.
 long screen_rgb(long cell)
@@ -61,7 +61,7 @@ std::vector<std::array<long, 3>> components()
     std::vector<std::array<long, 3>> out;
     for (long i = 0; i < ncolours(); i++) {
         long rgb[3], hsv[3];
-        gcolmap_GColourMapGetPaletteEntry(nullptr, i, rgb, hsv);
+        gpalette_GColourMapGetPaletteEntry(nullptr, i, rgb, hsv);
         out.push_back({rgb[0], rgb[1], rgb[2]});
     }
     return out;
@@ -226,7 +226,7 @@ TEST(ColourMapEditorRoad, EditsShowAtOnceAndSaveAsTheDefault)
     for (long i = 0; i < ncolours(); i++) {
         const long grey[3] = {50, 50, 50};
         long out[3];
-        gcolmap_GColourMapSetPaletteEntry(graph->canvas, i, 0, grey, out);
+        gpalette_GColourMapSetPaletteEntry(graph->canvas, i, 0, grey, out);
     }
     mncmap_mn_set_colourmap_dirs(user.c_str());
     EXPECT_EQ(components(), edited);

@@ -83,7 +83,7 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(fdtest::start(0));
-        gomain_go_initialise_objects(&app().adata);
+        gokinds_go_initialise_objects(&app().adata);
         init_max_tick_pixels(20);
         make(FONTS, dlfonts_initialise_fonts_dialog);
         make(LAYOUT, dllay_initialise_layout_dialog);

@@ -113,7 +113,7 @@ int lower_edge(GoGraph *g) { return pixel(g, g->xblock.scale.min, g->yblock.scal
 double mean_map_place(const Picture &p, const Frame &fr, GoGraph *g)
 {
     long n = 0, pixels[256] = {}, thresholds[GTH_MAX] = {}, bands[256] = {};
-    gcolmap_GColourMapInfo(g->canvas, &n, pixels, thresholds, bands);
+    gcolval_GColourMapInfo(g->canvas, &n, pixels, thresholds, bands);
     std::map<long, int> place;
     for (long i = 0; i < n && i < 256; i++)
         place.emplace(rgb_of(static_cast<Pixel>(pixels[i])), static_cast<int>(i));

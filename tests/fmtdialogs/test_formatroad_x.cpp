@@ -31,7 +31,7 @@ using namespace dygk;
 using namespace fdroad;
 namespace fs = std::filesystem;
 
-DialogRecord *dialog() { return &dlmain_dialogs[35]; }
+DialogRecord *dialog() { return &dlmain_dialogs[DL_GRAPH_FORMAT]; }
 
 // Every probed point of the first dataset: its pixel shows `colour`.
 int points_in(const Picture &p, GoGraph *g, long colour)

@@ -16,6 +16,7 @@
 #include "dlkit.h"
 #include "dytab.h"
 #include "fmtdialogs.h"
+#include "ggrid.h"
 #include "kindcases.h"
 #include "mnbld.h"
 #include "mnform.h"
@@ -38,8 +39,8 @@ namespace fs = std::filesystem;
 
 constexpr long SERIES = 0x00ff00;  // the first dataset's colour
 
-DialogRecord *kind_dialog() { return &dlmain_dialogs[35]; }
-DialogRecord *options() { return &dlmain_dialogs[45]; }
+DialogRecord *kind_dialog() { return &dlmain_dialogs[DL_GRAPH_FORMAT]; }
+DialogRecord *options() { return &dlmain_dialogs[DL_GRAPH_OPTIONS]; }
 
 // The kind chosen in the graph kind dialog (Shift-G) and OK.
 void choose_kind(GoGraph *g, int kind)
@@ -273,6 +274,65 @@ TEST_F(OptionsRoad, APolarStartAngleTurnsThePointsAQuarterTurn)
     EXPECT_STREQ(static_cast<const char *>(goprop_go_property(g, GP_THETA_START, 0, 0)), "90");
     EXPECT_EQ(vxdl::text(start), "90") << "the dialog refilled";
     EXPECT_TRUE(errors.texts.empty()) << errors.texts.front();
+}
+
+
+// A wafer map made through the dialogs alone: the kind dialog makes one
+// of a wafer's dies that draws with the format's defaults, and the options
+// dialog shows the grid and the binning its draw reads; a grid of one
+// node per die, binned on the nodes, draws every die.
+TEST_F(OptionsRoad, AWaferMapMadeThroughTheDialogsAloneDrawsTheWafer)
+{
+    ErrorBoxes errors;
+    GoGraph *g = graph_of("DISPLAY THICK, DIEX, DIEY FROM WAFERS WHERE WAFER=1");
+    ASSERT_NE(g, nullptr);
+    choose_kind(g, GK_WAFER);
+    vxdl::pump_idle();
+    EXPECT_TRUE(errors.texts.empty()) << errors.texts.front();
+    EXPECT_NE(ggrid_GGetCachedGrid(g->canvas), nullptr) << "the defaults drew the wafer";
+
+    shift_key(XK_P);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(options()->widget); }));
+    const std::set<std::string> names = managed_options();
+    for (const char *group : {"xgridSC", "zgridSC", "binbyO"})
+        EXPECT_TRUE(names.count(group)) << group << " on the wafer map's options";
+    for (const char *name : {"xgridSC", "zgridSC"}) {
+        Widget scale = dlgopt_widget(name);
+        ASSERT_TRUE(vxdl::wait_viewable(scale)) << name;
+        const int from = dlmain_get_scale(scale);
+        for (int step = 0; step < std::abs(from - 20); step++)
+            vxdl::key(scale, from < 20 ? "Right" : "Left");
+        ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_scale(scale) == 20; })) << name;
+    }
+    choose_nth(dlgopt_widget("binbyO"), "binbyB", 0);
+    vxdl::press_box(options()->widget, XmDIALOG_OK_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(options()->widget); }));
+    EXPECT_EQ(iprop(g, GP_GRIDX), 20);
+    EXPECT_EQ(iprop(g, GP_BINMETHOD), 0);
+
+    // Every die a node of the grid: nothing refused, and each die's cell
+    // outlined where the die lies; the corners, where the round wafer has
+    // no die, stay empty.
+    const Picture p = shot();
+    EXPECT_TRUE(errors.texts.empty()) << errors.texts.front();
+    const GGrid *grid = ggrid_GGetCachedGrid(g->canvas);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->nx, 20);
+    EXPECT_EQ(grid->nz, 20);
+    int dies = 0;
+    double left = 1e9, top = -1e9;
+    for (const kindcase::Row &r : kindcase::rows_of(g)) {
+        if (r.missing)
+            continue;
+        const auto q = pixel(g, r.x, r.z);
+        EXPECT_TRUE(found(p, q[0], q[1], SERIES, 8)) << "the die at " << r.x << "," << r.z;
+        dies++;
+        left = std::min(left, r.x);
+        top = std::max(top, r.z);
+    }
+    EXPECT_GT(dies, 100);
+    const auto corner = pixel(g, left, top);
+    EXPECT_FALSE(found(p, corner[0], corner[1], SERIES, 3)) << "no die in the corner";
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ TEST_F(ThresholdBands, TheBaseEntryWithoutAValueReachesDownToTheLowestValue)
         gokit::CanvasGraph g(d, d);
         std_dataset_stats(&g.g, d, &g.g.xblock, &g.g.yblock, &g.g.zblock, 1);
         std_auto_scale(&g.g, 0);
-        gomain_go_set_2d_coordinates(&g.g);
+        gostat_go_set_2d_coordinates(&g.g);
         g.format.usethresh = 1;
         for (size_t k = 0; k < c.entries.size(); k++) {
             GoThreshold &t = g.format.threshold[k];
@@ -205,7 +205,7 @@ TEST_F(ThresholdBands, TheBaseEntryWithoutAValueReachesDownToTheLowestValue)
             t.colour = static_cast<int32_t>(10 + k);
         }
         gokit::boxes().clear();
-        EXPECT_EQ(gomain_go_get_colourmap(&g.g, nullptr, d, 1), 1);
+        EXPECT_EQ(gofill_go_get_colourmap(&g.g, nullptr, d, 1), 1);
         GThresholdModes t{};
         gthresh_GGetThresholdModes(g.g.canvas, &t);
         ASSERT_EQ(t.count, static_cast<int>(c.values.size()));
@@ -218,7 +218,7 @@ TEST_F(ThresholdBands, TheBaseEntryWithoutAValueReachesDownToTheLowestValue)
             evaluation_messages += b.rfind("67/32:", 0) == 0 ? 1 : 0;
         EXPECT_EQ(evaluation_messages, c.messages);
         EXPECT_EQ(gokit::boxes().size(), static_cast<size_t>(c.messages));
-        gomain_go_forget_colourmap(&g.g);
+        gofill_go_forget_colourmap(&g.g);
     }
 }
 

@@ -66,7 +66,7 @@ inline std::vector<Row> rows_of(GoGraph *g)
 inline double half_slot(GoGraph *g, int mode)
 {
     double xs = 0, ys = 0;
-    gomain_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, mode, &xs, &ys, nullptr, nullptr);
+    gostat_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, mode, &xs, &ys, nullptr, nullptr);
     return mode == GO_AXES_CATEGORY_X ? xs : ys;
 }
 
@@ -108,7 +108,7 @@ inline std::array<int, 2> device(GoGraph *g, const Probe &p)
 // `edge` (near 0 or 1: a value at a step between two colours).
 inline long map_colour(GoGraph *g, double v, double lo, double hi, double *edge = nullptr)
 {
-    const GColourMap *map = gcolmap_GGetColourMap(g->canvas->device->tables[GT_COLOURMAPS], 0);
+    const GColourMap *map = gstyle_GGetColourMap(g->canvas->device->tables[GT_COLOURMAPS], 0);
     const long n = map ? std::min<long>(glist_GGetListLen(map->colours), 256) : 0;
     if (n < 2 || !(hi > lo))
         return -1;
@@ -124,7 +124,7 @@ inline long map_colour(GoGraph *g, double v, double lo, double hi, double *edge 
 inline std::vector<std::array<int, 3>> map_colours()
 {
     std::vector<std::array<int, 3>> out;
-    GColourMap *map = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *map = gstyle_GGetColourMap(nullptr, 0);
     if (!map || !map->colours)
         return out;
     for (long i = 0; i < GGetNumColoursIn(map->colours); i++)

@@ -19,7 +19,7 @@ protected:
         ASSERT_TRUE(open_shell(600, 450));
         dsmgr_ds_init(nullptr, nullptr);
         ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
+        gokinds_go_initialise_objects(nullptr);
         gomain_go_set_run_mode(0);
         gomain_go_set_wid(0);
         ASSERT_NE(gomain_go_device_id(shell), nullptr);

@@ -291,14 +291,14 @@ TEST_F(Kinds, ImageReadOut)
     Made m(17, d, d);
     m.draw(GO_PROPERTIES);
     // A device point inside a cell of the second row, away from the edges.
-    gomain_go_set_world_clip(0);
+    gofill_go_set_world_clip(0);
     int at[2] = {-1, -1};
     double cell[2] = {0, 0};
     for (int x = 0; x < 600 && at[0] < 0; x++)
         for (int y = 0; y < 450 && at[0] < 0; y++) {
             const int p[2] = {x, y};
             double w[2];
-            gomain_go_map_to_world(m.g->canvas, p, w);
+            gofill_go_map_to_world(m.g->canvas, p, w);
             if (std::floor(w[0]) >= 1 && std::floor(w[0]) <= 3 && std::floor(w[1]) == 1) {
                 at[0] = x;
                 at[1] = y;
@@ -306,7 +306,7 @@ TEST_F(Kinds, ImageReadOut)
                 cell[1] = std::floor(w[1]);
             }
         }
-    gomain_go_set_world_clip(1);
+    gofill_go_set_world_clip(1);
     ASSERT_GE(at[0], 0);
     double *values = nullptr;
     char text[GO_LABEL_TEXT] = "";

@@ -101,7 +101,7 @@ struct Plain : Made {
 double slot_half(GoGraph *g, int mode)
 {
     double xs = 0, ys = 0;
-    gomain_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, mode, &xs, &ys, nullptr, nullptr);
+    gostat_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, mode, &xs, &ys, nullptr, nullptr);
     return mode == GO_AXES_CATEGORY_X ? xs : ys;
 }
 

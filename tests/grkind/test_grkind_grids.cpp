@@ -298,7 +298,7 @@ TEST_F(Kinds, ContourReadOut)
     const int d = square(5, [](int x, int z) { return 10 * x + z; });
     Graph m(12, d, d);
     m.redraw();
-    gomain_go_set_world_clip(0);
+    gofill_go_set_world_clip(0);
     struct Case {
         double x, z;
         bool inside;
@@ -323,7 +323,7 @@ TEST_F(Kinds, ContourReadOut)
         snprintf(want, sizeof want, "%.3f at x = ", values[1]);
         EXPECT_EQ(std::string(text).substr(0, strlen(want)), want) << text;
     }
-    gomain_go_set_world_clip(1);
+    gofill_go_set_world_clip(1);
 }
 
 // ---- the map -----------------------------------------------------------------
@@ -352,7 +352,7 @@ TEST_F(Kinds, MapCellsAndTheirReadOut)
     EXPECT_EQ(m.box(), "");
     // Every node's cell, the last row and column included.
     EXPECT_EQ(static_cast<long>(cells(m.g).size()), 16);
-    gomain_go_set_world_clip(0);
+    gofill_go_set_world_clip(0);
     struct Case {
         double x, z;
         const char *text;
@@ -370,7 +370,7 @@ TEST_F(Kinds, MapCellsAndTheirReadOut)
         ASSERT_EQ(gomain_graph_class[16]->input(m.g, p, 1, &values, nullptr, nullptr, text), 1);
         EXPECT_STREQ(text, c.text);
     }
-    gomain_go_set_world_clip(1);
+    gofill_go_set_world_clip(1);
 }
 
 TEST_F(Kinds, MapLaterDatasetsAsMarkersOrLines)

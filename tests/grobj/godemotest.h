@@ -21,7 +21,7 @@ protected:
         dsmgr_ds_init(nullptr, nullptr);
         gokit::record_boxes();
         ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
+        gokinds_go_initialise_objects(nullptr);
         gomain_go_set_run_mode(0);
         gomain_go_set_wid(0);
         ASSERT_NO_FATAL_FAILURE(open_demo());

@@ -57,7 +57,7 @@ inline void counting_coordinates(GoGraph *g)
 {
     counts().coordinates++;
     if (counts().real_scaling)
-        gomain_go_set_2d_coordinates(g);
+        gostat_go_set_2d_coordinates(g);
 }
 
 // Kind 0: accepts every character, draws several datasets, may use

@@ -67,7 +67,7 @@ struct Frame : CanvasGraph {
         linear(g.xblock, 0, 10, 2, 2, 0);
         linear(g.yblock, 0, 10, 2, 2, 0);
         linear(g.zblock, 0, 10, 2, 2, 0);
-        gomain_go_set_2d_coordinates(&g);
+        gostat_go_set_2d_coordinates(&g);
         set(GP_LABELFONT, 0);  // the device font: labels reach the driver as texts
     }
     void set(int p, int v, int q = 0) { goprop_go_set_property(&g, p, q, &v); }
@@ -151,7 +151,7 @@ TEST_F(Axes, TheFrameOfA2DGraph)
             f.g.zoom->ymax = 10;
         }
         grec::clear();
-        gomain_go_draw_2d_axes(&f.g, c.axis_mode);
+        goaxes_go_draw_2d_axes(&f.g, c.axis_mode);
         f.g.zoom = nullptr;
         f.g.zoomed = 0;
         EXPECT_EQ(comments(), c.comments);
@@ -202,8 +202,8 @@ TEST_F(Axes, BordersAndTheAxisLine)
     f.set(GP_AXISSTYLE, style);
     const int selector = f.g.canvas->modes.coords;
     grec::clear();
-    gomain_go_draw_borders(&f.g);
-    gomain_go_draw_2d_axes(&f.g, 0);
+    goaxes_go_draw_borders(&f.g);
+    goaxes_go_draw_2d_axes(&f.g, 0);
     const std::vector<grec::Call> axis = lines_after("Drawing X Axis");
     ASSERT_EQ(axis.size(), 1u);
     EXPECT_EQ(axis[0].line.colour, 4);
@@ -289,7 +289,7 @@ TEST_F(Axes, Arcs)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         grec::clear();
-        gomain_go_draw_circular_arc(f.g.canvas, 5, 5, c.radius, c.start, c.end);
+        goaxes_go_draw_circular_arc(f.g.canvas, 5, 5, c.radius, c.start, c.end);
         const std::vector<grec::Call> arcs = grec::of(GEP_DRAW_ARC);
         if (c.a == -1) {
             EXPECT_TRUE(arcs.empty());
@@ -327,7 +327,7 @@ TEST_F(Axes, DivisionLabels)
     goprop_go_set_property(&f.g, GP_XLABELFORMAT, 0, "%.1v");
     f.set(GP_LONGTICKLEN, 20);
     grec::clear();
-    gomain_go_draw_division_labels(&f.g, 0);
+    goaxes_go_draw_division_labels(&f.g, 0);
     EXPECT_EQ(comments(), (std::vector<std::string>{"Drawing X Axis Division Labels", "Drawing Y Axis Division Labels"}));
     const std::vector<std::string> x = texts_after("Drawing X Axis Division Labels");
     EXPECT_EQ(x, (std::vector<std::string>{"0.0", "2.0", "4.0", "6.0", "8.0", "10.0"}));
@@ -337,7 +337,7 @@ TEST_F(Axes, DivisionLabels)
     // they point outward.
     auto label_y = [&](int mode) {
         grec::clear();
-        gomain_go_draw_division_labels(&f.g, mode);
+        goaxes_go_draw_division_labels(&f.g, mode);
         for (const grec::Call &c : grec::calls())
             if (c.slot == GEP_PUT_TEXT)
                 return c.points[0].at(0, 1);
@@ -354,7 +354,7 @@ TEST_F(Axes, DivisionLabels)
 
     f.set(GP_DRAWAXES, 0, 0);
     grec::clear();
-    gomain_go_draw_division_labels(&f.g, 0);
+    goaxes_go_draw_division_labels(&f.g, 0);
     EXPECT_TRUE(texts_after("Drawing X Axis Division Labels").empty()) << "no x axis, no x labels";
 }
 
@@ -398,13 +398,13 @@ TEST_F(Axes, DivisionLabelsNeitherMeetNorLeaveTheCanvas)
         goprop_go_set_property(&f.g, GP_XLABELFORMAT, 0, "%.2v");
         linear(f.g.yblock, k.ytop - 7 * k.ystep, k.ytop, k.ystep, 1, 0);
         goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, k.yformat);
-        gomain_go_set_2d_coordinates(&f.g);
+        gostat_go_set_2d_coordinates(&f.g);
         const int stroke = 1, upright = 1;
         goprop_go_set_property(&f.g, GP_LABELFONT, 0, &stroke);
         goprop_go_set_property(&f.g, GP_XLABELANGLE, 0, &upright);
         goprop_go_set_property(&f.g, GP_YLABELANGLE, 0, &upright);
         grec::clear();
-        gomain_go_draw_division_labels(&f.g, 0);
+        goaxes_go_draw_division_labels(&f.g, 0);
         struct Box {
             double x0, y0, x1, y1;
         };
@@ -492,7 +492,7 @@ TEST_F(Axes, AxisTitlesStandClearOfTheirAxisAndLabels)
         goprop_go_set_property(&f.g, GP_XLABELFORMAT, 0, "%.2v");
         linear(f.g.yblock, 0, k.ytop, k.ytop / 7, 1, 0);
         goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, "%.0v");
-        gomain_go_set_2d_coordinates(&f.g);
+        gostat_go_set_2d_coordinates(&f.g);
         const int stroke = 1, upright = 1;
         goprop_go_set_property(&f.g, GP_LABELFONT, 0, &stroke);
         goprop_go_set_property(&f.g, GP_TITLEFONT, 0, &stroke);
@@ -502,9 +502,9 @@ TEST_F(Axes, AxisTitlesStandClearOfTheirAxisAndLabels)
         goprop_go_set_property(&f.g, GP_YTITLE, 0, "Budget");
         goprop_go_set_property(&f.g, GP_YANGLE, 0, &k.yangle);
         grec::clear();
-        gomain_go_draw_division_labels(&f.g, 0);
+        goaxes_go_draw_division_labels(&f.g, 0);
         const size_t labels = stroke_boxes().size();
-        gomain_go_draw_all_titles(&f.g);
+        goaxes_go_draw_all_titles(&f.g);
         const std::vector<StrokeBox> boxes = stroke_boxes();
         ASSERT_GE(labels, 8u);
         ASSERT_EQ(boxes.size(), labels + 2) << "both titles drawn";
@@ -538,8 +538,8 @@ TEST_F(Axes, AxisTitlesStandClearOfTheirAxisAndLabels)
         const double placed = 4000;
         goprop_go_set_property(&f.g, GP_YTITLEY, 0, &placed);
         grec::clear();
-        gomain_go_draw_division_labels(&f.g, 0);
-        gomain_go_draw_all_titles(&f.g);
+        goaxes_go_draw_division_labels(&f.g, 0);
+        goaxes_go_draw_all_titles(&f.g);
         const std::vector<StrokeBox> again = stroke_boxes();
         ASSERT_EQ(again.size(), labels + 2);
         EXPECT_GT(again.back().x1, yt.x1) << "the placed title nearer its axis than the one moved clear";
@@ -571,7 +571,7 @@ TEST_F(Axes, StrokeLabelsAreReadableAndStandClearOfTheirAxes)
         f.set(GP_XLABELANGLE, k.style);
         f.set(GP_YLABELANGLE, k.style);
         grec::clear();
-        gomain_go_draw_division_labels(&f.g, 0);
+        goaxes_go_draw_division_labels(&f.g, 0);
         const std::vector<grec::Points> xs = strokes_after("Drawing X Axis Division Labels"),
                                         ys = strokes_after("Drawing Y Axis Division Labels");
         ASSERT_EQ(xs.size(), 6u);
@@ -613,7 +613,7 @@ TEST_F(Axes, WideYLabelsStayOnTheCanvas)
         f.set(GP_LABELFONT, 1);
         f.set(GP_YLABELANGLE, 1);  // upright
         linear(f.g.yblock, 0, k.top, k.step, 1, 0);
-        gomain_go_set_2d_coordinates(&f.g);
+        gostat_go_set_2d_coordinates(&f.g);
         goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, "%.2v");
         double corner[2] = {0, 0}, origin[2];
         GVector in{GV_DOUBLE, 0, 2, 1, {corner, nullptr, nullptr}}, out{};
@@ -622,7 +622,7 @@ TEST_F(Axes, WideYLabelsStayOnTheCanvas)
         gvector_GFreeVectorData(&out);
         device(f.g.canvas, 0, 0, origin);
         grec::clear();
-        gomain_go_draw_division_labels(&f.g, 0);
+        goaxes_go_draw_division_labels(&f.g, 0);
         const std::vector<grec::Points> ys = strokes_after("Drawing Y Axis Division Labels");
         ASSERT_EQ(ys.size(), static_cast<size_t>(k.top / k.step) + 1);
         for (const grec::Points &p : ys)
@@ -674,7 +674,7 @@ TEST_F(Axes, AStackedAxisLeavesItsTopLabelToTheAxisAbove)
 
         auto labels = [&](int dataset) {
             grec::clear();
-            gomain_go_draw_multiy_division_labels(&g.g, dataset, 0);
+            goaxes_go_draw_multiy_division_labels(&g.g, dataset, 0);
             return texts_after("Drawing Y Axis Division Labels");
         };
         const std::vector<std::string> lower = labels(b), upper = labels(c);
@@ -699,10 +699,10 @@ TEST_F(Axes, DateLabels)
     Frame f(d);
     const double day = 86400, first = double(un_ctime(2024, 2, 27, 0, 0, 0, 2));
     linear(f.g.xblock, first, first + 4 * day, day, 1, first);
-    gomain_go_set_2d_coordinates(&f.g);
+    gostat_go_set_2d_coordinates(&f.g);
     goprop_go_set_property(&f.g, GP_XLABELFORMAT, 0, "%d/%m/%Y");
     grec::clear();
-    gomain_go_draw_division_labels(&f.g, 0);
+    goaxes_go_draw_division_labels(&f.g, 0);
     EXPECT_EQ(texts_after("Drawing X Axis Division Labels"),
               (std::vector<std::string>{"27/02/2024", "28/02/2024", "29/02/2024", "01/03/2024", "02/03/2024"}));
 }
@@ -727,10 +727,10 @@ TEST_F(Axes, LabelsTooManyForTheirAxisAreThinned)
         f.set(GP_LABELFONT, 1);  // a stroke font: each label's strokes are recorded
         f.set(GP_XLABELANGLE, 1);
         linear(f.g.xblock, first, first + 42 * day, k.days * day, 1, first);
-        gomain_go_set_2d_coordinates(&f.g);
+        gostat_go_set_2d_coordinates(&f.g);
         goprop_go_set_property(&f.g, GP_XLABELFORMAT, 0, "%d %b %y");
         grec::clear();
-        gomain_go_draw_division_labels(&f.g, 0);
+        goaxes_go_draw_division_labels(&f.g, 0);
         const std::vector<grec::Points> xs = strokes_after("Drawing X Axis Division Labels");
         const size_t divisions = size_t(42 / k.days) + 1;
         if (k.all) {
@@ -800,9 +800,9 @@ TEST_F(Axes, CrowdedProbabilityLabelsKeepTheEndsAndTheMiddle)
         scale_SetScaleMax(&r, 1, 1);
         int code = 0;
         ASSERT_LT(scale_ScaleAxis(&r, &code), 2) << code;
-        gomain_go_set_2d_coordinates(&f.g);
+        gostat_go_set_2d_coordinates(&f.g);
         grec::clear();
-        gomain_go_draw_division_labels(&f.g, 0);
+        goaxes_go_draw_division_labels(&f.g, 0);
         std::vector<std::pair<double, double>> spans;
         for (const grec::Points &p : strokes_after("Drawing X Axis Division Labels")) {
             double lo = 1e9, hi = -1e9;
@@ -838,14 +838,14 @@ TEST_F(Axes, CategoryLabelsEveryNth)
     const int d = categories();
     Frame f(d);
     linear(f.g.xblock, 0, 4, 1, 1, 0);
-    gomain_go_set_2d_coordinates(&f.g);
+    gostat_go_set_2d_coordinates(&f.g);
     goprop_go_set_property(&f.g, GP_XDIVISION, 0, "2");
     grec::clear();
-    gomain_go_draw_division_labels(&f.g, GO_AXES_CATEGORY_X);
+    goaxes_go_draw_division_labels(&f.g, GO_AXES_CATEGORY_X);
     EXPECT_EQ(texts_after("Drawing X Axis Division Labels"), (std::vector<std::string>{"A", "C"}));
     goprop_go_set_property(&f.g, GP_XDIVISION, 0, "0");
     grec::clear();
-    gomain_go_draw_division_labels(&f.g, GO_AXES_CATEGORY_X);
+    goaxes_go_draw_division_labels(&f.g, GO_AXES_CATEGORY_X);
     EXPECT_EQ(texts_after("Drawing X Axis Division Labels"), (std::vector<std::string>{"A", "B", "C", "D"}))
         << "below 1 labels every category";
 }
@@ -872,9 +872,9 @@ TEST_F(Axes, CategoryLabelsTooWideForTheirSlotsStandApart)
         Frame f(d);
         f.set(GP_LABELFONT, 1);  // a stroke font: each label's strokes are recorded
         linear(f.g.xblock, 0, n, 1, 1, 0);
-        gomain_go_set_2d_coordinates(&f.g);
+        gostat_go_set_2d_coordinates(&f.g);
         grec::clear();
-        gomain_go_draw_division_labels(&f.g, GO_AXES_CATEGORY_X);
+        goaxes_go_draw_division_labels(&f.g, GO_AXES_CATEGORY_X);
         Drawn out;
         for (const grec::Points &p : strokes_after("Drawing X Axis Division Labels")) {
             double lo = 1e9, hi = -1e9, bottom = 1e9, top = -1e9;
@@ -922,10 +922,10 @@ TEST_F(Axes, ThreeDAxes)
     const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL), col(DOZ_T_REAL)},
                               {{num(0), num(0), num(0)}, {num(10), num(10), num(10)}}, 1);
     Frame f(d);
-    gomain_go_set_3d_coordinates(&f.g);
+    gostat_go_set_3d_coordinates(&f.g);
     f.set(GP_XLONGTICKS, 1);
     grec::clear();
-    gomain_go_draw_3d_axes(&f.g, 0);
+    goaxes_go_draw_3d_axes(&f.g, 0);
     EXPECT_EQ(comments(), (std::vector<std::string>{"Drawing X Axis", "Drawing X Axis Ticks", "Drawing Y Axis",
                                                     "Drawing Y Axis Ticks", "Drawing Z Axis", "Drawing Z Axis Ticks"}));
     // Each axis: its edge, 6 long and 5 small ticks; x also has grid lines
@@ -934,11 +934,11 @@ TEST_F(Axes, ThreeDAxes)
     EXPECT_EQ(lines_after("Drawing X Axis").size(), 1u);
     EXPECT_EQ(lines_after("Drawing Y Axis Ticks").size(), 11u);
     grec::clear();
-    gomain_go_draw_3d_axes_long_ticks(&f.g, 0);
+    goaxes_go_draw_3d_axes_long_ticks(&f.g, 0);
     EXPECT_TRUE(comments().empty());
     EXPECT_EQ(grec::count(GEP_DRAW_LINE), 12);
     grec::clear();
-    gomain_go_draw_3d_division_labels(&f.g);
+    goaxes_go_draw_3d_division_labels(&f.g);
     EXPECT_EQ(comments(), (std::vector<std::string>{"Drawing X Axis Division Labels", "Drawing Y Axis Division Labels",
                                                     "Drawing Z Axis Division Labels"}));
     EXPECT_EQ(grec::count(GEP_PUT_TEXT), 18);
@@ -953,10 +953,10 @@ TEST_F(Axes, ThreeDLabelsTooManyForTheirAxisAreThinned)
                               {{num(0), num(0), num(0)}, {num(10), num(10000), num(10)}}, 1);
     Frame f(d);
     linear(f.g.yblock, 0, 10000, 250, 1, 0);
-    gomain_go_set_3d_coordinates(&f.g);
+    gostat_go_set_3d_coordinates(&f.g);
     goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, "%.0v");
     grec::clear();
-    gomain_go_draw_3d_division_labels(&f.g);
+    goaxes_go_draw_3d_division_labels(&f.g);
     EXPECT_EQ(texts_after("Drawing X Axis Division Labels").size(), 6u);
     EXPECT_EQ(texts_after("Drawing Z Axis Division Labels").size(), 6u);
     const std::vector<std::string> y = texts_after("Drawing Y Axis Division Labels");
@@ -1008,12 +1008,12 @@ TEST_F(Axes, ThreeDLabelsStandOnTheOuterSideOfTheirAxes)
             f.set(GP_YROTATION, v.yrot);
             for (int p : {GP_XLABELANGLE, GP_YLABELANGLE, GP_ZLABELANGLE})
                 f.set(p, k.style);
-            gomain_go_set_3d_coordinates(&f.g);
+            gostat_go_set_3d_coordinates(&f.g);
             GCanvasRecord *c = f.g.canvas;
             const double canvas_height = GTransformLength(c, 4, 1, c->modes.ccextent[1] + 1);
             // Each axis's line as drawn, and the box's middle.
             grec::clear();
-            gomain_go_draw_3d_axes_only(&f.g, 0);
+            goaxes_go_draw_3d_axes_only(&f.g, 0);
             static const char *const axes3[3] = {"Drawing X Axis", "Drawing Y Axis", "Drawing Z Axis"};
             double line[3][4] = {};
             for (int a = 0; a < 3; a++) {
@@ -1027,7 +1027,7 @@ TEST_F(Axes, ThreeDLabelsStandOnTheOuterSideOfTheirAxes)
             double middle[2] = {0, 0};
             device3(c, 5, 5, 5, middle);
             grec::clear();
-            gomain_go_draw_3d_division_labels(&f.g);
+            goaxes_go_draw_3d_division_labels(&f.g);
             for (int a = 0; a < 3; a++) {
                 SCOPED_TRACE(comments3[a]);
                 // Across the line, towards the side away from the middle.
@@ -1089,7 +1089,7 @@ TEST_F(Axes, ThreeDLabelsStayOnTheCanvas)
         f.set(GP_XROTATION, k.xrot);
         f.set(GP_YROTATION, k.yrot);
         goprop_go_set_property(&f.g, GP_YLABELFORMAT, 0, k.yformat);
-        gomain_go_set_3d_coordinates(&f.g);
+        gostat_go_set_3d_coordinates(&f.g);
         GCanvasModes m{};
         GGetCanvasModes(c, &m);
         if (k.fits) {
@@ -1109,7 +1109,7 @@ TEST_F(Axes, ThreeDLabelsStayOnTheCanvas)
                      high = std::max(gvector_GGetValue(&out, 0, 1), gvector_GGetValue(&out, 1, 1));
         gvector_GFreeVectorData(&out);
         grec::clear();
-        gomain_go_draw_3d_division_labels(&f.g);
+        goaxes_go_draw_3d_division_labels(&f.g);
         for (int a = 0; a < 3; a++) {
             SCOPED_TRACE(comments3[a]);
             const std::vector<grec::Points> labels = strokes_after(comments3[a]);
@@ -1154,9 +1154,9 @@ TEST_F(Axes, TheFrameInAnEpsFile)
     {
         Frame f(d);
         ASSERT_NE(f.g.canvas, nullptr);
-        gomain_go_draw_borders(&f.g);
-        gomain_go_draw_2d_axes(&f.g, 0);
-        gomain_go_draw_division_labels(&f.g, 0);
+        goaxes_go_draw_borders(&f.g);
+        goaxes_go_draw_2d_axes(&f.g, 0);
+        goaxes_go_draw_division_labels(&f.g, 0);
         GCloseCanvas(f.g.canvas);
         f.g.canvas = nullptr;
     }

@@ -52,7 +52,7 @@ struct Bar : CanvasGraph {
     explicit Bar(int d) : CanvasGraph(d, d)
     {
         gostd_std_setdata_scalar_graph(&g, d);
-        gomain_go_set_2d_coordinates(&g);
+        gostat_go_set_2d_coordinates(&g);
         set(GP_CBENABLE, 1);
         set(GP_CBWIDTH, 20);
         set(GP_CBGRAVITY, 1);
@@ -276,7 +276,7 @@ AllModes modes_of(GCanvasRecord *c)
     GGetTextModes(c, &m.text);
     GGetFillModes(c, &m.fill);
     gthresh_GGetThresholdModes(c, &m.threshold);
-    gcolmap_GGetColourMapModes(c, &m.colourmap);
+    gcolval_GGetColourMapModes(c, &m.colourmap);
     return m;
 }
 

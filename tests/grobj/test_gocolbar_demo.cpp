@@ -48,7 +48,7 @@ protected:
         gokit::boxes().clear();
         ASSERT_TRUE(gokit::start_graphics());
         static const bool kinds = [] {
-            gomain_go_initialise_objects(nullptr);
+            gokinds_go_initialise_objects(nullptr);
             return true;
         }();
         (void)kinds;
@@ -306,7 +306,7 @@ TEST_F(Picture, AsEpsAndPng)
             const auto left = px(GCS_WC, wx(x0 + 0.01 * (x1 - x0)), gradient * (x0 + 0.01 * (x1 - x0)) + intercept);
             const auto right = px(GCS_WC, wx(x1 - 0.01 * (x1 - x0)), gradient * (x1 - 0.01 * (x1 - x0)) + intercept);
             const long mean_colour = format.overlay[2].ovlcolour, line_colour = format.overlay[5].ovlcolour;
-            GList *map = gcolmap_GGetColourMap(nullptr, 0)->colours;
+            GList *map = gstyle_GGetColourMap(nullptr, 0)->colours;
             const long last = GGetNumColoursIn(map) - 1;
             const GCanvasModes &m = c->modes;
             // The bar: a few canvas units right of the plot area, inside.

@@ -20,7 +20,7 @@
 
 namespace {
 
-GList *map0() { return gcolmap_GGetColourMap(nullptr, 0)->colours; }
+GList *map0() { return gstyle_GGetColourMap(nullptr, 0)->colours; }
 std::string build_dir() { return getenv("VX_BUILD_DIR") ? getenv("VX_BUILD_DIR") : "."; }
 
 class ColourMapOnScreen : public ::testing::Test, protected vxtest::AppShell {
@@ -58,7 +58,7 @@ TEST_F(ColourMapOnScreen, AWrittenMapReadsBackThroughTheCanvasWindow)
     const std::string path = dir + "/saved.map";
     ASSERT_GT(GGetNumColoursIn(map0()), 4);
     const GColour written = *gcolour_GGetColour(map0(), 3);
-    ASSERT_EQ(gomain_go_write_colourmap(nullptr, path.c_str()), 0);
+    ASSERT_EQ(gofill_go_write_colourmap(nullptr, path.c_str()), 0);
     gcolour_GGetColour(map0(), 3)->red = static_cast<uint16_t>(written.red ^ 0x8000);
     gcolour_GGetColour(map0(), 3)->blue = static_cast<uint16_t>(written.blue ^ 0x8000);
 
@@ -66,7 +66,7 @@ TEST_F(ColourMapOnScreen, AWrittenMapReadsBackThroughTheCanvasWindow)
     if (const char *d = getenv("DISPLAY"))
         display = d;
     unsetenv("DISPLAY");
-    const int read = gomain_go_read_colourmap(shell, path.c_str());
+    const int read = gofill_go_read_colourmap(shell, path.c_str());
     if (display)
         setenv("DISPLAY", display->c_str(), 1);
     ASSERT_EQ(read, 1);
@@ -92,7 +92,7 @@ TEST_F(ColourMapOnScreen, AWrittenMapReadsBackThroughTheCanvasWindow)
     }
 
     // A file that is not there reads nothing and leaves the map as it was.
-    EXPECT_EQ(gomain_go_read_colourmap(shell, (dir + "/missing.map").c_str()), 0);
+    EXPECT_EQ(gofill_go_read_colourmap(shell, (dir + "/missing.map").c_str()), 0);
     EXPECT_EQ(gcolour_GGetColour(map0(), 3)->red >> 8, written.red >> 8);
 }
 

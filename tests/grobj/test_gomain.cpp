@@ -469,7 +469,7 @@ TEST_F(GraphEngine, AutoScaleMessagesByCode)
                                          {18, 23}, {3, 2},   {6, 2},  {99, 2}};
     for (auto [code, number] : table) {
         gokit::boxes().clear();
-        gomain_go_show_autoscale_error(code);
+        gostat_go_show_autoscale_error(code);
         ASSERT_EQ(gokit::boxes().size(), 1u);
         EXPECT_EQ(gokit::boxes()[0].substr(0, gokit::boxes()[0].find(':')), "67/" + std::to_string(number))
             << "code " << code;
@@ -483,7 +483,7 @@ TEST_F(GraphEngine, AutoScaleEdgeCases)
     b.max = 100;
     const int on = 1;
     // Logarithmic with 0 in the data: linear and message 21.
-    EXPECT_EQ(gomain_go_auto_scale(&on, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &b), 1);
+    EXPECT_EQ(gostat_go_auto_scale(&on, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &b), 1);
     EXPECT_EQ(b.scale.type, SCALE_LINEAR);
     ASSERT_EQ(gokit::boxes().size(), 1u);
     EXPECT_EQ(gokit::boxes()[0].substr(0, 6), "67/21:");
@@ -492,7 +492,7 @@ TEST_F(GraphEngine, AutoScaleEdgeCases)
     b.min = 1;
     b.max = 1000;
     const double zero = 0;
-    EXPECT_EQ(gomain_go_auto_scale(&on, nullptr, &zero, nullptr, nullptr, nullptr, nullptr, nullptr, &b), 1);
+    EXPECT_EQ(gostat_go_auto_scale(&on, nullptr, &zero, nullptr, nullptr, nullptr, nullptr, nullptr, &b), 1);
     EXPECT_EQ(b.scale.type, SCALE_LOG);
     double last = 0;
     scale_GetLastDiv(&b.scale, &last);
@@ -504,7 +504,7 @@ TEST_F(GraphEngine, AutoScaleEdgeCases)
     b.min = 0;
     b.max = 1e6;
     const double tiny = 1e-3;
-    EXPECT_EQ(gomain_go_auto_scale(nullptr, nullptr, nullptr, nullptr, &tiny, nullptr, nullptr, nullptr, &b), 1);
+    EXPECT_EQ(gostat_go_auto_scale(nullptr, nullptr, nullptr, nullptr, &tiny, nullptr, nullptr, nullptr, &b), 1);
     ASSERT_EQ(gokit::boxes().size(), 1u);
     EXPECT_EQ(gokit::boxes()[0].substr(0, 6), "67/20:");
     scale_GetLastDiv(&b.scale, &last);
@@ -516,7 +516,7 @@ TEST_F(GraphEngine, AutoScaleEdgeCases)
     b.min = 0;
     b.max = 3;
     const double far = 50;
-    gomain_go_auto_scale(nullptr, nullptr, &far, nullptr, nullptr, nullptr, nullptr, &text, &b);
+    gostat_go_auto_scale(nullptr, nullptr, &far, nullptr, nullptr, nullptr, nullptr, &text, &b);
     EXPECT_EQ(b.scale.type, SCALE_DISCRETE);
     scale_GetLastDiv(&b.scale, &last);
     EXPECT_LT(last, 50.0);
@@ -552,14 +552,14 @@ TEST_F(GraphEngine, CategoriesAreCentredInTheirSlots)
     EXPECT_EQ(m.world[0], 0.0);
     EXPECT_EQ(m.world[3], 4.0);
     double shift = 0, yshift = 9, used = 0, yused = 9;
-    gomain_go_get_non_scalar_shift(&g.g, &g.g.xblock, &g.g.yblock, GO_AXES_CATEGORY_X, &shift, &yshift, &used,
+    gostat_go_get_non_scalar_shift(&g.g, &g.g.xblock, &g.g.yblock, GO_AXES_CATEGORY_X, &shift, &yshift, &used,
                                    &yused);
     EXPECT_EQ(shift, 0.5) << "ticks, labels and bars in the middle of [k, k + 1]";
     EXPECT_EQ(used, 0.5);
     EXPECT_EQ(yshift, 0.0);
     const int off = 0;
     goprop_go_set_property(&g.g, GP_BARCENTRED, 0, &off);
-    gomain_go_get_non_scalar_shift(&g.g, &g.g.xblock, &g.g.yblock, GO_AXES_CATEGORY_X, &shift, &yshift, &used,
+    gostat_go_get_non_scalar_shift(&g.g, &g.g.xblock, &g.g.yblock, GO_AXES_CATEGORY_X, &shift, &yshift, &used,
                                    &yused);
     EXPECT_EQ(used, 0.0);
 
@@ -583,7 +583,7 @@ TEST_F(GraphEngine, AZoomedWindowKeepsTheAxisBoxAtTheDivisions)
     GoZoomWindow zoom{60, 20, 7, 3, 1, 1};
     g.g.zoom = &zoom;
     g.g.zoomed = 1;
-    gomain_go_set_2d_coordinates(&g.g);
+    gostat_go_set_2d_coordinates(&g.g);
     GCanvasModes m{};
     GGetCanvasModes(g.g.canvas, &m);
     EXPECT_EQ(m.world[0], 3.0);
@@ -598,7 +598,7 @@ TEST_F(GraphEngine, AZoomedWindowKeepsTheAxisBoxAtTheDivisions)
     EXPECT_EQ(g.g.coords2dz, 0);
     // A zoomed flag without a window counts as not zoomed.
     g.g.zoom = nullptr;
-    gomain_go_set_2dz_coordinates(&g.g);
+    gostat_go_set_2dz_coordinates(&g.g);
     GGetCanvasModes(g.g.canvas, &m);
     EXPECT_EQ(m.world[0], m.axisbox[0]);
     EXPECT_EQ(g.g.coords2dz, 1);
@@ -608,7 +608,7 @@ TEST_F(GraphEngine, AZoomedWindowKeepsTheAxisBoxAtTheDivisions)
     const int off = 0;
     for (int axis = 0; axis < 3; axis++)
         goprop_go_set_property(&g.g, GP_DRAWAXES, axis, &off);
-    gomain_go_set_3d_coordinates(&g.g);
+    gostat_go_set_3d_coordinates(&g.g);
     GGetCanvasModes(g.g.canvas, &m);
     EXPECT_EQ(m.dimension, 3);
     EXPECT_EQ(m.angle1, 30 * 64);
@@ -637,7 +637,7 @@ TEST_F(GraphEngine, TypesOfADataset)
     const int d = gokit::load({col(DOZ_T_DATE), col(DOZ_T_REAL)}, {{gokit::ymd(2024, 1, 1), num(1)}}, 1);
     gokit::Graph g(d, d);
     const DozColDesc *x = nullptr, *y = nullptr, *z = nullptr;
-    EXPECT_EQ(gomain_go_get_tinfos(&g.g, d, &x, &y, &z), 2);
+    EXPECT_EQ(gostat_go_get_tinfos(&g.g, d, &x, &y, &z), 2);
     EXPECT_EQ(x->type, DOZ_T_DATE);
     EXPECT_EQ(y->type, DOZ_T_REAL);
     EXPECT_EQ(z->type, DOZ_T_REAL) << "the built-in descriptor";

@@ -85,9 +85,9 @@ TEST_F(ScreenDevice, AColourMapIsReadThroughTheCanvasWindow)
 {
     const std::string dir = vxtest::temp_dir("gomain-x-cmap");
     const std::string path = dir + "/saved.map";
-    ASSERT_EQ(gomain_go_write_colourmap(nullptr, path.c_str()), 0);
+    ASSERT_EQ(gofill_go_write_colourmap(nullptr, path.c_str()), 0);
     grec::clear();
-    EXPECT_EQ(gomain_go_read_colourmap(shell, path.c_str()), 1);
+    EXPECT_EQ(gofill_go_read_colourmap(shell, path.c_str()), 1);
     const std::vector<grec::Call> open = grec::of(GEP_OPEN_DEVICE);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].ints[0] & long(GDM_WINDOW | GDM_DISPLAYCONN | GDM_BASEDEVICE),

@@ -73,7 +73,7 @@ struct Scaled : CanvasGraph {
     {
         for (int d = first; d <= last; d++)
             gostd_std_setdata_scalar_graph(&g, d);
-        gomain_go_set_2d_coordinates(&g);
+        gostat_go_set_2d_coordinates(&g);
     }
 };
 
@@ -321,7 +321,7 @@ TEST_F(Markers, TheClosestPointOnALogarithmicAxisIsMeasuredInDecades)
     const int logy = 1;
     goprop_go_set_property(&g.g, GP_YLOGARITHMIC, 0, &logy);
     gostd_std_setdata_scalar_graph(&g.g, a);
-    gomain_go_set_2d_coordinates(&g.g);
+    gostat_go_set_2d_coordinates(&g.g);
     ASSERT_EQ(gomarker_go_create_markers(&g.g), 1);
     struct Case {
         double x, y, want_x;

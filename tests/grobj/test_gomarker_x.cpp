@@ -94,7 +94,7 @@ TEST_F(MarkersOnScreen, DrawingTwiceGivesTheWindowBack)
     g.canvas = go_open_canvas(shell, placement);
     ASSERT_NE(g.canvas, nullptr);
     gostd_std_setdata_scalar_graph(&g, d);
-    gomain_go_set_2d_coordinates(&g);
+    gostat_go_set_2d_coordinates(&g);
 
     ASSERT_EQ(gomarker_go_create_markers(&g), 1);
     for (int i = 0; i < 5; i++)

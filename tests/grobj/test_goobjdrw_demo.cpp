@@ -73,7 +73,7 @@ protected:
         gokit::record_boxes();
         ASSERT_TRUE(gokit::start_graphics());
         static const bool kinds = [] {
-            gomain_go_initialise_objects(nullptr);
+            gokinds_go_initialise_objects(nullptr);
             return true;
         }();
         (void)kinds;
@@ -167,9 +167,9 @@ TEST_F(AxisFrames, OnThreeDCoordinates)
         CanvasGraph g(sensor, sensor);
         ASSERT_EQ(std_dataset_stats(&g.g, sensor, &g.g.xblock, &g.g.yblock, &g.g.zblock, 1), 1);
         ASSERT_EQ(gostd_std_3d_auto_scale(&g.g, 0), 1);
-        gomain_go_set_3d_coordinates(&g.g);
+        gostat_go_set_3d_coordinates(&g.g);
         grec::clear();
-        gomain_go_draw_3d_axes(&g.g, 0);
+        goaxes_go_draw_3d_axes(&g.g, 0);
         expect_half_way(&g.g, {{"x axis", OBJ_FRAME_XAXIS, "Drawing X Axis", 0},
                                {"y axis", OBJ_FRAME_YAXIS, "Drawing Y Axis", 0},
                                {"z axis", OBJ_FRAME_ZAXIS, "Drawing Z Axis", 0}});

@@ -88,7 +88,7 @@ struct Scaled : CanvasGraph {
         gostd_std_setdata_scalar_graph(&g, first);
         for (int d = first + 1; d <= last; d++)
             gostd_std_setdata_scalar_graph(&g, d);
-        gomain_go_set_2d_coordinates(&g);
+        gostat_go_set_2d_coordinates(&g);
     }
     explicit Scaled(int d) : Scaled(d, d) {}
     void on(std::initializer_list<int> overlays)
@@ -433,7 +433,7 @@ TEST_F(Overlays, TheDefaultProceduresDrawOnTheDeviceInTheOverlaysStyle)
         g.g.format->overlay[2].ovlcolour = 3;
         g.g.format->overlay[2].ovlstyle = 2;
         double shift = 0;
-        gomain_go_get_non_scalar_shift(&g.g, &g.g.xblock, &g.g.yblock, mode, &shift, nullptr, nullptr, nullptr);
+        gostat_go_get_non_scalar_shift(&g.g, &g.g.xblock, &g.g.yblock, mode, &shift, nullptr, nullptr, nullptr);
         EXPECT_EQ(shift != 0, mode == GO_AXES_CATEGORY_X);
         GLineModes before{};
         GGetLineModes(g.g.canvas, &before);

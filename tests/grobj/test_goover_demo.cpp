@@ -50,7 +50,7 @@ protected:
         selstate = 0;
         ASSERT_TRUE(gokit::start_graphics());
         static const bool kinds = [] {
-            gomain_go_initialise_objects(nullptr);
+            gokinds_go_initialise_objects(nullptr);
             return true;
         }();
         (void)kinds;

@@ -175,7 +175,7 @@ protected:
 TEST_F(StylePixmaps, CountsAndAccessorsOfATestConfiguration)
 {
     ASSERT_TRUE(start(true));
-    const std::string errors = gokit::stderr_of([&] { go_initialise_pixmaps(shell, nullptr); });
+    const std::string errors = gokit::stderr_of([&] { gopix_go_initialise_pixmaps(shell, nullptr); });
     EXPECT_EQ(errors, "");
     // The pictures leave no event behind (a copy between pixmaps asking
     // for exposures gets a NoExpose event each).
@@ -228,7 +228,7 @@ TEST_F(StylePixmaps, CountsAndAccessorsOfATestConfiguration)
 TEST_F(StylePixmaps, EachPictureShowsItsStyle)
 {
     ASSERT_TRUE(start(true));
-    go_initialise_pixmaps(shell, nullptr);
+    gopix_go_initialise_pixmaps(shell, nullptr);
     for (int i = 0; i < 16; i++) {
         const Pixels p = grab(dpy, gopix_go_pelx_colour(i, 0, nullptr));
         ASSERT_EQ(p.width, 38) << i;
@@ -293,7 +293,7 @@ int drawn_on_edge(const Pixels &p)
 TEST_F(StylePixmaps, TheProgramsFontSamplesAreDrawn)
 {
     ASSERT_TRUE(start(false));
-    go_initialise_pixmaps(shell, nullptr);
+    gopix_go_initialise_pixmaps(shell, nullptr);
     ASSERT_GE(gopix_num_font_entries, 2);
     for (int f = 0; f < gopix_num_font_entries; f++) {
         const Pixels p = grab(dpy, gopix_go_pelx_font(f));
@@ -308,7 +308,7 @@ TEST_F(StylePixmaps, SheetOfTheProgramsPictures)
 {
     ASSERT_TRUE(start(false));
     XtVaSetValues(shell, XtNbackground, 0xbebebeUL, nullptr);
-    go_initialise_pixmaps(shell, nullptr);
+    gopix_go_initialise_pixmaps(shell, nullptr);
     std::vector<std::vector<long>> rows(5);
     for (int i = 0; i < gopix_num_colour_entries - 1; i++)
         rows[0].push_back(gopix_go_pelx_colour(i, 0, nullptr));
@@ -395,7 +395,7 @@ TEST_F(StylePixmaps, FailuresAndNoDisplay)
     for (const Case &c : cases) {
         gopix_num_colour_entries = gopix_num_marker_entries = gopix_num_font_entries = 0;
         gep_GSetDriver(GDRV_X11, c.driver);
-        const std::string errors = gokit::stderr_of([&] { go_initialise_pixmaps(c.widget ? shell : nullptr, nullptr); });
+        const std::string errors = gokit::stderr_of([&] { gopix_go_initialise_pixmaps(c.widget ? shell : nullptr, nullptr); });
         gep_GSetDriver(GDRV_X11, gxinit_GXPrimitives());
         EXPECT_EQ(errors, c.errors) << c.what;
         EXPECT_EQ(gopix_num_colour_entries, 18) << c.what;

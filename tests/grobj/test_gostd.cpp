@@ -29,7 +29,7 @@ protected:
         counts() = gokit::Counts{};
         gomain_go_set_run_mode(0);
         gomain_go_set_wid(0);
-        gomain_go_set_world_clip(1);
+        gofill_go_set_world_clip(1);
     }
     void TearDown() override
     {
@@ -55,7 +55,7 @@ struct Scaled : CanvasGraph {
     {
         goprop_go_set_property(&g, GP_YLOGARITHMIC, 0, &logy);
         EXPECT_EQ(gostd_std_setdata_scalar_graph(&g, d), 1);
-        gomain_go_set_2d_coordinates(&g);
+        gostat_go_set_2d_coordinates(&g);
     }
 };
 
@@ -295,8 +295,8 @@ TEST_F(Methods, FillModes)
         SCOPED_TRACE(c.style);
         GFillModes reset{};
         reset.hatch = 99;
-        GSetFillModes(g.g.canvas, 0x4, &reset);
-        gomain_go_setup_fill_modes(g.g.canvas, c.style, 6);
+        GSetFillModes(g.g.canvas, GFM_HATCH, &reset);
+        gofill_go_setup_fill_modes(g.g.canvas, c.style, 6);
         GFillModes f{};
         GGetFillModes(g.g.canvas, &f);
         EXPECT_EQ(f.style, c.want_style);
@@ -321,15 +321,15 @@ TEST_F(Methods, WorldMappingAndZoomRectangles)
     int p[2];
     to_device(w[0] - 3, (w[1] + w[4]) / 2, p);
     double out[2];
-    EXPECT_EQ(gomain_go_map_to_world(g.g.canvas, p, out), 0);
+    EXPECT_EQ(gofill_go_map_to_world(g.g.canvas, p, out), 0);
     EXPECT_EQ(out[0], w[0]) << "onto the left edge";
     to_device((w[0] + w[3]) / 2, (w[1] + w[4]) / 2, p);
-    EXPECT_EQ(gomain_go_map_to_world(g.g.canvas, p, out), 1);
-    gomain_go_set_world_clip(0);
+    EXPECT_EQ(gofill_go_map_to_world(g.g.canvas, p, out), 1);
+    gofill_go_set_world_clip(0);
     to_device(w[0] - 3, w[1], p);
-    EXPECT_EQ(gomain_go_map_to_world(g.g.canvas, p, out), 1);
+    EXPECT_EQ(gofill_go_map_to_world(g.g.canvas, p, out), 1);
     EXPECT_LT(out[0], w[0]);
-    gomain_go_set_world_clip(1);
+    gofill_go_set_world_clip(1);
 
     struct Case {
         const char *what;
@@ -344,7 +344,7 @@ TEST_F(Methods, WorldMappingAndZoomRectangles)
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(gomain_go_clip_zoom_to_world(g.g.canvas, &c.in), c.result);
+        EXPECT_EQ(gofill_go_clip_zoom_to_world(g.g.canvas, &c.in), c.result);
         EXPECT_DOUBLE_EQ(c.in.xmin, c.want.xmin);
         EXPECT_DOUBLE_EQ(c.in.xmax, c.want.xmax);
         if (c.result) {
@@ -360,42 +360,42 @@ TEST_F(Methods, ColourMapsByAxis)
     CanvasGraph g(a, b);
     std_dataset_stats(&g.g, a, &g.g.xblock, &g.g.yblock, &g.g.zblock, 1);
     std_auto_scale(&g.g, 0);
-    gomain_go_set_2d_coordinates(&g.g);
+    gostat_go_set_2d_coordinates(&g.g);
     GCanvasRecord *c = g.g.canvas;
 
     // Series colour: the first dataset's comes from the line modes, a
     // later one's from its `colour` property.
     GLineModes l{};
     l.colour = 3;
-    GSetLineModes(c, 0x2, &l);
-    EXPECT_EQ(gomain_go_get_colourmap(&g.g, nullptr, a, 0), 0) << "a series colour leaves the map off";
+    GSetLineModes(c, GLM_COLOUR, &l);
+    EXPECT_EQ(gofill_go_get_colourmap(&g.g, nullptr, a, 0), 0) << "a series colour leaves the map off";
     l.colour = -1;
-    GSetLineModes(c, 0x2, &l);
-    EXPECT_EQ(gomain_go_get_colourmap(&g.g, nullptr, a, 0), 1);
+    GSetLineModes(c, GLM_COLOUR, &l);
+    EXPECT_EQ(gofill_go_get_colourmap(&g.g, nullptr, a, 0), 1);
     GColourMapModes m{};
-    gcolmap_GGetColourMapModes(c, &m);
+    gcolval_GGetColourMapModes(c, &m);
     EXPECT_EQ(m.mode, 1);
     EXPECT_DOUBLE_EQ(m.datamin, 1);
     EXPECT_DOUBLE_EQ(m.datamax, 9);
     const int minus = -1, five = 5;
     goprop_go_set_property(&g.g, GP_COLOUR, 1, &five);
-    EXPECT_EQ(gomain_go_get_colourmap(&g.g, nullptr, b, 0), 0);
+    EXPECT_EQ(gofill_go_get_colourmap(&g.g, nullptr, b, 0), 0);
     goprop_go_set_property(&g.g, GP_COLOUR, 1, &minus);
-    EXPECT_EQ(gomain_go_get_colourmap(&g.g, nullptr, b, 0), 1);
-    gomain_go_forget_colourmap(&g.g);
+    EXPECT_EQ(gofill_go_get_colourmap(&g.g, nullptr, b, 0), 1);
+    gofill_go_forget_colourmap(&g.g);
 
     // The mesh modes' colouring 2 asks for the map whatever the series
     // colour; other values do not.
     goprop_go_set_property(&g.g, GP_COLOUR, 1, &five);
     l.colour = 3;
-    GSetLineModes(c, 0x2, &l);
+    GSetLineModes(c, GLM_COLOUR, &l);
     for (int64_t colouring : {2, 1, 0}) {
         GMeshModes mesh{};
         mesh.colouring = colouring;
         gmesh_GSetMeshModes(c, GMSM_COLOURING, &mesh);
-        EXPECT_EQ(gomain_go_get_colourmap(&g.g, nullptr, a, 0), colouring == 2 ? 1 : 0) << colouring;
-        EXPECT_EQ(gomain_go_get_colourmap(&g.g, nullptr, b, 0), colouring == 2 ? 1 : 0) << colouring;
-        gomain_go_forget_colourmap(&g.g);
+        EXPECT_EQ(gofill_go_get_colourmap(&g.g, nullptr, a, 0), colouring == 2 ? 1 : 0) << colouring;
+        EXPECT_EQ(gofill_go_get_colourmap(&g.g, nullptr, b, 0), colouring == 2 ? 1 : 0) << colouring;
+        gofill_go_forget_colourmap(&g.g);
     }
 
     // Thresholds 1, 5, 3: the decreasing one ends the list.
@@ -407,20 +407,20 @@ TEST_F(Methods, ColourMapsByAxis)
         const int colour = 10 + k;
         goprop_go_set_property(&g.g, GP_THRESH_COLOUR, k, &colour);
     }
-    EXPECT_EQ(gomain_go_get_colourmap(&g.g, nullptr, a, 1), 1) << "thresholds turn colouring on";
+    EXPECT_EQ(gofill_go_get_colourmap(&g.g, nullptr, a, 1), 1) << "thresholds turn colouring on";
     GThresholdModes t{};
     gthresh_GGetThresholdModes(c, &t);
     EXPECT_EQ(t.count, 2);
     EXPECT_EQ(t.values[1], 5);
     EXPECT_EQ(t.colours[1], 11);
     EXPECT_EQ(t.selector, 1);
-    gcolmap_GGetColourMapModes(c, &m);
+    gcolval_GGetColourMapModes(c, &m);
     EXPECT_EQ(m.range, 2);
-    EXPECT_EQ(gomain_go_get_colourmap_for_axis(&g.g, nullptr, a, 0, 2), 0);
+    EXPECT_EQ(gofill_go_get_colourmap_for_axis(&g.g, nullptr, a, 0, 2), 0);
     gthresh_GGetThresholdModes(c, &t);
     EXPECT_EQ(t.count, 0) << "cleared first";
     EXPECT_EQ(t.selector, 4) << "the z block";
-    gomain_go_forget_colourmap(&g.g);
+    gofill_go_forget_colourmap(&g.g);
 }
 
 TEST_F(Methods, ColourMapFiles)
@@ -435,29 +435,29 @@ TEST_F(Methods, ColourMapFiles)
         EXPECT_STREQ(name, c.name);
     }
     const std::string longpath(300, 'a');
-    EXPECT_EQ(gomain_go_read_colourmap(nullptr, longpath.c_str()), 0);
+    EXPECT_EQ(gofill_go_read_colourmap(nullptr, longpath.c_str()), 0);
 
     // Written, changed, read back into colour map 0.
     const std::string dir = testing::TempDir() + "/vx-cmap-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     const std::string path = dir + "/saved.map";
-    GColourMap *map = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *map = gstyle_GGetColourMap(nullptr, 0);
     ASSERT_NE(map, nullptr);
     ASSERT_GT(glist_GGetListLen(map->colours), 2);
     const uint16_t red = gcolour_GGetColour(map->colours, 2)->red;
-    ASSERT_EQ(gomain_go_write_colourmap(nullptr, path.c_str()), 0);
+    ASSERT_EQ(gofill_go_write_colourmap(nullptr, path.c_str()), 0);
     gcolour_GGetColour(map->colours, 2)->red = static_cast<uint16_t>(red ^ 0x4000);
     grec::clear();
-    EXPECT_EQ(gomain_go_read_colourmap(nullptr, path.c_str()), 1);
+    EXPECT_EQ(gofill_go_read_colourmap(nullptr, path.c_str()), 1);
     // Without a canvas window the device is handed no X window and no
     // connection.
     const std::vector<grec::Call> opened = grec::of(GEP_OPEN_DEVICE);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].ints[0] & long(GDM_WINDOW | GDM_DISPLAYCONN), 0);
-    map = gcolmap_GGetColourMap(nullptr, 0);
+    map = gstyle_GGetColourMap(nullptr, 0);
     ASSERT_NE(map, nullptr);
     EXPECT_NEAR(gcolour_GGetColour(map->colours, 2)->red, red, 257);
-    EXPECT_EQ(gomain_go_read_colourmap(nullptr, (dir + "/missing.map").c_str()), 0);
+    EXPECT_EQ(gofill_go_read_colourmap(nullptr, (dir + "/missing.map").c_str()), 0);
     std::filesystem::remove_all(dir);
 }
 

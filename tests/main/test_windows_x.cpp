@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
@@ -179,6 +180,13 @@ Rect run_and_new(Display *dpy, Window query)
     return {target.x, target.y + target.h, target.w, 52};
 }
 
+// The Run button alone: the upper of the two.
+Rect run_button(Display *dpy, Window query)
+{
+    const Rect both = run_and_new(dpy, query);
+    return {both.x, both.y, both.w, both.h / 2};
+}
+
 // The widest leaf window of the height of a text line inside `w` (the
 // DOZ dialog's statement field).
 Window text_line(Display *dpy, Window w, int depth = 0)
@@ -342,6 +350,34 @@ bool queue_exists(int msqid)
     return msgctl(msqid, IPC_STAT, &ds) == 0 || errno == EACCES;
 }
 
+// A way to a dialog or box from one of the two windows: an accelerator,
+// or a menu's mnemonic letter and then its items' (a submenu's, then its
+// item's).
+struct Opening {
+    bool from_query;  // else from the display window
+    std::vector<std::string> keys;
+    const char *what;
+    bool box;  // a message box, placed anew over its window each time
+};
+
+// The viewable override-redirect windows at the top (posted menus).
+int posted_menus(Display *dpy)
+{
+    int n = 0;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count; i++) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+            n++;
+    }
+    if (children)
+        XFree(children);
+    return n;
+}
+
 class Windows : public ::testing::Test {
 protected:
     Display *dpy = nullptr;
@@ -418,6 +454,7 @@ protected:
         vxtest::run({xdotool, "key", "Return"});
         return true;
     }
+    void dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings);
     static int end(vxtest::Child &child, int sig = SIGTERM)
     {
         if (sig)
@@ -594,17 +631,18 @@ TEST_F(Windows, CanvasKeys)
     EXPECT_EQ(end(child), 0) << child.err();
 }
 
-// With a graph in the display window, every dialog and box the windows'
-// keys open lies wholly on the screen and over or beside the window that
-// asked; one the display window asked for
-// leaves the query window's Run button in view; with the windows moved, a
-// dialog asked for again by the same window opens where it was beside it.
-TEST_F(Windows, DialogsOverTheWindowThatAsked)
+// Every dialog and box of `openings` is opened twice, with the windows
+// moved between: each lies wholly on the screen and over or beside the
+// window that asked; one the display window asked for leaves the query
+// window's Run button in view.  Between the two, each dialog is moved by
+// another client (as a user without a window manager moves it) and closed:
+// asked for again by the same window, it opens where it was beside it.
+void Windows::dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings)
 {
     vxtest::ensure_demo();
-    auto child = vxtest::start({launcher(), "-displayname", "dialogs-test", "-database", "demo"});
+    auto child = vxtest::start({launcher(), "-displayname", title, "-database", "demo"});
     Window query = 0, display = 0;
-    ASSERT_TRUE(both_windows("dialogs-test", query, display)) << child.err();
+    ASSERT_TRUE(both_windows(title, query, display)) << child.err();
     // A graph in the display window: the rows of a statement, then the
     // graph view.
     ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child.err();
@@ -615,19 +653,12 @@ TEST_F(Windows, DialogsOverTheWindowThatAsked)
     const std::vector<unsigned long> empty = pixels(dpy, canvas);
     type_keys(display, {"ctrl+g"});
     ASSERT_TRUE(vxtest::wait_for([&] { return pixels(dpy, canvas) != empty; }, 30s)) << "no graph drawn";
-    struct Key {
-        bool from_query;
-        const char *keys;
-        const char *what;
-    } keys[] = {
-        {true, "ctrl+q", "DOZ"},         {true, "ctrl+o", "open"},  {true, "ctrl+t", "target"},
-        {true, "ctrl+l", "procedures"},  {true, "ctrl+e", "quit confirm"},
-        {false, "ctrl+3", "print settings"}, {false, "ctrl+n", "new graph"},
-        {false, "ctrl+l", "load graph"},
-        {false, "ctrl+1", "load colour map"},
-    };
     const Rect s = screen();
-    std::map<std::string, Rect> offsets;  // where each was beside its window the first time
+    // Where each dialog was beside the window that asked when it last went
+    // down, by its window (one dialog may serve several items); a box, by
+    // the item that asked (one box serves many, each with its own text).
+    std::map<Window, Rect> dialog_offsets;
+    std::map<std::string, Rect> box_offsets;
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
         if (round == 1) {
@@ -637,47 +668,159 @@ TEST_F(Windows, DialogsOverTheWindowThatAsked)
                 [&] { return root_rect(dpy, query).x == 480 && root_rect(dpy, display).x == 0; }, 20s));
         }
         Rect run{};
-        ASSERT_TRUE(vxtest::wait_for([&] { return (run = run_and_new(dpy, query)).w > 0; }, 20s))
+        ASSERT_TRUE(vxtest::wait_for([&] { return (run = run_button(dpy, query)).w > 0; }, 20s))
             << "no Run button found";
-        for (const Key &k : keys) {
-            SCOPED_TRACE(k.what);
-            const Window parent = k.from_query ? query : display;
+        for (const Opening &o : openings) {
+            SCOPED_TRACE(o.what);
+            const Window parent = o.from_query ? query : display;
             std::vector<std::pair<Window, std::string>> all;
             program_windows(dpy, DefaultRootWindow(dpy), all);
             std::set<Window> known;
-            for (auto &[w, title] : all)
+            for (auto &[w, name] : all)
                 known.insert(w);
             Window box = 0;
             for (int attempt = 0; attempt < 3 && !box; attempt++) {
-                type_keys(parent, {k.keys});
+                if (o.keys.size() == 1) {
+                    type_keys(parent, {o.keys[0]});
+                } else {
+                    // F10 takes the keys to the menu bar, the menu's letter
+                    // posts its menu, an item's letter picks from the menu
+                    // posted last, once it is there.
+                    type_keys(parent, {"F10"});
+                    vxtest::run({xdotool, "key", o.keys[0]});
+                    for (size_t k = 1; k < o.keys.size(); k++) {
+                        const int menus = static_cast<int>(k);
+                        vxtest::wait_for([&] { return posted_menus(dpy) >= menus; }, 5s);
+                        vxtest::run({xdotool, "key", o.keys[k]});
+                    }
+                }
                 box = new_window(known, 8s);
+                if (!box && posted_menus(dpy) > 0)
+                    vxtest::run({xdotool, "key", "Escape", "Escape", "Escape"});
             }
-            ASSERT_NE(box, 0u) << k.keys << " opened nothing; " << child.err();
+            ASSERT_NE(box, 0u) << o.keys[0] << " opened nothing; " << child.err();
+            char *name = nullptr;
+            SCOPED_TRACE(XFetchName(dpy, box, &name) && name ? name : "(untitled)");
+            if (name)
+                XFree(name);
             const Rect b = root_rect(dpy, box), p = root_rect(dpy, parent);
             EXPECT_GE(b.x, 0) << b;
             EXPECT_GE(b.y, 0) << b;
             EXPECT_LE(b.x + b.w, s.w) << b;
             EXPECT_LE(b.y + b.h, s.h) << b;
             EXPECT_TRUE(b.meets(p.grown(40))) << b << " not over or beside " << p;
-            if (!k.from_query) {
+            if (!o.from_query) {
                 EXPECT_FALSE(b.meets(run)) << b << " covers the Run button " << run;
             }
-            const Rect offset{b.x - p.x, b.y - p.y, b.w, b.h};
-            const std::string key = std::string(k.from_query ? "q" : "d") + k.keys;
-            if (round == 0) {
-                offsets[key] = offset;
-            } else {
-                const Rect was = offsets[key];
+            Rect offset{b.x - p.x, b.y - p.y, b.w, b.h};
+            if (round == 0 && !o.box) {
+                // Moved a little, still beside its window and on the screen.
+                const int x = std::clamp(b.x + 37, 0, s.w - b.w), y = std::clamp(b.y - 23, 0, s.h - b.h);
+                vxtest::run({xdotool, "windowmove", "--sync", std::to_string(box), std::to_string(x),
+                             std::to_string(y)});
+                EXPECT_TRUE(vxtest::wait_for(
+                    [&] {
+                        const Rect now = root_rect(dpy, box);
+                        return now.x == x && now.y == y;
+                    },
+                    10s));
+                const Rect moved = root_rect(dpy, box);
+                offset = {moved.x - p.x, moved.y - p.y, moved.w, moved.h};
+            }
+            if (round == 1) {
+                auto found = o.box ? box_offsets.find(o.what) : box_offsets.end();
+                auto kept = o.box ? dialog_offsets.end() : dialog_offsets.find(box);
+                ASSERT_TRUE(o.box ? found != box_offsets.end() : kept != dialog_offsets.end())
+                    << "not the window of the first round";
+                const Rect was = o.box ? found->second : kept->second;
                 const Rect again{p.x + was.x, p.y + was.y, was.w, was.h};
-                if (again.x >= 0 && again.y >= 0 && again.x + again.w <= s.w && again.y + again.h <= s.h) {
+                if (again.x >= 0 && again.y >= 0 && again.x + again.w <= s.w && again.y + again.h <= s.h &&
+                    (o.from_query || !again.meets(run))) {
                     EXPECT_EQ(offset.x, was.x) << b;
                     EXPECT_EQ(offset.y, was.y) << b;
                 }
             }
-            EXPECT_TRUE(close_window(box, "Escape")) << k.keys;
+            if (o.box)
+                box_offsets[o.what] = offset;
+            else
+                dialog_offsets[box] = offset;
+            EXPECT_TRUE(close_window(box, "Escape")) << o.keys[0];
         }
     }
     EXPECT_EQ(end(child), 0) << child.err();
+}
+
+// With a graph in the display window, the dialogs and boxes the windows'
+// accelerators open.
+TEST_F(Windows, DialogsOverTheWindowThatAsked)
+{
+    dialogs_over_their_windows("dialogs-test", {
+                                                   {true, {"ctrl+q"}, "DOZ", false},
+                                                   {true, {"ctrl+o"}, "open", false},
+                                                   {true, {"ctrl+t"}, "target", false},
+                                                   {true, {"ctrl+l"}, "procedures", false},
+                                                   {true, {"ctrl+e"}, "quit confirm", true},
+                                                   {false, {"ctrl+3"}, "print settings", false},
+                                                   {false, {"ctrl+n"}, "new graph", true},
+                                                   {false, {"ctrl+l"}, "load graph", false},
+                                                   {false, {"ctrl+1"}, "load colour map", false},
+                                               });
+}
+
+// The query window's dialogs reached through its menus.
+TEST_F(Windows, QueryWindowMenusDialogs)
+{
+    dialogs_over_their_windows("query-menus", {
+                                                  {true, {"d", "s"}, "database schema", false},
+                                                  {true, {"v", "o"}, "view options", false},
+                                                  {true, {"v", "t"}, "table list", false},
+                                                  {true, {"q", "s"}, "query schema", false},
+                                                  {true, {"p", "a"}, "save procedure as", false},
+                                                  {true, {"p", "d"}, "delete procedure", false},
+                                                  {true, {"h", "r"}, "revision", false},
+                                              });
+}
+
+// The display window's graph formatting dialogs.
+TEST_F(Windows, DisplayFormatDialogs)
+{
+    dialogs_over_their_windows("format-menus", {
+                                                   {false, {"shift+g"}, "graph kind", false},
+                                                   {false, {"shift+a"}, "axes", false},
+                                                   {false, {"shift+t"}, "titles", false},
+                                                   {false, {"shift+o"}, "overlays", false},
+                                                   {false, {"shift+f"}, "fonts", false},
+                                                   {false, {"shift+l"}, "layout", false},
+                                                   {false, {"shift+m"}, "misc", false},
+                                                   {false, {"shift+y"}, "multiple y", false},
+                                                   {false, {"shift+k"}, "legend", false},
+                                                   {false, {"shift+s"}, "legend text", false},
+                                                   {false, {"shift+c"}, "colour bar", false},
+                                                   {false, {"shift+r"}, "thresholds", false},
+                                                   {false, {"shift+p"}, "graph options", false},
+                                                   {false, {"shift+i"}, "implicit axes", false},
+                                                   {false, {"shift+b"}, "background", true},
+                                               });
+}
+
+// The display window's dialogs of its Graph, View, Select, Colourmap and
+// Print menus.
+TEST_F(Windows, DisplayMenusDialogs)
+{
+    dialogs_over_their_windows("display-menus", {
+                                                    {false, {"g", "a"}, "save graph as", false},
+                                                    {false, {"g", "t"}, "delete graph", false},
+                                                    {false, {"ctrl+o"}, "zoom tool", false},
+                                                    {false, {"s", "a", "v"}, "marker values", false},
+                                                    {false, {"c", "a"}, "save colour map as", false},
+                                                    {false, {"c", "t"}, "delete colour map", false},
+                                                    {false, {"c", "i"}, "colour-map editor", false},
+                                                    {false, {"p", "a"}, "save print settings as", false},
+                                                    {false, {"p", "t"}, "delete print settings", false},
+                                                    {false, {"p", "i"}, "edit print settings", false},
+                                                    {false, {"p", "c"}, "table command", true},
+                                                    {false, {"p", "g"}, "graph command", true},
+                                                });
 }
 
 // A DOZ statement run from its dialog: the Run button shows Stop while the

@@ -2,11 +2,17 @@
 // boxes the file commands report through their sink, and a file read whole.
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace mnfk {
 
@@ -23,6 +29,65 @@ inline std::string slurp(const std::filesystem::path &p)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// What `save` returns when the files it writes may grow to `bytes` only.
+// With `ignore_signal` the file-size signal is ignored meanwhile, so that a
+// write past the limit fails rather than ending the test; without it the
+// save must keep the signal from ending the program itself.
+inline int with_file_size_limit(rlim_t bytes, const std::function<int()> &save, bool ignore_signal = true)
+{
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    if (ignore_signal)
+        sigaction(SIGXFSZ, &ignore, &old);
+    rlimit limit{}, saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit.rlim_cur = bytes;
+    limit.rlim_max = saved.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int result = save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    if (ignore_signal)
+        sigaction(SIGXFSZ, &old, nullptr);
+    return result;
+}
+
+// A save under `name` in the own folder (where 1) or the shared one
+// (where 0) refused with status 6 and one box numbered `message`, for a
+// link of another account's put there, towards the victim's file or
+// dangling towards `made`: the victim keeps its text, nothing is made,
+// the link stays.
+inline void expect_links_refused(const std::filesystem::path &own, const std::filesystem::path &shared,
+                                 const std::filesystem::path &victim, const std::filesystem::path &made,
+                                 const char *name, int message,
+                                 const std::function<void(const std::filesystem::path &)> &as_other,
+                                 const std::function<int(const char *, int)> &save)
+{
+    const std::string text = slurp(victim);
+    struct Case {
+        const char *what;
+        std::filesystem::path link, target;
+        int where;
+    } cases[] = {
+        {"own folder, towards a file", own / name, victim, 1},
+        {"own folder, dangling", own / "NEW", made, 1},
+        {"shared folder, towards a file", shared / name, victim, 0},
+        {"shared folder, dangling", shared / "NEW", made, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_symlink(c.target, c.link);
+        as_other(c.link);
+        errors.clear();
+        EXPECT_EQ(save(c.link.filename().c_str(), c.where), 6);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].number, message);
+        EXPECT_EQ(slurp(victim), text);
+        EXPECT_FALSE(std::filesystem::exists(made));
+        EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+        std::filesystem::remove(c.link);
+    }
 }
 
 }  // namespace mnfk

@@ -48,7 +48,7 @@ struct FileTree {
         dsmgr_ds_init(nullptr, nullptr);
         gokit::record_boxes();
         ASSERT_TRUE(gokit::start_graphics());
-        gomain_go_initialise_objects(nullptr);
+        gokinds_go_initialise_objects(nullptr);
     }
 };
 

@@ -241,7 +241,7 @@ TEST(DialogBinding, NotifyProcedures)
 {
     dlmain_clear_dialogs();
     mnmisc_install_notify(40);
-    DialogRecord *rec = &dlmain_dialogs[40];
+    DialogRecord *rec = &dlmain_dialogs[DL_GRAPH_FORMAT_FILE];
     rec->getval = getval;
     rec->setval = setval;
     rec->popdown = popdown;
@@ -289,10 +289,10 @@ TEST(DialogBinding, NotifyProcedures)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning! MenuMgr. Unexpected DeleteNotify from dialog\n");
     EXPECT_EQ(done, 0);
 
-    EXPECT_EQ(rec->adopt(rec, 12), &dlmain_dialogs[12]);
+    EXPECT_EQ(rec->adopt(rec, 12), &dlmain_dialogs[DL_GROUP]);
     EXPECT_EQ(rec->adopt(rec, 99), nullptr);
     // A slot without its dialog cannot be shown.
-    EXPECT_FALSE(mnmisc_dialog_available(40));
+    EXPECT_FALSE(mnmisc_dialog_available(DL_GRAPH_FORMAT_FILE));
 }
 
 }  // namespace

@@ -313,19 +313,19 @@ void answer_tick(XtPointer client, XtIntervalId *)
 {
     auto *b = static_cast<BoxAnswer *>(client);
     b->id = 0;
-    Widget prompt = dlmain_dialogs[3].widget;
+    Widget prompt = dlmain_dialogs[DL_PROMPT].widget;
     if (prompt && XtIsManaged(prompt)) {
         b->prompted = true;
         vxdl::press_box(prompt, XmDIALOG_CANCEL_BUTTON);
         return;
     }
-    Widget confirm = dlmain_dialogs[2].widget;
+    Widget confirm = dlmain_dialogs[DL_CONFIRM].widget;
     if (confirm && XtIsManaged(confirm)) {
         b->asked = true;
         vxdl::press_box(confirm, XmDIALOG_CANCEL_BUTTON);
         return;
     }
-    Widget box = dlmain_dialogs[0].widget;
+    Widget box = dlmain_dialogs[DL_ERROR].widget;
     if (box && XtIsManaged(box)) {
         b->seen = true;
         b->text = vxdl::message(box);
@@ -475,7 +475,7 @@ TEST(Menus, DialogTablePerRunMode)
             EXPECT_TRUE(has_record(id)) << id;
         }
         EXPECT_EQ(has_record(5), mode <= RUN_TSL_EDIT);
-        EXPECT_EQ(dlmain_dialog_exists(&dlmain_dialogs[5]), mode == RUN_INTERACTIVE || mode == RUN_TSL ||
+        EXPECT_EQ(dlmain_dialog_exists(&dlmain_dialogs[DL_LONG_TEXT_PROMPT]), mode == RUN_INTERACTIVE || mode == RUN_TSL ||
                                                               mode == RUN_TSL_EDIT);
         // The marker values and zoom dialogs are there (made when first
         // shown) wherever the display window has its menus' graph view
@@ -496,8 +496,8 @@ TEST(Menus, DialogTablePerRunMode)
         }
         // The menu side's notify procedures: query dialogs in run mode 0,
         // the revision box wherever a Help pane can reach it.
-        EXPECT_EQ(dlmain_dialogs[5].apply == mnmisc_mn_apply_notify, mode <= RUN_TSL_EDIT);
-        EXPECT_EQ(dlmain_dialogs[24].apply == mnmisc_mn_apply_notify, mode == RUN_INTERACTIVE);
+        EXPECT_EQ(dlmain_dialogs[DL_LONG_TEXT_PROMPT].apply == mnmisc_mn_apply_notify, mode <= RUN_TSL_EDIT);
+        EXPECT_EQ(dlmain_dialogs[DL_DATABASE_LIST].apply == mnmisc_mn_apply_notify, mode == RUN_INTERACTIVE);
     }
     // Each of the 57 slots appears once.
     std::set<int> ids;
@@ -566,12 +566,12 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 XtRemoveTimeOut(box.id);
             if (e.code == 31) {
                 EXPECT_FALSE(box.seen);
-                Widget rev = dlmain_dialogs[5].widget;
+                Widget rev = dlmain_dialogs[DL_LONG_TEXT_PROMPT].widget;
                 ASSERT_NE(rev, nullptr);
                 EXPECT_TRUE(XtIsManaged(rev));
                 std::string text = vxdl::message(rev);
                 EXPECT_NE(text.find("5.30"), std::string::npos) << text;
-                dlmain_dialogs[5].popdown(&dlmain_dialogs[5]);
+                dlmain_dialogs[DL_LONG_TEXT_PROMPT].popdown(&dlmain_dialogs[DL_LONG_TEXT_PROMPT]);
             } else if (e.code == 127 || e.code == 128 || e.code == 62) {
                 // The command prompts, answered with Cancel.
                 EXPECT_TRUE(box.prompted) << e.path;
@@ -615,7 +615,7 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
             } else if (e.code == 101) {
                 // Values...: the marker values dialog opens and goes again.
                 EXPECT_FALSE(box.seen) << e.path;
-                DialogRecord *d = &dlmain_dialogs[50];
+                DialogRecord *d = &dlmain_dialogs[DL_MARKER_VALUES];
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
                 d->popdown(d);
@@ -623,7 +623,7 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 // Zoom tool: its dialog is made in every run mode with a
                 // display menu; with no graph there is nothing to show.
                 EXPECT_FALSE(box.seen) << e.path;
-                DialogRecord *d = &dlmain_dialogs[55];
+                DialogRecord *d = &dlmain_dialogs[DL_ZOOM];
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 if (XtIsManaged(d->widget))
                     d->popdown(d);
@@ -649,7 +649,7 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 // the toggle as the state word has it.
                 EXPECT_FALSE(box.seen) << e.path;
                 uint64_t word = 0;
-                dygrph_dy_get_selstate(&word);
+                dymark_dy_get_selstate(&word);
                 const uint64_t bit = e.code == 98 ? DY_SEL_FIRST : e.code == 99 ? DY_SEL_SECOND : DY_SEL_FOLLOW;
                 EXPECT_TRUE(word & bit) << e.path;
                 EXPECT_TRUE(XmToggleButtonGetState(w)) << e.path;
@@ -670,13 +670,13 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 for (int k = 0; k < 6; k++) {
                     EXPECT_EQ(XmToggleButtonGetState(orders[k]), k == e.code - 67) << e.path << " toggle " << k;
                 }
-            } else if (e.code == 116 && mnmisc_dialog_available(48)) {
+            } else if (e.code == 116 && mnmisc_dialog_available(DL_COLOUR_MAP_EDITOR)) {
                 // Colourmap Edit: the colour-map editor opens; it goes again.
                 EXPECT_FALSE(box.seen) << e.path;
-                DialogRecord *d = &dlmain_dialogs[48];
+                DialogRecord *d = &dlmain_dialogs[DL_COLOUR_MAP_EDITOR];
                 if (d->widget && XtIsManaged(d->widget))
                     d->popdown(d);
-            } else if ((e.code == 73 || e.code == 74) && mnmisc_dialog_available(52)) {
+            } else if ((e.code == 73 || e.code == 74) && mnmisc_dialog_available(DL_ANNOTATION)) {
                 // Add text and Edit text: their dialog exists; with no
                 // graph they do nothing.
                 EXPECT_FALSE(box.seen) << e.path;
@@ -690,7 +690,7 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
         }
         // The markers the switches put on go again.
         dy_set_follow_state(0);
-        dygrph_dy_update_marker_status(0, 0);
+        dymark_dy_update_marker_status(0, 0);
     }
     mnform_mn_set_data_order(3);
 }

@@ -34,7 +34,7 @@ using Rgb = std::vector<std::vector<int>>;
 Rgb map0()
 {
     Rgb out;
-    GColourMap *m = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *m = gstyle_GGetColourMap(nullptr, 0);
     if (!m)
         return out;
     for (long i = 0; i < glist_GGetListLen(m->colours); i++) {
@@ -47,7 +47,7 @@ Rgb map0()
 // The first colours of map 0 made (r, g, b), (r + 1, ...), ...
 void paint(int r, int g, int b)
 {
-    GColourMap *m = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *m = gstyle_GGetColourMap(nullptr, 0);
     ASSERT_NE(m, nullptr);
     for (long i = 0; i < glist_GGetListLen(m->colours) && i < 4; i++) {
         GColour *c = gcolour_GGetColour(m->colours, i);
@@ -141,13 +141,13 @@ TEST_F(ColourMapFiles, LoadFaultsLeaveTheMapAndTheDialogReady)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         errors.clear();
-        dlmain_dialogs[47].client_apply = nullptr;
+        dlmain_dialogs[DL_COLOUR_MAP_FILE].client_apply = nullptr;
         EXPECT_EQ(mncmap_mn_load_colourmap_file(c.name), c.result);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].set, 66);
         EXPECT_EQ(errors[0].number, c.message);
         EXPECT_NE(errors[0].text.find(c.path), std::string::npos) << errors[0].text;
-        EXPECT_EQ(dlmain_dialogs[47].client_apply, mncmap_load_proc) << "registered again";
+        EXPECT_EQ(dlmain_dialogs[DL_COLOUR_MAP_FILE].client_apply, mncmap_load_proc) << "registered again";
         EXPECT_EQ(map0(), before);
         EXPECT_FALSE(mncmap_mn_have_named_colourmap());
     }
@@ -186,14 +186,11 @@ TEST_F(ColourMapFiles, AWriteCutShortKeepsTheOldMapFile)
     const std::string before = slurp(own / "KEPT");
     paint(7, 7, 7);
     errors.clear();
-    rlimit limit{}, saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    limit.rlim_cur = 64;
-    limit.rlim_max = saved.rlim_max;
-    setrlimit(RLIMIT_FSIZE, &limit);
     // The save itself keeps the file-size signal from ending the program.
-    const int result = mncmap_mn_save_colourmap_file(nullptr, "KEPT", 1);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    auto save = [](const char *name) {
+        return with_file_size_limit(64, [&] { return mncmap_mn_save_colourmap_file(nullptr, name, 1); }, false);
+    };
+    const int result = save("KEPT");
     EXPECT_EQ(result, 6);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].number, 33);
@@ -203,9 +200,7 @@ TEST_F(ColourMapFiles, AWriteCutShortKeepsTheOldMapFile)
     ASSERT_EQ(mncmap_mn_save_colourmap_file(nullptr, ".DEFAULT", 1), 0);
     const std::string def = slurp(own / ".DEFAULT");
     paint(8, 8, 8);
-    setrlimit(RLIMIT_FSIZE, &limit);
-    EXPECT_EQ(mncmap_mn_save_colourmap_file(nullptr, ".DEFAULT", 1), 6);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(save(".DEFAULT"), 6);
     EXPECT_EQ(slurp(own / ".DEFAULT"), def);
 }
 
@@ -271,28 +266,9 @@ TEST_F(ColourMapFiles, WhatAnotherAccountPutThereIsNotUsed)
     ASSERT_EQ(mncmap_mn_save_colourmap_file(nullptr, "FIRST", 0), 0);  // the shared folder made
     const fs::path victim = root / "private";
     std::ofstream(victim) << "ann's own\n";
-    struct Case {
-        const char *what;
-        fs::path link, target;
-        int where;
-    } cases[] = {
-        {"shared folder, towards a file", shared / "LINKED", victim, 0},
-        {"shared folder, dangling", shared / "NEW", root / "made", 0},
-        {"own folder, towards a file", own / "LINKED", victim, 1},
-        {"own folder, dangling", own / "NEW", root / "made", 1},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::create_symlink(c.target, c.link);
-        as_other(c.link);
-        errors.clear();
-        EXPECT_EQ(mncmap_mn_save_colourmap_file(nullptr, c.link.filename().c_str(), c.where), 6);
-        EXPECT_EQ(errors.size(), 1u);
-        EXPECT_EQ(slurp(victim), "ann's own\n");
-        EXPECT_FALSE(fs::exists(root / "made"));
-        EXPECT_TRUE(fs::is_symlink(c.link));
-        fs::remove(c.link);
-    }
+    expect_links_refused(own, shared, victim, root / "made", "LINKED", 49, as_other, [](const char *name, int where) {
+        return mncmap_mn_save_colourmap_file(nullptr, name, where);
+    });
     EXPECT_EQ(files_in(shared), 1u) << "no temporary left";
 }
 

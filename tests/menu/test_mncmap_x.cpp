@@ -41,7 +41,7 @@ using Rgb = std::vector<long>;
 Rgb map0()
 {
     Rgb out;
-    GList *l = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    GList *l = gstyle_GGetColourMap(nullptr, 0)->colours;
     for (long i = 0; i < glist_GGetListLen(l); i++) {
         const GColour *c = gcolour_GGetColour(l, i);
         out.push_back(long(c->red >> 8) << 16 | long(c->green >> 8) << 8 | long(c->blue >> 8));
@@ -62,7 +62,7 @@ long cell_rgb(Pixel p)
 Rgb cells()
 {
     Rgb out;
-    GList *l = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    GList *l = gstyle_GGetColourMap(nullptr, 0)->colours;
     for (long i = 0; i < glist_GGetListLen(l); i++) {
         const GColour *c = gcolour_GGetColour(l, i);
         out.push_back(c->pixel >= 0 ? cell_rgb(static_cast<Pixel>(c->pixel)) : -1);
@@ -74,7 +74,7 @@ Rgb cells()
 // cells until a map is loaded).
 void paint(int r, int g, int b)
 {
-    GList *l = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    GList *l = gstyle_GGetColourMap(nullptr, 0)->colours;
     const long n = glist_GGetListLen(l);
     for (long i = 0; i < n; i++) {
         GColour *c = gcolour_GGetColour(l, i);
@@ -242,13 +242,8 @@ TEST_F(ColourMapWindow, FaultsLeaveTheMapAndTheOldFile)
     }
     // A write cut short by the file-size limit.
     errors.clear();
-    rlimit limit{}, saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    limit.rlim_cur = 64;
-    limit.rlim_max = saved.rlim_max;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const int result = mncmap_mn_save_colourmap_file(nullptr, "KEPT", 1);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    const int result =
+        with_file_size_limit(64, [] { return mncmap_mn_save_colourmap_file(nullptr, "KEPT", 1); }, false);
     EXPECT_EQ(result, 6);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].number, 33);

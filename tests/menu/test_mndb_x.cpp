@@ -80,19 +80,19 @@ protected:
         setenv("QYDIR", install.c_str(), 1);
         vxdl::App &a = vxdl::app();
         dlmain_clear_dialogs();
-        dlerr_initialise_error_dialog(&dlmain_dialogs[0]);
-        dlwarn_initialise_warning_dialog(&dlmain_dialogs[1]);
-        dlconf_initialise_confirm_dialog(&dlmain_dialogs[2]);
-        dlmess_dialog_manage_error(&dlmain_dialogs[0]);
-        dialog_manage_warning(&dlmain_dialogs[1]);
-        dlmess_dialog_manage_confirm(&dlmain_dialogs[2]);
+        dlmess_initialise_error_dialog(&dlmain_dialogs[DL_ERROR]);
+        dlmess_initialise_warning_dialog(&dlmain_dialogs[DL_WARNING]);
+        dlmess_initialise_confirm_dialog(&dlmain_dialogs[DL_CONFIRM]);
+        dlmess_dialog_manage_error(&dlmain_dialogs[DL_ERROR]);
+        dialog_manage_warning(&dlmain_dialogs[DL_WARNING]);
+        dlmess_dialog_manage_confirm(&dlmain_dialogs[DL_CONFIRM]);
         dlmess_dialog_register_alternate_shell(a.top);
         dlmess_dialog_set_error_mode(1);
         relaxed_confirm = 0;
-        dlfile_initialise_file_dialog(&dlmain_dialogs[4]);
-        dldblst_initialise_database_list_dialog(&dlmain_dialogs[24]);
-        dldblst_initialise_database_config_dialog(&dlmain_dialogs[25]);
-        dlpwd_initialise_password_dialog(&dlmain_dialogs[26]);
+        dlfile_initialise_file_dialog(&dlmain_dialogs[DL_FILE]);
+        dldblst_initialise_database_list_dialog(&dlmain_dialogs[DL_DATABASE_LIST]);
+        dldbconf_initialise_database_config_dialog(&dlmain_dialogs[DL_DATABASE_CONFIG]);
+        dlpwd_initialise_password_dialog(&dlmain_dialogs[DL_PASSWORD]);
         for (int id : dialog_ids) {
             DialogRecord *rec = &dlmain_dialogs[id];
             ASSERT_EQ(rec->create(rec, a.top), 0) << id;
@@ -129,16 +129,16 @@ protected:
         dl_copy(dblist_dval.location, location);
         dblist_dval.mode = mode;
         command(nullptr);
-        ASSERT_TRUE(shown(24));
+        ASSERT_TRUE(shown(DL_DATABASE_LIST));
     }
     // Types a password into the password dialog and presses its OK.
     void type_password(const char *password)
     {
-        ASSERT_TRUE(shown(26));
-        Widget text = XmSelectionBoxGetChild(rec(26)->widget, XmDIALOG_TEXT);
+        ASSERT_TRUE(shown(DL_PASSWORD));
+        Widget text = XmSelectionBoxGetChild(rec(DL_PASSWORD)->widget, XmDIALOG_TEXT);
         ASSERT_TRUE(vxdl::wait_viewable(text));
         vxdl::type(text, password);
-        press_ok(26);
+        press_ok(DL_PASSWORD);
     }
     std::string scratch_name(const char *tag)
     {
@@ -175,13 +175,13 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
     start("BRASK");
     database_dialog(mndb_mn_open_database, "DEMO", "", 0);
     qykit::sent().clear();
-    press_ok(24);
+    press_ok(DL_DATABASE_LIST);
     std::vector<std::string> t = texts();
     ASSERT_GE(t.size(), 2u);
     EXPECT_EQ(t[0], "SET %PASS 'BRASK'");
     EXPECT_EQ(t[1], "OPEN DEMO ");
-    EXPECT_FALSE(shown(24));
-    EXPECT_FALSE(shown(26));  // the built-in user is never asked
+    EXPECT_FALSE(shown(DL_DATABASE_LIST));
+    EXPECT_FALSE(shown(DL_PASSWORD));  // the built-in user is never asked
     EXPECT_EQ(wsdict_db_open, 1);
     EXPECT_EQ(wsdict_db_exclusive, 0);
 
@@ -191,7 +191,7 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
     database_dialog(mndb_mn_open_database, own, "", 1);
     qykit::sent().clear();
     Answer close = answer("confirm", XmDIALOG_OK_BUTTON);
-    press_ok(24);
+    press_ok(DL_DATABASE_LIST);
     EXPECT_TRUE(close.shown());
     EXPECT_EQ(*close.text, "Close database DEMO?");
     t = texts();
@@ -200,7 +200,7 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
     EXPECT_EQ(t[1], "SET %PASS 'BRASK'");
     EXPECT_EQ(t[2], "OPEN " + own + " EXCLUSIVE");
     EXPECT_EQ(wsdict_db_exclusive, 1);
-    EXPECT_FALSE(shown(26));
+    EXPECT_FALSE(shown(DL_PASSWORD));
 
     // The schema goes to the file named in the file dialog.
     std::string dir = vxtest::temp_dir("mndb-schema");
@@ -210,10 +210,10 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
     } cases[] = {{dir + "/demo.schema", true}, {dir + "/no/such/dir/demo.schema", false}};
     for (const Case &c : cases) {
         mndb_mn_schema_database(nullptr);
-        ASSERT_TRUE(shown(4));
-        vxdl::set_text(XmFileSelectionBoxGetChild(rec(4)->widget, XmDIALOG_TEXT), c.path.c_str());
+        ASSERT_TRUE(shown(DL_FILE));
+        vxdl::set_text(XmFileSelectionBoxGetChild(rec(DL_FILE)->widget, XmDIALOG_TEXT), c.path.c_str());
         Answer error = answer("error", XmDIALOG_OK_BUTTON, c.written ? 300ms : 5s);
-        press_ok(4);
+        press_ok(DL_FILE);
         vxdl::cancel_pending();
         EXPECT_EQ(error.shown(), !c.written) << c.path;
         if (c.written) {
@@ -224,8 +224,8 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
         } else {
             EXPECT_EQ(*error.text, "Cannot write the schema to " + c.path);
         }
-        if (shown(4))
-            press(4, XmDIALOG_CANCEL_BUTTON);
+        if (shown(DL_FILE))
+            press(DL_FILE, XmDIALOG_CANCEL_BUTTON);
     }
 
     // In a folder others write into (a sticky one like /tmp) a link planted
@@ -246,10 +246,10 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
             ASSERT_EQ(lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
         }
         mndb_mn_schema_database(nullptr);
-        ASSERT_TRUE(shown(4));
-        vxdl::set_text(XmFileSelectionBoxGetChild(rec(4)->widget, XmDIALOG_TEXT), link.c_str());
+        ASSERT_TRUE(shown(DL_FILE));
+        vxdl::set_text(XmFileSelectionBoxGetChild(rec(DL_FILE)->widget, XmDIALOG_TEXT), link.c_str());
         Answer error = answer("error", XmDIALOG_OK_BUTTON, 5s);
-        press_ok(4);
+        press_ok(DL_FILE);
         vxdl::cancel_pending();
         EXPECT_TRUE(error.shown());
         EXPECT_EQ(error.text->find(link), 0u) << *error.text;
@@ -257,8 +257,8 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
         EXPECT_EQ(vxtest::read_file(victim), "kept\n");
         EXPECT_FALSE(std::filesystem::exists(made));
         EXPECT_TRUE(std::filesystem::is_symlink(link));
-        if (shown(4))
-            press(4, XmDIALOG_CANCEL_BUTTON);
+        if (shown(DL_FILE))
+            press(DL_FILE, XmDIALOG_CANCEL_BUTTON);
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), {}), 2) << "a temporary left behind";
 }
@@ -268,17 +268,17 @@ TEST_F(DbCommands, OpenAsAnotherUserAsksThePassword)
     start("GUEST");
     // A wrong password: the interpreter's refusal is shown, nothing is open.
     database_dialog(mndb_mn_open_database, "DEMO", "", 0);
-    press_ok(24);
+    press_ok(DL_DATABASE_LIST);
     qykit::boxes().clear();
     qykit::sent().clear();
     type_password("WRONG");
     EXPECT_EQ(texts(), (std::vector<std::string>{"SET %PASS 'WRONG'", "OPEN DEMO "}));
     EXPECT_EQ(qykit::boxes().size(), 1u);
     EXPECT_EQ(wsdict_db_open, 0);
-    EXPECT_FALSE(shown(26));
+    EXPECT_FALSE(shown(DL_PASSWORD));
 
     database_dialog(mndb_mn_open_database, "DEMO", "", 0);
-    press_ok(24);
+    press_ok(DL_DATABASE_LIST);
     qykit::sent().clear();
     type_password("GUEST");
     std::vector<std::string> t = texts();
@@ -299,7 +299,7 @@ TEST_F(DbCommands, BuildGiveTablesAndDrop)
     database_dialog(mndb_mn_build_database, name, where, 0);
     qykit::sent().clear();
     Answer build = answer("confirm", XmDIALOG_OK_BUTTON, 300ms);
-    press_ok(24);
+    press_ok(DL_DATABASE_LIST);
     vxdl::cancel_pending();
     EXPECT_FALSE(build.shown());  // skipped under relaxed confirmation
     std::vector<std::string> t = texts();
@@ -341,8 +341,8 @@ TEST_F(DbCommands, ConfigureShowsTheValuesAndClosesHoweverTheDialogGoes)
     const std::string where = scratch_dirs.back();
     auto configure = [&] {
         database_dialog(mndb_mn_configure_database, scratch, where, 0);
-        press_ok(24);
-        ASSERT_TRUE(shown(25));
+        press_ok(DL_DATABASE_LIST);
+        ASSERT_TRUE(shown(DL_DATABASE_CONFIG));
     };
     Widget mem = nullptr;
     auto close_sent_alone = [&] {
@@ -353,18 +353,18 @@ TEST_F(DbCommands, ConfigureShowsTheValuesAndClosesHoweverTheDialogGoes)
 
     // Cancel and the window manager's close each end the exclusive open.
     configure();
-    mem = vxdl::at(rec(25)->widget, "form1/frame1/form2/memT");
+    mem = vxdl::at(rec(DL_DATABASE_CONFIG)->widget, "form1/frame1/form2/memT");
     ASSERT_NE(mem, nullptr);
     EXPECT_GT(dbconfig_dval.field[DBC_MEM], 0);
     EXPECT_EQ(vxdl::text(mem), std::to_string(dbconfig_dval.field[DBC_MEM]));
     qykit::sent().clear();
-    press(25, XmDIALOG_CANCEL_BUTTON);
-    EXPECT_FALSE(shown(25));
+    press(DL_DATABASE_CONFIG, XmDIALOG_CANCEL_BUTTON);
+    EXPECT_FALSE(shown(DL_DATABASE_CONFIG));
     close_sent_alone();
 
     configure();
     qykit::sent().clear();
-    vxdl::wm_close(rec(25)->widget);
+    vxdl::wm_close(rec(DL_DATABASE_CONFIG)->widget);
     vxdl::pump_until([] { return !qykit::sent().empty(); });
     close_sent_alone();
     EXPECT_EQ(wsdict_db_open, 0);
@@ -374,7 +374,7 @@ TEST_F(DbCommands, ConfigureShowsTheValuesAndClosesHoweverTheDialogGoes)
     int memory = dbconfig_dval.field[DBC_MEM] + 256;
     vxdl::set_text(mem, std::to_string(memory).c_str());
     qykit::sent().clear();
-    press_ok(25);
+    press_ok(DL_DATABASE_CONFIG);
     EXPECT_TRUE(sent("CLOSE"));
     bool configured = false;
     for (const std::string &s : texts())
@@ -383,7 +383,7 @@ TEST_F(DbCommands, ConfigureShowsTheValuesAndClosesHoweverTheDialogGoes)
     configure();
     EXPECT_EQ(vxdl::text(mem), std::to_string(memory));
     qykit::sent().clear();
-    press(25, XmDIALOG_CANCEL_BUTTON);
+    press(DL_DATABASE_CONFIG, XmDIALOG_CANCEL_BUTTON);
     close_sent_alone();
 }
 
@@ -411,12 +411,12 @@ TEST_F(DbCommands, ChangePasswordAsksTwiceAndSendsOnlyEqualTexts)
         type_password(c.first);
         EXPECT_TRUE(again.shown());
         EXPECT_EQ(*again.text, "Type the new password once more");
-        EXPECT_TRUE(shown(26));  // it stays up for the second text
+        EXPECT_TRUE(shown(DL_PASSWORD));  // it stays up for the second text
         qykit::sent().clear();
         Answer differ = answer("error", XmDIALOG_OK_BUTTON, c.changed ? 300ms : 5s);
         type_password(c.second);
         vxdl::cancel_pending();
-        EXPECT_FALSE(shown(26));
+        EXPECT_FALSE(shown(DL_PASSWORD));
         EXPECT_EQ(differ.shown(), !c.changed) << c.second;
         if (c.changed)
             EXPECT_EQ(texts(), (std::vector<std::string>{std::string("SET %PASS '") + c.second + "'"}));

@@ -115,10 +115,10 @@ struct Answers {
     {
         auto *a = static_cast<Answers *>(client);
         a->timer = 0;
-        if (Widget confirm = dlmain_dialogs[2].widget; confirm && XtIsManaged(confirm)) {
+        if (Widget confirm = dlmain_dialogs[DL_CONFIRM].widget; confirm && XtIsManaged(confirm)) {
             a->asked++;
             vxdl::press_box(confirm, a->yes ? XmDIALOG_OK_BUTTON : XmDIALOG_CANCEL_BUTTON);
-        } else if (Widget prompt = dlmain_dialogs[3].widget; prompt && XtIsManaged(prompt)) {
+        } else if (Widget prompt = dlmain_dialogs[DL_PROMPT].widget; prompt && XtIsManaged(prompt)) {
             a->prompted++;
             if (a->reply.empty()) {
                 vxdl::press_box(prompt, XmDIALOG_CANCEL_BUTTON);
@@ -250,7 +250,7 @@ TEST_F(FormatCommands, AFormatDialogIsRegisteredFilledPoppedAndApplied)
     ASSERT_EQ(g->kind, 0);
     probes[32].change = [](void *v) { static_cast<GoFormat *>(v)->graphtype = 1; };
     filled.clear();
-    EXPECT_EQ(apply(32), 1);
+    EXPECT_EQ(apply(DL_AXIS), 1);
     EXPECT_EQ(g->kind, 1);
     EXPECT_EQ(axes->client_apply, setup_format);
     EXPECT_EQ(filled, (std::vector<int>{45}));
@@ -261,7 +261,7 @@ TEST_F(FormatCommands, AFormatDialogIsRegisteredFilledPoppedAndApplied)
     probes[32].change = [](void *v) { static_cast<GoFormat *>(v)->graphtype = 6; };
     const int titles_before = probes[33].setvals;
     filled.clear();
-    EXPECT_EQ(apply(32), 0);
+    EXPECT_EQ(apply(DL_AXIS), 0);
     EXPECT_EQ(filled, (std::vector<int>{35, 32, 33, 45})) << "all refilled";
     EXPECT_EQ(g->format->graphtype, 1);
     EXPECT_EQ(g->kind, 1);
@@ -271,7 +271,7 @@ TEST_F(FormatCommands, AFormatDialogIsRegisteredFilledPoppedAndApplied)
     any_box.texts.clear();
     g->zoomed = 0;
     probes[32].change = [](void *v) { static_cast<GoFormat *>(v)->graphtype = 0; };
-    EXPECT_EQ(apply(32), 1);
+    EXPECT_EQ(apply(DL_AXIS), 1);
     EXPECT_EQ(g->kind, 0);
     probes[32].change = nullptr;
 
@@ -304,8 +304,8 @@ TEST_F(FormatCommands, FormatFilesThroughTheirDialogAndTheGraphPane)
     v->shared = 0;
     g->format->titlesize = 5;
     command(graph_save_as_graph_b, 47);
-    EXPECT_TRUE(XtIsManaged(dlmain_dialogs[40].widget));
-    EXPECT_EQ(apply(40), 1);
+    EXPECT_TRUE(XtIsManaged(dlmain_dialogs[DL_GRAPH_FORMAT_FILE].widget));
+    EXPECT_EQ(apply(DL_GRAPH_FORMAT_FILE), 1);
     ASSERT_TRUE(fs::exists(own / "SALES"));
     EXPECT_EQ(answers.asked, 0);
     EXPECT_EQ(mngraph_mn_have_named_graph(), 1);
@@ -314,21 +314,21 @@ TEST_F(FormatCommands, FormatFilesThroughTheirDialogAndTheGraphPane)
     const std::string saved = slurp(own / "SALES");
     g->format->titlesize = 6;
     command(graph_save_as_graph_b, 47);
-    EXPECT_EQ(apply(40), 0);
+    EXPECT_EQ(apply(DL_GRAPH_FORMAT_FILE), 0);
     EXPECT_EQ(answers.asked, 1);
-    EXPECT_EQ(dlmain_dialogs[40].client_apply, mngraph_save_as_proc);
+    EXPECT_EQ(dlmain_dialogs[DL_GRAPH_FORMAT_FILE].client_apply, mngraph_save_as_proc);
     EXPECT_EQ(slurp(own / "SALES"), saved);
 
     // Load brings the saved format back.
     command(graph_load_graph_b, 44);
-    EXPECT_EQ(apply(40), 1);
+    EXPECT_EQ(apply(DL_GRAPH_FORMAT_FILE), 1);
     EXPECT_EQ(g->format->titlesize, 5);
     // A name that is nowhere: reported, the dialog kept registered.
     ASSERT_TRUE(any_box.texts.empty()) << any_box.texts[0];
     snprintf(v->name, sizeof v->name, "NOWHERE");
     command(graph_load_graph_b, 44);
-    EXPECT_EQ(apply(40), 0);
-    EXPECT_EQ(dlmain_dialogs[40].client_apply, mngraph_load_proc);
+    EXPECT_EQ(apply(DL_GRAPH_FORMAT_FILE), 0);
+    EXPECT_EQ(dlmain_dialogs[DL_GRAPH_FORMAT_FILE].client_apply, mngraph_load_proc);
     ASSERT_EQ(any_box.texts.size(), 1u);
     EXPECT_NE(any_box.texts[0].find("NOWHERE"), std::string::npos) << any_box.texts[0];
     any_box.texts.clear();
@@ -351,15 +351,15 @@ TEST_F(FormatCommands, FormatFilesThroughTheirDialogAndTheGraphPane)
     // Delete asks (forced); No keeps the file, Yes removes it.
     snprintf(v->name, sizeof v->name, "SALES");
     command(graph_delete_graph_b, 49);
-    EXPECT_EQ(apply(40), 0);
+    EXPECT_EQ(apply(DL_GRAPH_FORMAT_FILE), 0);
     EXPECT_TRUE(fs::exists(own / "SALES"));
-    EXPECT_EQ(dlmain_dialogs[40].client_apply, mngraph_delete_proc);
+    EXPECT_EQ(dlmain_dialogs[DL_GRAPH_FORMAT_FILE].client_apply, mngraph_delete_proc);
     answers.yes = true;
-    EXPECT_EQ(apply(40), 1);
+    EXPECT_EQ(apply(DL_GRAPH_FORMAT_FILE), 1);
     EXPECT_FALSE(fs::exists(own / "SALES"));
     EXPECT_STREQ(v->name, "");
     EXPECT_TRUE(any_box.texts.empty()) << any_box.texts[0];
-    remove_probe(40);
+    remove_probe(DL_GRAPH_FORMAT_FILE);
     goprop_go_forget_default_graph_format();
 }
 

@@ -189,18 +189,8 @@ TEST_F(FormatFiles, AWriteCutShortKeepsTheOldFile)
     const std::string before = slurp(own / "KEPT");
     g->format->titlesize = 77;
     errors.clear();
-    // The file may grow to a few bytes only; the signal would end the test.
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit limit{}, saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    limit.rlim_cur = 64;
-    limit.rlim_max = saved.rlim_max;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const int result = mngraph_mn_save_graph_format(g, "KEPT", 1);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    // The file may grow to a few bytes only.
+    const int result = with_file_size_limit(64, [&] { return mngraph_mn_save_graph_format(g, "KEPT", 1); });
     EXPECT_EQ(result, 6);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].number, 27);
@@ -288,30 +278,8 @@ TEST_F(FormatFiles, WhatAnotherAccountPutThereIsNotUsed)
     ASSERT_EQ(mngraph_mn_save_graph_format(g, "FIRST", 0), 0);  // and the shared one
     const fs::path victim = root / "private";
     std::ofstream(victim) << "ann's own\n";
-    struct Case {
-        const char *what;
-        fs::path link;
-        fs::path target;
-        int where;
-    } cases[] = {
-        {"own folder, towards a file", own / "SALES", victim, 1},
-        {"own folder, dangling", own / "NEW", root / "made", 1},
-        {"shared folder, towards a file", shared / "SALES", victim, 0},
-        {"shared folder, dangling", shared / "NEW", root / "made", 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::create_symlink(c.target, c.link);
-        as_other(c.link);
-        errors.clear();
-        EXPECT_EQ(mngraph_mn_save_graph_format(g, c.link.filename().c_str(), c.where), 6);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].number, 49);
-        EXPECT_EQ(slurp(victim), "ann's own\n");
-        EXPECT_FALSE(fs::exists(root / "made"));
-        EXPECT_TRUE(fs::is_symlink(c.link));
-        fs::remove(c.link);
-    }
+    expect_links_refused(own, shared, victim, root / "made", "SALES", 49, as_other,
+                         [&](const char *name, int where) { return mngraph_mn_save_graph_format(g, name, where); });
 
     // A format of nobody's in the shared folder is not loaded.
     write_format(shared / "THEIRS", 66);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>  // before the X headers, which define None
 
+#include "mnfilekit.h"
+
 #include "dsput.h"
 #include "mnbld.h"
 #include "mndy.h"
@@ -23,13 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mnfk::slurp;
 
 class Hardcopy : public ::testing::Test {
 protected:
@@ -283,6 +279,25 @@ TEST_F(Hardcopy, DefaultSetAndTheOldPerUserFile)
     EXPECT_EQ(slurp(home / ".vxdefhc"), "AVERYVERYVERYL\n");
     EXPECT_EQ(mnprint_default_hc(), "AVERYVERYVERYL");
     unsetenv("LOGNAME");
+
+    // Marking the default never writes through a link put in the
+    // name's place: the file it points at stays as it was.
+    const fs::path victim = root / "victim";
+    std::ofstream(victim) << "kept\n";
+    fs::remove(home / ".vxdefhc");
+    fs::create_symlink(victim, home / ".vxdefhc");
+    ASSERT_EQ(mnprint_mn_load_hardcopy_file(set("MINE").c_str(), 0), 0);
+    testing::internal::CaptureStderr();
+    mnprint_mn_mark_default_hc(nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(slurp(victim), "kept\n");
+    EXPECT_TRUE(fs::is_symlink(home / ".vxdefhc"));
+    EXPECT_EQ(mnprint_default_hc(), "AVERYVERYVERYL");
+    // A plain file there is replaced whole.
+    fs::remove(home / ".vxdefhc");
+    mnprint_mn_mark_default_hc(nullptr);
+    EXPECT_EQ(slurp(home / ".vxdefhc"), "MINE\n");
+    EXPECT_EQ(mnprint_default_hc(), "MINE");
 
     // Mark default without HOME writes nothing.
     fs::remove(home / ".vxdefhc");

@@ -8,6 +8,7 @@
 
 #include "dltestkit.h"  // first: gtest before the X headers
 #include "qykit.h"
+#include "mnfilekit.h"
 
 #include "dlmess.h"
 #include "dsmgr.h"
@@ -34,13 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mnfk::slurp;
 
 fs::path root;
 
@@ -156,19 +151,19 @@ TEST_F(PrintMenu, CommandsWithNothingNamedSayWhy)
         {"Load with no name",
          [] {
              int done = -1;
-             mnprint_load_proc(&dlmain_dialogs[49], &done);
+             mnprint_load_proc(&dlmain_dialogs[DL_HARDCOPY_FILE], &done);
          },
          "Type a name first."},
         {"Save as with no name",
          [] {
              int done = -1;
-             mnprint_save_as_proc(&dlmain_dialogs[49], &done);
+             mnprint_save_as_proc(&dlmain_dialogs[DL_HARDCOPY_FILE], &done);
          },
          "Type a name first."},
         {"Delete with no name",
          [] {
              int done = -1;
-             mnprint_delete_proc(&dlmain_dialogs[49], &done);
+             mnprint_delete_proc(&dlmain_dialogs[DL_HARDCOPY_FILE], &done);
          },
          "Type a name first."},
     };
@@ -299,14 +294,14 @@ TEST_F(PrintMenu, SaveAsAndDeleteAskEvenUnderRelaxedConfirmation)
             });
             int done = -1;
             if (save)
-                mnprint_save_as_proc(&dlmain_dialogs[49], &done);
+                mnprint_save_as_proc(&dlmain_dialogs[DL_HARDCOPY_FILE], &done);
             else
-                mnprint_delete_proc(&dlmain_dialogs[49], &done);
+                mnprint_delete_proc(&dlmain_dialogs[DL_HARDCOPY_FILE], &done);
             ASSERT_TRUE(box.ran);
             // (The box's text, its line break left out.)
             EXPECT_EQ(asked, save ? "Print settings OFFICE exist already.Replace them?"
                                   : "Delete the print settings OFFICE?");
-            EXPECT_EQ(dlmain_dialogs[49].client_apply, save ? mnprint_save_as_proc : mnprint_delete_proc);
+            EXPECT_EQ(dlmain_dialogs[DL_HARDCOPY_FILE].client_apply, save ? mnprint_save_as_proc : mnprint_delete_proc);
             if (answer == XmDIALOG_CANCEL_BUTTON) {
                 EXPECT_EQ(done, 0);
                 EXPECT_EQ(slurp(set), before);
@@ -324,7 +319,7 @@ TEST_F(PrintMenu, SaveAsAndDeleteAskEvenUnderRelaxedConfirmation)
     // A new name is saved without a question.
     strcpy(mnprint_hc_value()->name, "HOME");
     int done = -1;
-    mnprint_save_as_proc(&dlmain_dialogs[49], &done);
+    mnprint_save_as_proc(&dlmain_dialogs[DL_HARDCOPY_FILE], &done);
     EXPECT_EQ(done, 1);
     EXPECT_TRUE(fs::exists(root / "install" / "etc" / "hardcopy" / "HOME"));
 }
@@ -357,11 +352,11 @@ TEST_F(PrintMenu, ABadSettingsFileShowsItsErrorAndTheLoadRegistersAgain)
             vxdl::press_box(w, XmDIALOG_OK_BUTTON);
         });
         int done = -1;
-        mnprint_load_proc(&dlmain_dialogs[49], &done);
+        mnprint_load_proc(&dlmain_dialogs[DL_HARDCOPY_FILE], &done);
         ASSERT_TRUE(box.ran);
         EXPECT_EQ(shown, c.message);
         EXPECT_EQ(done, 0);
-        EXPECT_EQ(dlmain_dialogs[49].client_apply, mnprint_load_proc);
+        EXPECT_EQ(dlmain_dialogs[DL_HARDCOPY_FILE].client_apply, mnprint_load_proc);
     }
     // What was read before the unknown setting stays; the rest was not read.
     EXPECT_EQ(mnprint_mn_printer_setup()->tableformat, 1);

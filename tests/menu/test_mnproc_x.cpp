@@ -159,7 +159,7 @@ protected:
     void doz(const std::string &text)
     {
         mnquery_doz(nullptr);
-        Widget cmd = dlmain_dialogs[30].widget;
+        Widget cmd = dlmain_dialogs[DL_DOZ].widget;
         ASSERT_NE(cmd, nullptr);
         Widget field = XmCommandGetChild(cmd, XmDIALOG_COMMAND_TEXT);
         ASSERT_TRUE(vxdl::wait_viewable(field));
@@ -170,7 +170,7 @@ protected:
     void procedure(void (*command)(Widget), const char *name)
     {
         command(nullptr);
-        DialogRecord &rec = dlmain_dialogs[31];
+        DialogRecord &rec = dlmain_dialogs[DL_PROCEDURE];
         ASSERT_NE(rec.widget, nullptr);
         ASSERT_TRUE(vxdl::wait_viewable(rec.widget));
         vxdl::set_text(vxdl::at(rec.widget, "form1/frame/form2/procname"), name);
@@ -196,7 +196,7 @@ TEST_F(Commands, TypedStatementSavedAndRunAgain)
     ASSERT_TRUE(prmgr_pr_query_registered(PR_DATA));
     EXPECT_TRUE(XtIsSensitive(proc_save_as_b));
     EXPECT_FALSE(XtIsSensitive(proc_save_b));
-    dlmain_dialogs[30].popdown(&dlmain_dialogs[30]);
+    dlmain_dialogs[DL_DOZ].popdown(&dlmain_dialogs[DL_DOZ]);
 
     // The query schema of the recorded data query: a new file gets the
     // header, a second write appends the next query number; a file that
@@ -204,7 +204,7 @@ TEST_F(Commands, TypedStatementSavedAndRunAgain)
     const std::string schema_dir = vxtest::temp_dir("mnschema");
     auto schema = [](const std::string &path) {
         mnquery_mn_write_query_schema(nullptr);
-        Widget box = dlmain_dialogs[4].widget;
+        Widget box = dlmain_dialogs[DL_FILE].widget;
         ASSERT_NE(box, nullptr);
         ASSERT_TRUE(vxdl::wait_viewable(box));
         vxdl::set_text(XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT), path.c_str());
@@ -278,8 +278,8 @@ TEST_F(Commands, TypedStatementSavedAndRunAgain)
     auto p = vxdl::when_shown("confirm", [](Widget box) { vxdl::press_box(box, XmDIALOG_CANCEL_BUTTON); });
     procedure(mnproc_mn_save_as, "DEPTS");
     EXPECT_TRUE(p->ran);
-    if (XtIsManaged(dlmain_dialogs[31].widget))
-        dlmain_dialogs[31].popdown(&dlmain_dialogs[31]);
+    if (XtIsManaged(dlmain_dialogs[DL_PROCEDURE].widget))
+        dlmain_dialogs[DL_PROCEDURE].popdown(&dlmain_dialogs[DL_PROCEDURE]);
 
     // A new view, then the procedure shows the same rows.
     mngraph_mn_new_view(0, 1);
@@ -388,7 +388,7 @@ TEST_F(Commands, GraphSavedAndMadeAgain)
     };
     doz("DISPLAY N, N*N FROM NUMS WHERE N<50");
     ASSERT_TRUE(vxdl::pump_until(shows_data));
-    dlmain_dialogs[30].popdown(&dlmain_dialogs[30]);
+    dlmain_dialogs[DL_DOZ].popdown(&dlmain_dialogs[DL_DOZ]);
     procedure(mnproc_mn_save_as, "GRAPHS");
     const std::string saved = slurp(dir + "/GRAPHS");
     ASSERT_EQ(saved.rfind("graph\nstartgraph\nposition ", 0), 0u) << saved.substr(0, 200);
@@ -471,8 +471,8 @@ TEST_F(Commands, ABrokenProcedureSaysWhere)
     // The kit reads the box's lines without their breaks.
     EXPECT_EQ(shown, "The procedure BROKEN could not be run to its end"
                      "Line 5: \"dta\" does not belong here.");
-    if (XtIsManaged(dlmain_dialogs[31].widget))
-        dlmain_dialogs[31].popdown(&dlmain_dialogs[31]);
+    if (XtIsManaged(dlmain_dialogs[DL_PROCEDURE].widget))
+        dlmain_dialogs[DL_PROCEDURE].popdown(&dlmain_dialogs[DL_PROCEDURE]);
     std::filesystem::remove_all(dir);
 }
 
@@ -481,7 +481,7 @@ TEST_F(Commands, NewViewAsksThenStartsAfresh)
     ASSERT_STREQ(mndb_mn_open_db("DEMO", "", "BRASK", 0), "DEMO");
     doz("DISPLAY DEPTNO, DNAME FROM DEPT");
     ASSERT_TRUE(vxdl::pump_until([] { return table_shows("Administration"); }));
-    dlmain_dialogs[30].popdown(&dlmain_dialogs[30]);
+    dlmain_dialogs[DL_DOZ].popdown(&dlmain_dialogs[DL_DOZ]);
     snprintf(currentproc, sizeof currentproc, "%s", "DEPTS");
     for (unsigned char button : {XmDIALOG_CANCEL_BUTTON, XmDIALOG_OK_BUTTON}) {
         DisplayAnswer answer("confirm", button);
@@ -513,7 +513,7 @@ TEST_F(Commands, TypedDropAsksTheInterpretersQuestion)
         EXPECT_NE(question.find("T"), std::string::npos) << question;
         vxdl::pump_idle();
         EXPECT_EQ(qychk_table_rows("T") >= 0, button == XmDIALOG_CANCEL_BUTTON);
-        dlmain_dialogs[30].popdown(&dlmain_dialogs[30]);
+        dlmain_dialogs[DL_DOZ].popdown(&dlmain_dialogs[DL_DOZ]);
     }
 }
 

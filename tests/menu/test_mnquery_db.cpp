@@ -72,12 +72,12 @@ protected:
         vxdl::App &a = vxdl::app();
         mnbld_mn_nlsfd = a.adata.catd;
         dlmain_clear_dialogs();
-        dlerr_initialise_error_dialog(&dlmain_dialogs[0]);
-        dlconf_initialise_confirm_dialog(&dlmain_dialogs[2]);
-        dlprompt_initialise_prompt_dialog(&dlmain_dialogs[3]);
-        dlmess_dialog_manage_error(&dlmain_dialogs[0]);
-        dlmess_dialog_manage_confirm(&dlmain_dialogs[2]);
-        dlmess_dialog_manage_prompt(&dlmain_dialogs[3]);
+        dlmess_initialise_error_dialog(&dlmain_dialogs[DL_ERROR]);
+        dlmess_initialise_confirm_dialog(&dlmain_dialogs[DL_CONFIRM]);
+        dlmess_initialise_prompt_dialog(&dlmain_dialogs[DL_PROMPT]);
+        dlmess_dialog_manage_error(&dlmain_dialogs[DL_ERROR]);
+        dlmess_dialog_manage_confirm(&dlmain_dialogs[DL_CONFIRM]);
+        dlmess_dialog_manage_prompt(&dlmain_dialogs[DL_PROMPT]);
         dlmess_dialog_register_alternate_shell(a.other);
         dlmess_dialog_set_error_mode(1);
         start("TESTER");

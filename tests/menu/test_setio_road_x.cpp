@@ -81,7 +81,7 @@ void click_ok(int id)
 // An entry of one of the print dialog's option menus chosen by pointer.
 void choose(const char *menu, int position)
 {
-    Widget option = at(41, (std::string("form1/frame2/form3/") + menu).c_str());
+    Widget option = at(DL_PRINTER, (std::string("form1/frame2/form3/") + menu).c_str());
     ASSERT_NE(option, nullptr);
     Widget pulldown = nullptr;
     XtVaGetValues(option, XmNsubMenuId, &pulldown, nullptr);
@@ -100,7 +100,7 @@ void choose(const char *menu, int position)
 std::vector<long> map0()
 {
     std::vector<long> out;
-    GList *l = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    GList *l = gstyle_GGetColourMap(nullptr, 0)->colours;
     for (long i = 0; i < glist_GGetListLen(l); i++) {
         const GColour *c = gcolour_GGetColour(l, i);
         out.push_back(long(c->red >> 8) << 16 | long(c->green >> 8) << 8 | long(c->blue >> 8));
@@ -109,7 +109,7 @@ std::vector<long> map0()
 }
 void paint(int r, int g, int b)
 {
-    GList *l = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    GList *l = gstyle_GGetColourMap(nullptr, 0)->colours;
     const long n = glist_GGetListLen(l);
     for (long i = 0; i < n; i++) {
         GColour *c = gcolour_GGetColour(l, i);
@@ -184,19 +184,19 @@ TEST_F(Roads, EditedSettingsPrintTheGraphAsEps)
 {
     mnprint_reset_printer_setup();
     command(print_edit_hc_b, 126);
-    ASSERT_TRUE(shown(41));
-    ASSERT_TRUE(vxdl::wait_viewable(dialog(41)->widget));
+    ASSERT_TRUE(shown(DL_PRINTER));
+    ASSERT_TRUE(vxdl::wait_viewable(dialog(DL_PRINTER)->widget));
     // The one conversion follows the five formats.
     Widget pulldown = nullptr;
-    XtVaGetValues(at(41, "form1/frame2/form3/gformatO"), XmNsubMenuId, &pulldown, nullptr);
+    XtVaGetValues(at(DL_PRINTER, "form1/frame2/form3/gformatO"), XmNsubMenuId, &pulldown, nullptr);
     Cardinal formats = 0;
     XtVaGetValues(pulldown, XmNnumChildren, &formats, nullptr);
     EXPECT_EQ(formats, 6u);
     choose("gformatO", 1);
     choose("goutputO", 1);
     const std::string eps = (scratch / "revenue.eps").string();
-    vxdl::retype(at(41, "form1/frame2/form3/gfileT"), eps);
-    vxdl::retype(at(41, "form1/frame2/form3/topT"), "0.5");
+    vxdl::retype(at(DL_PRINTER, "form1/frame2/form3/gfileT"), eps);
+    vxdl::retype(at(DL_PRINTER, "form1/frame2/form3/topT"), "0.5");
     if (const char *dir = getenv("VX_IMAGE_DIR"); dir && true_colour()) {
         // As a user sees it: the dialog over the display window.
         vxdl::pump_idle();
@@ -209,7 +209,7 @@ TEST_F(Roads, EditedSettingsPrintTheGraphAsEps)
             XGetWindowAttributes(dpy(), XtWindow(w), &a);
             return std::array<int, 4>{x, y, x + a.width, y + a.height};
         };
-        const auto a = rect(displevel), b = rect(XtParent(dialog(41)->widget));
+        const auto a = rect(displevel), b = rect(XtParent(dialog(DL_PRINTER)->widget));
         const int x0 = std::max(0, std::min(a[0], b[0])), y0 = std::max(0, std::min(a[1], b[1]));
         const int x1 = std::min(screen.width, std::max(a[2], b[2])), y1 = std::min(screen.height, std::max(a[3], b[3]));
         Picture cut;
@@ -223,7 +223,7 @@ TEST_F(Roads, EditedSettingsPrintTheGraphAsEps)
             }
         EXPECT_TRUE(dypic::save_png(cut, std::string(dir) + "/print-settings.png"));
     }
-    click_ok(41);
+    click_ok(DL_PRINTER);
     const PrinterValue *v = mnprint_mn_printer_setup();
     EXPECT_EQ(v->graphformat, 2);
     EXPECT_EQ(v->graphoutput, 1);
@@ -264,24 +264,24 @@ TEST_F(Roads, SavedSettingsLoadBackThroughThePicker)
     v->topmargin = 2;
     v->leftmargin = v->rightmargin = v->bottommargin = 0;
     command(print_save_as_hc_b, 123);
-    ASSERT_TRUE(shown(49));
-    Widget name = XmSelectionBoxGetChild(dialog(49)->widget, XmDIALOG_TEXT);
+    ASSERT_TRUE(shown(DL_HARDCOPY_FILE));
+    Widget name = XmSelectionBoxGetChild(dialog(DL_HARDCOPY_FILE)->widget, XmDIALOG_TEXT);
     ASSERT_TRUE(vxdl::wait_viewable(name));
     vxdl::retype(name, "office");
-    click_ok(49);
+    click_ok(DL_HARDCOPY_FILE);
     const fs::path set = scratch / "etc/hardcopy/OFFICE";
     ASSERT_TRUE(fs::exists(set));
 
     mnprint_reset_printer_setup();
     ASSERT_EQ(mnprint_mn_printer_setup()->graphformat, 1);
     command(print_load_hc_b, 120);
-    ASSERT_TRUE(shown(49));
-    EXPECT_EQ(items(49), std::vector<std::string>{"OFFICE"});
+    ASSERT_TRUE(shown(DL_HARDCOPY_FILE));
+    EXPECT_EQ(items(DL_HARDCOPY_FILE), std::vector<std::string>{"OFFICE"});
     vxdl::set_text(name, "");
-    ASSERT_TRUE(vxdl::wait_viewable(list_of(49)));
-    vxdl::click_item(list_of(49), 1);
+    ASSERT_TRUE(vxdl::wait_viewable(list_of(DL_HARDCOPY_FILE)));
+    vxdl::click_item(list_of(DL_HARDCOPY_FILE), 1);
     ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(name) == "OFFICE"; }));
-    click_ok(49);
+    click_ok(DL_HARDCOPY_FILE);
     v = mnprint_mn_printer_setup();
     EXPECT_EQ(v->graphformat, 3);
     EXPECT_EQ(v->graphoutput, 1);
@@ -299,15 +299,15 @@ TEST_F(Roads, ASharedFormatLoadsIntoAnotherGraph)
     first->format->graphtype = 2;  // impulses
     dygrph_dy_notify_property_change(1, 1, nullptr);
     command(graph_save_as_graph_b, 47);
-    ASSERT_TRUE(shown(40));
-    Widget name = at(40, "form1/frame/form2/graphname"), share = at(40, "form1/frame/form2/shareT");
+    ASSERT_TRUE(shown(DL_GRAPH_FORMAT_FILE));
+    Widget name = at(DL_GRAPH_FORMAT_FILE, "form1/frame/form2/graphname"), share = at(DL_GRAPH_FORMAT_FILE, "form1/frame/form2/shareT");
     ASSERT_TRUE(vxdl::wait_viewable(name));
     EXPECT_TRUE(XtIsSensitive(share));
     vxdl::retype(name, "revshared");
     if (!XmToggleButtonGadgetGetState(share))
         vxdl::click(share);
     ASSERT_TRUE(vxdl::pump_until([&] { return XmToggleButtonGadgetGetState(share) != 0; }));
-    click_ok(40);
+    click_ok(DL_GRAPH_FORMAT_FILE);
     EXPECT_TRUE(fs::exists(fs::path(mngraph_shared_dir()) / "REVSHARED"));
     EXPECT_FALSE(fs::exists(fs::path(mngraph_own_dir()) / "REVSHARED"));
 
@@ -323,19 +323,19 @@ TEST_F(Roads, ASharedFormatLoadsIntoAnotherGraph)
     ASSERT_EQ(second->kind, 0);
 
     command(graph_load_graph_b, 44);
-    ASSERT_TRUE(shown(40));
+    ASSERT_TRUE(shown(DL_GRAPH_FORMAT_FILE));
     EXPECT_FALSE(XtIsSensitive(share)) << "only information when loading";
-    EXPECT_TRUE(XmToggleButtonGadgetGetState(at(40, "form1/showT")));
-    const std::vector<std::string> names = items(40);
+    EXPECT_TRUE(XmToggleButtonGadgetGetState(at(DL_GRAPH_FORMAT_FILE, "form1/showT")));
+    const std::vector<std::string> names = items(DL_GRAPH_FORMAT_FILE);
     const auto it = std::find(names.begin(), names.end(), "REVSHARED");
     ASSERT_NE(it, names.end());
     vxdl::set_text(name, "");
     XmToggleButtonGadgetSetState(share, False, False);
-    ASSERT_TRUE(vxdl::wait_viewable(list_of(40)));
-    vxdl::click_item(list_of(40), static_cast<int>(it - names.begin()) + 1);
+    ASSERT_TRUE(vxdl::wait_viewable(list_of(DL_GRAPH_FORMAT_FILE)));
+    vxdl::click_item(list_of(DL_GRAPH_FORMAT_FILE), static_cast<int>(it - names.begin()) + 1);
     ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(name) == "REVSHARED"; }));
     EXPECT_TRUE(XmToggleButtonGadgetGetState(share));
-    click_ok(40);
+    click_ok(DL_GRAPH_FORMAT_FILE);
     EXPECT_EQ(second->kind, 2);
 }
 
@@ -348,30 +348,30 @@ TEST_F(Roads, AColourMapSavedAndLoadedThroughThePicker)
     paint(255, 128, 0);
     const std::vector<long> saved = map0();
     command(cmap_save_as_cmap_b, 113);
-    ASSERT_TRUE(shown(47));
-    Widget name = at(47, "form1/frame/form2/colourmap");
+    ASSERT_TRUE(shown(DL_COLOUR_MAP_FILE));
+    Widget name = at(DL_COLOUR_MAP_FILE, "form1/frame/form2/colourmap");
     ASSERT_TRUE(vxdl::wait_viewable(name));
     vxdl::retype(name, "warm");
-    click_ok(47);
+    click_ok(DL_COLOUR_MAP_FILE);
     ASSERT_TRUE(fs::exists(fs::path(mncmap_own_dir()) / "WARM"));
 
     paint(0, 0, 255);
     ASSERT_NE(map0(), saved);
     command(cmap_load_cmap_b, 110);
-    ASSERT_TRUE(shown(47));
-    ASSERT_TRUE(vxdl::wait_viewable(list_of(47)));
-    const std::vector<std::string> names = items(47);
+    ASSERT_TRUE(shown(DL_COLOUR_MAP_FILE));
+    ASSERT_TRUE(vxdl::wait_viewable(list_of(DL_COLOUR_MAP_FILE)));
+    const std::vector<std::string> names = items(DL_COLOUR_MAP_FILE);
     const auto it = std::find(names.begin(), names.end(), "WARM");
     ASSERT_NE(it, names.end());
-    vxdl::click_item(list_of(47), static_cast<int>(it - names.begin()) + 1);
+    vxdl::click_item(list_of(DL_COLOUR_MAP_FILE), static_cast<int>(it - names.begin()) + 1);
     ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(name) == "WARM"; }));
     // Apply loads and keeps the picker open for another try.
-    vxdl::click(XmSelectionBoxGetChild(dialog(47)->widget, XmDIALOG_APPLY_BUTTON));
+    vxdl::click(XmSelectionBoxGetChild(dialog(DL_COLOUR_MAP_FILE)->widget, XmDIALOG_APPLY_BUTTON));
     ASSERT_TRUE(vxdl::pump_until([&] { return map0() == saved; }));
-    EXPECT_TRUE(shown(47));
+    EXPECT_TRUE(shown(DL_COLOUR_MAP_FILE));
     EXPECT_EQ(mncmap_colourmap_path(), (fs::path(mncmap_own_dir()) / "WARM").string());
-    vxdl::press_box(dialog(47)->widget, XmDIALOG_CANCEL_BUTTON);
-    EXPECT_TRUE(vxdl::pump_until([] { return !shown(47); }));
+    vxdl::press_box(dialog(DL_COLOUR_MAP_FILE)->widget, XmDIALOG_CANCEL_BUTTON);
+    EXPECT_TRUE(vxdl::pump_until([] { return !shown(DL_COLOUR_MAP_FILE); }));
 }
 
 }  // namespace

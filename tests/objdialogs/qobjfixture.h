@@ -78,30 +78,30 @@ inline ObVariableData variable(const char *name)
 class Editors : public testing::Test {
 protected:
     static inline std::string dir;
-    DialogRecord *picker = &dlmain_dialogs[6];
-    DialogRecord *prompt = &dlmain_dialogs[7];
-    DialogRecord *expr = &dlmain_dialogs[8];
+    DialogRecord *picker = &dlmain_dialogs[DL_FUNCTION];
+    DialogRecord *prompt = &dlmain_dialogs[DL_NAME];
+    DialogRecord *expr = &dlmain_dialogs[DL_EXPRESSION];
 
     static void SetUpTestSuite()
     {
         vxdl::app();
         dlmain_clear_dialogs();
-        dlfunc_initialise_function_dialog(&dlmain_dialogs[6]);
-        dlname_initialise_name_dialog(&dlmain_dialogs[7]);
-        dlexpr_initialise_expression_dialog(&dlmain_dialogs[8]);
-        dlexpr_initialise_condition_dialog(&dlmain_dialogs[9]);
-        initialise_statistic_dialog(&dlmain_dialogs[10]);
-        dlsort_initialise_sort_dialog(&dlmain_dialogs[11]);
-        dlgrp_initialise_group_dialog(&dlmain_dialogs[12]);
-        dljoin_initialise_join_dialog(&dlmain_dialogs[13]);
-        dlvar_initialise_variable_dialog(&dlmain_dialogs[14]);
+        dlfunc_initialise_function_dialog(&dlmain_dialogs[DL_FUNCTION]);
+        dlname_initialise_name_dialog(&dlmain_dialogs[DL_NAME]);
+        dlexpr_initialise_expression_dialog(&dlmain_dialogs[DL_EXPRESSION]);
+        dlexpr_initialise_condition_dialog(&dlmain_dialogs[DL_CONDITION]);
+        dlstat_initialise_statistic_dialog(&dlmain_dialogs[DL_STATISTIC]);
+        dlsgj_initialise_sort_dialog(&dlmain_dialogs[DL_SORT]);
+        dlsgj_initialise_group_dialog(&dlmain_dialogs[DL_GROUP]);
+        dlsgj_initialise_join_dialog(&dlmain_dialogs[DL_JOIN]);
+        dlvar_initialise_variable_dialog(&dlmain_dialogs[DL_VARIABLE]);
         for (int id = 6; id <= 14; id++)
             ASSERT_EQ(dlmain_dialogs[id].create(&dlmain_dialogs[id], vxdl::app().top), 0) << id;
         dir = vxtest::temp_dir("qobj");
         vxtest::write_file(dir + "/funcs.txt", "MATHS\n    SQRT(x)\n    LOG(x)\n");
         FuncValue v{};
         dl_copy(v.path, dir + "/funcs.txt");
-        dlmain_dialogs[6].setval(&dlmain_dialogs[6], &v);
+        dlmain_dialogs[DL_FUNCTION].setval(&dlmain_dialogs[DL_FUNCTION], &v);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
 

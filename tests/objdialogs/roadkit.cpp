@@ -136,7 +136,7 @@ struct PromptAnswers {
 void poll_prompt_box(XtPointer client, XtIntervalId *)
 {
     auto *a = static_cast<PromptAnswers *>(client);
-    Widget box = dlmain_dialogs[3].widget;
+    Widget box = dlmain_dialogs[DL_PROMPT].widget;
     if (box && XtIsManaged(box) && XtIsRealized(box)) {
         a->questions.push_back(vxdl::label(XmSelectionBoxGetChild(box, XmDIALOG_SELECTION_LABEL)));
         dl_set_text(XmSelectionBoxGetChild(box, XmDIALOG_TEXT), a->reply);
@@ -155,7 +155,7 @@ struct QuestionAnswers {
 void poll_question_box(XtPointer client, XtIntervalId *)
 {
     auto *a = static_cast<QuestionAnswers *>(client);
-    Widget box = dlmain_dialogs[2].widget;
+    Widget box = dlmain_dialogs[DL_CONFIRM].widget;
     if (box && XtIsManaged(box) && XtIsRealized(box)) {
         a->texts.push_back(vxdl::message(box));
         vxdl::press(XmMessageBoxGetChild(box, a->yes ? XmDIALOG_OK_BUTTON : XmDIALOG_CANCEL_BUTTON));
@@ -178,8 +178,8 @@ void watch_boxes(XtPointer, XtIntervalId *)
 {
     watch.timer = XtAppAddTimeOut(vxdl::app().context, 100, watch_boxes, nullptr);
     Widget showing = nullptr;
-    for (Widget box : {dlmain_dialogs[0].widget, dlmain_dialogs[1].widget, dlmain_dialogs[2].widget,
-                       dlmain_dialogs[3].widget, dlmain_text_error_box()})
+    for (Widget box : {dlmain_dialogs[DL_ERROR].widget, dlmain_dialogs[DL_WARNING].widget, dlmain_dialogs[DL_CONFIRM].widget,
+                       dlmain_dialogs[DL_PROMPT].widget, dlmain_text_error_box()})
         if (box && XtIsManaged(box) && XtIsRealized(box) && !showing)
             showing = box;
     if (showing != watch.seen) {
@@ -189,7 +189,7 @@ void watch_boxes(XtPointer, XtIntervalId *)
     }
     if (!showing || std::chrono::steady_clock::now() - watch.since < UNANSWERED_BOUND)
         return;
-    const bool prompt = showing == dlmain_dialogs[3].widget;
+    const bool prompt = showing == dlmain_dialogs[DL_PROMPT].widget;
     ADD_FAILURE() << "a box nobody answers: \""
                   << (prompt ? vxdl::label(XmSelectionBoxGetChild(showing, XmDIALOG_SELECTION_LABEL))
                              : vxdl::message(showing))
@@ -291,7 +291,7 @@ void start_program(const char *prefix)
     adata = a.adata;
     adata.runMode = RUN_INTERACTIVE;
     adata.menuFont = a.adata.labelFont;
-    adata.textFont = a.adata.dataFont;
+    adata.textFont = a.adata.textFont;
     adata.initialValidateQuery = True;
     adata.displayBufferSize = 200;
     adata.disableTooltips = True;
@@ -589,7 +589,7 @@ std::string run_canvas(int *rows)
 std::string typed_rows(const std::string &statement, int *rows)
 {
     mnquery_doz(nullptr);
-    DialogRecord *doz = &dlmain_dialogs[30];
+    DialogRecord *doz = &dlmain_dialogs[DL_DOZ];
     EXPECT_NE(doz->widget, nullptr);
     if (!doz->widget)
         return "";
@@ -609,7 +609,7 @@ std::string typed_rows(const std::string &statement, int *rows)
 void typed_statement(const std::string &statement)
 {
     mnquery_doz(nullptr);
-    DialogRecord *doz = &dlmain_dialogs[30];
+    DialogRecord *doz = &dlmain_dialogs[DL_DOZ];
     ASSERT_NE(doz->widget, nullptr);
     Widget command = XmCommandGetChild(doz->widget, XmDIALOG_COMMAND_TEXT);
     EXPECT_TRUE(vxdl::wait_viewable(command));

@@ -17,7 +17,7 @@ namespace {
 
 class ArrayViewerX : public testing::Test {
 protected:
-    DialogRecord *rec = &dlmain_dialogs[21];
+    DialogRecord *rec = &dlmain_dialogs[DL_ARRAY];
     std::vector<double> values;
     DlArrayValue value{};
 
@@ -25,8 +25,8 @@ protected:
     {
         vxdl::app();
         dlmain_clear_dialogs();
-        dlarray_initialise_array_dialog(&dlmain_dialogs[21]);
-        ASSERT_EQ(dlmain_dialogs[21].create(&dlmain_dialogs[21], vxdl::app().top), 0);
+        dlarray_initialise_array_dialog(&dlmain_dialogs[DL_ARRAY]);
+        ASSERT_EQ(dlmain_dialogs[DL_ARRAY].create(&dlmain_dialogs[DL_ARRAY], vxdl::app().top), 0);
     }
     void SetUp() override
     {

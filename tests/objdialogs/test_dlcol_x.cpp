@@ -124,17 +124,17 @@ ObTableData table_value(const char *name)
 
 class Editors : public testing::Test {
 protected:
-    DialogRecord *col = &dlmain_dialogs[15];
-    DialogRecord *tab = &dlmain_dialogs[16];
-    DialogRecord *cond = &dlmain_dialogs[9];
+    DialogRecord *col = &dlmain_dialogs[DL_COLUMN];
+    DialogRecord *tab = &dlmain_dialogs[DL_TABLE];
+    DialogRecord *cond = &dlmain_dialogs[DL_CONDITION];
 
     static void SetUpTestSuite()
     {
         vxdl::app();
         dlmain_clear_dialogs();
-        dlexpr_initialise_condition_dialog(&dlmain_dialogs[9]);
-        dlcol_initialise_column_dialog(&dlmain_dialogs[15]);
-        dltab_initialise_table_dialog(&dlmain_dialogs[16]);
+        dlexpr_initialise_condition_dialog(&dlmain_dialogs[DL_CONDITION]);
+        dlcol_initialise_column_dialog(&dlmain_dialogs[DL_COLUMN]);
+        dltab_initialise_table_dialog(&dlmain_dialogs[DL_TABLE]);
         for (int id : {9, 15, 16})
             ASSERT_EQ(dlmain_dialogs[id].create(&dlmain_dialogs[id], vxdl::app().top), 0) << id;
     }

@@ -33,10 +33,10 @@
 
 namespace {
 
-DialogRecord *editor() { return &dlmain_dialogs[20]; }
-DialogRecord *cond() { return &dlmain_dialogs[9]; }
-DialogRecord *array() { return &dlmain_dialogs[21]; }
-DialogRecord *mtext() { return &dlmain_dialogs[23]; }
+DialogRecord *editor() { return &dlmain_dialogs[DL_ROW_EDIT]; }
+DialogRecord *cond() { return &dlmain_dialogs[DL_CONDITION]; }
+DialogRecord *array() { return &dlmain_dialogs[DL_ARRAY]; }
+DialogRecord *mtext() { return &dlmain_dialogs[DL_LONG_TEXT]; }
 
 // A table's dictionary entries.
 struct Table {

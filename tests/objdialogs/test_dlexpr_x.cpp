@@ -85,26 +85,26 @@ ObVariableData variable(const char *name)
 class Editors : public testing::Test {
 protected:
     static std::string dir;
-    DialogRecord *expr = &dlmain_dialogs[8];
-    DialogRecord *cond = &dlmain_dialogs[9];
-    DialogRecord *picker = &dlmain_dialogs[6];
-    DialogRecord *prompt = &dlmain_dialogs[7];
+    DialogRecord *expr = &dlmain_dialogs[DL_EXPRESSION];
+    DialogRecord *cond = &dlmain_dialogs[DL_CONDITION];
+    DialogRecord *picker = &dlmain_dialogs[DL_FUNCTION];
+    DialogRecord *prompt = &dlmain_dialogs[DL_NAME];
 
     static void SetUpTestSuite()
     {
         vxdl::app();
         dlmain_clear_dialogs();
-        dlfunc_initialise_function_dialog(&dlmain_dialogs[6]);
-        dlname_initialise_name_dialog(&dlmain_dialogs[7]);
-        dlexpr_initialise_expression_dialog(&dlmain_dialogs[8]);
-        dlexpr_initialise_condition_dialog(&dlmain_dialogs[9]);
+        dlfunc_initialise_function_dialog(&dlmain_dialogs[DL_FUNCTION]);
+        dlname_initialise_name_dialog(&dlmain_dialogs[DL_NAME]);
+        dlexpr_initialise_expression_dialog(&dlmain_dialogs[DL_EXPRESSION]);
+        dlexpr_initialise_condition_dialog(&dlmain_dialogs[DL_CONDITION]);
         for (int id : {6, 7, 8, 9})
             ASSERT_EQ(dlmain_dialogs[id].create(&dlmain_dialogs[id], vxdl::app().top), 0) << id;
         dir = vxtest::temp_dir("dlexpr");
         vxtest::write_file(dir + "/funcs.txt", FUNCTIONS);
         FuncValue v{};
         dl_copy(v.path, dir + "/funcs.txt");
-        dlmain_dialogs[6].setval(&dlmain_dialogs[6], &v);
+        dlmain_dialogs[DL_FUNCTION].setval(&dlmain_dialogs[DL_FUNCTION], &v);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
 
@@ -297,9 +297,9 @@ TEST_F(Editors, CanvasPicksGoToTheTextOfTheRecordsEditor)
     EXPECT_EQ(text(cond), "LIMITSALARY*12");
     // A borrower's record: the table editor hands its picks to the
     // condition text, the statistic editor to the expression text.
-    cond->reference(&dlmain_dialogs[16], &c);
+    cond->reference(&dlmain_dialogs[DL_TABLE], &c);
     EXPECT_EQ(text(cond), "LIMITSALARY*12EMP.NAME");
-    expr->reference(&dlmain_dialogs[10], &v);
+    expr->reference(&dlmain_dialogs[DL_STATISTIC], &v);
     EXPECT_EQ(text(expr), "NAMEEMP.NAMELIMIT");
 }
 

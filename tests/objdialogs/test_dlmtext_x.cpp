@@ -12,7 +12,7 @@ namespace {
 TEST(MultiLineText, ShowsAndReadsBackTheText)
 {
     vxdl::app();
-    DialogRecord *rec = &dlmain_dialogs[23];
+    DialogRecord *rec = &dlmain_dialogs[DL_LONG_TEXT];
     dlmtext_initialise_mtext_dialog(rec);
     ASSERT_EQ(rec->create(rec, vxdl::app().top), 0);
     Widget text = vxdl::find(rec->widget, "mtextT");

@@ -139,10 +139,10 @@ ObColumnData column(const char *table, const char *name)
 
 class SchemaEditors : public testing::Test {
 protected:
-    DialogRecord *idx = &dlmain_dialogs[17];
-    DialogRecord *user = &dlmain_dialogs[18];
-    DialogRecord *priv = &dlmain_dialogs[19];
-    DialogRecord *pwd = &dlmain_dialogs[26];
+    DialogRecord *idx = &dlmain_dialogs[DL_INDEX];
+    DialogRecord *user = &dlmain_dialogs[DL_USER];
+    DialogRecord *priv = &dlmain_dialogs[DL_PRIVILEGE];
+    DialogRecord *pwd = &dlmain_dialogs[DL_PASSWORD];
     Indexes indexes;
     Users users;
     Privs privs;
@@ -151,10 +151,10 @@ protected:
     {
         vxdl::app();
         dlmain_clear_dialogs();
-        dlidx_initialise_index_dialog(&dlmain_dialogs[17]);
-        dluser_initialise_user_dialog(&dlmain_dialogs[18]);
-        dlpriv_initialise_privilege_dialog(&dlmain_dialogs[19]);
-        dlpwd_initialise_password_dialog(&dlmain_dialogs[26]);
+        dlidx_initialise_index_dialog(&dlmain_dialogs[DL_INDEX]);
+        dluser_initialise_user_dialog(&dlmain_dialogs[DL_USER]);
+        dluser_initialise_privilege_dialog(&dlmain_dialogs[DL_PRIVILEGE]);
+        dlpwd_initialise_password_dialog(&dlmain_dialogs[DL_PASSWORD]);
         for (int id : {17, 18, 19, 26})
             ASSERT_EQ(dlmain_dialogs[id].create(&dlmain_dialogs[id], vxdl::app().top), 0) << id;
     }

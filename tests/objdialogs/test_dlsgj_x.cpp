@@ -68,13 +68,13 @@ TEST_F(SortGroupJoin, PickedColumnsGoInByEachEditorsRuleAndTheButtonsAppend)
 TEST_F(SortGroupJoin, TheJoinOfTheIssueAndAPickAtTheStartAddsNoSeparator)
 {
     dl_qualify_column_names = 1;
-    open_on(13, "");
-    vxdl::type(named(rec(13), "joinT"), "EMP.DEPT");
-    ASSERT_TRUE(vxdl::pump_until([&] { return shown_text(13) == "EMP.DEPT"; }));
+    open_on(DL_JOIN, "");
+    vxdl::type(named(rec(DL_JOIN), "joinT"), "EMP.DEPT");
+    ASSERT_TRUE(vxdl::pump_until([&] { return shown_text(DL_JOIN) == "EMP.DEPT"; }));
     ObColumnData dep = column("DEP", "DEPT");
-    rec(13)->reference(rec(13), &dep);
-    EXPECT_EQ(shown_text(13), "EMP.DEPT=DEP.DEPT");
-    click_until(named(rec(13), "andBut"), [&] { return shown_text(13) == "EMP.DEPT=DEP.DEPT AND "; });
+    rec(DL_JOIN)->reference(rec(DL_JOIN), &dep);
+    EXPECT_EQ(shown_text(DL_JOIN), "EMP.DEPT=DEP.DEPT");
+    click_until(named(rec(DL_JOIN), "andBut"), [&] { return shown_text(DL_JOIN) == "EMP.DEPT=DEP.DEPT AND "; });
     for (int id : {11, 13}) {
         open_on(id, "X");
         XmTextFieldSetInsertionPosition(named(rec(id), text_name(id)), 0);
@@ -132,25 +132,25 @@ TEST_F(SortGroupJoin, SetvalGetvalAndTitleModes)
         rec(n.id)->popdown(rec(n.id));
     }
     // The sort's buttons show the keywords themselves.
-    EXPECT_EQ(vxdl::label(named(rec(11), "ascBut")), "ASC");
-    EXPECT_EQ(vxdl::label(named(rec(11), "descBut")), "DESC");
-    EXPECT_EQ(vxdl::label(named(rec(11), "natBut")), "NATIVE");
-    EXPECT_EQ(vxdl::label(named(rec(13), "andBut")), "AND");
+    EXPECT_EQ(vxdl::label(named(rec(DL_SORT), "ascBut")), "ASC");
+    EXPECT_EQ(vxdl::label(named(rec(DL_SORT), "descBut")), "DESC");
+    EXPECT_EQ(vxdl::label(named(rec(DL_SORT), "natBut")), "NATIVE");
+    EXPECT_EQ(vxdl::label(named(rec(DL_JOIN), "andBut")), "AND");
 }
 
 TEST_F(SortGroupJoin, TheGroupsSequenceToggleFollowsTheFlag)
 {
-    Widget toggle = named(rec(12), "sequenceB");
+    Widget toggle = named(rec(DL_GROUP), "sequenceB");
     for (int flag : {1, 0, 1}) {
-        open_on(12, "DEPTNO", 1, flag);
+        open_on(DL_GROUP, "DEPTNO", 1, flag);
         EXPECT_EQ(XmToggleButtonGadgetGetState(toggle) == True, flag == 1);
         ObGroupData out{};
-        rec(12)->getval(rec(12), &out);
+        rec(DL_GROUP)->getval(rec(DL_GROUP), &out);
         EXPECT_EQ(out.sequence, flag);
         click_until(toggle, [&] { return (XmToggleButtonGadgetGetState(toggle) == True) != (flag == 1); });
-        rec(12)->getval(rec(12), &out);
+        rec(DL_GROUP)->getval(rec(DL_GROUP), &out);
         EXPECT_EQ(out.sequence, 1 - flag);
-        rec(12)->popdown(rec(12));
+        rec(DL_GROUP)->popdown(rec(DL_GROUP));
     }
 }
 

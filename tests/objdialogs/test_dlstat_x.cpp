@@ -23,7 +23,7 @@ ObStatisticData statistic(const char *text, int function, const char *collect = 
 
 class Statistic : public Editors {
 protected:
-    DialogRecord *stat = rec(10);
+    DialogRecord *stat = rec(DL_STATISTIC);
     Widget toggle(int i) { return vxdl::nth(stat->widget, "statTog", i - 1); }
     bool set(int i) { return XmToggleButtonGadgetGetState(toggle(i)) == True; }
     bool collect_sensitive()

@@ -21,7 +21,7 @@ ObVariableData var(const char *name, const char *value, int prompt = 0, const ch
 
 class Variable : public Editors {
 protected:
-    DialogRecord *v = rec(14);
+    DialogRecord *v = rec(DL_VARIABLE);
     ObVariableData read()
     {
         ObVariableData out{};

@@ -36,8 +36,8 @@ struct Client {
     std::map<std::string, bool> during;
 } client;
 
-DialogRecord *xfer() { return &dlmain_dialogs[22]; }
-DialogRecord *cond() { return &dlmain_dialogs[9]; }
+DialogRecord *xfer() { return &dlmain_dialogs[DL_TRANSFER]; }
+DialogRecord *cond() { return &dlmain_dialogs[DL_CONDITION]; }
 
 Widget w(const char *name) { return vxdl::find(xfer()->widget, name); }
 bool sensitive(Widget x) { return x && XtIsSensitive(x); }
@@ -115,7 +115,7 @@ protected:
         vxdl::app();
         dlmain_clear_dialogs();
         dlexpr_initialise_condition_dialog(cond());
-        initialise_transfer_dialog(xfer());
+        dlxfer_initialise_transfer_dialog(xfer());
         for (DialogRecord *r : {cond(), xfer()})
             ASSERT_EQ(r->create(r, vxdl::app().top), 0) << r->id;
     }

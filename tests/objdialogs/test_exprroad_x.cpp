@@ -62,37 +62,37 @@ TEST(ExpressionRoad, ObjectsMadeByTheEditorsGiveTheRowsOfTheTypedStatement)
 
     // The expression tool on SALARY: the editor holds the column.
     drop_tool("expressionTool", salary, true);
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(8); }));
-    EXPECT_EQ(text(8), "SALARY");
-    vxdl::click(pad(8, 3, "*"));
-    ASSERT_TRUE(vxdl::pump_until([] { return text(8) == "SALARY*"; })) << text(8);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_EXPRESSION); }));
+    EXPECT_EQ(text(DL_EXPRESSION), "SALARY");
+    vxdl::click(pad(DL_EXPRESSION, 3, "*"));
+    ASSERT_TRUE(vxdl::pump_until([] { return text(DL_EXPRESSION) == "SALARY*"; })) << text(DL_EXPRESSION);
     // An expression that does not read: refused, nothing made.
-    EXPECT_EQ(refused_ok(8), std::vector<std::string>{object_message(21)});
-    EXPECT_TRUE(shown(8));
+    EXPECT_EQ(refused_ok(DL_EXPRESSION), std::vector<std::string>{object_message(21)});
+    EXPECT_TRUE(shown(DL_EXPRESSION));
     EXPECT_EQ(wsdict_dictionary->expressions, nullptr);
-    vxdl::type(text_of(8), "12");
-    ASSERT_TRUE(vxdl::pump_until([] { return text(8) == "SALARY*12"; })) << text(8);
+    vxdl::type(text_of(DL_EXPRESSION), "12");
+    ASSERT_TRUE(vxdl::pump_until([] { return text(DL_EXPRESSION) == "SALARY*12"; })) << text(DL_EXPRESSION);
 
     // Its name through the name prompt.
-    vxdl::click(vxdl::find(editor(8)->widget, "nameBut"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(7); }));
-    Widget name = XmSelectionBoxGetChild(editor(7)->widget, XmDIALOG_TEXT);
+    vxdl::click(vxdl::find(editor(DL_EXPRESSION)->widget, "nameBut"));
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_NAME); }));
+    Widget name = XmSelectionBoxGetChild(editor(DL_NAME)->widget, XmDIALOG_TEXT);
     vxdl::retype(name, "YEARLY");
-    vxdl::click(dl_box_button(editor(7)->widget, XmDIALOG_OK_BUTTON));
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(7); }));
+    vxdl::click(dl_box_button(editor(DL_NAME)->widget, XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_NAME); }));
 
     // The picture: the editor with its function picker over the canvas.
-    vxdl::click(vxdl::find(editor(8)->widget, "funcB"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(6); }));
-    ASSERT_TRUE(vxdl::wait_viewable(XmSelectionBoxGetChild(editor(6)->widget, XmDIALOG_LIST)));
+    vxdl::click(vxdl::find(editor(DL_EXPRESSION)->widget, "funcB"));
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_FUNCTION); }));
+    ASSERT_TRUE(vxdl::wait_viewable(XmSelectionBoxGetChild(editor(DL_FUNCTION)->widget, XmDIALOG_LIST)));
     vxdl::pump_idle();
-    save_picture("expression-editor.png", {toplevel, editor(8)->widget, editor(6)->widget});
-    vxdl::click(dl_box_button(editor(6)->widget, XmDIALOG_CANCEL_BUTTON));
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(6); }));
-    EXPECT_EQ(text(8), "SALARY*12");
+    save_picture("expression-editor.png", {toplevel, editor(DL_EXPRESSION)->widget, editor(DL_FUNCTION)->widget});
+    vxdl::click(dl_box_button(editor(DL_FUNCTION)->widget, XmDIALOG_CANCEL_BUTTON));
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_FUNCTION); }));
+    EXPECT_EQ(text(DL_EXPRESSION), "SALARY*12");
 
-    vxdl::click(dl_box_button(editor(8)->widget, XmDIALOG_OK_BUTTON));
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(8); }));
+    vxdl::click(dl_box_button(editor(DL_EXPRESSION)->widget, XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_EXPRESSION); }));
     QueryObject *e = wsdict_dictionary->expressions;
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(count(e), 1);
@@ -103,30 +103,30 @@ TEST(ExpressionRoad, ObjectsMadeByTheEditorsGiveTheRowsOfTheTypedStatement)
 
     // The expression tool with nothing typed: OK is refused and makes nothing.
     drop_tool("expressionTool", ename);
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(8); }));
-    dl_set_text(text_of(8), "");
-    EXPECT_EQ(refused_ok(8), std::vector<std::string>{object_message(21)});
-    if (shown(8))
-        vxdl::click(dl_box_button(editor(8)->widget, XmDIALOG_CANCEL_BUTTON));
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(8); }));
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_EXPRESSION); }));
+    dl_set_text(text_of(DL_EXPRESSION), "");
+    EXPECT_EQ(refused_ok(DL_EXPRESSION), std::vector<std::string>{object_message(21)});
+    if (shown(DL_EXPRESSION))
+        vxdl::click(dl_box_button(editor(DL_EXPRESSION)->widget, XmDIALOG_CANCEL_BUTTON));
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_EXPRESSION); }));
     EXPECT_EQ(count(wsdict_dictionary->expressions), 1);
 
     // The condition tool on SALARY: ">" alone is refused, then 60.
     drop_tool("conditionTool", salary);
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(9); }));
-    EXPECT_EQ(text(9), "SALARY");
-    vxdl::click(pad(9, 1, ">"));
-    ASSERT_TRUE(vxdl::pump_until([] { return text(9) == "SALARY>"; })) << text(9);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_CONDITION); }));
+    EXPECT_EQ(text(DL_CONDITION), "SALARY");
+    vxdl::click(pad(DL_CONDITION, 1, ">"));
+    ASSERT_TRUE(vxdl::pump_until([] { return text(DL_CONDITION) == "SALARY>"; })) << text(DL_CONDITION);
     // The interpreter's own words first (the check reports them), then the
     // editor's refusal.
-    std::vector<std::string> refusals = refused_ok(9);
+    std::vector<std::string> refusals = refused_ok(DL_CONDITION);
     ASSERT_EQ(refusals.size(), 2u);
     EXPECT_EQ(refusals[1], object_message(20));
     EXPECT_EQ(wsdict_dictionary->conditions, nullptr);
-    vxdl::type(text_of(9), "60");
-    ASSERT_TRUE(vxdl::pump_until([] { return text(9) == "SALARY>60"; })) << text(9);
-    vxdl::click(dl_box_button(editor(9)->widget, XmDIALOG_OK_BUTTON));
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(9); }));
+    vxdl::type(text_of(DL_CONDITION), "60");
+    ASSERT_TRUE(vxdl::pump_until([] { return text(DL_CONDITION) == "SALARY>60"; })) << text(DL_CONDITION);
+    vxdl::click(dl_box_button(editor(DL_CONDITION)->widget, XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_CONDITION); }));
     ASSERT_NE(wsdict_dictionary->conditions, nullptr);
     EXPECT_STREQ(static_cast<ObConditionData *>(wsdict_dictionary->conditions->kind_data)->text, "SALARY>60");
 
@@ -136,7 +136,7 @@ TEST(ExpressionRoad, ObjectsMadeByTheEditorsGiveTheRowsOfTheTypedStatement)
         EXPECT_EQ(answered_errors([ename] { drop_tool("conditionTool", ename); }),
                   std::vector<std::string>{object_message(1)});
         vxdl::pump_idle();
-        EXPECT_FALSE(shown(9));
+        EXPECT_FALSE(shown(DL_CONDITION));
         EXPECT_EQ(count(wsdict_dictionary->conditions), 1);
         EXPECT_EQ(count(wsdict_dictionary->expressions), 1);
     }

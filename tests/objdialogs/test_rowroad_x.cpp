@@ -459,9 +459,12 @@ TEST(RowEditorRoad, BadgePhotoShownByItsClassViewer)
     const std::string blob_file = "vxblob" + std::to_string(getpid());
     ASSERT_TRUE(vxdl::pump_until([&] { return (viewer = window_named(blob_file)) != 0; }, std::chrono::seconds(30)))
         << "no viewer window named after " << blob_file;
+    // The portraits the build draws are 96 by 120: the viewer's window,
+    // named before the viewer has sized it to the picture, comes to that.
     XWindowAttributes wa{};
-    ASSERT_TRUE(XGetWindowAttributes(dpy(), viewer, &wa));
-    // The portraits the build draws are 96 by 120.
+    vxdl::pump_until(
+        [&] { return XGetWindowAttributes(dpy(), viewer, &wa) && wa.width == 96 && wa.height == 120; },
+        std::chrono::seconds(10));
     EXPECT_EQ(wa.width, 96);
     EXPECT_EQ(wa.height, 120);
     // For the picture, the viewer beside the editor.

@@ -335,7 +335,7 @@ struct Answers {
 };
 std::vector<Widget> message_boxes()
 {
-    return {dlmain_dialogs[0].widget, dlmain_dialogs[1].widget, dlmain_dialogs[2].widget, dlmain_text_error_box()};
+    return {dlmain_dialogs[DL_ERROR].widget, dlmain_dialogs[DL_WARNING].widget, dlmain_dialogs[DL_CONFIRM].widget, dlmain_text_error_box()};
 }
 bool box_showing()
 {
@@ -452,14 +452,14 @@ std::string run_as_typed(const char *name)
 void show_system_tables(bool show)
 {
     mnqview_mn_set_options(toplevel);
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(27); }));
-    Widget toggle = named(27, "vopt3T");
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_VIEW_OPTIONS); }));
+    Widget toggle = named(DL_VIEW_OPTIONS, "vopt3T");
     ASSERT_NE(toggle, nullptr);
     if ((XmToggleButtonGadgetGetState(toggle) == True) != show)
         vxdl::click(toggle);
     ASSERT_TRUE(vxdl::pump_until([&] { return (XmToggleButtonGadgetGetState(toggle) == True) == show; }));
-    click_button(27, XmDIALOG_OK_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(27); }));
+    click_button(DL_VIEW_OPTIONS, XmDIALOG_OK_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_VIEW_OPTIONS); }));
     vxdl::pump_idle();
     EXPECT_EQ(table("%INDEXES") != nullptr, show);
 }
@@ -521,25 +521,25 @@ void index_road()
     const Rows indexes_before = wstest::read_full("DISPLAY * FROM %INDEXES");
 
     EXPECT_EQ(answered([] { drop_tool("indexTool", table("SALES")); }), std::vector<std::string>{});
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(17); }));
-    EXPECT_TRUE(XtIsSensitive(dl_box_button(editor(17)->widget, XmDIALOG_OK_BUTTON)));
-    EXPECT_EQ(items(17), std::vector<std::string>{});
-    EXPECT_FALSE(XtIsSensitive(named(17, "delBut")));
-    move_aside(17);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_INDEX); }));
+    EXPECT_TRUE(XtIsSensitive(dl_box_button(editor(DL_INDEX)->widget, XmDIALOG_OK_BUTTON)));
+    EXPECT_EQ(items(DL_INDEX), std::vector<std::string>{});
+    EXPECT_FALSE(XtIsSensitive(named(DL_INDEX, "delBut")));
+    move_aside(DL_INDEX);
     click_object(units);
 
-    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(17, "keyT")) == "UNITS"; }));
+    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(DL_INDEX, "keyT")) == "UNITS"; }));
     click_object(ename);  // another table's column: nothing
     vxdl::pump_idle();
     click_object(deptno);
-    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(17, "keyT")) == "UNITS,DEPTNO"; }))
-        << vxdl::text(named(17, "keyT"));
+    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(DL_INDEX, "keyT")) == "UNITS,DEPTNO"; }))
+        << vxdl::text(named(DL_INDEX, "keyT"));
     const std::vector<std::string> said = answered([] {
-        click_button(17, XmDIALOG_OK_BUTTON);
-        vxdl::pump_until([] { return !shown(17); });
+        click_button(DL_INDEX, XmDIALOG_OK_BUTTON);
+        vxdl::pump_until([] { return !shown(DL_INDEX); });
     });
     EXPECT_EQ(said, std::vector<std::string>{});
-    ASSERT_FALSE(shown(17));
+    ASSERT_FALSE(shown(DL_INDEX));
     const Rows indexes = wstest::read_full("DISPLAY * FROM %INDEXES WHERE %RNAME='SALES'");
     ASSERT_EQ(indexes.size(), 1u);
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM %INDEXES").size(), indexes_before.size() + 1);
@@ -554,36 +554,36 @@ void index_road()
 
     // Its line picked and Delete answered yes.
     drop_tool("indexTool", table("SALES"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(17); }));
-    const std::vector<std::string> lines = items(17);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_INDEX); }));
+    const std::vector<std::string> lines = items(DL_INDEX);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("BY UNITS, DEPTNO"), std::string::npos) << lines[0];
-    vxdl::click_item(list_of(17), 1);
-    ASSERT_TRUE(vxdl::pump_until([] { return XtIsSensitive(named(17, "delBut")); }));
-    const std::vector<std::string> asked = answered([] { vxdl::click(named(17, "delBut")); });
+    vxdl::click_item(list_of(DL_INDEX), 1);
+    ASSERT_TRUE(vxdl::pump_until([] { return XtIsSensitive(named(DL_INDEX, "delBut")); }));
+    const std::vector<std::string> asked = answered([] { vxdl::click(named(DL_INDEX, "delBut")); });
     ASSERT_EQ(asked.size(), 1u);
     char question[200];
     snprintf(question, sizeof question, object_message(63, 1).c_str(), 1, "SALES");
     EXPECT_EQ(asked[0], question);
-    EXPECT_TRUE(vxdl::pump_until([] { return items(17).empty(); }));
+    EXPECT_TRUE(vxdl::pump_until([] { return items(DL_INDEX).empty(); }));
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM %INDEXES WHERE %RNAME='SALES'"), Rows{});
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM %KEYS WHERE %RNAME='SALES'"), Rows{});
-    if (shown(17))
-        click_button(17, XmDIALOG_CANCEL_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(17); }));
+    if (shown(DL_INDEX))
+        click_button(DL_INDEX, XmDIALOG_CANCEL_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_INDEX); }));
     EXPECT_EQ(run_as_typed("%INDEXES").find("SALES"), std::string::npos);
     EXPECT_EQ(run_as_typed("%KEYS").find("SALES"), std::string::npos);
     show_system_tables(false);
     drop_tool("indexTool", table("SALES"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(17); }));
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_INDEX); }));
 
     // Bad keys change nothing: none at all, and a column the table lacks.
     const std::string before = system_rows();
-    dl_set_text(named(17, "keyT"), "");
-    EXPECT_EQ(answered([] { click_button(17, XmDIALOG_OK_BUTTON); }), std::vector<std::string>{dl_text(-1, 7)});
-    EXPECT_TRUE(shown(17));
-    vxdl::retype(named(17, "keyT"), "NOSUCH");
-    const std::vector<std::string> refused = answered([] { click_button(17, XmDIALOG_OK_BUTTON); });
+    dl_set_text(named(DL_INDEX, "keyT"), "");
+    EXPECT_EQ(answered([] { click_button(DL_INDEX, XmDIALOG_OK_BUTTON); }), std::vector<std::string>{dl_text(-1, 7)});
+    EXPECT_TRUE(shown(DL_INDEX));
+    vxdl::retype(named(DL_INDEX, "keyT"), "NOSUCH");
+    const std::vector<std::string> refused = answered([] { click_button(DL_INDEX, XmDIALOG_OK_BUTTON); });
     EXPECT_FALSE(refused.empty()) << "the interpreter's error box";
     vxdl::pump_idle();
     EXPECT_EQ(system_rows(), before);
@@ -599,23 +599,23 @@ void user_road()
 
     // The privilege editor on STAFF lists GUEST's restricted Read: the picture.
     drop_tool("privilegeTool", table("STAFF"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(19); }));
-    EXPECT_NE(std::find(items(19).begin(), items(19).end(), "GUEST           READ       WHERE DEPTNO=10"),
-              items(19).end());
-    vxdl::click_item(list_of(19), item_of(19, "GUEST"));
-    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(19, "restrictionT")) == "DEPTNO=10"; }));
-    save_picture(19);
-    click_button(19, XmDIALOG_CANCEL_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(19); }));
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_PRIVILEGE); }));
+    EXPECT_NE(std::find(items(DL_PRIVILEGE).begin(), items(DL_PRIVILEGE).end(), "GUEST           READ       WHERE DEPTNO=10"),
+              items(DL_PRIVILEGE).end());
+    vxdl::click_item(list_of(DL_PRIVILEGE), item_of(DL_PRIVILEGE, "GUEST"));
+    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(DL_PRIVILEGE, "restrictionT")) == "DEPTNO=10"; }));
+    save_picture(DL_PRIVILEGE);
+    click_button(DL_PRIVILEGE, XmDIALOG_CANCEL_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_PRIVILEGE); }));
 
     // The user tool on the canvas: TESTER, Create, password TPW.
     drop_on_canvas("userTool");
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(18); }));
-    vxdl::retype(named(18, "userT"), "tester");
-    choose(18, 1);
-    click_button(18, XmDIALOG_OK_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(26); }));
-    Widget password = XmSelectionBoxGetChild(editor(26)->widget, XmDIALOG_TEXT);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_USER); }));
+    vxdl::retype(named(DL_USER, "userT"), "tester");
+    choose(DL_USER, 1);
+    click_button(DL_USER, XmDIALOG_OK_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_PASSWORD); }));
+    Widget password = XmSelectionBoxGetChild(editor(DL_PASSWORD)->widget, XmDIALOG_TEXT);
     ASSERT_TRUE(vxdl::wait_viewable(password));
     // Eleven characters: the field keeps ten.
     vxdl::type(password, "TPWTPWTPWTP");
@@ -623,18 +623,18 @@ void user_road()
     EXPECT_EQ(vxdl::text(password), std::string(10, '*'));
     vxdl::retype(password, "TPW");
     ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(password) == "***"; }));
-    click_button(26, XmDIALOG_OK_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(26) && !shown(18); }));
+    click_button(DL_PASSWORD, XmDIALOG_OK_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_PASSWORD) && !shown(DL_USER); }));
     EXPECT_EQ(wstest::read_full("DISPLAY %ACCESS FROM %USERS WHERE %UNAME='TESTER'"), (Rows{{"1"}}));
 
     // Read on STAFF for TESTER where DEPTNO=20.
     drop_tool("privilegeTool", table("STAFF"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(19); }));
-    vxdl::retype(named(19, "userT"), "tester");
-    choose(19, 1);
-    vxdl::retype(named(19, "restrictionT"), "deptno=20");
-    EXPECT_TRUE(answered([] { click_button(19, XmDIALOG_OK_BUTTON); }).empty());
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(19); }));
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_PRIVILEGE); }));
+    vxdl::retype(named(DL_PRIVILEGE, "userT"), "tester");
+    choose(DL_PRIVILEGE, 1);
+    vxdl::retype(named(DL_PRIVILEGE, "restrictionT"), "deptno=20");
+    EXPECT_TRUE(answered([] { click_button(DL_PRIVILEGE, XmDIALOG_OK_BUTTON); }).empty());
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_PRIVILEGE); }));
     EXPECT_EQ(wstest::read_full("DISPLAY %PRIV FROM %PRIVS WHERE %RNAME='STAFF' AND %UNAME='TESTER'"),
               (Rows{{"1"}}));
     const Rows wanted = wstest::read_full("DISPLAY * FROM STAFF WHERE DEPTNO=20");
@@ -643,33 +643,33 @@ void user_road()
     // Bad input in the privilege editor changes nothing.
     const std::string before = system_rows();
     drop_tool("privilegeTool", table("STAFF"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(19); }));
-    vxdl::retype(named(19, "userT"), "nobody");
-    EXPECT_EQ(answered([] { click_button(19, XmDIALOG_OK_BUTTON); }),
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_PRIVILEGE); }));
+    vxdl::retype(named(DL_PRIVILEGE, "userT"), "nobody");
+    EXPECT_EQ(answered([] { click_button(DL_PRIVILEGE, XmDIALOG_OK_BUTTON); }),
               std::vector<std::string>{vx_msg_vformat(dl_text(19, 7).c_str(), "NOBODY")});
-    vxdl::retype(named(19, "userT"), "tester");
+    vxdl::retype(named(DL_PRIVILEGE, "userT"), "tester");
     for (const char *bad : {"SALES.UNITS=1", "DEPTNO+"}) {
         SCOPED_TRACE(bad);
-        vxdl::retype(named(19, "restrictionT"), bad);
-        const std::vector<std::string> texts = answered([] { click_button(19, XmDIALOG_OK_BUTTON); });
+        vxdl::retype(named(DL_PRIVILEGE, "restrictionT"), bad);
+        const std::vector<std::string> texts = answered([] { click_button(DL_PRIVILEGE, XmDIALOG_OK_BUTTON); });
         ASSERT_FALSE(texts.empty());
         EXPECT_EQ(texts.back(), vx_msg_vformat(dl_text(19, 8).c_str(), dl_upper(bad).c_str()));
-        EXPECT_TRUE(shown(19));
+        EXPECT_TRUE(shown(DL_PRIVILEGE));
     }
-    click_button(19, XmDIALOG_CANCEL_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(19); }));
+    click_button(DL_PRIVILEGE, XmDIALOG_CANCEL_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_PRIVILEGE); }));
     // User names that are no names.
     drop_on_canvas("userTool");
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(18); }));
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_USER); }));
     for (const char *bad : {"a-b", "1x"}) {
-        vxdl::retype(named(18, "userT"), bad);
-        EXPECT_EQ(answered([] { click_button(18, XmDIALOG_OK_BUTTON); }),
+        vxdl::retype(named(DL_USER, "userT"), bad);
+        EXPECT_EQ(answered([] { click_button(DL_USER, XmDIALOG_OK_BUTTON); }),
                   std::vector<std::string>{vx_msg_vformat(dl_text(-1, 12).c_str(), dl_upper(bad).c_str())});
-        EXPECT_FALSE(shown(26));
-        EXPECT_TRUE(shown(18));
+        EXPECT_FALSE(shown(DL_PASSWORD));
+        EXPECT_TRUE(shown(DL_USER));
     }
-    click_button(18, XmDIALOG_CANCEL_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(18); }));
+    click_button(DL_USER, XmDIALOG_CANCEL_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_USER); }));
     EXPECT_EQ(system_rows(), before);
 
     // BRASK's program ends; started as TESTER with TPW, STAFF's columns and
@@ -696,32 +696,32 @@ void user_road()
 
     // Default on TESTER's line takes the entry away.
     drop_tool("privilegeTool", table("STAFF"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(19); }));
-    vxdl::click_item(list_of(19), item_of(19, "TESTER"));
-    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(19, "userT")) == "TESTER"; }));
-    choose(19, 7);
-    click_button(19, XmDIALOG_APPLY_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_PRIVILEGE); }));
+    vxdl::click_item(list_of(DL_PRIVILEGE), item_of(DL_PRIVILEGE, "TESTER"));
+    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(DL_PRIVILEGE, "userT")) == "TESTER"; }));
+    choose(DL_PRIVILEGE, 7);
+    click_button(DL_PRIVILEGE, XmDIALOG_APPLY_BUTTON);
     EXPECT_TRUE(vxdl::pump_until([] {
-        const std::vector<std::string> all = items(19);
+        const std::vector<std::string> all = items(DL_PRIVILEGE);
         return std::none_of(all.begin(), all.end(), [](const std::string &l) { return l.rfind("TESTER", 0) == 0; });
     }));
     EXPECT_EQ(wstest::read_full("DISPLAY %PRIV FROM %PRIVS WHERE %RNAME='STAFF' AND %UNAME='TESTER'"), Rows{});
-    click_button(19, XmDIALOG_CANCEL_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(19); }));
+    click_button(DL_PRIVILEGE, XmDIALOG_CANCEL_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_PRIVILEGE); }));
 
     // Delete on TESTER in the user editor drops the user; BRASK's own line
     // cannot be changed or deleted.
     drop_on_canvas("userTool");
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(18); }));
-    vxdl::click_item(list_of(18), item_of(18, "BRASK"));
-    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(18, "userT")) == "BRASK"; }));
-    EXPECT_FALSE(XtIsSensitive(named(18, "privO")));
-    EXPECT_FALSE(XtIsSensitive(named(18, "delBut")));
-    vxdl::click_item(list_of(18), item_of(18, "TESTER"));
-    ASSERT_TRUE(vxdl::pump_until([] { return XtIsSensitive(named(18, "delBut")); }));
-    answered([] { vxdl::click(named(18, "delBut")); });
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_USER); }));
+    vxdl::click_item(list_of(DL_USER), item_of(DL_USER, "BRASK"));
+    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(DL_USER, "userT")) == "BRASK"; }));
+    EXPECT_FALSE(XtIsSensitive(named(DL_USER, "privO")));
+    EXPECT_FALSE(XtIsSensitive(named(DL_USER, "delBut")));
+    vxdl::click_item(list_of(DL_USER), item_of(DL_USER, "TESTER"));
+    ASSERT_TRUE(vxdl::pump_until([] { return XtIsSensitive(named(DL_USER, "delBut")); }));
+    answered([] { vxdl::click(named(DL_USER, "delBut")); });
     EXPECT_TRUE(vxdl::pump_until([] {
-        const std::vector<std::string> all = items(18);
+        const std::vector<std::string> all = items(DL_USER);
         return std::none_of(all.begin(), all.end(), [](const std::string &l) { return l.rfind("TESTER", 0) == 0; });
     }));
     EXPECT_EQ(wstest::read_full("DISPLAY %UNAME FROM %USERS WHERE %UNAME='TESTER'"), Rows{});
@@ -732,13 +732,13 @@ void user_road()
 void shared_user_editor()
 {
     std::vector<std::string> warned = answered([] { drop_on_canvas("userTool"); });
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(18); }));
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_USER); }));
     EXPECT_EQ(warned, std::vector<std::string>{object_message(62, 6)});
-    EXPECT_FALSE(XtIsSensitive(dl_box_button(editor(18)->widget, XmDIALOG_OK_BUTTON)));
-    EXPECT_FALSE(XtIsSensitive(dl_box_button(editor(18)->widget, XmDIALOG_APPLY_BUTTON)));
-    vxdl::click_item(list_of(18), item_of(18, "GUEST"));
-    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(18, "userT")) == "GUEST"; }));
-    EXPECT_FALSE(XtIsSensitive(named(18, "delBut")));
+    EXPECT_FALSE(XtIsSensitive(dl_box_button(editor(DL_USER)->widget, XmDIALOG_OK_BUTTON)));
+    EXPECT_FALSE(XtIsSensitive(dl_box_button(editor(DL_USER)->widget, XmDIALOG_APPLY_BUTTON)));
+    vxdl::click_item(list_of(DL_USER), item_of(DL_USER, "GUEST"));
+    ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(named(DL_USER, "userT")) == "GUEST"; }));
+    EXPECT_FALSE(XtIsSensitive(named(DL_USER, "delBut")));
     close_editors();
 }
 

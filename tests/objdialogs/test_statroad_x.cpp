@@ -150,10 +150,10 @@ void refuse_collect_beside_group(QueryObject *salary)
     vxdl::type(named(STAT, "coExprT"), ")");
     vxdl::click(named(STAT, "expr2B"));
     wait_shown(EXPR);
-    wait_shown(6);
+    wait_shown(DL_FUNCTION);
     // The picker lies over the editor's buttons: closed as by the keyboard.
-    vxdl::press_box(editor(6)->widget, XmDIALOG_CANCEL_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(6); }));
+    vxdl::press_box(editor(DL_FUNCTION)->widget, XmDIALOG_CANCEL_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_FUNCTION); }));
     vxdl::type(vxdl::find(editor(EXPR)->widget, "exprCondT"), "LOG()");
     vxdl::pump_idle();
     save_picture("statistic-editor.png", {toplevel, editor(STAT)->widget, editor(EXPR)->widget});

@@ -132,15 +132,15 @@ void onto_screen(int id)
     }
 }
 
-Widget tab_field(const char *path) { return vxdl::at(editor(16)->widget, path); }
-Widget col_name() { return vxdl::at(editor(15)->widget, "form1/colNameT"); }
-Widget col_field(int n) { return vxdl::nth(editor(15)->widget, "colT", n); }
-Widget col_detail(const char *name) { return vxdl::find(editor(15)->widget, name); }
+Widget tab_field(const char *path) { return vxdl::at(editor(DL_TABLE)->widget, path); }
+Widget col_name() { return vxdl::at(editor(DL_COLUMN)->widget, "form1/colNameT"); }
+Widget col_field(int n) { return vxdl::nth(editor(DL_COLUMN)->widget, "colT", n); }
+Widget col_detail(const char *name) { return vxdl::find(editor(DL_COLUMN)->widget, name); }
 
 void choose_type(int type)
 {
     Widget menu = col_detail("optionM");
-    Widget entry = vxdl::find(editor(15)->widget, dlmain_widget_name("type%dB", type + 1));
+    Widget entry = vxdl::find(editor(DL_COLUMN)->widget, dlmain_widget_name("type%dB", type + 1));
     ASSERT_TRUE(menu && entry);
     vxdl::click(XmOptionButtonGadget(menu));
     ASSERT_TRUE(vxdl::wait_viewable(entry));
@@ -205,7 +205,7 @@ struct ConfirmAnswers {
 void poll_confirm_box(XtPointer client, XtIntervalId *)
 {
     auto *a = static_cast<ConfirmAnswers *>(client);
-    Widget box = dlmain_dialogs[2].widget;
+    Widget box = dlmain_dialogs[DL_CONFIRM].widget;
     if (box && XtIsManaged(box) && XtIsRealized(box)) {
         a->texts.push_back(vxdl::message(box));
         vxdl::press_box(box, XmDIALOG_OK_BUTTON);
@@ -279,65 +279,65 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     const int drop_x = first->outer.x + 8, drop_y = first->outer.y + first->outer.height + obmain_table_y_gap / 2;
     const std::string before = snapshot(), before_tables = snapshot(false);
     drop_tool_at("tableTool", drop_x, drop_y);
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(16); }));
-    onto_screen(16);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_TABLE); }));
+    onto_screen(DL_TABLE);
     ASSERT_TRUE(vxdl::wait_viewable(tab_field("form1/tabNameT")));
 
     // An empty name, a bad one, no column: refused, nothing changes.
-    EXPECT_EQ(field_refusal(16), std::string(dlmain_raw_message(1, 7)));
+    EXPECT_EQ(field_refusal(DL_TABLE), std::string(dlmain_raw_message(1, 7)));
     for (const char *bad : {"T-1", "1T"}) {
         vxdl::retype(tab_field("form1/tabNameT"), bad);
-        EXPECT_EQ(field_refusal(16), with_arg(dlmain_raw_message(1, 12), bad));
+        EXPECT_EQ(field_refusal(DL_TABLE), with_arg(dlmain_raw_message(1, 12), bad));
     }
     vxdl::retype(tab_field("form1/tabNameT"), "NEWT");
     vxdl::retype(tab_field("form1/frame/form2/tabSizeT"), "50");
     // (A table the workspace cannot make closes the editor.)
-    EXPECT_EQ(refused_ok(16), std::vector<std::string>{object_message(16)});
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(16); }));
+    EXPECT_EQ(refused_ok(DL_TABLE), std::vector<std::string>{object_message(16)});
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_TABLE); }));
     EXPECT_EQ(snapshot(), before);
     drop_tool_at("tableTool", drop_x, drop_y);
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(16); }));
-    onto_screen(16);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_TABLE); }));
+    onto_screen(DL_TABLE);
     vxdl::retype(tab_field("form1/tabNameT"), "NEWT");
     vxdl::retype(tab_field("form1/frame/form2/tabSizeT"), "50");
 
     // ---- the columns, in the column editor borrowed by the table editor.
     vxdl::click(tab_field("form1/colBut"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(15); }));
-    onto_screen(15);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_COLUMN); }));
+    onto_screen(DL_COLUMN);
     ASSERT_TRUE(vxdl::wait_viewable(col_name()));
     // Bad columns first: each refused, the list still empty.
     type_column({"BONUS", DLCOL_REAL, "6", "5", false, true});
-    EXPECT_EQ(field_refusal(15, XmDIALOG_APPLY_BUTTON), with_arg(dl_text(15, 16), "5"));
+    EXPECT_EQ(field_refusal(DL_COLUMN, XmDIALOG_APPLY_BUTTON), with_arg(dl_text(15, 16), "5"));
     type_column({"GRID", DLCOL_LONG, "6", nullptr, false, false});
     vxdl::retype(col_field(2), "181,182");
-    EXPECT_EQ(field_refusal(15, XmDIALOG_APPLY_BUTTON), with_arg(dl_text(15, 17), "181,182"));
+    EXPECT_EQ(field_refusal(DL_COLUMN, XmDIALOG_APPLY_BUTTON), with_arg(dl_text(15, 17), "181,182"));
     dl_set_text(col_field(2), "");
     type_column({"THIRTEENCHARS", DLCOL_LONG, "6", nullptr, false, false});
-    EXPECT_EQ(answered_errors([] { click_box(15, XmDIALOG_APPLY_BUTTON); }),
+    EXPECT_EQ(answered_errors([] { click_box(DL_COLUMN, XmDIALOG_APPLY_BUTTON); }),
               std::vector<std::string>{with_arg(object_message(37), "THIRTEENCHARS")});
     type_column({"FROM", DLCOL_LONG, "6", nullptr, false, false});
     {
-        const std::vector<std::string> said = answered_errors([] { click_box(15, XmDIALOG_APPLY_BUTTON); });
+        const std::vector<std::string> said = answered_errors([] { click_box(DL_COLUMN, XmDIALOG_APPLY_BUTTON); });
         ASSERT_FALSE(said.empty());
         EXPECT_EQ(said.back(), with_arg(object_message(19), "FROM"));
     }
-    Widget list = XmSelectionBoxGetChild(editor(15)->widget, XmDIALOG_LIST);
+    Widget list = XmSelectionBoxGetChild(editor(DL_COLUMN)->widget, XmDIALOG_LIST);
     int items = -1;
     XtVaGetValues(list, XmNitemCount, &items, nullptr);
     EXPECT_EQ(items, 0);
 
     // NOTE (String 30, null): without a key column the table is refused.
     type_column({"NOTE", DLCOL_STRING, "30", nullptr, false, true});
-    click_box(15, XmDIALOG_APPLY_BUTTON);
+    click_box(DL_COLUMN, XmDIALOG_APPLY_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(col_name()).empty(); }));
     raise(16);
-    EXPECT_EQ(refused_ok(16), std::vector<std::string>{object_message(17)});
+    EXPECT_EQ(refused_ok(DL_TABLE), std::vector<std::string>{object_message(17)});
     raise(15);
     EXPECT_EQ(snapshot(), before);
     // K (Long 6, primary), DEPTNO (an item).
     type_column({"K", DLCOL_LONG, "6", nullptr, true, false});
-    click_box(15, XmDIALOG_APPLY_BUTTON);
+    click_box(DL_COLUMN, XmDIALOG_APPLY_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(col_name()).empty(); }));
     type_column({"DEPTNO", -1, nullptr, nullptr, false, false});
     ASSERT_TRUE(vxdl::pump_until([] { return !XtIsSensitive(col_field(0)); }));
@@ -345,25 +345,25 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     ASSERT_NE(deptno, nullptr);
     EXPECT_EQ(dlmain_get_option(col_detail("optionM")), deptno->type);
     EXPECT_EQ(vxdl::text(col_field(0)), std::to_string(deptno->length));
-    click_box(15, XmDIALOG_APPLY_BUTTON);
+    click_box(DL_COLUMN, XmDIALOG_APPLY_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(col_name()).empty(); }));
     XtVaGetValues(list, XmNitemCount, &items, nullptr);
     EXPECT_EQ(items, 3);
     vxdl::pump_idle();
     // The picture: the canvas from its top, the column editor beside the
     // table editor.
-    aside(15, 0);
+    aside(DL_COLUMN, 0);
     wsmain_ws_position_at(0, 0);
     vxdl::pump_idle();
-    save_picture("table-editor.png", {toplevel, editor(16)->widget, editor(15)->widget});
-    click_box(15, XmDIALOG_CANCEL_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(15); }));
+    save_picture("table-editor.png", {toplevel, editor(DL_TABLE)->widget, editor(DL_COLUMN)->widget});
+    click_box(DL_COLUMN, XmDIALOG_CANCEL_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_COLUMN); }));
     // Nothing reached the workspace yet.
     EXPECT_EQ(snapshot(), before);
 
     raise(16);
-    click_box(16, XmDIALOG_OK_BUTTON);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(16); }));
+    click_box(DL_TABLE, XmDIALOG_OK_BUTTON);
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_TABLE); }));
     QueryObject *newt = table_object("NEWT");
     ASSERT_NE(newt, nullptr);
     EXPECT_GE(newt->outer.y, first->outer.y + first->outer.height);
@@ -376,12 +376,12 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     {
         const std::string made = snapshot();
         drop_tool_at("tableTool", drop_x, drop_y);
-        ASSERT_TRUE(vxdl::pump_until([] { return shown(16); }));
-        onto_screen(16);
+        ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_TABLE); }));
+        onto_screen(DL_TABLE);
         vxdl::retype(tab_field("form1/tabNameT"), "NEWT");
-        EXPECT_EQ(field_refusal(16), with_arg(dl_text(16, 11), "NEWT"));
-        click_box(16, XmDIALOG_CANCEL_BUTTON);
-        ASSERT_TRUE(vxdl::pump_until([] { return !shown(16); }));
+        EXPECT_EQ(field_refusal(DL_TABLE), with_arg(dl_text(16, 11), "NEWT"));
+        click_box(DL_TABLE, XmDIALOG_CANCEL_BUTTON);
+        ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_TABLE); }));
         EXPECT_EQ(snapshot(), made);
     }
 
@@ -407,20 +407,20 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     // ---- the column tool on NEWT: BONUS, sent when the editor closes.
     const std::string with_rows = snapshot();
     drop_tool("columnTool", newt);
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(15); }));
-    onto_screen(15);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_COLUMN); }));
+    onto_screen(DL_COLUMN);
     vxdl::retype(col_name(), "K");  // a column NEWT has
-    EXPECT_EQ(field_refusal(15, XmDIALOG_APPLY_BUTTON), with_arg(dl_text(15, 14), "K"));
+    EXPECT_EQ(field_refusal(DL_COLUMN, XmDIALOG_APPLY_BUTTON), with_arg(dl_text(15, 14), "K"));
     type_column({"BONUS", DLCOL_REAL, "10", "2", false, true});
-    click_box(15, XmDIALOG_APPLY_BUTTON);
+    click_box(DL_COLUMN, XmDIALOG_APPLY_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return vxdl::text(col_name()).empty(); }));
     XtVaGetValues(list, XmNitemCount, &items, nullptr);
     EXPECT_EQ(items, 1);
     EXPECT_EQ(snapshot(), with_rows);
     // Closing sends it: NEWT holds rows, so it is asked first.
-    EXPECT_EQ(confirmed([] { click_box(15, XmDIALOG_CANCEL_BUTTON); }),
+    EXPECT_EQ(confirmed([] { click_box(DL_COLUMN, XmDIALOG_CANCEL_BUTTON); }),
               std::vector<std::string>{with_arg(object_message(3, 63), "NEWT")});
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(15); }));
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_COLUMN); }));
     ASSERT_NE(column("NEWT", "BONUS"), nullptr);
     EXPECT_EQ(static_cast<ObTableData *>(newt->kind_data)->columns, 4);
 
@@ -429,18 +429,18 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     const std::string kept = typed_rows("DISPLAY K, NOTE AS REMARK, DEPTNO FROM NEWT", &kept_count);
     ASSERT_GT(kept_count, 0);
     double_click_object(column("NEWT", "NOTE"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(15); }));
-    onto_screen(15);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_COLUMN); }));
+    onto_screen(DL_COLUMN);
     vxdl::retype(col_name(), "REMARK");
-    confirmed([] { click_box(15, XmDIALOG_OK_BUTTON); });
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(15); }));
+    confirmed([] { click_box(DL_COLUMN, XmDIALOG_OK_BUTTON); });
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_COLUMN); }));
     ASSERT_NE(column("NEWT", "REMARK"), nullptr);
     double_click_object(column("NEWT", "BONUS"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(15); }));
-    onto_screen(15);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_COLUMN); }));
+    onto_screen(DL_COLUMN);
     vxdl::retype(col_field(0), "12");
-    confirmed([] { click_box(15, XmDIALOG_OK_BUTTON); });
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(15); }));
+    confirmed([] { click_box(DL_COLUMN, XmDIALOG_OK_BUTTON); });
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_COLUMN); }));
     EXPECT_EQ(obdict_ob_find_column("NEWT", "BONUS")->item->length, 12);
     int renamed_count = 0;
     EXPECT_EQ(typed_rows("DISPLAY K, REMARK, DEPTNO FROM NEWT", &renamed_count), kept);
@@ -450,15 +450,15 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     {
         const std::string now = snapshot();
         double_click_object(column("NEWT", "DEPTNO"));
-        ASSERT_TRUE(vxdl::pump_until([] { return shown(15); }));
-        onto_screen(15);
+        ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_COLUMN); }));
+        onto_screen(DL_COLUMN);
         vxdl::retype(col_field(0), std::to_string(deptno->length + 1));
         std::vector<std::string> said;
-        confirmed([&said] { said = answered_errors([] { click_box(15, XmDIALOG_OK_BUTTON); }); });
+        confirmed([&said] { said = answered_errors([] { click_box(DL_COLUMN, XmDIALOG_OK_BUTTON); }); });
         EXPECT_EQ(said, std::vector<std::string>{with_arg(object_message(18), "DEPTNO")});
-        if (shown(15))
-            click_box(15, XmDIALOG_CANCEL_BUTTON);
-        ASSERT_TRUE(vxdl::pump_until([] { return !shown(15); }));
+        if (shown(DL_COLUMN))
+            click_box(DL_COLUMN, XmDIALOG_CANCEL_BUTTON);
+        ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_COLUMN); }));
         EXPECT_EQ(snapshot(), now);
     }
 
@@ -466,24 +466,24 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     int left_count = 0;
     const std::string left = typed_rows("DISPLAY * FROM NEWT WHERE NOT DEPTNO=10", &left_count);
     double_click_object(newt);
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(16); }));
-    onto_screen(16);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_TABLE); }));
+    onto_screen(DL_TABLE);
     vxdl::click(tab_field("form1/drowBut"));
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(9); }));
-    onto_screen(9);
-    Widget condition = vxdl::find(editor(9)->widget, "exprCondT");
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_CONDITION); }));
+    onto_screen(DL_CONDITION);
+    Widget condition = vxdl::find(editor(DL_CONDITION)->widget, "exprCondT");
     ASSERT_TRUE(vxdl::wait_viewable(condition));
-    aside(16, 0);
-    aside(9, 360);
+    aside(DL_TABLE, 0);
+    aside(DL_CONDITION, 360);
     // Picked into the condition; STAFF has a DEPTNO too, so the pick names
     // its table.
     click_object(column("NEWT", "DEPTNO"));
     ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(condition) == "NEWT.DEPTNO"; })) << vxdl::text(condition);
     vxdl::type(condition, "=10");
     ASSERT_TRUE(vxdl::pump_until([&] { return vxdl::text(condition) == "NEWT.DEPTNO=10"; }));
-    const std::vector<std::string> asked = confirmed([] { click_box(9, XmDIALOG_OK_BUTTON); });
+    const std::vector<std::string> asked = confirmed([] { click_box(DL_CONDITION, XmDIALOG_OK_BUTTON); });
     EXPECT_EQ(asked, std::vector<std::string>{with_arg(object_message(8, 63), "NEWT")});
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(16) && !shown(9); }));
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_TABLE) && !shown(DL_CONDITION); }));
     int after_count = 0;
     EXPECT_EQ(typed_rows("DISPLAY * FROM NEWT", &after_count), left);
     EXPECT_EQ(after_count, left_count);
@@ -491,18 +491,18 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
 
     // Clear empties it; Drop removes box and table.
     double_click_object(newt);
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(16); }));
-    onto_screen(16);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_TABLE); }));
+    onto_screen(DL_TABLE);
     EXPECT_EQ(confirmed([] { vxdl::click(tab_field("form1/clrBut")); }),
               std::vector<std::string>{with_arg(object_message(7, 63), "NEWT")});
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(16); }));
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_TABLE); }));
     EXPECT_EQ(box_rows("NEWT"), 0);
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM NEWT").size(), 0u);
     double_click_object(newt);
-    ASSERT_TRUE(vxdl::pump_until([] { return shown(16); }));
-    onto_screen(16);
+    ASSERT_TRUE(vxdl::pump_until([] { return shown(DL_TABLE); }));
+    onto_screen(DL_TABLE);
     EXPECT_EQ(confirmed([] { vxdl::click(tab_field("form1/delBut")); }).size(), 1u);
-    ASSERT_TRUE(vxdl::pump_until([] { return !shown(16); }));
+    ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_TABLE); }));
     EXPECT_EQ(relation("NEWT"), nullptr);
     EXPECT_EQ(snapshot(false), before_tables);
 

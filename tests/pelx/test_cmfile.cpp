@@ -36,14 +36,14 @@ protected:
     void TearDown() override
     {
         OnDevice::TearDown();
-        gcolmap_GDestroyColourMapTable(nullptr);
+        gstyle_GDestroyColourMapTable(nullptr);
         std::filesystem::remove_all(dir);
     }
     // Colour map 0 of the default table, 8-bit components given.
     void colours(const std::vector<std::vector<int>> &rgb)
     {
-        gcolmap_GDestroyColourMapTable(nullptr);
-        gcolmap_GCreateDefColourMapTable();
+        gstyle_GDestroyColourMapTable(nullptr);
+        gstyle_GCreateDefColourMapTable();
         GColourMap m{};
         m.colours = glist_GCreateList();
         for (auto &c : rgb) {
@@ -53,15 +53,15 @@ protected:
             k.blue = static_cast<uint16_t>(c[2] * 257);
             gcolour_GAddMoreColour(m.colours, &k);
         }
-        gcolmap_GAddColourMap(&m);
+        gstyle_GAddColourMap(&m);
         gcolour_GDestroyColourTable(m.colours);
-        gcolmap_GIndexColourMapTable();
+        gstyle_GIndexColourMapTable();
     }
     // 8-bit components of colour map 0.
     std::vector<std::vector<int>> map0()
     {
         std::vector<std::vector<int>> out;
-        GList *l = gcolmap_GGetColourMap(nullptr, 0)->colours;
+        GList *l = gstyle_GGetColourMap(nullptr, 0)->colours;
         for (long i = 0; i < glist_GGetListLen(l); i++) {
             GColour *c = gcolour_GGetColour(l, i);
             out.push_back({c->red / 257, c->green / 257, c->blue / 257});
@@ -179,7 +179,7 @@ TEST_F(ColourMapFiles, ReadingLoadsTheMapIntoTheDevice)
     m.protocol = GP_POSTSCRIPT;
     m.dcxdim = m.dcydim = 1000;
     m.colourmap = -1;
-    GList *tables[GT_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr, gcolmap_GCreateDevColourMapTable()};
+    GList *tables[GT_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr, gstyle_GCreateDevColourMapTable()};
     dev = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM | GDM_COLOURMAP, &m, tables);
     ASSERT_NE(dev, nullptr);
     grec::clear();
@@ -220,7 +220,7 @@ TEST_F(ColourMapFiles, FailedReadGivesTheDeviceTheMapAgain)
     m.protocol = GP_PCL;
     m.dcxdim = m.dcydim = 1000;
     m.colourmap = -1;
-    GList *tables[GT_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr, gcolmap_GCreateDevColourMapTable()};
+    GList *tables[GT_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr, gstyle_GCreateDevColourMapTable()};
     dev = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM | GDM_COLOURMAP, &m, tables);
     ASSERT_NE(dev, nullptr);
     const struct {
@@ -258,17 +258,17 @@ TEST_F(ColourMapFiles, EveryComponentSurvivesPaletteAndFile)
     for (long v = 0; v < 256; v++) {
         const std::vector<long> e = expect(static_cast<int>(v));
         long out[3];
-        ASSERT_EQ(gcolmap_GColourMapSetPaletteEntry(cv, v, 0, e.data(), out), 0);
+        ASSERT_EQ(gpalette_GColourMapSetPaletteEntry(cv, v, 0, e.data(), out), 0);
     }
     auto read_back = [&](const char *when) {
         for (long v = 0; v < 256; v++) {
             long rgb[3], hsv[3];
-            ASSERT_EQ(gcolmap_GColourMapGetPaletteEntry(cv, v, rgb, hsv), 0);
+            ASSERT_EQ(gpalette_GColourMapGetPaletteEntry(cv, v, rgb, hsv), 0);
             EXPECT_EQ((std::vector<long>{rgb[0], rgb[1], rgb[2]}), expect(static_cast<int>(v))) << when << " " << v;
         }
     };
     read_back("set");
-    GColour *top = gcolour_GGetColour(gcolmap_GGetColourMap(nullptr, 0)->colours, 255);
+    GColour *top = gcolour_GGetColour(gstyle_GGetColourMap(nullptr, 0)->colours, 255);
     EXPECT_EQ(top->red, 65356);
     const std::string path = dir + "/all.cmap";
     ASSERT_EQ(gcolmap_GWriteColourMapFile(path.c_str()), 0);

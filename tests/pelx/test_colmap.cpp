@@ -10,14 +10,14 @@ class ColourMaps : public testing::Test {
 protected:
     void TearDown() override
     {
-        gcolmap_GDestroyColourMapTable(nullptr);
+        gstyle_GDestroyColourMapTable(nullptr);
         GColourMapParams(1, 0, 1);
     }
 
     // A default colour-map table of one map whose colour i has red i.
     GList *map_of(long n)
     {
-        EXPECT_EQ(gcolmap_GCreateDefColourMapTable(), 0);
+        EXPECT_EQ(gstyle_GCreateDefColourMapTable(), 0);
         GColourMap m{};
         strcpy(m.name, "ramp");
         m.colours = glist_GCreateList();
@@ -27,10 +27,10 @@ protected:
             c.pixel = -1;
             gcolour_GAddMoreColour(m.colours, &c);
         }
-        EXPECT_EQ(gcolmap_GAddColourMap(&m), 0);
+        EXPECT_EQ(gstyle_GAddColourMap(&m), 0);
         gcolour_GDestroyColourTable(m.colours);
-        gcolmap_GIndexColourMapTable();
-        return gcolmap_GGetColourMap(nullptr, 0)->colours;
+        gstyle_GIndexColourMapTable();
+        return gstyle_GGetColourMap(nullptr, 0)->colours;
     }
 };
 
@@ -51,7 +51,7 @@ TEST_F(ColourMaps, PruneKeepsEvenlySpacedColours)
         ASSERT_EQ(glist_GGetListLen(colours), static_cast<long>(c.reds.size()));
         for (size_t i = 0; i < c.reds.size(); i++)
             EXPECT_EQ(gcolour_GGetColour(colours, static_cast<long>(i))->red, c.reds[i]) << i;
-        gcolmap_GDestroyColourMapTable(nullptr);
+        gstyle_GDestroyColourMapTable(nullptr);
     }
     EXPECT_EQ(gcolmap_GPruneColourMap(nullptr, 0, 4), -1);  // no map
 }

@@ -5,6 +5,7 @@
 #include "pelxfixture.h"
 #include "vxutil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -47,7 +48,7 @@ protected:
     void TearDown() override
     {
         OnDevice::TearDown();
-        gcolmap_GDestroyColourMapTable(nullptr);
+        gstyle_GDestroyColourMapTable(nullptr);
         gcolour_GDestroyColourTable(nullptr);
         gcolmap_GSetColourCells(nullptr);
     }
@@ -56,8 +57,8 @@ protected:
     // `third`.  Three device colours.
     void maps(long n, const char *third = "")
     {
-        gcolmap_GDestroyColourMapTable(nullptr);
-        gcolmap_GCreateDefColourMapTable();
+        gstyle_GDestroyColourMapTable(nullptr);
+        gstyle_GCreateDefColourMapTable();
         GColourMap m{};
         strcpy(m.name, "ramp");
         m.colours = glist_GCreateList();
@@ -69,9 +70,9 @@ protected:
                 strcpy(c.name, third);
             gcolour_GAddMoreColour(m.colours, &c);
         }
-        gcolmap_GAddColourMap(&m);
+        gstyle_GAddColourMap(&m);
         gcolour_GDestroyColourTable(m.colours);
-        gcolmap_GIndexColourMapTable();
+        gstyle_GIndexColourMapTable();
         if (!gcolour_GGetDefaultColourTable()) {
             gcolour_GCreateDefColourTable();
             for (int i = 0; i < 3; i++) {
@@ -91,7 +92,7 @@ protected:
         m.dcxdim = m.dcydim = 4096;
         m.colourmap = -1;
         GList *tables[GT_COUNT] = {gcolour_GCreateDevColourTable(), nullptr, nullptr, nullptr, nullptr,
-                                   gcolmap_GCreateDevColourMapTable()};
+                                   gstyle_GCreateDevColourMapTable()};
         dev = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM | GDM_COLOURMAP, &m, tables);
         ASSERT_NE(dev, nullptr);
         canvas();
@@ -105,7 +106,7 @@ protected:
         m.levels = static_cast<int16_t>(levels);
         m.lower = m.datamin = lower;
         m.upper = m.datamax = upper;
-        gcolmap_GSetColourMapModes(cv, GCMM_MODE | GCMM_RANGE | GCMM_LEVELS | GCMM_LOWER | GCMM_UPPER | GCMM_DATAMIN |
+        gcolval_GSetColourMapModes(cv, GCMM_MODE | GCMM_RANGE | GCMM_LEVELS | GCMM_LOWER | GCMM_UPPER | GCMM_DATAMIN |
                                            GCMM_DATAMAX, &m);
     }
     long colour_of(double value, int full = 0)
@@ -173,7 +174,7 @@ TEST_F(ByValue, ValuesToColourIndices)
     EXPECT_EQ(cv->fill.colour, 9);
     cv->grid.line_colour_lock = 0;
     GColourMapModes off{};
-    gcolmap_GSetColourMapModes(cv, GCMM_MODE, &off);
+    gcolval_GSetColourMapModes(cv, GCMM_MODE, &off);
     EXPECT_EQ(colour_of(5), 7);
 }
 
@@ -309,7 +310,7 @@ TEST_F(ByValue, LoadingByProtocol)
         long index;
         long result;
         int in_use;
-        int switched_on;  // by gcolmap_GCheckForColourMap, which loads map 0
+        int switched_on;  // by gcolval_GCheckForColourMap, which loads map 0
     } cases[] = {
         {GP_POSTSCRIPT, -1, 0, 100, 0, 1}, {GP_EPS, -1, 0, 100, 0, 1}, {GP_IMAGE, -1, 0, 100, 0, 1},
         {GP_POSTSCRIPT, -1, 1, 0, -1, 1},   // no such map
@@ -328,7 +329,7 @@ TEST_F(ByValue, LoadingByProtocol)
         EXPECT_EQ(dev->modes.colourmap, c.in_use) << int(c.protocol) << " " << c.cells;
         // Colour by value is switched on only for a map that loaded.
         cv->line.colour = -1;
-        gcolmap_GCheckForColourMap(cv, 42, 10, 1, 8, 2);
+        gcolval_GCheckForColourMap(cv, 42, 10, 1, 8, 2);
         EXPECT_EQ(cv->colourmap.mode, c.switched_on) << int(c.protocol) << " " << c.cells;
         EXPECT_EQ(cv->colourmap.datamax, 10);
         EXPECT_EQ(cv->colourmap.lower, 2);
@@ -344,16 +345,16 @@ TEST_F(ByValue, SwitchingOnAndForgetting)
     device(GP_POSTSCRIPT);
     // More than 255 colours: never switched on.
     cv->line.colour = -1;
-    gcolmap_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
+    gcolval_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
     EXPECT_EQ(cv->colourmap.mode, 0);
     // A fixed line colour keeps colour by value off.
     maps(10);
     device(GP_POSTSCRIPT);
     cv->line.colour = 3;
-    gcolmap_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
+    gcolval_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
     EXPECT_EQ(cv->colourmap.mode, 0);
     cv->line.colour = -1;
-    gcolmap_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
+    gcolval_GCheckForColourMap(cv, 1, 10, 0, 10, 0);
     EXPECT_EQ(cv->colourmap.mode, 1);
     EXPECT_EQ(cv->colourmap.levels, 10);
     GForgetColourMap(cv);
@@ -397,7 +398,7 @@ TEST_F(ByValue, PixelValues)
     };
     for (auto &c : cases) {
         maps(3, c.third);
-        GList *colours = gcolmap_GGetColourMap(nullptr, 0)->colours;
+        GList *colours = gstyle_GGetColourMap(nullptr, 0)->colours;
         gcolour_GGetColour(colours, 1)->red = 65535;
         gcolour_GGetColour(colours, 2)->red = 65100;
         gcolmap_GSetColourCells(&fake_cells);
@@ -406,13 +407,13 @@ TEST_F(ByValue, PixelValues)
         GUseColourMap(dev, 0);
         long px[256];
         px[200] = 77;
-        ASSERT_EQ(gcolmap_GGetPixelValues(dev, px, nullptr), 0);
+        ASSERT_EQ(gcolval_GGetPixelValues(dev, px, nullptr), 0);
         EXPECT_EQ(std::vector<long>(px, px + 3), c.first) << c.third << " " << int(c.protocol);
         EXPECT_EQ(px[200], 0);
     }
     GList *empty = glist_GCreateList();
     long px[256];
-    EXPECT_EQ(gcolmap_GGetPixelValues(dev, px, empty), -1);
+    EXPECT_EQ(gcolval_GGetPixelValues(dev, px, empty), -1);
     glist_GDestroyList(empty);
 
     // With thresholds, each band's pixels: the map's, or the fixed colour's.
@@ -421,7 +422,7 @@ TEST_F(ByValue, PixelValues)
     by_value(0, 10, 3, 2);
     thresholds({0, 5}, {-1, 2});
     long count = 0, pixels[256], per[GTH_MAX], bands[256];
-    gcolmap_GColourMapInfo(cv, &count, pixels, per, bands);
+    gcolval_GColourMapInfo(cv, &count, pixels, per, bands);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(std::vector<long>(per, per + 2), (std::vector<long>{0, (200L * 257 * 255 / 65356)}));
     EXPECT_EQ(std::vector<long>(bands, bands + 5), (std::vector<long>{0, 1, 2, per[1], 0}));
@@ -523,6 +524,22 @@ TEST_F(ByValue, GradedPolylines)
     EXPECT_EQ(line[3], 150);
 }
 
+// The pieces the driver gets for a graded polyline: each piece's ends and
+// colour, in drawing order.
+std::vector<std::vector<double>> graded_pieces(GCanvasRecord *cv, GVector v)
+{
+    grec::clear();
+    EXPECT_EQ(gcolval_GColourPolyLine(cv, &v), 0);
+    std::vector<std::vector<double>> out;
+    for (auto &c : grec::of(7)) {
+        std::vector<double> row = flat(c.points[0]), end = flat(c.points[1]);
+        row.insert(row.end(), end.begin(), end.end());
+        row.push_back(double(c.line.colour));
+        out.push_back(row);
+    }
+    return out;
+}
+
 // The graded polyline reads interleaved points in place and other layouts
 // through a copy: both give the driver the same pieces, for two and three
 // dimensions and for the value taken from y or from z.
@@ -545,18 +562,7 @@ TEST_F(ByValue, GradedPolylineLayoutsGiveTheSamePieces)
             zs.push_back(p[2]);
             packed.insert(packed.end(), p, p + k.dims);
         }
-        auto pieces = [&](GVector v) {
-            grec::clear();
-            EXPECT_EQ(gcolmap_GColourPolyLine(cv, &v), 0);
-            std::vector<std::vector<double>> out;
-            for (auto &c : grec::of(7)) {
-                std::vector<double> row = flat(c.points[0]), end = flat(c.points[1]);
-                row.insert(row.end(), end.begin(), end.end());
-                row.push_back(double(c.line.colour));
-                out.push_back(row);
-            }
-            return out;
-        };
+        auto pieces = [&](GVector v) { return graded_pieces(cv, v); };
         auto in_place = pieces(GVector{GV_DOUBLE, 0, static_cast<unsigned char>(k.dims), n, {packed.data(), nullptr, nullptr}});
         auto copied = pieces(GVector{GV_DOUBLE, 1, static_cast<unsigned char>(k.dims), n, {xs.data(), ys.data(), zs.data()}});
         SCOPED_TRACE(testing::Message() << "dims " << k.dims << ", selector " << k.selector);
@@ -570,6 +576,60 @@ TEST_F(ByValue, GradedPolylineLayoutsGiveTheSamePieces)
     cv->threshold.selector = 1;
 }
 
+// Long polylines whose device points fall beyond the 16-bit range on both
+// sides, whose values leave the colour range and jump several bands in
+// one segment or sit on a boundary: read in place as plane points, through
+// a copy, and as 3-D points with z 0, the driver gets the same pieces, one
+// for each segment plus one for each boundary crossed.
+TEST_F(ByValue, GradedPolylineEdgesGiveTheSamePieces)
+{
+    maps(11);
+    device(GP_POSTSCRIPT);
+    by_value(0, 100, 11);
+    struct Case {
+        const char *name;
+        long n;
+        double x_step, amplitude, turn;
+    } cases[] = {
+        {"beyond the device both sides", 700, 150, 60, 0.9},
+        {"gentle, over block ends", 1200, 3, 45, 0.01},
+        {"steep, many bands a segment", 300, 11, 70, 2.3},
+    };
+    auto band = [](double v) { return std::clamp(std::floor(v / 10), 0.0, 10.0); };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<double> plane, xs, ys, zs, solid;
+        long crossings = 0;
+        for (long i = 0; i < k.n; i++) {
+            double x = double(i - k.n / 2) * k.x_step, y = 50 + k.amplitude * std::sin(k.turn * double(i));
+            if (i % 97 == 5)
+                y = 30;  // on a boundary
+            if (i > 0)
+                crossings += static_cast<long>(std::fabs(band(y) - band(ys.back())));
+            xs.push_back(x);
+            ys.push_back(y);
+            zs.push_back(0);
+            plane.insert(plane.end(), {x, y});
+            solid.insert(solid.end(), {x, y, 0.0});
+        }
+        auto pieces = [&](GVector v) { return graded_pieces(cv, v); };
+        auto in_place = pieces(GVector{GV_DOUBLE, 0, 2, k.n, {plane.data(), nullptr, nullptr}});
+        ASSERT_EQ(in_place.size(), size_t(k.n - 1 + crossings));
+        EXPECT_EQ(in_place, pieces(GVector{GV_DOUBLE, 1, 2, k.n, {xs.data(), ys.data(), nullptr}}));
+        EXPECT_EQ(in_place, pieces(GVector{GV_DOUBLE, 0, 3, k.n, {solid.data(), nullptr, nullptr}}));
+        EXPECT_EQ(in_place.front()[4], band(ys.front()));
+        EXPECT_EQ(in_place.back()[4], band(ys.back()));
+        for (size_t i = 1; i < in_place.size(); i++)
+            ASSERT_EQ(std::vector<double>(in_place[i].begin(), in_place[i].begin() + 2),
+                      std::vector<double>(in_place[i - 1].begin() + 2, in_place[i - 1].begin() + 4))
+                << i;
+        if (k.x_step > 100) {  // the ends are held at the 16-bit limits
+            EXPECT_EQ(in_place.front()[0], -32768);
+            EXPECT_EQ(in_place.back()[2], 32767);
+        }
+    }
+}
+
 TEST_F(ByValue, PolarLinesByRadius)
 {
     maps(11);
@@ -579,7 +639,7 @@ TEST_F(ByValue, PolarLinesByRadius)
     // the radius falls below 10 and rises again.
     double p[4] = {-25, 5, 25, 5};
     GVector v{GV_DOUBLE, 0, 2, 2, {p, nullptr, nullptr}};
-    EXPECT_EQ(gcolmap_GColourPolarLine(cv, &v), 0);
+    EXPECT_EQ(gcolval_GColourPolarLine(cv, &v), 0);
     EXPECT_EQ(line_colours(7), (std::vector<long>{2, 1, 0, 1, 2}));
     auto pieces = grec::of(7);
     EXPECT_NEAR(pieces[0].points[1].at(0, 0), -std::sqrt(400.0 - 25), 1);
@@ -597,7 +657,7 @@ TEST_F(ByValue, PrimitivesTakeTheirColourFromTheValue)
     dm.protocol = GP_POSTSCRIPT;
     dm.dcxdim = dm.dcydim = 4096;
     GList *tables[GT_COUNT] = {gcolour_GCreateDevColourTable(), nullptr, nullptr, nullptr,
-                               gmarker_GCreateDevMarkerTable(), gcolmap_GCreateDevColourMapTable()};
+                               gmarker_GCreateDevMarkerTable(), gstyle_GCreateDevColourMapTable()};
     dev = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM, &dm, tables);
     canvas();
     by_value(0, 100, 11);

@@ -586,8 +586,8 @@ TEST(Installed, InitialisesCleanly)
         }
     }
     EXPECT_EQ(gfont_GGetFont(nullptr, 0)->glyphs, nullptr);
-    ASSERT_GE(glist_GGetListLen(gcolmap_GGetDefaultColourMapTable()), 1);
-    EXPECT_EQ(GGetNumColoursIn(gcolmap_GGetColourMap(nullptr, 0)->colours), 128);
+    ASSERT_GE(glist_GGetListLen(gstyle_GGetDefaultColourMapTable()), 1);
+    EXPECT_EQ(GGetNumColoursIn(gstyle_GGetColourMap(nullptr, 0)->colours), 128);
     EXPECT_GE(glist_GGetListLen(gmarker_GGetDefaultMarkerTable()), 5);
 
     // The six devices in order, each opening and closing through its table.

@@ -286,7 +286,7 @@ TEST_F(Contours, LinesTakeTheLevelsColourWhileColouringByValue)
     m.datamin = 0;
     m.datamax = 9;
     m.polyline = graded;
-    gcolmap_GSetColourMapModes(cv, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_POLYLINE,
+    gcolval_GSetColourMapModes(cv, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_POLYLINE,
                                &m);
     GGridModes lock{};
     lock.line_colour_lock = 1;
@@ -471,7 +471,7 @@ TEST_F(Labels, TheLabelTakesTheLevelsColourAndGivesItBack)
     m.levels = 5;
     m.datamin = 0;
     m.datamax = 4;
-    gcolmap_GSetColourMapModes(cv, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &m);
+    gcolval_GSetColourMapModes(cv, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &m);
     GTextModes t = cv->text;
     t.colour = 9;
     GSetTextModes(cv, GTM_COLOUR, &t);

@@ -70,9 +70,9 @@ TEST_F(Pictures, AMeshMapShowsEachNodesColourOnPngAndEps)
         m.levels = static_cast<int16_t>(n);
         m.datamin = 0;
         m.datamax = 255;
-        gcolmap_GSetColourMapModes(cv, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &m);
+        gcolval_GSetColourMapModes(cv, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &m);
         EXPECT_EQ(gmesh_GDrawMeshMap(cv, grid), 0);
-        GList *map = gcolmap_GGetColourMap(dev->tables[GT_COLOURMAPS], 0)->colours;
+        GList *map = gstyle_GGetColourMap(dev->tables[GT_COLOURMAPS], 0)->colours;
         // The index of value v among n colours spread over 0 .. 255.
         for (int v = 0; v < 256; v++) {
             long index = std::min<long>(static_cast<long>(std::floor(v / (255.0 / static_cast<double>(n - 1)))), n - 1);

@@ -82,7 +82,7 @@ protected:
     void text_modes(long font, long alignment, long angle = 0, double scale = 1)
     {
         GTextModes t{font, 1, scale, angle, alignment};
-        GSetTextModes(cv, 0x1F, &t);
+        GSetTextModes(cv, GTM_FONT | GTM_COLOUR | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &t);
         grec::clear();
     }
 
@@ -190,7 +190,7 @@ TEST_F(Draw, PolygonWithoutFillTakesTheBackground)
     EXPECT_EQ(cv->fill.colour, 0);
     // With a fill style the polygon is drawn as it is.
     GFillModes f{2, 3, 1, 0, 1, 3};
-    GSetFillModes(cv, 0x7, &f);
+    GSetFillModes(cv, GFM_STYLE | GFM_COLOUR | GFM_HATCH, &f);
     grec::clear();
     gdraw_GDrawFilledPolygon(cv, &pv, nullptr);
     EXPECT_EQ(grec::of(10).at(0).fill.style, 2);
@@ -202,7 +202,7 @@ TEST_F(Draw, TwoDimensionalPolygonIsAClosedOutline)
     open(GP_POSTSCRIPT);
     canvas();
     GFillModes f{1, 4, 0, 0, 1, 3};
-    GSetFillModes(cv, 0x3, &f);
+    GSetFillModes(cv, GFM_STYLE | GFM_COLOUR, &f);
     std::vector<double> p;
     for (int i = 0; i < 7; i++)  // more than five points: the heap arrays
         p.insert(p.end(), {double(i * 10), 999.0, double(i * 20)});
@@ -248,7 +248,7 @@ TEST_F(Draw, MarkersAreExpandedAroundEachPoint)
         EXPECT_LE(lines.at(3, 1), 32000);
         // Twice the scale, twice the offset.
         GMarkerModes mm{0, 2.0};
-        GSetMarkerModes(cv, 0x2, &mm);
+        GSetMarkerModes(cv, GMM_SCALE, &mm);
         grec::clear();
         gdraw_GDrawMarkers(cv, &pv);
         EXPECT_EQ(grec::of(8).at(0).points[0].at(0, 0), 1000 - 100);

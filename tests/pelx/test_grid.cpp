@@ -222,7 +222,7 @@ TEST_F(Grids, Aggregations)
         GColourMapModes cm{};
         cm.datamin = -50;
         cm.datamax = 50;
-        gcolmap_GSetColourMapModes(cv, GCMM_DATAMIN | GCMM_DATAMAX, &cm);
+        gcolval_GSetColourMapModes(cv, GCMM_DATAMIN | GCMM_DATAMAX, &cm);
         make(3, 3);
         modes(GGRID_NEAREST, c.aggregation);
         for (double v : {2.0, 1.0, 3.0})
@@ -306,7 +306,7 @@ TEST_F(Grids, CompletionNeverLeavesAnEmptyNodeUnreported)
     GColourMapModes cm{};
     cm.datamin = -1;
     cm.datamax = 1;
-    gcolmap_GSetColourMapModes(cv, GCMM_DATAMIN | GCMM_DATAMAX, &cm);
+    gcolval_GSetColourMapModes(cv, GCMM_DATAMIN | GCMM_DATAMAX, &cm);
     struct Case {
         int method;
         std::vector<std::pair<long, long>> filled;
@@ -621,15 +621,15 @@ protected:
     void TearDown() override
     {
         Grids::TearDown();
-        gcolmap_GDestroyColourMapTable(nullptr);
+        gstyle_GDestroyColourMapTable(nullptr);
     }
     void colour_map(long levels)
     {
         if (dev)
             GCloseDevice(dev);
         dev = nullptr;
-        gcolmap_GDestroyColourMapTable(nullptr);
-        gcolmap_GCreateDefColourMapTable();
+        gstyle_GDestroyColourMapTable(nullptr);
+        gstyle_GCreateDefColourMapTable();
         GColourMap m{};
         strcpy(m.name, "ramp");
         m.colours = glist_GCreateList();
@@ -637,13 +637,13 @@ protected:
             GColour c{};
             gcolour_GAddMoreColour(m.colours, &c);
         }
-        gcolmap_GAddColourMap(&m);
+        gstyle_GAddColourMap(&m);
         gcolour_GDestroyColourTable(m.colours);
-        gcolmap_GIndexColourMapTable();
+        gstyle_GIndexColourMapTable();
         GDeviceModes dm{};
         dm.protocol = GP_POSTSCRIPT;
         dm.dcxdim = dm.dcydim = 4096;
-        GList *tables[GT_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr, gcolmap_GCreateDevColourMapTable()};
+        GList *tables[GT_COUNT] = {nullptr, nullptr, nullptr, nullptr, nullptr, gstyle_GCreateDevColourMapTable()};
         dev = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM, &dm, tables);
         ASSERT_NE(dev, nullptr);
         canvas();
@@ -674,7 +674,7 @@ TEST_F(OverlayColours, IndicesStayOnTheColourMap)
         m.datamax = c.range ? 1e9 : c.hi;
         m.lower = c.range ? c.lo : -1e9;
         m.upper = c.range ? c.hi : 1e9;
-        gcolmap_GSetColourMapModes(cv, GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER, &m);
+        gcolval_GSetColourMapModes(cv, GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER, &m);
         make(3, 2);
         for (long e = 0; e < 6; e++)
             at(e % 3, e / 3).value = c.values[static_cast<size_t>(e)];

@@ -44,7 +44,7 @@ protected:
         for (GRasterImage *im : made)
             GDestroyImage(im);
         OnDevice::TearDown();
-        gcolmap_GDestroyColourMapTable(nullptr);
+        gstyle_GDestroyColourMapTable(nullptr);
         gcolour_GDestroyColourTable(nullptr);
         gcolmap_GSetColourCells(nullptr);
     }
@@ -54,9 +54,9 @@ protected:
     // third colour of both named `third`.
     void tables(long n, const char *third = "")
     {
-        gcolmap_GDestroyColourMapTable(nullptr);
+        gstyle_GDestroyColourMapTable(nullptr);
         gcolour_GDestroyColourTable(nullptr);
-        gcolmap_GCreateDefColourMapTable();
+        gstyle_GCreateDefColourMapTable();
         GColourMap m{};
         strcpy(m.name, "ramp");
         m.colours = glist_GCreateList();
@@ -68,9 +68,9 @@ protected:
                 strcpy(c.name, third);
             gcolour_GAddMoreColour(m.colours, &c);
         }
-        gcolmap_GAddColourMap(&m);
+        gstyle_GAddColourMap(&m);
         gcolour_GDestroyColourTable(m.colours);
-        gcolmap_GIndexColourMapTable();
+        gstyle_GIndexColourMapTable();
         gcolour_GCreateDefColourTable();
         for (int i = 0; i < 8; i++) {
             GColour c{};
@@ -92,7 +92,7 @@ protected:
         m.colourmap = -1;
         m.bitdepth = bitdepth;
         GList *t[GT_COUNT] = {gcolour_GCreateDevColourTable(), nullptr, nullptr, nullptr, nullptr,
-                              gcolmap_GCreateDevColourMapTable()};
+                              gstyle_GCreateDevColourMapTable()};
         dev = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM | GDM_COLOURMAP | GDM_BITDEPTH, &m, t);
         ASSERT_NE(dev, nullptr);
         canvas(4095, GCS_DC);
@@ -123,7 +123,7 @@ protected:
         m.levels = static_cast<int16_t>(levels);
         m.datamin = m.lower = lo;
         m.datamax = m.upper = hi;
-        gcolmap_GSetColourMapModes(cv, GCMM_RANGE | GCMM_LEVELS | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER,
+        gcolval_GSetColourMapModes(cv, GCMM_RANGE | GCMM_LEVELS | GCMM_DATAMIN | GCMM_DATAMAX | GCMM_LOWER | GCMM_UPPER,
                                    &m);
         GThresholdModes t{};
         t.count = static_cast<int16_t>(values.size());
@@ -351,7 +351,7 @@ TEST_F(Images, ThresholdChangesReachImagesMadeBefore)
             } else if (change == "data maximum") {
                 GColourMapModes m{};
                 m.datamax = 40;
-                gcolmap_GSetColourMapModes(cv, GCMM_DATAMAX, &m);
+                gcolval_GSetColourMapModes(cv, GCMM_DATAMAX, &m);
             } else if (change == "fewer thresholds") {
                 thresholds({0}, {-1}, 0, 30, 16);
             } else if (change == "thresholds off") {

@@ -21,13 +21,13 @@ protected:
         m.levels = static_cast<int16_t>(levels);
         m.datamin = lo;
         m.datamax = hi;
-        gcolmap_GSetColourMapModes(cv, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &m);
+        gcolval_GSetColourMapModes(cv, GCMM_MODE | GCMM_LEVELS | GCMM_RANGE | GCMM_DATAMIN | GCMM_DATAMAX, &m);
     }
     void special(long colour)
     {
         GColourMapModes m = cv->colourmap;
         m.special = colour;
-        gcolmap_GSetColourMapModes(cv, GCMM_SPECIAL, &m);
+        gcolval_GSetColourMapModes(cv, GCMM_SPECIAL, &m);
     }
     // Where the canvas puts world points (x, y, z) on the device.
     std::vector<double> dc_of(const std::vector<double> &world) const

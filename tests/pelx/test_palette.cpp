@@ -21,7 +21,7 @@ struct Cells {
     static int free(GDeviceRecord *, GList *) { return 1; }
     static int set(GDeviceRecord *, GList *colours, long first, long count)
     {
-        EXPECT_EQ(colours, gcolmap_GGetColourMap(nullptr, 0)->colours);
+        EXPECT_EQ(colours, gstyle_GGetColourMap(nullptr, 0)->colours);
         pushed.emplace_back(first, count);
         return 0;
     }
@@ -45,14 +45,14 @@ protected:
     void TearDown() override
     {
         OnDevice::TearDown();
-        gcolmap_GDestroyColourMapTable(nullptr);
+        gstyle_GDestroyColourMapTable(nullptr);
         gcolmap_GSetColourCells(nullptr);
     }
     // Colour map 0 of n colours: colour k of red 1000 k, green 100 k, blue 7.
     void map(long n)
     {
-        gcolmap_GDestroyColourMapTable(nullptr);
-        gcolmap_GCreateDefColourMapTable();
+        gstyle_GDestroyColourMapTable(nullptr);
+        gstyle_GCreateDefColourMapTable();
         GColourMap m{};
         strcpy(m.name, "test");
         m.colours = glist_GCreateList();
@@ -64,9 +64,9 @@ protected:
             c.pixel = -1;
             gcolour_GAddMoreColour(m.colours, &c);
         }
-        gcolmap_GAddColourMap(&m);
+        gstyle_GAddColourMap(&m);
         gcolour_GDestroyColourTable(m.colours);
-        gcolmap_GIndexColourMapTable();
+        gstyle_GIndexColourMapTable();
     }
     void on(unsigned char protocol, long n, long w = 1000, long h = 403)
     {
@@ -74,12 +74,12 @@ protected:
         open(protocol, w, h);
         canvas();
     }
-    GColour *cell(long k) { return gcolour_GGetColour(gcolmap_GGetColourMap(nullptr, 0)->colours, k); }
+    GColour *cell(long k) { return gcolour_GGetColour(gstyle_GGetColourMap(nullptr, 0)->colours, k); }
     Rgb rgb(long k) { return {cell(k)->red, cell(k)->green, cell(k)->blue}; }
     std::vector<Rgb> all()
     {
         std::vector<Rgb> v;
-        for (long k = 0; k < glist_GGetListLen(gcolmap_GGetColourMap(nullptr, 0)->colours); k++)
+        for (long k = 0; k < glist_GGetListLen(gstyle_GGetColourMap(nullptr, 0)->colours); k++)
             v.push_back(rgb(k));
         return v;
     }
@@ -100,17 +100,17 @@ TEST_F(Palette, LookupsBeforeAnyPaletteAnswerMinusOne)
 {
     on(GP_X, 10);
     long c = 77, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    EXPECT_EQ(gcolmap_GColourMapGetCell(cv, 5, 5, &c), -1);
+    EXPECT_EQ(gpalette_GColourMapGetCell(cv, 5, 5, &c), -1);
     EXPECT_EQ(c, 77);
-    EXPECT_EQ(gcolmap_GColourMapCellBox(cv, 0, &x1, &y1, &x2, &y2), -1);
+    EXPECT_EQ(gpalette_GColourMapCellBox(cv, 0, &x1, &y1, &x2, &y2), -1);
     // A grid whose cells would be under one pixel draws nothing.
     const std::pair<long, long> grids[] = {{1, 1001}, {404, 1}, {0, 4}, {4, -1}};
     for (auto [rows, columns] : grids) {
-        EXPECT_EQ(gcolmap_GDrawColourMapPalette(cv, rows, columns), -1) << rows << "x" << columns;
+        EXPECT_EQ(gpalette_GDrawColourMapPalette(cv, rows, columns), -1) << rows << "x" << columns;
         EXPECT_EQ(last_error(), std::make_pair(3, 22));
     }
     EXPECT_EQ(grec::count(GEP_DRAW_FILLED_POLYGON), 0);
-    EXPECT_EQ(gcolmap_GColourMapGetCell(cv, 5, 5, &c), -1);
+    EXPECT_EQ(gpalette_GColourMapGetCell(cv, 5, 5, &c), -1);
 }
 
 TEST_F(Palette, GridIsCentredByTheLeftoverPixels)
@@ -126,7 +126,7 @@ TEST_F(Palette, GridIsCentredByTheLeftoverPixels)
     thick.width = 3;
     GSetLineModes(cv, GLM_WIDTH, &thick);
     grec::clear();
-    ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 4, 16), 0);
+    ASSERT_EQ(gpalette_GDrawColourMapPalette(cv, 4, 16), 0);
     auto fills = grec::of(GEP_DRAW_FILLED_POLYGON);
     auto outlines = grec::of(GEP_DRAW_POLYLINE);
     ASSERT_EQ(fills.size(), 64u);
@@ -148,7 +148,7 @@ TEST_F(Palette, GridIsCentredByTheLeftoverPixels)
     grec::clear();
     thick.width = 0;
     GSetLineModes(cv, GLM_WIDTH, &thick);
-    ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 4, 16), 0);
+    ASSERT_EQ(gpalette_GDrawColourMapPalette(cv, 4, 16), 0);
     EXPECT_EQ(dev->modes.colourmap, 0);
     EXPECT_EQ(cv->modes.coords, GCS_DC);
     EXPECT_EQ(cv->modes.clip, 0);
@@ -165,12 +165,12 @@ TEST_F(Palette, GridIsCentredByTheLeftoverPixels)
         EXPECT_EQ(flat(r.points[0]), (std::vector<double>{double(c.x), double(c.y)}));
         EXPECT_EQ(flat(r.points[1]), (std::vector<double>{62, 100}));
         long x1, y1, x2, y2;
-        ASSERT_EQ(gcolmap_GColourMapCellBox(cv, c.cell, &x1, &y1, &x2, &y2), 0);
+        ASSERT_EQ(gpalette_GColourMapCellBox(cv, c.cell, &x1, &y1, &x2, &y2), 0);
         EXPECT_EQ(std::vector<long>({x1, y1, x2, y2}), std::vector<long>({c.x, c.y, c.x + 61, c.y + 99}));
     }
     long x1, y1, x2, y2;
-    EXPECT_EQ(gcolmap_GColourMapCellBox(cv, 64, &x1, &y1, &x2, &y2), -1);
-    EXPECT_EQ(gcolmap_GColourMapCellBox(cv, -1, &x1, &y1, &x2, &y2), -1);
+    EXPECT_EQ(gpalette_GColourMapCellBox(cv, 64, &x1, &y1, &x2, &y2), -1);
+    EXPECT_EQ(gpalette_GColourMapCellBox(cv, -1, &x1, &y1, &x2, &y2), -1);
 
     // Points off the grid map to its nearest column and row.
     struct Look {
@@ -179,7 +179,7 @@ TEST_F(Palette, GridIsCentredByTheLeftoverPixels)
                  {500, -9, 8}};
     for (auto &l : looks) {
         long c = -5;
-        ASSERT_EQ(gcolmap_GColourMapGetCell(cv, l.x, l.y, &c), 0);
+        ASSERT_EQ(gpalette_GColourMapGetCell(cv, l.x, l.y, &c), 0);
         EXPECT_EQ(c, l.cell) << l.x << "," << l.y;
     }
 }
@@ -187,12 +187,12 @@ TEST_F(Palette, GridIsCentredByTheLeftoverPixels)
 TEST_F(Palette, ShortLastRowAndLookupsHeldToTheLastColour)
 {
     on(GP_X, 20);
-    ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 4, 16), 0);
+    ASSERT_EQ(gpalette_GDrawColourMapPalette(cv, 4, 16), 0);
     EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 20);
     long c = -1;
-    gcolmap_GColourMapGetCell(cv, 999, 150, &c);  // row 1, last column: cell 31
+    gpalette_GColourMapGetCell(cv, 999, 150, &c);  // row 1, last column: cell 31
     EXPECT_EQ(c, 19);
-    gcolmap_GColourMapGetCell(cv, 999, 402, &c);
+    gpalette_GColourMapGetCell(cv, 999, 402, &c);
     EXPECT_EQ(c, 19);
 }
 
@@ -200,18 +200,18 @@ TEST_F(Palette, SettingAndReadingEntries)
 {
     on(GP_X, 10);
     long in[3] = {255, 0, 0}, out[3] = {-1, -1, -1}, px[3], hsv[3];
-    ASSERT_EQ(gcolmap_GColourMapSetPaletteEntry(cv, 3, 0, in, out), 0);
+    ASSERT_EQ(gpalette_GColourMapSetPaletteEntry(cv, 3, 0, in, out), 0);
     EXPECT_EQ(rgb(3), (Rgb{65356, 0, 0}));
     EXPECT_EQ(std::vector<long>(out, out + 3), (std::vector<long>{0, 100, 100}));
-    ASSERT_EQ(gcolmap_GColourMapGetPaletteEntry(cv, 3, px, hsv), 0);
+    ASSERT_EQ(gpalette_GColourMapGetPaletteEntry(cv, 3, px, hsv), 0);
     EXPECT_EQ(std::vector<long>(px, px + 3), (std::vector<long>{255, 0, 0}));
     EXPECT_EQ(std::vector<long>(hsv, hsv + 3), (std::vector<long>{0, 100, 100}));
 
     // Hue, saturation and value in: red, green and blue back.
     long cyan[3] = {180, 100, 100};
-    ASSERT_EQ(gcolmap_GColourMapSetPaletteEntry(cv, 4, 1, cyan, out), 0);
+    ASSERT_EQ(gpalette_GColourMapSetPaletteEntry(cv, 4, 1, cyan, out), 0);
     EXPECT_EQ(std::vector<long>(out, out + 3), (std::vector<long>{0, 255, 255}));
-    gcolmap_GColourMapGetPaletteEntry(cv, 4, px, hsv);
+    gpalette_GColourMapGetPaletteEntry(cv, 4, px, hsv);
     EXPECT_EQ(std::vector<long>(hsv, hsv + 3), (std::vector<long>{180, 100, 100}));
     EXPECT_EQ(pushed, (std::vector<std::pair<long, long>>{{3, 1}, {4, 1}}));
 
@@ -219,10 +219,10 @@ TEST_F(Palette, SettingAndReadingEntries)
     std::vector<Rgb> before = all();
     pushed.clear();
     for (long bad : {-1L, 10L, 1000L}) {
-        EXPECT_EQ(gcolmap_GColourMapSetPaletteEntry(cv, bad, 0, in, out), -1);
-        EXPECT_EQ(gcolmap_GColourMapGetPaletteEntry(cv, bad, px, hsv), -1);
+        EXPECT_EQ(gpalette_GColourMapSetPaletteEntry(cv, bad, 0, in, out), -1);
+        EXPECT_EQ(gpalette_GColourMapGetPaletteEntry(cv, bad, px, hsv), -1);
     }
-    EXPECT_EQ(gcolmap_GColourMapSetPaletteEntry(cv, 2, 2, in, out), -1);
+    EXPECT_EQ(gpalette_GColourMapSetPaletteEntry(cv, 2, 2, in, out), -1);
     EXPECT_EQ(all(), before);
     EXPECT_TRUE(pushed.empty());
 }
@@ -231,17 +231,17 @@ TEST_F(Palette, FillCopiesTheEndCellWhole)
 {
     on(GP_X, 10);
     long hsv_in[3] = {120, 50, 80}, out[3], px[3], hsv[3];
-    gcolmap_GColourMapSetPaletteEntry(cv, 6, 1, hsv_in, out);
-    gcolmap_GColourMapSetPaletteEntry(cv, 2, 1, hsv_in, out);
+    gpalette_GColourMapSetPaletteEntry(cv, 6, 1, hsv_in, out);
+    gpalette_GColourMapSetPaletteEntry(cv, 2, 1, hsv_in, out);
     const std::tuple<long, long, int, long> fills[] = {{2, 6, 0, 6}, {6, 2, 0, 6}, {2, 6, 1, 2}, {5, 5, 0, 5}};
     for (auto [first, last, flag, from] : fills) {
         map(10);
-        gcolmap_GColourMapSetPaletteEntry(cv, from, 1, hsv_in, out);
+        gpalette_GColourMapSetPaletteEntry(cv, from, 1, hsv_in, out);
         pushed.clear();
-        ASSERT_EQ(gcolmap_GApplyColourMapFunction(cv, 0, first, last, flag), 0);
+        ASSERT_EQ(gpalette_GApplyColourMapFunction(cv, 0, first, last, flag), 0);
         long a = std::min(first, last), b = std::max(first, last);
         for (long k = 0; k < 10; k++) {
-            gcolmap_GColourMapGetPaletteEntry(cv, k, px, hsv);
+            gpalette_GColourMapGetPaletteEntry(cv, k, px, hsv);
             if (k >= a && k <= b) {
                 EXPECT_EQ(rgb(k), rgb(from)) << k;
                 EXPECT_EQ(std::vector<long>(hsv, hsv + 3), (std::vector<long>{120, 50, 80})) << k;
@@ -259,13 +259,13 @@ TEST_F(Palette, InterpolationReachesTheEndCellExactly)
     long lo[3] = {0, 0, 10}, hi[3] = {359, 97, 100}, out[3], px[3], hsv[3];
     for (int function : {1, 2}) {
         map(12);
-        gcolmap_GColourMapSetPaletteEntry(cv, 0, 1, lo, out);
-        gcolmap_GColourMapSetPaletteEntry(cv, 10, 1, hi, out);
+        gpalette_GColourMapSetPaletteEntry(cv, 0, 1, lo, out);
+        gpalette_GColourMapSetPaletteEntry(cv, 10, 1, hi, out);
         Rgb end = rgb(10), start = rgb(0);
-        ASSERT_EQ(gcolmap_GApplyColourMapFunction(cv, function, 10, 0, 0), 0);
-        gcolmap_GColourMapGetPaletteEntry(cv, 0, px, hsv);
+        ASSERT_EQ(gpalette_GApplyColourMapFunction(cv, function, 10, 0, 0), 0);
+        gpalette_GColourMapGetPaletteEntry(cv, 0, px, hsv);
         EXPECT_EQ(std::vector<long>(hsv, hsv + 3), std::vector<long>(lo, lo + 3));
-        gcolmap_GColourMapGetPaletteEntry(cv, 10, px, hsv);
+        gpalette_GColourMapGetPaletteEntry(cv, 10, px, hsv);
         EXPECT_EQ(std::vector<long>(hsv, hsv + 3), std::vector<long>(hi, hi + 3)) << function;
         EXPECT_EQ(rgb(10), end);
         EXPECT_EQ(rgb(0), start);
@@ -273,22 +273,22 @@ TEST_F(Palette, InterpolationReachesTheEndCellExactly)
         // The steps rise steadily between the ends.
         long previous = -1;
         for (long k = 0; k <= 10; k++) {
-            gcolmap_GColourMapGetPaletteEntry(cv, k, px, hsv);
+            gpalette_GColourMapGetPaletteEntry(cv, k, px, hsv);
             EXPECT_GE(hsv[0], previous) << function << " " << k;
             previous = hsv[0];
         }
         if (function == 1) {
-            gcolmap_GColourMapGetPaletteEntry(cv, 3, px, hsv);
+            gpalette_GColourMapGetPaletteEntry(cv, 3, px, hsv);
             EXPECT_EQ(std::vector<long>(hsv, hsv + 3), (std::vector<long>{3 * 359 / 10, 3 * 97 / 10, 10 + 3 * 90 / 10}));
         }
     }
     // a = b leaves the cell; an unknown function or a range outside the
     // map changes nothing.
     std::vector<Rgb> before = all();
-    EXPECT_EQ(gcolmap_GApplyColourMapFunction(cv, 1, 4, 4, 0), 0);
-    EXPECT_EQ(gcolmap_GApplyColourMapFunction(cv, 7, 1, 4, 0), -1);
-    EXPECT_EQ(gcolmap_GApplyColourMapFunction(cv, 0, 1, 12, 0), -1);
-    EXPECT_EQ(gcolmap_GApplyColourMapFunction(cv, 1, -1, 4, 0), -1);
+    EXPECT_EQ(gpalette_GApplyColourMapFunction(cv, 1, 4, 4, 0), 0);
+    EXPECT_EQ(gpalette_GApplyColourMapFunction(cv, 7, 1, 4, 0), -1);
+    EXPECT_EQ(gpalette_GApplyColourMapFunction(cv, 0, 1, 12, 0), -1);
+    EXPECT_EQ(gpalette_GApplyColourMapFunction(cv, 1, -1, 4, 0), -1);
     EXPECT_EQ(all(), before);
 }
 
@@ -301,44 +301,44 @@ TEST_F(Palette, CutCopyPasteAndFree)
     for (auto [first, last] : ends) {
         map(10);
         pushed.clear();
-        GList *clip = gcolmap_GColourMapCut(cv, first, last);
+        GList *clip = gpalette_GColourMapCut(cv, first, last);
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(of(clip), (std::vector<Rgb>{old(2), old(3), old(4)}));
         EXPECT_EQ(all(), (std::vector<Rgb>{old(0), old(1), old(5), old(6), old(7), old(8), old(9), old(9), old(9),
                                            old(9)}));
         EXPECT_EQ(pushed, (std::vector<std::pair<long, long>>{{2, 8}}));
-        EXPECT_EQ(gcolmap_GColourMapFreeClip(cv, clip), 0);
+        EXPECT_EQ(gpalette_GColourMapFreeClip(cv, clip), 0);
     }
     // Copy, then paste 5 colours at cell 8: only 8 and 9 are written.
     map(10);
-    GList *copy = gcolmap_GColourMapCopy(cv, 4, 0);
+    GList *copy = gpalette_GColourMapCopy(cv, 4, 0);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(of(copy), (std::vector<Rgb>{old(0), old(1), old(2), old(3), old(4)}));
     pushed.clear();
-    ASSERT_EQ(gcolmap_GColourMapPaste(cv, 8, copy), 0);
+    ASSERT_EQ(gpalette_GColourMapPaste(cv, 8, copy), 0);
     std::vector<Rgb> after = all();
     EXPECT_EQ(after[7], old(7));
     EXPECT_EQ(after[8], old(0));
     EXPECT_EQ(after[9], old(1));
     EXPECT_EQ(pushed, (std::vector<std::pair<long, long>>{{8, 2}}));
     // One cell.
-    GList *one = gcolmap_GColourMapCopy(cv, 3, 3);
+    GList *one = gpalette_GColourMapCopy(cv, 3, 3);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(glist_GGetListLen(one), 1);
-    gcolmap_GColourMapFreeClip(cv, one);
-    gcolmap_GColourMapFreeClip(cv, copy);
+    gpalette_GColourMapFreeClip(cv, one);
+    gpalette_GColourMapFreeClip(cv, copy);
 
     // Ranges outside the map give no clip; a missing clip is refused.
     std::vector<Rgb> before = all();
     pushed.clear();
-    EXPECT_EQ(gcolmap_GColourMapCut(cv, 8, 10), nullptr);
-    EXPECT_EQ(gcolmap_GColourMapCopy(cv, -1, 3), nullptr);
-    EXPECT_EQ(gcolmap_GColourMapPaste(cv, 0, nullptr), -1);
-    EXPECT_EQ(gcolmap_GColourMapFreeClip(cv, nullptr), -1);
-    GList *c2 = gcolmap_GColourMapCopy(cv, 0, 1);
-    EXPECT_EQ(gcolmap_GColourMapPaste(cv, 10, c2), -1);
-    EXPECT_EQ(gcolmap_GColourMapPaste(cv, -1, c2), -1);
-    gcolmap_GColourMapFreeClip(cv, c2);
+    EXPECT_EQ(gpalette_GColourMapCut(cv, 8, 10), nullptr);
+    EXPECT_EQ(gpalette_GColourMapCopy(cv, -1, 3), nullptr);
+    EXPECT_EQ(gpalette_GColourMapPaste(cv, 0, nullptr), -1);
+    EXPECT_EQ(gpalette_GColourMapFreeClip(cv, nullptr), -1);
+    GList *c2 = gpalette_GColourMapCopy(cv, 0, 1);
+    EXPECT_EQ(gpalette_GColourMapPaste(cv, 10, c2), -1);
+    EXPECT_EQ(gpalette_GColourMapPaste(cv, -1, c2), -1);
+    gpalette_GColourMapFreeClip(cv, c2);
     EXPECT_EQ(all(), before);
     EXPECT_TRUE(pushed.empty());
 }
@@ -349,11 +349,11 @@ TEST_F(Palette, OnlyXDevicesReachTheColourCells)
         on(protocol, 10);
         pushed.clear();
         long in[3] = {1, 2, 3}, out[3];
-        ASSERT_EQ(gcolmap_GColourMapSetPaletteEntry(cv, 1, 0, in, out), 0);
-        GList *clip = gcolmap_GColourMapCut(cv, 0, 1);
-        gcolmap_GColourMapPaste(cv, 5, clip);
-        gcolmap_GColourMapFreeClip(cv, clip);
-        gcolmap_GApplyColourMapFunction(cv, 1, 0, 9, 0);
+        ASSERT_EQ(gpalette_GColourMapSetPaletteEntry(cv, 1, 0, in, out), 0);
+        GList *clip = gpalette_GColourMapCut(cv, 0, 1);
+        gpalette_GColourMapPaste(cv, 5, clip);
+        gpalette_GColourMapFreeClip(cv, clip);
+        gpalette_GApplyColourMapFunction(cv, 1, 0, 9, 0);
         EXPECT_TRUE(pushed.empty()) << int(protocol);
         GCloseDevice(dev);
         dev = nullptr;

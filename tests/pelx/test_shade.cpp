@@ -48,16 +48,16 @@ protected:
         vx_free(colours);
         vx_free(list);
         OnGrid::TearDown();
-        gcolmap_GDestroyColourMapTable(nullptr);
+        gstyle_GDestroyColourMapTable(nullptr);
         gcolour_GDestroyColourTable(nullptr);
     }
     // Colour map 0 of n colours (colour k of red k); eight device colours,
     // colour i of green 10 i.
     void tables(long n)
     {
-        gcolmap_GDestroyColourMapTable(nullptr);
+        gstyle_GDestroyColourMapTable(nullptr);
         gcolour_GDestroyColourTable(nullptr);
-        gcolmap_GCreateDefColourMapTable();
+        gstyle_GCreateDefColourMapTable();
         GColourMap m{};
         strcpy(m.name, "ramp");
         m.colours = glist_GCreateList();
@@ -66,9 +66,9 @@ protected:
             c.red = static_cast<uint16_t>(std::lround(k * 65356.0 / 255 + 1));
             gcolour_GAddMoreColour(m.colours, &c);
         }
-        gcolmap_GAddColourMap(&m);
+        gstyle_GAddColourMap(&m);
         gcolour_GDestroyColourTable(m.colours);
-        gcolmap_GIndexColourMapTable();
+        gstyle_GIndexColourMapTable();
         gcolour_GCreateDefColourTable();
         for (int i = 0; i < 8; i++) {
             GColour c{};
@@ -90,7 +90,7 @@ protected:
         m.colourmap = -1;
         m.bitdepth = 24;
         GList *t[GT_COUNT] = {gcolour_GCreateDevColourTable(), nullptr, nullptr, nullptr, nullptr,
-                              gcolmap_GCreateDevColourMapTable()};
+                              gstyle_GCreateDevColourMapTable()};
         dev = GOpenDevice(GDM_PROTOCOL | GDM_DCXDIM | GDM_DCYDIM | GDM_COLOURMAP | GDM_BITDEPTH, &m, t);
         ASSERT_NE(dev, nullptr);
         GCanvasModes cm{};
@@ -561,7 +561,7 @@ TEST_F(Rendering, ValuesBandedByThresholdsAndLitIndicesNot)
     m.levels = 256;
     m.datamin = 0;
     m.datamax = 1;
-    gcolmap_GSetColourMapModes(cv, GCMM_RANGE | GCMM_LEVELS | GCMM_DATAMIN | GCMM_DATAMAX, &m);
+    gcolval_GSetColourMapModes(cv, GCMM_RANGE | GCMM_LEVELS | GCMM_DATAMIN | GCMM_DATAMAX, &m);
     GThresholdModes t{};
     t.count = 2;
     t.values[0] = 0;

@@ -70,7 +70,7 @@ protected:
                 list[kept++] = list[e];
         EXPECT_EQ(grender_GRenderGridData(cv, grid, colours, list, kept), 0);
         index.assign(colours, colours + N * N);
-        GList *map = gcolmap_GGetColourMap(dev->tables[GT_COLOURMAPS], 0)->colours;
+        GList *map = gstyle_GGetColourMap(dev->tables[GT_COLOURMAPS], 0)->colours;
         map_rgb.clear();
         for (long k = 0; k < glist_GGetListLen(map); k++)
             map_rgb.push_back(rgb_of(gcolour_GGetColour(map, k)));

@@ -126,7 +126,7 @@ protected:
     void style(unsigned char s)
     {
         GSurfaceModes m{s, 0, 0};
-        gsurf_GSetSurfaceModes(cv, 0x1, &m);
+        gsurf_GSetSurfaceModes(cv, GSUM_STYLE, &m);
     }
     // A 3-D world canvas of the box 0..100 seen from view angles a and b.
     void view(long a, long b)
@@ -150,11 +150,11 @@ TEST_F(Surfaces, ModesAndTheirDefaults)
     EXPECT_EQ(m.style, 0);
     EXPECT_EQ(m.flag, 1);
     GSurfaceModes set{2, 0, 0};
-    gsurf_GSetSurfaceModes(cv, 0x2, &set);
+    gsurf_GSetSurfaceModes(cv, GSUM_FLAG, &set);
     gsurf_GGetSurfaceModes(cv, &m);
     EXPECT_EQ(m.style, 0);
     EXPECT_EQ(m.flag, 0);
-    gsurf_GSetSurfaceModes(cv, 0x1, &set);
+    gsurf_GSetSurfaceModes(cv, GSUM_STYLE, &set);
     gsurf_GGetSurfaceModes(cv, &m);
     EXPECT_EQ(m.style, 2);
 }
@@ -213,7 +213,7 @@ TEST_F(Surfaces, MarkerSurfaceJoins)
     open(GP_POSTSCRIPT, 4096, 4096, gmarker_GCreateDevMarkerTable());
     canvas();
     GLineModes dashed{3, 5, 3, 0, 0};
-    GSetLineModes(cv, 0x3, &dashed);  // stored as style 2
+    GSetLineModes(cv, GLM_STYLE | GLM_COLOUR, &dashed);  // stored as style 2
     // One row: (0, 0) (100, 300) (200, 50); a second row's indices run
     // past its points, which only its points answer.
     GSurface *s = gsurf_GCreateSurface(-1, GV_DOUBLE);

@@ -122,7 +122,7 @@ TEST_F(XShading, TheLitParaboloidInAWindow)
     XSync(display(), False);
     XImage *got = XGetImage(display(), drawable(), 0, 0, SIZE, SIZE, AllPlanes, ZPixmap);
     ASSERT_NE(got, nullptr);
-    GList *map = gcolmap_GGetColourMap(dev->tables[GT_COLOURMAPS], 0)->colours;
+    GList *map = gstyle_GGetColourMap(dev->tables[GT_COLOURMAPS], 0)->colours;
     auto window_xy = [&](double x, double y, double z, int &wx, int &wy) {
         double w[3] = {x, y, z};
         GVector in{GV_DOUBLE, 0, 3, 1, {w, nullptr, nullptr}}, out{};

@@ -36,10 +36,10 @@ struct XManager : qykit::Manager {
         }
         if (!boxes_ready) {
             dlmain_clear_dialogs();
-            dlerr_initialise_error_dialog(&dlmain_dialogs[0]);
-            dlconf_initialise_confirm_dialog(&dlmain_dialogs[2]);
-            dlmess_dialog_manage_error(&dlmain_dialogs[0]);
-            dlmess_dialog_manage_confirm(&dlmain_dialogs[2]);
+            dlmess_initialise_error_dialog(&dlmain_dialogs[DL_ERROR]);
+            dlmess_initialise_confirm_dialog(&dlmain_dialogs[DL_CONFIRM]);
+            dlmess_dialog_manage_error(&dlmain_dialogs[DL_ERROR]);
+            dlmess_dialog_manage_confirm(&dlmain_dialogs[DL_CONFIRM]);
             dlmess_dialog_register_alternate_shell(a.other);
             dlmess_dialog_set_error_mode(1);
             relaxed_confirm = 0;

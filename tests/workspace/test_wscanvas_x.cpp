@@ -485,7 +485,7 @@ TEST_F(Canvas, ADoubleClickOpensTheColumnsDialog)
     EXPECT_EQ(wsmgr_ws_enquire_current_object(), c);
     EXPECT_EQ(wsevent_ws_interaction(), 1);
     int done = 0;
-    dlmain_dialogs[15].dismiss(&dlmain_dialogs[15], &done);
+    dlmain_dialogs[DL_COLUMN].dismiss(&dlmain_dialogs[DL_COLUMN], &done);
     EXPECT_EQ(wsevent_ws_interaction(), 0);
 }
 
@@ -572,17 +572,17 @@ TEST_F(Canvas, ToolsDroppedOnColumnsTablesAndEmptyCanvas)
     EXPECT_EQ(wsmgr_ws_enquire_current_dialog_id(), 8);
     EXPECT_EQ(wsmgr_ws_enquire_last_reference(), c);
     int done = 0;
-    dlmain_dialogs[8].dismiss(&dlmain_dialogs[8], &done);
+    dlmain_dialogs[DL_EXPRESSION].dismiss(&dlmain_dialogs[DL_EXPRESSION], &done);
     // On empty canvas: the user object is the drop object (no reference).
     const ObBox v = wsmain_ws_visible_box();
     drop_tool("expressionTool", v.x + v.width - 20, v.y + v.height - 20);
     EXPECT_EQ(wsmgr_ws_enquire_current_dialog_id(), 8);
     EXPECT_EQ(wsmgr_ws_enquire_last_reference(), nullptr);
-    dlmain_dialogs[8].dismiss(&dlmain_dialogs[8], &done);
+    dlmain_dialogs[DL_EXPRESSION].dismiss(&dlmain_dialogs[DL_EXPRESSION], &done);
     // The index tool on the table box edits the table's index object.
     drop_tool("indexTool", c->select.x + 3, c->select.y + 3);
     EXPECT_EQ(wsmgr_ws_enquire_current_object(), wsdict_find_relation("DEPT")->index_object);
-    dlmain_dialogs[17].dismiss(&dlmain_dialogs[17], &done);
+    dlmain_dialogs[DL_INDEX].dismiss(&dlmain_dialogs[DL_INDEX], &done);
     EXPECT_EQ(opened.popups, 3);
     EXPECT_EQ(bells, 0);
 }

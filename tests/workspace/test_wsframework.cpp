@@ -676,7 +676,7 @@ protected:
         permit_answer = 0;
         delete_answer = 1;
         class_calls.clear();
-        rec = &dlmain_dialogs[8];
+        rec = &dlmain_dialogs[DL_EXPRESSION];
         rec->object_class = OB_EXPRESSION;
         rec->popup = fd_popup;
         rec->popdown = fd_popdown;
@@ -967,7 +967,7 @@ TEST_F(Manager, ToolDropsEditCreateOrDoNothing)
     EXPECT_EQ(wsmgr_ws_enquire_current_dialog_id(), 8);
     rec->dismiss(rec, &done);
     // The index tool on a table edits the table's index object.
-    DialogRecord &idx = dlmain_dialogs[17];
+    DialogRecord &idx = dlmain_dialogs[DL_INDEX];
     idx.popup = fd_popup;
     idx.setval = fd_setval;
     idx.popdown = fd_popdown;

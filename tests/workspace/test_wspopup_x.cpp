@@ -238,7 +238,7 @@ bool ran = false;
 int tries = 0;
 void answer_error_box(XtPointer, XtIntervalId *)
 {
-    Widget w = dlmain_dialogs[0].widget;
+    Widget w = dlmain_dialogs[DL_ERROR].widget;
     if (w && XtIsManaged(w)) {
         ran = true;
         shown = vxdl::message(w);
@@ -254,7 +254,7 @@ void answer_error_box(XtPointer, XtIntervalId *)
 // tool is dropped.
 TEST_F(DemoWindow, AToolWhoseDialogIsMissingSaysItIsNotAvailable)
 {
-    DialogRecord &slot = dlmain_dialogs[8];
+    DialogRecord &slot = dlmain_dialogs[DL_EXPRESSION];
     const auto popup = slot.popup;
     slot.popup = dlmain_std_unsupported;
     // The error box start-up made, answered from a timer while it waits
@@ -285,7 +285,7 @@ int options_getval(DialogRecord *, void *value)
 
 TEST_F(DemoWindow, ViewOptionsPutSystemTablesOnTheCanvasAndTakeThemOffAgain)
 {
-    DialogRecord *rec = &dlmain_dialogs[27];
+    DialogRecord *rec = &dlmain_dialogs[DL_VIEW_OPTIONS];
     if (!rec->widget)
         rec = vxdl::make_test_dialog(27, toplevel, "optionsD", 2);
     mnmisc_install_notify(27);

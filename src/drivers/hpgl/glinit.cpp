@@ -174,7 +174,7 @@ void pen_down_at(GLDevicePart *p, long x, long y)
 GList *colours_of(GDeviceRecord *d)
 {
     if (d->modes.colourmap != -1)
-        if (GColourMap *m = gcolmap_GGetColourMap(d->tables[GT_COLOURMAPS], d->modes.colourmap))
+        if (GColourMap *m = gstyle_GGetColourMap(d->tables[GT_COLOURMAPS], d->modes.colourmap))
             return m->colours;
     return d->tables[GT_COLOURS];
 }

@@ -128,8 +128,8 @@ int gi_colour(GDeviceRecord *d, long index)
     GList *list = nullptr;
     bool from_map = false;
     if (d->modes.colourmap >= 0) {
-        GList *maps = d->tables[GT_COLOURMAPS] ? d->tables[GT_COLOURMAPS] : gcolmap_GGetDefaultColourMapTable();
-        const GColourMap *map = glist_GGetListLen(maps) > 0 ? gcolmap_GGetColourMap(maps, d->modes.colourmap) : nullptr;
+        GList *maps = d->tables[GT_COLOURMAPS] ? d->tables[GT_COLOURMAPS] : gstyle_GGetDefaultColourMapTable();
+        const GColourMap *map = glist_GGetListLen(maps) > 0 ? gstyle_GGetColourMap(maps, d->modes.colourmap) : nullptr;
         if (map && map->colours && GGetNumColoursIn(map->colours) > 0) {
             list = map->colours;
             from_map = true;

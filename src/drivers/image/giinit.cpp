@@ -41,6 +41,4 @@ const GEntryPoints image_entry_points = {
     .CreateTransforms = gicanv_GICreateTransforms,
 };
 
-const GEntryPoints *giinit_GIPrimitives() { return &image_entry_points; }
-
 void giinit_GInstallDriver() { gep_GSetDriver(GDRV_IMAGE, &image_entry_points); }

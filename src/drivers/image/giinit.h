@@ -4,6 +4,5 @@
 #include "pelx.h"
 
 extern const GEntryPoints image_entry_points;
-const GEntryPoints *giinit_GIPrimitives();
 // gep_GSetDriver(GDRV_IMAGE, &image_entry_points)
 void giinit_GInstallDriver();

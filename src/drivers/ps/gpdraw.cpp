@@ -90,8 +90,8 @@ void gp_colour_of(GDeviceRecord *device, long index, uint16_t rgb[3])
     const GColour *c = nullptr;
     if (device->modes.colourmap >= 0) {
         GList *maps = device->tables[GT_COLOURMAPS] ? device->tables[GT_COLOURMAPS]
-                                                    : gcolmap_GGetDefaultColourMapTable();
-        const GColourMap *map = glist_GGetListLen(maps) > 0 ? gcolmap_GGetColourMap(maps, device->modes.colourmap)
+                                                    : gstyle_GGetDefaultColourMapTable();
+        const GColourMap *map = glist_GGetListLen(maps) > 0 ? gstyle_GGetColourMap(maps, device->modes.colourmap)
                                                             : nullptr;
         if (map && map->colours && GGetNumColoursIn(map->colours) > 0)
             c = gcolour_GGetColour(map->colours, index);

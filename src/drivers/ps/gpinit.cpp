@@ -43,6 +43,4 @@ const GEntryPoints ps_entry_points = {
     .CreateTransforms = gpcanv_GPCreateTransforms,
 };
 
-const GEntryPoints *gpinit_GPPrimitives() { return &ps_entry_points; }
-
 void gpinit_GInstallDriver() { gep_GSetDriver(GDRV_POSTSCRIPT, &ps_entry_points); }

@@ -67,7 +67,6 @@ int gxbits_GXSetColours(GDeviceRecord *device, GList *colours, long first, long 
 int GXFreeColours(GDeviceRecord *device, GList *colours);
 int GXSetVisualInfo(GDeviceRecord *device);
 unsigned long gxbits_GXGetXPixel(GDeviceRecord *device, int use_default, long index);
-int gxbits_GXGetXColor(GDeviceRecord *device, int use_default, long index, XColor *colour);
 // The pixel of a colour index of the drawing modes: a negative index is the
 // raw pixel -index.
 unsigned long gxbits_GXModePixel(GDeviceRecord *device, long index);

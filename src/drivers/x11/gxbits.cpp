@@ -90,7 +90,7 @@ uint64_t rgb_of(const GColour *c) { return (uint64_t{c->red} << 32) | (uint64_t{
 
 long default_map_size()
 {
-    GColourMap *m = gcolmap_GGetColourMap(nullptr, 0);
+    GColourMap *m = gstyle_GGetColourMap(nullptr, 0);
     return m ? GGetNumColoursIn(m->colours) : 0;
 }
 
@@ -165,8 +165,8 @@ GList *colour_list(GDeviceRecord *device, int use_default)
 {
     if (device->modes.colourmap == -1)
         return device->tables[GT_COLOURS];
-    GList *maps = use_default ? gcolmap_GGetDefaultColourMapTable() : device->tables[GT_COLOURMAPS];
-    GColourMap *m = gcolmap_GGetColourMap(maps, device->modes.colourmap);
+    GList *maps = use_default ? gstyle_GGetDefaultColourMapTable() : device->tables[GT_COLOURMAPS];
+    GColourMap *m = gstyle_GGetColourMap(maps, device->modes.colourmap);
     return m ? m->colours : device->tables[GT_COLOURS];
 }
 
@@ -644,21 +644,6 @@ unsigned long gxbits_GXGetXPixel(GDeviceRecord *device, int use_default, long in
         return d && part ? BlackPixel(d, part->screen) : 0;
     }
     return pixel_of(device, c);
-}
-
-int gxbits_GXGetXColor(GDeviceRecord *device, int use_default, long index, XColor *x)
-{
-    GColour *c = gcolour_GGetColour(colour_list(device, use_default), index);
-    Display *d = gx_display(device);
-    GXDevicePart *part = gx_device(device);
-    *x = XColor{};
-    if (!c || !d || !part)
-        return -1;
-    x->red = c->red;
-    x->green = c->green;
-    x->blue = c->blue;
-    x->flags = DoRed | DoGreen | DoBlue;
-    return XAllocColor(d, DefaultColormap(d, part->screen), x) ? 0 : -1;
 }
 
 unsigned long gxbits_GXModePixel(GDeviceRecord *device, long index)

@@ -270,7 +270,7 @@ void forget_pixels(GDeviceRecord *device)
         reset(device->tables[GT_COLOURS]);
     GList *maps = device->tables[GT_COLOURMAPS];
     for (long i = 0; maps && i < glist_GGetListLen(maps); i++)
-        if (GColourMap *m = gcolmap_GGetColourMap(maps, i))
+        if (GColourMap *m = gstyle_GGetColourMap(maps, i))
             reset(m->colours);
 }
 

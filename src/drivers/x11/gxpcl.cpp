@@ -155,7 +155,7 @@ int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
     // colour map used for drawing (evenly spaced) or the device's table.
     GList *table = device->tables[GT_COLOURS];
     long used = gcolmap_GColourMapWasUsed();
-    GColourMap *map = used >= 0 ? gcolmap_GGetColourMap(device->tables[GT_COLOURMAPS], used) : nullptr;
+    GColourMap *map = used >= 0 ? gstyle_GGetColourMap(device->tables[GT_COLOURMAPS], used) : nullptr;
     long map_count = map ? GGetNumColoursIn(map->colours) : 0;
     std::map<unsigned long, long> entry_of;
     std::vector<Entry> entries;

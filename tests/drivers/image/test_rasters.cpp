@@ -156,7 +156,7 @@ protected:
                     GDoubleToPixel(cv, im, k, r, value(k));
         ASSERT_EQ(GDrawImage(cv, im), 0);
         GDestroyImage(im);
-        GList *map = gcolmap_GGetColourMap(nullptr, 0)->colours;
+        GList *map = gstyle_GGetColourMap(nullptr, 0)->colours;
         long n = glist_GGetListLen(map);
         for (int v = 0; v < 8; v++)
             colours[size_t(v)] = rgb_of(gcolour_GGetColour(map, v * (n - 1) / 7));

@@ -403,7 +403,7 @@ TEST_F(Pcl, RampCellsTakeTheNearestPaletteColourInOrder)
     open(4);
     const long n = GUseColourMap(dev, 0);
     ASSERT_GE(n, 32);
-    GList *map = gcolmap_GGetColourMap(nullptr, 0)->colours;
+    GList *map = gstyle_GGetColourMap(nullptr, 0)->colours;
     const int W = static_cast<int>(n) * 4, H = 40;
     double origin[2] = {50, 100}, range[2] = {0, double(n - 1)};
     GVector at{GV_DOUBLE, 0, 2, 1, {origin, nullptr, nullptr}};

@@ -803,7 +803,7 @@ TEST_F(X11, FontSetUnderUtf8AndItsFailure)
 
 // ---- colour cells --------------------------------------------------------
 
-GList *map0() { return gcolmap_GGetColourMap(nullptr, 0)->colours; }
+GList *map0() { return gstyle_GGetColourMap(nullptr, 0)->colours; }
 
 void expect_cells(Display *d, Colormap cm, GList *colours)
 {

@@ -87,7 +87,7 @@ protected:
     Display *display() { return static_cast<Display *>(dev->modes.displayconn); }
     Drawable drawable() { return static_cast<Drawable>(dev->modes.window); }
     Visual *visual() { return DefaultVisual(display(), DefaultScreen(display())); }
-    GList *map0() { return gcolmap_GGetColourMap(nullptr, 0)->colours; }
+    GList *map0() { return gstyle_GGetColourMap(nullptr, 0)->colours; }
 
     bool close_to(RGB a, RGB b) const
     {
@@ -225,16 +225,16 @@ TEST_F(XPictures, PaletteCellSetToRedShowsRed)
     if (visual()->c_class != TrueColor)
         GTEST_SKIP() << "needs a TrueColor server";
     ASSERT_GE(glist_GGetListLen(map0()), 8);
-    ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 8, 16), 0);
+    ASSERT_EQ(gpalette_GDrawColourMapPalette(cv, 8, 16), 0);
     long x1, y1, x2, y2;
-    ASSERT_EQ(gcolmap_GColourMapCellBox(cv, 5, &x1, &y1, &x2, &y2), 0);
+    ASSERT_EQ(gpalette_GColourMapCellBox(cv, 5, &x1, &y1, &x2, &y2), 0);
     EXPECT_EQ(x2 - x1, 23);
     EXPECT_EQ(y2 - y1, 23);
     RGB six = rgb_of(gcolour_GGetColour(map0(), 6));
 
     long red[3] = {255, 0, 0}, out[3];
-    ASSERT_EQ(gcolmap_GColourMapSetPaletteEntry(cv, 5, 0, red, out), 0);
-    ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 8, 16), 0);
+    ASSERT_EQ(gpalette_GColourMapSetPaletteEntry(cv, 5, 0, red, out), 0);
+    ASSERT_EQ(gpalette_GDrawColourMapPalette(cv, 8, 16), 0);
     XSync(display(), False);
     XImage *got = XGetImage(display(), drawable(), 0, 0, 384, 192, AllPlanes, ZPixmap);
     ASSERT_NE(got, nullptr);
@@ -265,13 +265,13 @@ TEST_F(XPictures, PaletteCellsCoverTheirBoxesInDrawingOrder)
         SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
         XSetWindowBackground(display(), drawable(), BlackPixel(display(), DefaultScreen(display())));
         XClearWindow(display(), drawable());
-        ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, rows, columns), 0);
+        ASSERT_EQ(gpalette_GDrawColourMapPalette(cv, rows, columns), 0);
         XSync(display(), False);
         std::vector<long> painted(384 * 192, -1);
         // Every colour is drawn, in rows of `columns` past the last row too.
         for (long k = 0; k < n; k++) {
             long x1, y1, x2, y2;
-            ASSERT_EQ(gcolmap_GColourMapCellBox(cv, k, &x1, &y1, &x2, &y2), 0);
+            ASSERT_EQ(gpalette_GColourMapCellBox(cv, k, &x1, &y1, &x2, &y2), 0);
             for (long y = std::max(y1, 0L); y <= std::min(y2 + 1, 191L); y++)
                 for (long x = x1; x <= std::min(x2 + 1, 383L); x++)
                     painted[static_cast<size_t>(y * 384 + x)] = gcolour_GGetColour(map0(), k)->pixel;
@@ -298,14 +298,14 @@ TEST_F(XPictures, PaletteEntrySetAgainKeepsItsCellWhereCellsCanChange)
 {
     window();
     ASSERT_GE(glist_GGetListLen(map0()), 8);
-    ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 8, 16), 0);
+    ASSERT_EQ(gpalette_GDrawColourMapPalette(cv, 8, 16), 0);
     const bool writable = visual()->c_class == PseudoColor;
     GColour *five = gcolour_GGetColour(map0(), 5);
     std::set<long> pixels;
     for (long v = 0; v < 256; v += 15) {
         const long in[3] = {v, 255 - v, 40};
         long out[3];
-        ASSERT_EQ(gcolmap_GColourMapSetPaletteEntry(cv, 5, 0, in, out), 0);
+        ASSERT_EQ(gpalette_GColourMapSetPaletteEntry(cv, 5, 0, in, out), 0);
         ASSERT_GE(five->pixel, 0);
         pixels.insert(five->pixel);
         if (writable) {
@@ -323,10 +323,10 @@ TEST_F(XPictures, PaletteEntrySetAgainKeepsItsCellWhereCellsCanChange)
         EXPECT_GT(pixels.size(), 10u);
     }
     // The palette drawn again shows the cell in that pixel.
-    ASSERT_EQ(gcolmap_GDrawColourMapPalette(cv, 8, 16), 0);
+    ASSERT_EQ(gpalette_GDrawColourMapPalette(cv, 8, 16), 0);
     XSync(display(), False);
     long x1, y1, x2, y2;
-    ASSERT_EQ(gcolmap_GColourMapCellBox(cv, 5, &x1, &y1, &x2, &y2), 0);
+    ASSERT_EQ(gpalette_GColourMapCellBox(cv, 5, &x1, &y1, &x2, &y2), 0);
     XImage *got = XGetImage(display(), drawable(), int(x1 + 5), int(y1 + 5), 1, 1, AllPlanes, ZPixmap);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(static_cast<long>(XGetPixel(got, 0, 0)), five->pixel);
