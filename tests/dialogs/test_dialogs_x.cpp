@@ -7,6 +7,7 @@
 #include "dlmain.h"
 #include "dltestkit.h"
 
+#include <X11/Shell.h>
 #include <Xm/Form.h>
 #include <Xm/MessageB.h>
 #include <Xm/RowColumn.h>
@@ -160,6 +161,36 @@ TEST_F(Framework, MandatoryFieldCheckedOnlyOnOkAndApply)
     vxdl::press(button(XmDIALOG_APPLY_BUTTON));
     EXPECT_EQ(log_.apply, 1);
     EXPECT_EQ(log_.dismiss, 0);
+}
+
+// The shared input-error box is made on the framework's parent when first
+// shown or asked for.  A parent destroyed before then leaves no box (none
+// is made on the dead parent: a bad field then complains nowhere), and the
+// parent given next takes it.
+TEST_F(Framework, InputErrorBoxMadeOnItsParentWhenFirstNeeded)
+{
+    AppData data = app().adata;
+    Widget parent = XtVaAppCreateShell("errorParent", "Test", applicationShellWidgetClass, XtDisplay(app().top),
+                                       nullptr);
+    dlmain_dialog_init(parent, &data);
+    Widget box = dlmain_text_error_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(XtParent(XtParent(box)), parent);
+    EXPECT_EQ(dlmain_text_error_box(), box);
+    XtDestroyWidget(parent);
+    vxdl::pump_idle();
+    EXPECT_EQ(dlmain_text_error_box(), nullptr);
+    dlmain_setup_text_validation(rec->widget, name, DL_VAL_MANDATORY, "", nullptr, nullptr, nullptr, nullptr);
+    popup();
+    vxdl::set_text(name, "");
+    vxdl::press(button(XmDIALOG_OK_BUTTON));
+    EXPECT_FALSE(dlmain_text_error_pending());
+
+    dlmain_dialog_init(app().top, &data);
+    vxdl::press(button(XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(dlmain_text_error_pending());
+    EXPECT_EQ(XtParent(XtParent(dlmain_text_error_box())), app().top);
+    EXPECT_EQ(vxdl::message(dlmain_text_error_box()), "This field must not be left blank.");
 }
 
 TEST_F(Framework, NumericFieldErrorsAndRewrites)
