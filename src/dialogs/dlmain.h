@@ -406,8 +406,7 @@ void dlmain_setup_text_validation(Widget dialog, Widget text, unsigned flags, co
 void dlmain_set_validation_default(Widget dialog, Widget text, const char *default_text);
 void dlmain_free_all_validations(DialogRecord *rec);
 int dlmain_text_error_pending();
-// The shared text-error box (for tests and the busy cursor), made when
-// first asked for.
+// The shared text-error box (for tests and the busy cursor).
 Widget dlmain_text_error_box();
 // Whether the click behind an activation began before the text-error box
 // was answered; such a click applies nothing.
