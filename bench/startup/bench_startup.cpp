@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -168,14 +169,29 @@ int main(int argc, char **argv)
         fc = counts(d, floor, 1, home);
     }
     const double o = vxbench::median(ours), f = vxbench::median(theirs);
+    // The spread of the pairs' ratios (each run of the program beside the
+    // floor's run of its turn) and the machine's load.
+    double lo = 1e300, hi = 0;
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); i++) {
+        lo = std::min(lo, ours[i] / theirs[i]);
+        hi = std::max(hi, ours[i] / theirs[i]);
+    }
+    char load[64] = "?";
+    if (FILE *la = fopen("/proc/loadavg", "r")) {
+        double a = 0, b = 0, c = 0;
+        if (fscanf(la, "%lf %lf %lf", &a, &b, &c) == 3)
+            snprintf(load, sizeof load, "%.2f %.2f %.2f", a, b, c);
+        fclose(la);
+    }
     char line[1024];
     snprintf(line, sizeof line,
              "Start-up to the windows mapped, whole processes (X server %s), medians of %d runs in turn\n\n"
              "    the program through its launcher to both windows mapped %.1f ms\n"
-             "    the smallest Motif program to its main window mapped %.1f ms (floor); %.2f x floor\n"
+             "    the smallest Motif program to its main window mapped %.1f ms (floor); %.2f x floor [pairs %.2f-%.2f]\n"
              "    over one start (strace, started processes included): the program %ld flushes of X requests\n"
-             "    (writev), %ld files opened; the floor %ld and %ld\n",
-             ServerVendor(d), runs, o * 1000, f * 1000, o / f, oc.flushes, oc.opens, fc.flushes, fc.opens);
+             "    (writev), %ld files opened; the floor %ld and %ld\n"
+             "    load average %s\n",
+             ServerVendor(d), runs, o * 1000, f * 1000, o / f, lo, hi, oc.flushes, oc.opens, fc.flushes, fc.opens, load);
     fputs(line, stdout);
     XCloseDisplay(d);
     fs::remove_all(home);

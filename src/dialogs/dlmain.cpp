@@ -81,9 +81,12 @@ static std::array<DialogRecord, DL_NDIALOGS> empty_table()
 
 std::array<DialogRecord, DL_NDIALOGS> dlmain_dialogs = empty_table();
 
+static void forget_unmade();
+
 void dlmain_clear_dialogs()
 {
     dlmain_dialogs = empty_table();
+    forget_unmade();
 }
 
 // ---- module state -----------------------------------------------------------
@@ -870,8 +873,15 @@ bool dlmain_make_later(DialogRecord *rec, DlMakeProc make)
     return true;
 }
 
+namespace {
+void make_waiting(DialogRecord *rec);
+}
+
 void dlmain_make_now(DialogRecord *rec)
 {
+    // A dialog still waiting to be made is made first: what it owes is
+    // then the controls its create left.
+    make_waiting(rec);
     Owed *o = owed_of(rec);
     if (!o)
         return;
@@ -881,6 +891,148 @@ void dlmain_make_now(DialogRecord *rec)
 }
 
 bool dlmain_owes_contents(const DialogRecord *rec) { return owed_of(rec) != nullptr; }
+
+// ---- dialogs made when first needed ------------------------------------------------
+
+namespace {
+// A slot's parent and its own methods while it waits to be made.
+struct Unmade {
+    bool waiting = false;
+    Widget parent = nullptr;
+    DlMakeProc made = nullptr;
+    DlPopupProc popup = nullptr;
+    DlPopdownProc popdown = nullptr;
+    DlValueProc setval = nullptr, getval = nullptr;
+    DlReferenceProc reference = nullptr;
+    DlDestroyProc destroy = nullptr;
+};
+std::array<Unmade, DL_NDIALOGS> unmade;
+
+Unmade *unmade_of(const DialogRecord *rec)
+{
+    return rec && rec->id >= 0 && rec->id < DL_NDIALOGS ? &unmade[static_cast<size_t>(rec->id)] : nullptr;
+}
+
+int waiting_popup(DialogRecord *rec, int x, int y, int position_mode, int title_mode);
+int waiting_popdown(DialogRecord *rec);
+int waiting_setval(DialogRecord *rec, void *value);
+int waiting_getval(DialogRecord *rec, void *value);
+int waiting_reference(DialogRecord *rec, void *object);
+int waiting_destroy(DialogRecord *rec);
+
+// Puts the dialog's own methods back in every slot that still holds a
+// stand-in (a borrower's methods stay), then makes the dialog if it waits.
+void make_waiting(DialogRecord *rec)
+{
+    Unmade *u = unmade_of(rec);
+    if (!u || !u->popup)
+        return;
+    if (rec->popup == waiting_popup)
+        rec->popup = u->popup;
+    if (rec->popdown == waiting_popdown)
+        rec->popdown = u->popdown;
+    if (rec->setval == waiting_setval)
+        rec->setval = u->setval;
+    if (rec->getval == waiting_getval)
+        rec->getval = u->getval;
+    if (rec->reference == waiting_reference)
+        rec->reference = u->reference;
+    if (rec->destroy == waiting_destroy)
+        rec->destroy = u->destroy;
+    if (!u->waiting)
+        return;
+    u->waiting = false;
+    if (rec->widget)
+        return;  // made already by another hand: its filling is that hand's
+    // As at start-up, a large dialog may leave its controls until it is
+    // filled or shown.
+    const bool was = later_allowed;
+    later_allowed = true;
+    rec->create(rec, u->parent);
+    later_allowed = was;
+    if (rec->widget && u->made)
+        u->made(rec);
+}
+
+int waiting_popup(DialogRecord *rec, int x, int y, int position_mode, int title_mode)
+{
+    make_waiting(rec);
+    return rec->popup == waiting_popup ? -1 : rec->popup(rec, x, y, position_mode, title_mode);
+}
+
+int waiting_popdown(DialogRecord *rec)
+{
+    if (dlmain_dialog_unmade(rec))
+        return -1;  // never shown: nothing to take down
+    make_waiting(rec);
+    return rec->popdown == waiting_popdown ? -1 : rec->popdown(rec);
+}
+
+int waiting_setval(DialogRecord *rec, void *value)
+{
+    make_waiting(rec);
+    return rec->setval == waiting_setval ? -1 : rec->setval(rec, value);
+}
+
+int waiting_getval(DialogRecord *rec, void *value)
+{
+    make_waiting(rec);
+    return rec->getval == waiting_getval ? -1 : rec->getval(rec, value);
+}
+
+int waiting_reference(DialogRecord *rec, void *object)
+{
+    make_waiting(rec);
+    return rec->reference == waiting_reference ? -1 : rec->reference(rec, object);
+}
+
+int waiting_destroy(DialogRecord *rec)
+{
+    if (Unmade *u = unmade_of(rec); u && u->waiting && !rec->widget) {
+        u->waiting = false;  // never made: nothing to destroy, and no longer owed
+        make_waiting(rec);
+        return -1;
+    }
+    make_waiting(rec);
+    return rec->destroy == waiting_destroy ? -1 : rec->destroy(rec);
+}
+}  // namespace
+
+static void forget_unmade() { unmade = {}; }
+
+void dlmain_make_when_needed(DialogRecord *rec, Widget parent, DlMakeProc made)
+{
+    Unmade *u = unmade_of(rec);
+    if (!u)
+        return;
+    // A slot set up again: nothing is made for the old set-up, and the
+    // stand-ins still in it give way to its own methods before they are saved.
+    u->waiting = false;
+    make_waiting(rec);
+    *u = {true, parent, made, rec->popup, rec->popdown, rec->setval, rec->getval, rec->reference, rec->destroy};
+    rec->popup = waiting_popup;
+    rec->popdown = waiting_popdown;
+    rec->setval = waiting_setval;
+    rec->getval = waiting_getval;
+    rec->reference = waiting_reference;
+    rec->destroy = waiting_destroy;
+}
+
+Widget dlmain_dialog_widget(DialogRecord *rec)
+{
+    if (!rec)
+        return nullptr;
+    make_waiting(rec);
+    return rec->widget;
+}
+
+bool dlmain_dialog_unmade(const DialogRecord *rec)
+{
+    const Unmade *u = unmade_of(rec);
+    return u && u->waiting && !rec->widget;
+}
+
+bool dlmain_dialog_exists(const DialogRecord *rec) { return rec && (rec->widget || dlmain_dialog_unmade(rec)); }
 
 int dlmain_std_popdown_dialog(DialogRecord *rec)
 {

@@ -222,17 +222,37 @@ void dlmain_std_record(DialogRecord *rec, int id, DlCreateProc create, DlValuePr
 // A large dialog may leave the controls inside its box to be made when it
 // is first needed: its create method makes the box (so the record has its
 // widget, and every caller that looks for it finds it) and hands the rest
-// to dlmain_make_later.  Only while start-up creates its dialogs is that
-// allowed (dlmain_allow_later); any other create makes everything at once.
+// to dlmain_make_later.  That is allowed only while dlmain_allow_later is
+// on and while a dialog left to be made when needed is being made; any
+// other create makes everything at once.
 // The standard popup, and the dialog's own setval and getval through
 // dlmain_make_now, make what is still owed, once.
 using DlMakeProc = void (*)(DialogRecord *rec);
 void dlmain_allow_later(bool allow);
 // True when the rest was left for later (the create method is then done).
 bool dlmain_make_later(DialogRecord *rec, DlMakeProc make);
-// Makes what the dialog still owes; nothing when it owes nothing.
+// Makes what the dialog still owes, the dialog itself first when it waits
+// to be made (the readers of a format dialog's controls ask here); nothing
+// when it owes nothing.
 void dlmain_make_now(DialogRecord *rec);
 bool dlmain_owes_contents(const DialogRecord *rec);
+
+// ---- dialogs made when first needed ------------------------------------------------
+
+// Start-up may leave a whole dialog to be made when it is first needed:
+// the slot keeps its parent, and until the dialog is made its popup,
+// setval, getval and reference methods make it first (on that parent,
+// running `made` once it exists), put the dialog's own methods back and
+// call them.  Its popdown and destroy of an unmade dialog do nothing.
+void dlmain_make_when_needed(DialogRecord *rec, Widget parent, DlMakeProc made = nullptr);
+// Makes a dialog left to be made when needed; its widget (none when it
+// cannot be made).  Readers that need the widget of a dialog that may not
+// have been shown yet ask here rather than reading the slot.
+Widget dlmain_dialog_widget(DialogRecord *rec);
+// True when the dialog has a widget or will make one when first needed.
+bool dlmain_dialog_exists(const DialogRecord *rec);
+// True while the dialog waits to be made.
+bool dlmain_dialog_unmade(const DialogRecord *rec);
 
 // Placement of the widget's next mapping: 0 toolkit, 1 top-left at (x, y),
 // 2 centred on (x, y), 3 centred on x with the bottom edge at y.

@@ -429,17 +429,19 @@ static void text_error_destroyed_cb(Widget, XtPointer, XtPointer)
     pending_field = pending_box = nullptr;
 }
 
-void dlmain_create_text_error_box(Widget toplevel)
+// The box is made on its parent when first shown or asked for: start-up
+// only notes the parent, so the windows come up without waiting for it.
+static Widget texterror_parent = nullptr;
+
+static void text_error_parent_destroyed_cb(Widget, XtPointer, XtPointer) { texterror_parent = nullptr; }
+
+static Widget make_text_error_box()
 {
-    if (texterror && XtParent(dlmain_dialog_shell(texterror)) != toplevel) {
-        XtDestroyWidget(dlmain_dialog_shell(texterror));
-        texterror = nullptr;
-    }
-    if (texterror || !toplevel)
-        return;
+    if (texterror || !texterror_parent)
+        return texterror;
     std::vector<Arg> args;
     XmString title = dlmain_setup_modal_box(vx_msg(dlmain_catd, DL_TEXT_ERROR_TITLE), args);
-    texterror = XmCreateErrorDialog(toplevel, const_cast<char *>("textInput"), args.data(),
+    texterror = XmCreateErrorDialog(texterror_parent, const_cast<char *>("textInput"), args.data(),
                                     static_cast<Cardinal>(args.size()));
     XmStringFree(title);
     XtUnmanageChild(XmMessageBoxGetChild(texterror, XmDIALOG_CANCEL_BUTTON));
@@ -450,6 +452,24 @@ void dlmain_create_text_error_box(Widget toplevel)
     XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
     Atom del = XmInternAtom(XtDisplay(shell), const_cast<char *>("WM_DELETE_WINDOW"), False);
     XmAddWMProtocolCallback(shell, del, text_error_ok_cb, nullptr);
+    return texterror;
+}
+
+void dlmain_create_text_error_box(Widget toplevel)
+{
+    if (texterror && XtParent(dlmain_dialog_shell(texterror)) != toplevel) {
+        XtDestroyWidget(dlmain_dialog_shell(texterror));
+        texterror = nullptr;
+    }
+    if (texterror_parent != toplevel) {
+        if (texterror_parent)
+            XtRemoveCallback(texterror_parent, XmNdestroyCallback, text_error_parent_destroyed_cb, nullptr);
+        texterror_parent = toplevel;
+        if (toplevel)
+            XtAddCallback(toplevel, XmNdestroyCallback, text_error_parent_destroyed_cb, nullptr);
+    }
+    if (!toplevel)
+        return;
     XtAppContext app = XtWidgetToApplicationContext(toplevel);
     if (app != press_watched) {
         XtAppAddActionHook(app, press_watch_hook, nullptr);
@@ -459,7 +479,7 @@ void dlmain_create_text_error_box(Widget toplevel)
 
 Widget dlmain_text_error_box()
 {
-    return texterror;
+    return make_text_error_box();
 }
 
 int dlmain_text_error_pending()
@@ -490,7 +510,7 @@ static std::string error_text(const DlValidation &v, const DlCheck &r)
 
 static void show_text_error(const DlValidation &v, const DlCheck &r)
 {
-    if (!texterror)
+    if (!make_text_error_box())
         return;
     XmString s = dlmain_multiline(error_text(v, r).c_str());
     XtVaSetValues(texterror, XmNmessageString, s, nullptr);

@@ -69,11 +69,11 @@ DialogRecord *adopt(DialogRecord *rec, int id)
 
 bool usable(const DialogRecord *sub)
 {
-    return sub && sub->widget && sub->popup != static_cast<DlPopupProc>(dlmain_std_unsupported) &&
+    return dlmain_dialog_exists(sub) && sub->popup != static_cast<DlPopupProc>(dlmain_std_unsupported) &&
            sub->setval != static_cast<DlValueProc>(dlmain_std_unsupported);
 }
 
-bool up(const DialogRecord *sub) { return usable(sub) && XtIsManaged(sub->widget); }
+bool up(const DialogRecord *sub) { return usable(sub) && sub->widget && XtIsManaged(sub->widget); }
 
 // The sub-dialog's one-shot apply: its getval once more, and it may close.
 void do_getval_only(DialogRecord *rec, int *done)
@@ -228,10 +228,11 @@ bool dlannot_used(int id)
     return false;
 }
 
-Widget dlannot_text_widget() { return annot_t; }
+Widget dlannot_text_widget() { return dlmain_make_now(&dlmain_dialogs[ID]), annot_t; }
 
 Widget dlannot_button(int id)
 {
+    dlmain_make_now(&dlmain_dialogs[ID]);
     switch (id) {
     case STYLE_DIALOG: return text_b;
     case ARROWS_DIALOG: return arrow_b;

@@ -550,9 +550,9 @@ int popdown(DialogRecord *rec)
 
 const std::vector<ArrowInfo> &dlarrow_entries() { return infolist; }
 bool dlarrow_snapshot_held() { return opening.held; }
-Widget dlarrow_list() { return list_w; }
-Widget dlarrow_add_button() { return add_b; }
-Widget dlarrow_delete_button() { return del_b; }
+Widget dlarrow_list() { return dlmain_make_now(&dlmain_dialogs[ID]), list_w; }
+Widget dlarrow_add_button() { return dlmain_make_now(&dlmain_dialogs[ID]), add_b; }
+Widget dlarrow_delete_button() { return dlmain_make_now(&dlmain_dialogs[ID]), del_b; }
 
 void dlarrow_initialise_arrow_dialog(DialogRecord *rec)
 {

@@ -323,7 +323,7 @@ int getval(DialogRecord *, void *value)
 
 void dlaxis_initialise_axis_dialog(DialogRecord *rec) { dlmain_std_record(rec, ID, create, setval, getval); }
 
-int dlaxis_shown_code() { return shown; }
+int dlaxis_shown_code() { return dlmain_make_now(&dlmain_dialogs[ID]), shown; }
 const GoFormat &dlaxis_copy()
 {
     static const GoFormat none{};
@@ -331,7 +331,12 @@ const GoFormat &dlaxis_copy()
 }
 Widget dlaxis_entry(int code)
 {
+    dlmain_make_now(&dlmain_dialogs[ID]);
     const auto it = entries.find(code);
     return it == entries.end() ? nullptr : it->second;
 }
-Widget dlaxis_cascade(int j) { return j >= 0 && j < static_cast<int>(cascades.size()) ? cascades[j] : nullptr; }
+Widget dlaxis_cascade(int j)
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return j >= 0 && j < static_cast<int>(cascades.size()) ? cascades[j] : nullptr;
+}

@@ -48,6 +48,7 @@ const BoxKind kinds[FD_STYLES] = {
 };
 
 Widget boxes[FD_STYLES] = {};
+Widget box_parent = nullptr;  // where the boxes are made
 
 long source_picture(FdStyle style, int index, int *wide)
 {
@@ -132,10 +133,26 @@ void fill_box(Widget box, FdStyle style)
         XtManageChildren(made.data(), static_cast<Cardinal>(made.size()));
 }
 
+// The box of a kind, made (and filled) the first time it is asked for.
+Widget box_of(int kind)
+{
+    if (kind < 0 || kind >= FD_STYLES)
+        return nullptr;
+    if (!boxes[kind] && box_parent) {
+        DlXmString title(dl_text(kinds[kind].title.set - 2, kinds[kind].title.number));
+        Arg args[2];
+        XtSetArg(args[0], XmNdialogTitle, title.arg());
+        XtSetArg(args[1], XmNdefaultPosition, False);
+        boxes[kind] = XmCreateFormDialog(box_parent, const_cast<char *>(kinds[kind].name), args, 2);
+        fill_box(boxes[kind], kinds[kind].style);
+    }
+    return boxes[kind];
+}
+
 void popup_box(int kind, Widget button)
 {
-    Widget box = boxes[kind];
-    if (!box || !button)
+    Widget box = button ? box_of(kind) : nullptr;
+    if (!box)
         return;
     XtVaSetValues(box, XmNuserData, static_cast<XtPointer>(button), nullptr);
     int x = 0, y = 0;
@@ -149,20 +166,16 @@ void popup_box(int kind, Widget button)
 
 }  // namespace
 
+// The boxes are made when first shown: here only their parent is kept.
 Widget dlbox_create_graph_boxes(Widget parent)
 {
-    for (int k = 0; k < FD_STYLES; k++) {
+    for (Widget &box : boxes) {
         // Made again (a new graphics configuration): the old box goes.
-        if (boxes[k])
-            XtDestroyWidget(XtParent(boxes[k]));
-        DlXmString title(dl_text(kinds[k].title.set - 2, kinds[k].title.number));
-        Arg args[2];
-        XtSetArg(args[0], XmNdialogTitle, title.arg());
-        XtSetArg(args[1], XmNdefaultPosition, False);
-        boxes[k] = XmCreateFormDialog(parent, const_cast<char *>(kinds[k].name), args, 2);
+        if (box)
+            XtDestroyWidget(XtParent(box));
+        box = nullptr;
     }
-    for (int k = 0; k < FD_STYLES; k++)
-        fill_box(boxes[k], kinds[k].style);
+    box_parent = parent;
     return parent;
 }
 
@@ -179,4 +192,4 @@ void dlbox_popdown_all_boxes()
             XtUnmanageChild(box);
 }
 
-Widget dlbox_box(int kind) { return kind >= 0 && kind < FD_STYLES ? boxes[kind] : nullptr; }
+Widget dlbox_box(int kind) { return box_of(kind); }

@@ -104,4 +104,8 @@ int getval(DialogRecord *, void *value) { return fd_bound_getval(bindings, value
 
 void dlcbar_initialise_colour_bar_dialog(DialogRecord *rec) { dlmain_std_record(rec, ID, create, setval, getval); }
 
-const DlcbarWidgets &dlcbar_widgets() { return w; }
+const DlcbarWidgets &dlcbar_widgets()
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return w;
+}

@@ -641,7 +641,11 @@ std::string dlcme_make_temp(const std::string &dir, pid_t pid)
 }
 
 const std::string &dlcme_temp_path() { return cmap_temp_path; }
-const CmeWidgets &dlcme_widgets() { return widgets; }
+const CmeWidgets &dlcme_widgets()
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return widgets;
+}
 CmeSelection dlcme_selection() { return {selected != 0, selecting != 0, start_select, end_select, clipped != 0}; }
 bool dlcme_has_canvas() { return cmap_canvas != nullptr; }
 

@@ -394,6 +394,7 @@ void dlgopt_initialise_gopt_dialog(DialogRecord *rec)
 
 Widget dlgopt_widget(const char *name)
 {
+    dlmain_make_now(&dlmain_dialogs[ID]);
     if (!name)
         return nullptr;
     if (!strcmp(name, "gtypeO"))
@@ -404,5 +405,5 @@ Widget dlgopt_widget(const char *name)
         return sdx_label;
     return find(name);
 }
-int dlgopt_shown_kind() { return shown_kind; }
-int dlgopt_format_kind() { return format_kind; }
+int dlgopt_shown_kind() { return dlmain_make_now(&dlmain_dialogs[ID]), shown_kind; }
+int dlgopt_format_kind() { return dlmain_make_now(&dlmain_dialogs[ID]), format_kind; }

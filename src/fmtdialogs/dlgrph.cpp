@@ -270,4 +270,4 @@ const DlgrphRow &dlgrph_row(int q) { return made(), rows[q >= 0 && q < DLGRPH_RO
 Widget dlgrph_kind_button(int b) { return made(), b >= 0 && b < kind_count ? kind_buttons[b] : nullptr; }
 int dlgrph_kind_of_button(int b) { return made(), b >= 0 && b < kind_count ? button_kinds[b] : -1; }
 int dlgrph_kind_count() { return made(), kind_count; }
-int dlgrph_current_button() { return current; }
+int dlgrph_current_button() { return dlmain_make_now(&dlmain_dialogs[ID]), current; }

@@ -137,4 +137,8 @@ void dlleg_initialise_legend_dialog(DialogRecord *rec)
     dlmain_std_record(rec, ID, create, setval, getval);
 }
 
-const DllegWidgets &dlleg_widgets() { return w; }
+const DllegWidgets &dlleg_widgets()
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return w;
+}

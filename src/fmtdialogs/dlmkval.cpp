@@ -177,11 +177,20 @@ int getval(DialogRecord *, void *) { return 1; }
 
 Widget dlmkval_field(int row, int marker, int z)
 {
+    dlmain_make_now(&dlmain_dialogs[ID]);
     if (row < 0 || row >= MARKER_DATASETS || marker < 0 || marker >= MARKER_COUNT || z < 0 || z > 1)
         return nullptr;
     return field[row][marker][z];
 }
-Widget dlmkval_x_field(int marker) { return marker >= 0 && marker < MARKER_COUNT ? x_field[marker] : nullptr; }
-Widget dlmkval_row_label(int row) { return row >= 0 && row < MARKER_DATASETS ? row_label[row] : nullptr; }
+Widget dlmkval_x_field(int marker)
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return marker >= 0 && marker < MARKER_COUNT ? x_field[marker] : nullptr;
+}
+Widget dlmkval_row_label(int row)
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return row >= 0 && row < MARKER_DATASETS ? row_label[row] : nullptr;
+}
 
 void dlmkval_initialise_mkval_dialog(DialogRecord *rec) { dlmain_std_record(rec, ID, create, setval, getval); }

@@ -142,4 +142,8 @@ double dlscoff_read(const char *text, bool scale)
 
 void dlscoff_initialise_scoff_dialog(DialogRecord *rec) { dlmain_std_record(rec, ID, create, setval, getval); }
 
-const DlscoffWidgets &dlscoff_widgets() { return w; }
+const DlscoffWidgets &dlscoff_widgets()
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return w;
+}

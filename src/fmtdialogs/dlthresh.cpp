@@ -205,5 +205,9 @@ void dlthresh_initialise_thresh_dialog(DialogRecord *rec)
     rec->popdown = fd_popdown;
 }
 
-const DlthreshWidgets &dlthresh_row(int r) { return rows[r >= 0 && r < DLTHRESH_ROWS ? r : 0]; }
-Widget dlthresh_toggle() { return use_toggle; }
+const DlthreshWidgets &dlthresh_row(int r)
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return rows[r >= 0 && r < DLTHRESH_ROWS ? r : 0];
+}
+Widget dlthresh_toggle() { return dlmain_make_now(&dlmain_dialogs[ID]), use_toggle; }

@@ -377,7 +377,19 @@ int getval(DialogRecord *, void *value)
 
 void dltitle_initialise_title_dialog(DialogRecord *rec) { dlmain_std_record(rec, ID, create, setval, getval); }
 
-const DltitleRecord &dltitle_record(int r) { return records[r >= 0 && r < DLTITLE_RECORDS ? r : 0]; }
-int dltitle_shown_record() { return shown; }
-Widget dltitle_entry(int record) { return record >= 0 && record < DLTITLE_RECORDS ? entries[record] : nullptr; }
-Widget dltitle_cascade(int j) { return j >= 0 && j < static_cast<int>(cascades.size()) ? cascades[j] : nullptr; }
+const DltitleRecord &dltitle_record(int r)
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return records[r >= 0 && r < DLTITLE_RECORDS ? r : 0];
+}
+int dltitle_shown_record() { return dlmain_make_now(&dlmain_dialogs[ID]), shown; }
+Widget dltitle_entry(int record)
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return record >= 0 && record < DLTITLE_RECORDS ? entries[record] : nullptr;
+}
+Widget dltitle_cascade(int j)
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return j >= 0 && j < static_cast<int>(cascades.size()) ? cascades[j] : nullptr;
+}

@@ -318,6 +318,10 @@ int dlzoom_read_window(const char *const texts[4], GoZoomWindow *window)
     return ok;
 }
 
-const DlzoomWidgets &dlzoom_widgets() { return w; }
+const DlzoomWidgets &dlzoom_widgets()
+{
+    dlmain_make_now(&dlmain_dialogs[ID]);
+    return w;
+}
 
 void dlzoom_initialise_zoom_dialog(DialogRecord *rec) { dlmain_std_record(rec, ID, create, setval, getval); }

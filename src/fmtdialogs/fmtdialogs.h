@@ -10,9 +10,10 @@
 
 // ---- palette boxes ------------------------------------------------------------
 
-// Makes the colour, line-style, marker, hatch and font boxes as form
-// dialogs on `parent` (the display window's shell) and fills them from the
-// style pictures; returns the parent.  Needs the pictures made first.
+// Sets the colour, line-style, marker, hatch and font boxes up as form
+// dialogs on `parent` (the display window's shell), each made and filled
+// from the style pictures when first shown or asked for (dlbox_box); boxes
+// made before go.  Returns the parent.  Needs the pictures made first.
 Widget dlbox_create_graph_boxes(Widget parent);
 // Shows the box of a kind at the top-left corner of a style button; a pick
 // in it sets that button's picture and index.
@@ -23,7 +24,8 @@ void dlbox_popup_hatch_box(Widget button);
 void dlbox_popup_font_box(Widget button);
 // Hides every shown box (colour, line, marker, hatch, font in turn).
 void dlbox_popdown_all_boxes();
-// The box widget of a kind (0 colour .. 4 font), none before they are made.
+// The box widget of a kind (0 colour .. 4 font), made when first asked
+// for; none before the boxes are set up.
 Widget dlbox_box(int kind);
 
 // ---- dialogs --------------------------------------------------------------------

@@ -540,12 +540,33 @@ static void initialise_dialogs()
             d.initialise(&dlmain_dialogs[d.id]);
 }
 
-// Creates the widget of a dialog whose initialiser ran.
-static void create_dialog(int id, Widget parent)
+// Leaves a dialog whose initialiser ran to be made on `parent` when it is
+// first shown, filled or read: the windows come up without waiting for the
+// widgets of dialogs the user may never open.
+static void create_dialog(int id, Widget parent, DlMakeProc made = nullptr)
 {
     DialogRecord *rec = &dlmain_dialogs[id];
     if (rec->create != static_cast<DlCreateProc>(dlmain_std_unsupported))
-        rec->create(rec, parent);
+        dlmain_make_when_needed(rec, parent, made);
+}
+
+// The function picker reads its functions file once it is made.
+static void fill_function_picker(DialogRecord *functions)
+{
+    const char *env = getenv("VX_FUNCSFILE");
+    std::string path = env ? env : std::string(adata.install_dir) + "/etc/funcs.txt";
+    // The picker reads a whole value record: the path and no name.
+    FuncValue value{};
+    safe_strcpy(value.path, path.c_str(), sizeof value.path);
+    functions->setval(functions, &value);
+}
+
+// A dialog the Format pane fills from the selected graph: made after a
+// selection, it shows that graph as it would had it been made before.
+static bool is_format_dialog(int id)
+{
+    return std::find(std::begin(MNFORM_REFILL_ORDER), std::end(MNFORM_REFILL_ORDER), id) !=
+           std::end(MNFORM_REFILL_ORDER);
 }
 
 static void create_dialogs_in_order();
@@ -555,11 +576,7 @@ static void create_dialogs_pre_realize()
     dialog_manage_warning(&dlmain_dialogs[DL_WARNING]);
     dlmess_dialog_manage_confirm(&dlmain_dialogs[DL_CONFIRM]);
     dlmess_dialog_manage_prompt(&dlmain_dialogs[DL_PROMPT]);
-    // The largest dialogs make their box now and their controls when first
-    // filled or shown: the windows come up without waiting for them.
-    dlmain_allow_later(true);
     create_dialogs_in_order();
-    dlmain_allow_later(false);
 }
 
 static void create_dialogs_in_order()
@@ -567,16 +584,7 @@ static void create_dialogs_in_order()
     int mode = adata.runMode;
     if (mode == RUN_INTERACTIVE) {
         create_dialog(4, toplevel);
-        create_dialog(6, toplevel);
-        DialogRecord *functions = &dlmain_dialogs[DL_FUNCTION];
-        if (functions->widget) {
-            const char *env = getenv("VX_FUNCSFILE");
-            std::string path = env ? env : std::string(adata.install_dir) + "/etc/funcs.txt";
-            // The picker reads a whole value record: the path and no name.
-            FuncValue value{};
-            safe_strcpy(value.path, path.c_str(), sizeof value.path);
-            functions->setval(functions, &value);
-        }
+        create_dialog(6, toplevel, fill_function_picker);
         for (int id : {7, 8, 9, 18, 11, 13, 12, 10, 14, 16, 15, 17, 19, 22, 21, 20, 23, 24, 26, 25, 27, 28, 29, 30, 31})
             create_dialog(id, toplevel);
     }
@@ -586,7 +594,7 @@ static void create_dialogs_in_order()
         create_dialog(5, displevel);
     if (mode == RUN_INTERACTIVE || mode == RUN_TSL_EDIT)
         for (int id : {32, 33, 35, 34, 36, 37, 38, 39, 40, 41, 42, 43, 44, 51, 45, 46, 47, 48, 49, 52, 53, 54, 56})
-            create_dialog(id, displevel);
+            create_dialog(id, displevel, is_format_dialog(id) ? mnform_fill_made : nullptr);
     if (mode >= RUN_INTERACTIVE && mode <= RUN_TSL_EDIT)
         for (int id : {50, 55})
             create_dialog(id, displevel);
@@ -595,7 +603,8 @@ static void create_dialogs_in_order()
 // The formatting dialogs' style pictures, drawn by the installed X11
 // driver on the realised display window's background (before realize the
 // shell's background is still the toolkit's white, and white strokes on
-// it vanish), then the palette boxes made of them.
+// it vanish); the palette boxes are set up on them, each made when first
+// shown.
 static void create_dialogs_post_realize()
 {
     gopix_go_initialise_pixmaps(displevel, nullptr);

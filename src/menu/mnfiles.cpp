@@ -79,7 +79,7 @@ std::string mnfiles_dir_of(const GraphFileValue &value) { return value.shared ? 
 
 Widget mnfiles_dialog_shell(DialogRecord *rec)
 {
-    return rec && rec->widget ? mnmisc_item_shell(rec->widget) : mnmisc_item_shell(nullptr);
+    return mnmisc_item_shell(dlmain_dialog_widget(rec));
 }
 
 void mnfiles_open_dialog(Widget w, int dialog, GraphFileValue *value, DlNotifyProc proc, bool save_as)

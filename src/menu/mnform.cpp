@@ -45,7 +45,10 @@ void fill(int id, GoGraph *g)
     if (!value || !mnmisc_dialog_available(id))
         return;
     DialogRecord *rec = &dlmain_dialogs[id];
-    rec->setval(rec, value);
+    // A dialog not made yet is filled when it is opened (open_format_dialog):
+    // a new selection does not make it.
+    if (!dlmain_dialog_unmade(rec))
+        rec->setval(rec, value);
     mnmisc_mn_register(id, value, setup_format);
 }
 
@@ -130,6 +133,13 @@ void mn_global_setup_format(DialogRecord *rec, DlNotifyProc apply, void *value, 
     mnmisc_mn_register(id, value, apply);
     if (take_change(id))
         *done = 1;
+}
+
+void mnform_fill_made(DialogRecord *rec)
+{
+    if (rec && editable_mode())
+        if (GoGraph *g = dygrph_dy_selected_graph())
+            fill(rec->id, g);
 }
 
 void mnform_mn_reset_format_dialogs()

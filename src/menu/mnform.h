@@ -25,6 +25,10 @@ void mn_global_setup_format(DialogRecord *rec, DlNotifyProc apply, void *value, 
 // Every format dialog there is filled from the selected graph and
 // registered with `setup_format` (run modes 0 and 3, a graph selected).
 void mnform_mn_reset_format_dialogs();
+// A format dialog made after the selection it should show (it is made
+// when first shown or read): filled from the selected graph and registered
+// as a new selection fills the dialogs already made.
+void mnform_fill_made(DialogRecord *rec);
 // Every graph of the view is about to be freed: the annotation dialog and
 // its sub-dialogs come down and its value forgets the graph.
 void mnform_mn_graphs_clearing();

@@ -99,7 +99,7 @@ bool mnmisc_dialog_available(int id)
     if (id < 0 || id >= DL_NDIALOGS)
         return false;
     const DialogRecord &rec = dlmain_dialogs[id];
-    return rec.popup != static_cast<DlPopupProc>(dlmain_std_unsupported) && rec.widget;
+    return rec.popup != static_cast<DlPopupProc>(dlmain_std_unsupported) && dlmain_dialog_exists(&rec);
 }
 
 void mnmisc_mn_popup_dialog(Widget widget, int id, int purpose)

@@ -432,7 +432,8 @@ void mnprint_save_as_proc(DialogRecord *rec, int *done)
     std::string path = std::string(hc_dval.directory) + "/" + hc_dval.name;
     if (std::string found = along_search_path(path.c_str()); !found.empty())
         path = found;
-    Widget parent = rec && rec->widget ? mnmisc_item_shell(rec->widget) : nullptr;
+    Widget dialog = dlmain_dialog_widget(rec);
+    Widget parent = dialog ? mnmisc_item_shell(dialog) : nullptr;
     if (access(path.c_str(), F_OK) == 0 &&
         !dlmess_dialog_confirm(parent, mnbld_mn_nlsfd, MN_HC_CONFIRM_REPLACE, -1, -1, 1, hc_dval.name))
         return;
@@ -448,7 +449,8 @@ void mnprint_delete_proc(DialogRecord *rec, int *done)
         dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_NAME_NEEDED);
         return;
     }
-    Widget parent = rec && rec->widget ? mnmisc_item_shell(rec->widget) : nullptr;
+    Widget dialog = dlmain_dialog_widget(rec);
+    Widget parent = dialog ? mnmisc_item_shell(dialog) : nullptr;
     if (!dlmess_dialog_confirm(parent, mnbld_mn_nlsfd, MN_HC_CONFIRM_DELETE, -1, -1, 1, hc_dval.name))
         return;
     *done = 1;

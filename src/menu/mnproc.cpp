@@ -317,7 +317,7 @@ void popup_31(Widget w, DlNotifyProc apply, int purpose)
     ensure_dirs();
     mnmisc_mn_register(31, &proc_dval, apply);
     DialogRecord &rec = dlmain_dialogs[DL_PROCEDURE];
-    if (rec.widget)
+    if (dlmain_dialog_exists(&rec))
         rec.setval(&rec, &proc_dval);
     mnmisc_mn_popup_dialog(w, 31, purpose);
 }

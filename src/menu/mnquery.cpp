@@ -112,7 +112,7 @@ void walk_assignments(F &&visit)
 void refill(int id, void *value)
 {
     DialogRecord &rec = dlmain_dialogs[id];
-    if (rec.widget)
+    if (dlmain_dialog_exists(&rec))
         rec.setval(&rec, value);
 }
 

@@ -369,7 +369,7 @@ void start_apply(DialogRecord *rec, int button)
     rec->getval(rec, &scratch);
     const std::string name = norm(dl_view(scratch.name));
     DialogRecord *pw = name.empty() || in_list(s.users, name) ? nullptr : password_record(rec);
-    if (!pw || !pw->widget) {
+    if (!pw || !dlmain_dialog_exists(pw)) {
         if (button == 1)
             dlmain_std_ok_cb(nullptr, rec, nullptr);
         else

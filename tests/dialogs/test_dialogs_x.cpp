@@ -7,12 +7,15 @@
 #include "dlmain.h"
 #include "dltestkit.h"
 
+#include <X11/Shell.h>
 #include <Xm/Form.h>
 #include <Xm/MessageB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
 #include <X11/extensions/XTest.h>
+
+#include <functional>
 
 namespace {
 
@@ -158,6 +161,36 @@ TEST_F(Framework, MandatoryFieldCheckedOnlyOnOkAndApply)
     vxdl::press(button(XmDIALOG_APPLY_BUTTON));
     EXPECT_EQ(log_.apply, 1);
     EXPECT_EQ(log_.dismiss, 0);
+}
+
+// The shared input-error box is made on the framework's parent when first
+// shown or asked for.  A parent destroyed before then leaves no box (none
+// is made on the dead parent: a bad field then complains nowhere), and the
+// parent given next takes it.
+TEST_F(Framework, InputErrorBoxMadeOnItsParentWhenFirstNeeded)
+{
+    AppData data = app().adata;
+    Widget parent = XtVaAppCreateShell("errorParent", "Test", applicationShellWidgetClass, XtDisplay(app().top),
+                                       nullptr);
+    dlmain_dialog_init(parent, &data);
+    Widget box = dlmain_text_error_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(XtParent(XtParent(box)), parent);
+    EXPECT_EQ(dlmain_text_error_box(), box);
+    XtDestroyWidget(parent);
+    vxdl::pump_idle();
+    EXPECT_EQ(dlmain_text_error_box(), nullptr);
+    dlmain_setup_text_validation(rec->widget, name, DL_VAL_MANDATORY, "", nullptr, nullptr, nullptr, nullptr);
+    popup();
+    vxdl::set_text(name, "");
+    vxdl::press(button(XmDIALOG_OK_BUTTON));
+    EXPECT_FALSE(dlmain_text_error_pending());
+
+    dlmain_dialog_init(app().top, &data);
+    vxdl::press(button(XmDIALOG_OK_BUTTON));
+    ASSERT_TRUE(dlmain_text_error_pending());
+    EXPECT_EQ(XtParent(XtParent(dlmain_text_error_box())), app().top);
+    EXPECT_EQ(vxdl::message(dlmain_text_error_box()), "This field must not be left blank.");
 }
 
 TEST_F(Framework, NumericFieldErrorsAndRewrites)
@@ -512,6 +545,197 @@ TEST_F(Framework, BorrowedDialogGetsItsRecordBack)
     popup();
     vxdl::press(button(XmDIALOG_OK_BUTTON));
     EXPECT_EQ(log_.apply, 11);
+}
+
+}  // namespace
+
+// ---- dialogs made when first needed ---------------------------------------------------------
+
+namespace {
+
+struct Made {
+    int creates = 0, made_hooks = 0, setvals = 0, getvals = 0, references = 0;
+    Widget parent = nullptr;
+    void *last_value = nullptr;
+} made_;
+
+int counting_create(DialogRecord *rec, Widget parent)
+{
+    made_.creates++;
+    made_.parent = parent;
+    std::vector<Arg> args;
+    dlmain_setup_dialog(2, args);
+    rec->widget = XmCreatePromptDialog(parent, const_cast<char *>("madeLater"), args.data(),
+                                       static_cast<Cardinal>(args.size()));
+    dlmain_setup_dialog_callbacks(rec, 2);
+    return 0;
+}
+
+int counting_setval(DialogRecord *rec, void *value)
+{
+    made_.setvals++;
+    made_.last_value = value;
+    return rec->widget ? 0 : -1;  // a dialog's own setval needs its widget
+}
+
+int counting_getval(DialogRecord *rec, void *value)
+{
+    made_.getvals++;
+    made_.last_value = value;
+    return rec->widget ? 0 : -1;
+}
+
+int counting_reference(DialogRecord *rec, void *)
+{
+    made_.references++;
+    return rec->widget ? 0 : -1;
+}
+
+int borrower_reference(DialogRecord *, void *) { return 5; }
+
+class MadeWhenNeeded : public testing::Test {
+protected:
+    DialogRecord *rec = nullptr;
+    int value = 3;
+
+    void SetUp() override
+    {
+        app();
+        dlmain_clear_dialogs();
+        made_ = Made{};
+        rec = &dlmain_dialogs[DL_PRINTER];
+        dlmain_std_record(rec, 41, counting_create, counting_setval, counting_getval);
+        rec->reference = counting_reference;
+        dlmain_make_when_needed(rec, app().other,
+                                [](DialogRecord *r) { made_.made_hooks += r->widget ? 1 : 100; });
+    }
+    void TearDown() override
+    {
+        if (rec->widget)
+            dlmain_std_destroy_dialog(rec);
+        dlmain_clear_dialogs();
+    }
+};
+
+// Whichever method or reader comes first makes the dialog once, on the
+// parent it was left with, and is then answered by the dialog's own method.
+TEST_F(MadeWhenNeeded, FirstUseMakesTheDialogOnceThenItsOwnMethodsAnswer)
+{
+    struct Case {
+        const char *first;
+        std::function<int(DialogRecord *, void *)> use;
+        int setvals, getvals, references;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"popup", [](DialogRecord *r, void *) { return r->popup(r, 0, 0, 0, 0); }, 0, 0, 0, true},
+        {"setval", [](DialogRecord *r, void *v) { return r->setval(r, v); }, 1, 0, 0, false},
+        {"getval", [](DialogRecord *r, void *v) { return r->getval(r, v); }, 0, 1, 0, false},
+        {"reference", [](DialogRecord *r, void *v) { return r->reference(r, v); }, 0, 0, 1, false},
+        {"widget reader", [](DialogRecord *r, void *) { return dlmain_dialog_widget(r) ? 0 : -1; }, 0, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.first);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(rec->widget, nullptr);
+        EXPECT_TRUE(dlmain_dialog_exists(rec));
+        EXPECT_TRUE(dlmain_dialog_unmade(rec));
+        EXPECT_EQ(made_.creates, 0);
+        EXPECT_EQ(c.use(rec, &value), 0);
+        ASSERT_NE(rec->widget, nullptr);
+        EXPECT_EQ(made_.creates, 1);
+        EXPECT_EQ(made_.parent, app().other);
+        EXPECT_EQ(made_.made_hooks, 1);
+        EXPECT_EQ(made_.setvals, c.setvals);
+        EXPECT_EQ(made_.getvals, c.getvals);
+        EXPECT_EQ(made_.references, c.references);
+        EXPECT_EQ(XtIsManaged(rec->widget) != 0, c.shown);
+        EXPECT_FALSE(dlmain_dialog_unmade(rec));
+        // The dialog's own methods are back in the slot.
+        EXPECT_EQ(rec->setval, counting_setval);
+        EXPECT_EQ(rec->getval, counting_getval);
+        EXPECT_EQ(rec->reference, counting_reference);
+        EXPECT_EQ(rec->popup, dlmain_std_popup_dialog);
+        EXPECT_EQ(rec->popdown, dlmain_std_popdown_dialog);
+        EXPECT_EQ(rec->destroy, dlmain_std_destroy_dialog);
+        // Using it again makes nothing more.
+        Widget w = rec->widget;
+        EXPECT_EQ(rec->popup(rec, 0, 0, 0, 0), 0);
+        EXPECT_EQ(rec->setval(rec, &value), 0);
+        EXPECT_EQ(made_.last_value, &value);
+        EXPECT_EQ(rec->widget, w);
+        EXPECT_EQ(made_.creates, 1);
+        EXPECT_EQ(made_.made_hooks, 1);
+        EXPECT_TRUE(XtIsManaged(rec->widget));
+        EXPECT_EQ(rec->popdown(rec), 0);
+        EXPECT_FALSE(XtIsManaged(rec->widget));
+    }
+}
+
+// Taking down or destroying a dialog never made makes nothing; a destroyed
+// one is no longer owed, and one not left to be made does not exist.
+TEST_F(MadeWhenNeeded, PopdownAndDestroyOfAnUnmadeDialogMakeNothing)
+{
+    EXPECT_EQ(rec->popdown(rec), -1);
+    EXPECT_EQ(made_.creates, 0);
+    EXPECT_TRUE(dlmain_dialog_unmade(rec));
+    EXPECT_EQ(rec->destroy(rec), -1);
+    EXPECT_EQ(made_.creates, 0);
+    EXPECT_FALSE(dlmain_dialog_exists(rec));
+    EXPECT_EQ(dlmain_dialog_widget(rec), nullptr);
+    EXPECT_EQ(rec->destroy, dlmain_std_destroy_dialog);
+    EXPECT_EQ(made_.creates, 0);
+    EXPECT_FALSE(dlmain_dialog_exists(&dlmain_dialogs[DL_SCALE_OFFSET]));
+    EXPECT_EQ(dlmain_dialog_widget(&dlmain_dialogs[DL_SCALE_OFFSET]), nullptr);
+}
+
+// Left to be made twice (start-up run again): nothing is made, the second
+// parent holds, and the dialog's own methods are what the stand-ins call.
+TEST_F(MadeWhenNeeded, LeftToBeMadeAgainMakesNothingAndTakesTheNewParent)
+{
+    dlmain_make_when_needed(rec, app().top);
+    EXPECT_EQ(made_.creates, 0);
+    EXPECT_EQ(rec->widget, nullptr);
+    EXPECT_EQ(rec->setval(rec, &value), 0);
+    EXPECT_EQ(made_.creates, 1);
+    EXPECT_EQ(made_.setvals, 1);
+    EXPECT_EQ(made_.parent, app().top);
+    EXPECT_EQ(rec->setval, counting_setval);
+}
+
+// Borrowed before it was ever shown: the borrow makes it, the borrower's
+// own reference method holds while borrowed, and once given back the
+// slot answers with the dialog's own methods and keeps its widget.
+TEST_F(MadeWhenNeeded, BorrowedBeforeItWasShown)
+{
+    DialogRecord *owner = &dlmain_dialogs[DL_ANNOTATION];
+    owner->adopt = [](DialogRecord *, int id) { return &dlmain_dialogs[id]; };
+    DlSubDialog borrowed;
+    DlSubNotify procs;
+    procs.apply = borrower_apply;
+    procs.dismiss = borrower_dismiss;
+    procs.reference = borrower_reference;
+    DialogRecord *b = dlmain_borrow_dialog(borrowed, owner, 41, procs, &value, nullptr, 1);
+    ASSERT_EQ(b, rec);
+    ASSERT_NE(rec->widget, nullptr);
+    EXPECT_EQ(made_.creates, 1);
+    EXPECT_EQ(made_.setvals, 1);
+    EXPECT_EQ(made_.last_value, &value);
+    EXPECT_TRUE(XtIsManaged(rec->widget));
+    EXPECT_EQ(rec->reference(rec, nullptr), 5);
+    EXPECT_EQ(made_.references, 0);
+    Widget w = rec->widget;
+    rec->popdown(rec);
+    dlmain_return_dialog(borrowed);
+    EXPECT_EQ(rec->widget, w);
+    EXPECT_EQ(rec->reference(rec, nullptr), 0);
+    EXPECT_EQ(made_.references, 1);
+    EXPECT_EQ(rec->getval(rec, &value), 0);
+    EXPECT_EQ(made_.getvals, 1);
+    EXPECT_EQ(rec->popup(rec, 0, 0, 0, 0), 0);
+    EXPECT_EQ(made_.creates, 1);
+    EXPECT_EQ(made_.made_hooks, 1);
 }
 
 }  // namespace

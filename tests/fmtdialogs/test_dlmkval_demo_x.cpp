@@ -43,12 +43,12 @@ TEST(MarkerValuesDemo, TheDialogShowsTheMarkersReadOut)
     start_demo();
     ASSERT_NE(as_graph(run_query("DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE")), nullptr);
     DialogRecord *rec = &dlmain_dialogs[DL_MARKER_VALUES];
-    ASSERT_NE(rec->widget, nullptr);
+    ASSERT_TRUE(dlmain_dialog_exists(rec));
 
     // Marker 1 (Ctrl-Shift-1) opens the read-out; 40 points on; marker 2
     // (Ctrl-Shift-2) moved back to the first point.
     keys({XK_Control_L, XK_Shift_L}, XK_1);
-    ASSERT_TRUE(vxdl::pump_until([&] { return XtIsManaged(rec->widget); }));
+    ASSERT_TRUE(vxdl::pump_until([&] { return rec->widget && XtIsManaged(rec->widget); }));
     for (int i = 0; i < 40; i++)
         keys({}, XK_Right);
     keys({XK_Control_L, XK_Shift_L}, XK_2);

@@ -167,7 +167,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(graph, nullptr);
-        ASSERT_NE(dialog()->widget, nullptr) << "slot 55 filled and made at start-up";
+        ASSERT_TRUE(dlmain_dialog_exists(dialog())) << "slot 55 filled at start-up";
         dyzoom_dy_unzoom_graph(1);
         vxdl::pump_idle();
         ASSERT_FALSE(graph->zoomed);

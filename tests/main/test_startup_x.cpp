@@ -568,14 +568,20 @@ TEST_F(Program, BoxesGoOverTheWindowThatAskedOnTop)
     };
     for (const Case &c : cases) {
         Window typed = c.typed_in;
-        const Window dialog = c.dialog ? find_window(dpy, DefaultRootWindow(dpy), c.dialog) : 0;
+        Window dialog = 0;
         if (c.dialog) {
-            // The dialog first, then its OK (Return) asks for the box.
-            for (int attempt = 0; attempt < 3 && !viewable(dialog); attempt++) {
+            // The dialog first, then its OK (Return) asks for the box.  The
+            // dialog's window may not be there before its first opening: it
+            // is looked for once the keys are sent.
+            const auto opened = [&] {
+                dialog = find_window(dpy, DefaultRootWindow(dpy), c.dialog);
+                return dialog && viewable(dialog);
+            };
+            for (int attempt = 0; attempt < 3 && !opened(); attempt++) {
                 vxtest::run({xdotool, "mousemove", "--window", std::to_string(typed), "5", "5"});
                 vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(typed)});
                 vxtest::run({xdotool, "key", "--clearmodifiers", c.keys});
-                vxtest::wait_for([&] { return viewable(dialog); }, 10s);
+                vxtest::wait_for(opened, 10s);
             }
             ASSERT_TRUE(viewable(dialog)) << child.err();
             // Opened by its accelerator, the dialog lies over its window too.

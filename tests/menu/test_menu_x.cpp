@@ -475,12 +475,13 @@ TEST(Menus, DialogTablePerRunMode)
             EXPECT_TRUE(has_record(id)) << id;
         }
         EXPECT_EQ(has_record(5), mode <= RUN_TSL_EDIT);
-        EXPECT_EQ(dlmain_dialogs[DL_LONG_TEXT_PROMPT].widget != nullptr, mode == RUN_INTERACTIVE || mode == RUN_TSL ||
-                                                           mode == RUN_TSL_EDIT);
-        // The marker values and zoom dialogs are made wherever the display
-        // window has its menus' graph view (run modes 0 to 3).
+        EXPECT_EQ(dlmain_dialog_exists(&dlmain_dialogs[DL_LONG_TEXT_PROMPT]), mode == RUN_INTERACTIVE || mode == RUN_TSL ||
+                                                              mode == RUN_TSL_EDIT);
+        // The marker values and zoom dialogs are there (made when first
+        // shown) wherever the display window has its menus' graph view
+        // (run modes 0 to 3).
         for (int id : {50, 55}) {
-            EXPECT_EQ(dlmain_dialogs[id].widget != nullptr, mode <= RUN_TSL_EDIT) << id;
+            EXPECT_EQ(dlmain_dialog_exists(&dlmain_dialogs[id]), mode <= RUN_TSL_EDIT) << id;
         }
         if (mode == RUN_TSL_NOMENU || mode == RUN_TSL_NOWIN)
             for (int id = 4; id < DL_NDIALOGS; id++) {
@@ -601,9 +602,11 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 // A Format command whose dialog exists: no "not available"
                 // box; whatever it shows goes again.
                 EXPECT_FALSE(box.seen) << e.path;
+                // With no graph nothing is shown, and an unshown dialog
+                // may not be made yet.
                 DialogRecord *d = &dlmain_dialogs[format_dialog_of(e.code)];
-                ASSERT_NE(d->widget, nullptr) << e.path;
-                if (XtIsManaged(d->widget))
+                ASSERT_TRUE(dlmain_dialog_exists(d)) << e.path;
+                if (d->widget && XtIsManaged(d->widget))
                     d->popdown(d);
             } else if (e.code == 73 || e.code == 74) {
                 // Add text and Edit text: their dialog exists; with no
