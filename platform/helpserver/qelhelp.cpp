@@ -3,7 +3,8 @@
 // on the root window ("Target Window", and "Help Server Started" = 1),
 // signals its starter with SIGUSR2, and then shows, in one reusable window,
 // the text of each help id that a "Client Request Help" client message
-// (format 16, the id in the first short) asks for.  (The ready signal goes
+// (format 16, the id in the first short) asks for, opening it beside the
+// window that asked when the next two shorts name one.  (The ready signal goes
 // only to a starter that takes it.)  The window's shown text
 // is also kept in its "Help Text" property.  When it ends it clears "Help
 // Server Started", provided the public window is still its own.
@@ -129,7 +130,88 @@ bool other_server_running()
     return ok && !bad_window;
 }
 
-void show_help(int id)
+// A window's frame in root coordinates; false when the window is gone.
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Rect &) const = default;
+};
+
+bool root_rect(Window w, Rect &r)
+{
+    XSync(dpy, False);
+    bad_window = false;
+    XErrorHandler old = XSetErrorHandler(note_bad_window);
+    XWindowAttributes attr;
+    Window child = 0;
+    int x = 0, y = 0;
+    bool ok = XGetWindowAttributes(dpy, w, &attr) && !bad_window &&
+              XTranslateCoordinates(dpy, w, root, 0, 0, &x, &y, &child);
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+    if (!ok || bad_window)
+        return false;
+    r = {x, y, attr.width, attr.height};
+    return true;
+}
+
+int clamp_to(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Where the help window goes beside the asking window: to its right, else
+// to its left, else over it; kept wholly on the screen.
+void place_beside(const Rect &asker, Rect &help)
+{
+    const int gap = 8;
+    int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
+    if (asker.x + asker.w + gap + help.w <= sw)
+        help.x = asker.x + asker.w + gap;
+    else if (asker.x - gap - help.w >= 0)
+        help.x = asker.x - gap - help.w;
+    else
+        help.x = asker.x + (asker.w - help.w) / 2;
+    help.y = asker.y;
+    help.x = clamp_to(help.x, 0, sw > help.w ? sw - help.w : 0);
+    help.y = clamp_to(help.y, 0, sh > help.h ? sh - help.h : 0);
+}
+
+// The asking window and its frame when the help window was last placed:
+// asked again from the same unmoved window, the hidden help window opens
+// where it was (where the user may have moved it).
+Window last_asker = 0;
+Rect last_asker_rect;
+
+// Places the hidden help window before it maps; a shown one stays where it
+// is, wherever the user moved it.
+void place_window(Window asker)
+{
+    Window w = XtWindow(shell);
+    XWindowAttributes attr;
+    if (!XGetWindowAttributes(dpy, w, &attr) || attr.map_state != IsUnmapped)
+        return;
+    Rect help;
+    if (!root_rect(w, help))
+        return;
+    Rect from;
+    if (asker && root_rect(asker, from)) {
+        if (asker != last_asker || !(from == last_asker_rect))
+            place_beside(from, help);
+        last_asker = asker;
+        last_asker_rect = from;
+    }
+    int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
+    help.x = clamp_to(help.x, 0, sw > help.w ? sw - help.w : 0);
+    help.y = clamp_to(help.y, 0, sh > help.h ? sh - help.h : 0);
+    XMoveWindow(dpy, w, help.x, help.y);
+    // A window manager keeps the place the program chose.
+    XSizeHints hints{};
+    long supplied = 0;
+    XGetWMNormalHints(dpy, w, &hints, &supplied);
+    hints.flags |= USPosition | PPosition;
+    hints.x = help.x;
+    hints.y = help.y;
+    XSetWMNormalHints(dpy, w, &hints);
+}
+
+void show_help(int id, Window asker)
 {
     std::string title, body;
     auto it = texts.entries.find(id);
@@ -150,6 +232,7 @@ void show_help(int id)
     std::string shown = title + "\n" + body;
     XChangeProperty(dpy, XtWindow(shell), a_text, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(shown.c_str()), static_cast<int>(shown.size()));
+    place_window(asker);
     XMapRaised(dpy, XtWindow(shell));
     XFlush(dpy);
 }
@@ -157,7 +240,9 @@ void show_help(int id)
 void client_message(Widget, XtPointer, XEvent *ev, Boolean *)
 {
     if (ev->type == ClientMessage && ev->xclient.message_type == a_request && ev->xclient.format == 16)
-        show_help(ev->xclient.data.s[0]);
+        show_help(ev->xclient.data.s[0],
+                  static_cast<Window>(static_cast<unsigned short>(ev->xclient.data.s[1])) |
+                      static_cast<Window>(static_cast<unsigned short>(ev->xclient.data.s[2])) << 16);
 }
 
 void hide(Widget, XtPointer, XtPointer)
