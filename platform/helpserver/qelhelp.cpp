@@ -34,6 +34,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #define VXMSG(name, set, num, fb, ...) inline constexpr VxMsg<__VA_ARGS__> name{set, num, fb};
 #include "helpserver_msgs.def"
@@ -173,29 +174,78 @@ void place_beside(const Rect &asker, Rect &help)
     help.y = clamp_to(help.y, 0, sh > help.h ? sh - help.h : 0);
 }
 
-// The asking window and its frame when the help window was last placed:
-// asked again from the same unmoved window, the hidden help window opens
-// where it was (where the user may have moved it).
+// Where the help window lay beside each window that asked, as it went down
+// (or was last placed): asked again by the same window, wherever that window
+// has moved, it opens where it was beside it.  A few askers are kept.
+struct Offset {
+    Window asker;
+    int dx, dy;
+};
+std::vector<Offset> offsets;
 Window last_asker = 0;
-Rect last_asker_rect;
+
+Offset *offset_of(Window asker)
+{
+    for (Offset &o : offsets)
+        if (o.asker == asker)
+            return &o;
+    return nullptr;
+}
+
+// Records where the help window lies beside the window that asked last.
+void note_offset()
+{
+    Rect help, from;
+    if (!last_asker || !root_rect(XtWindow(shell), help) || !root_rect(last_asker, from)) {
+        last_asker = 0;
+        return;
+    }
+    Offset *o = offset_of(last_asker);
+    if (!o) {
+        if (offsets.size() >= 16)
+            offsets.erase(offsets.begin());
+        offsets.push_back({last_asker, 0, 0});
+        o = &offsets.back();
+    }
+    o->dx = help.x - from.x;
+    o->dy = help.y - from.y;
+}
+
+bool wholly_on_screen(const Rect &r)
+{
+    return r.x >= 0 && r.y >= 0 && r.x + r.w <= DisplayWidth(dpy, DefaultScreen(dpy)) &&
+           r.y + r.h <= DisplayHeight(dpy, DefaultScreen(dpy));
+}
 
 // Places the hidden help window before it maps; a shown one stays where it
-// is, wherever the user moved it.
+// is, wherever the user moved it.  A request naming no window leaves the
+// hidden window where it was.
 void place_window(Window asker)
 {
     Window w = XtWindow(shell);
     XWindowAttributes attr;
-    if (!XGetWindowAttributes(dpy, w, &attr) || attr.map_state != IsUnmapped)
+    Rect from;
+    bool known = asker && root_rect(asker, from);
+    if (!XGetWindowAttributes(dpy, w, &attr) || attr.map_state != IsUnmapped) {
+        if (known)
+            last_asker = asker;
         return;
+    }
     Rect help;
     if (!root_rect(w, help))
         return;
-    Rect from;
-    if (asker && root_rect(asker, from)) {
-        if (asker != last_asker || !(from == last_asker_rect))
+    if (known) {
+        const Offset *o = offset_of(asker);
+        Rect again = help;
+        if (o) {
+            again.x = from.x + o->dx;
+            again.y = from.y + o->dy;
+        }
+        if (o && wholly_on_screen(again))
+            help = again;
+        else
             place_beside(from, help);
         last_asker = asker;
-        last_asker_rect = from;
     }
     int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
     help.x = clamp_to(help.x, 0, sw > help.w ? sw - help.w : 0);
@@ -209,6 +259,8 @@ void place_window(Window asker)
     hints.x = help.x;
     hints.y = help.y;
     XSetWMNormalHints(dpy, w, &hints);
+    if (known)
+        note_offset();
 }
 
 void show_help(int id, Window asker)
@@ -247,6 +299,7 @@ void client_message(Widget, XtPointer, XEvent *ev, Boolean *)
 
 void hide(Widget, XtPointer, XtPointer)
 {
+    note_offset();
     XWithdrawWindow(dpy, XtWindow(shell), DefaultScreen(dpy));
     XFlush(dpy);
 }

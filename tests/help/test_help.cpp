@@ -513,17 +513,23 @@ TEST_F(Help, TheServerOpensItsWindowBesideTheWindowThatAsked)
         ASSERT_TRUE(vxtest::wait_for([&] { return !helpprops::window_viewable(srv, hw); }, 10s));
     };
 
-    enum Side { RIGHT, LEFT, OVER };
+    // Each case closes the help window, moves the window that asks and asks
+    // again: the help window opens where it lay beside that window before,
+    // when that is on the screen, else beside it anew.
+    enum Side { RIGHT, LEFT, OVER, KEPT };
     struct {
         Frame asker;
         Side side;
     } cases[] = {
         {{100, 100, 400, 200}, RIGHT},
+        {{160, 260, 400, 200}, KEPT},
         {{sw - 410, 300, 400, 200}, LEFT},           // no room on the right
+        {{sw - 430, 320, 400, 200}, KEPT},
         {{10, 10, sw - 20, sh - 20}, OVER},          // no room on either side
         {{sw / 2 - 100, sh - 60, 200, 200}, RIGHT},  // the asker runs off the bottom edge
-        {{100, 100, 400, 200}, RIGHT},               // back where it was
+        {{100, 100, 400, 200}, RIGHT},               // the last place would be off the screen
     };
+    Frame was{};
     for (auto &c : cases) {
         ASSERT_TRUE(move_asker(c.asker)) << c.asker;
         ASSERT_NO_FATAL_FAILURE(ask(asking));
@@ -534,7 +540,11 @@ TEST_F(Help, TheServerOpensItsWindowBesideTheWindowThatAsked)
             EXPECT_GE(h.x, a.x + a.w) << h << " for " << a;
         } else if (c.side == LEFT) {
             EXPECT_LE(h.x + h.w, a.x) << h << " for " << a;
+        } else if (c.side == KEPT) {
+            EXPECT_EQ(h.x - a.x, was.x) << h << " for " << a;
+            EXPECT_EQ(h.y - a.y, was.y) << h << " for " << a;
         }
+        was = {h.x - a.x, h.y - a.y, h.w, h.h};
         ASSERT_NO_FATAL_FAILURE(close_help());
     }
 
