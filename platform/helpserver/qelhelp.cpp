@@ -157,21 +157,99 @@ bool root_rect(Window w, Rect &r)
 
 int clamp_to(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Where the help window goes beside the asking window: to its right, else
-// to its left, else over it; kept wholly on the screen.
-void place_beside(const Rect &asker, Rect &help)
+bool wholly_on_screen(const Rect &r)
+{
+    return r.x >= 0 && r.y >= 0 && r.x + r.w <= DisplayWidth(dpy, DefaultScreen(dpy)) &&
+           r.y + r.h <= DisplayHeight(dpy, DefaultScreen(dpy));
+}
+
+bool overlaps(const Rect &a, const Rect &b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The child of the root that holds a window: the window itself, or the
+// window manager's frame around it.
+Window frame_of(Window w)
+{
+    for (int depth = 0; w && depth < 64; depth++) {
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, w, &r, &parent, &children, &n))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return w;
+        w = parent;
+    }
+    return 0;
+}
+
+// The other windows shown on the screen (the top-level ones, or their
+// window manager's frames), which a new place should leave in view.
+// Windows may go at any moment: their errors are passed over.
+std::vector<Rect> shown_windows(Window asker)
+{
+    std::vector<Rect> out;
+    XSync(dpy, False);
+    XErrorHandler old = XSetErrorHandler(note_bad_window);
+    Window own = frame_of(asker), r = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(dpy, root, &r, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; i++) {
+            XWindowAttributes a;
+            if (children[i] == own || children[i] == XtWindow(shell) ||
+                !XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || a.override_redirect ||
+                a.c_class == InputOnly)
+                continue;
+            out.push_back({a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width});
+        }
+        if (children)
+            XFree(children);
+    }
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+    return out;
+}
+
+// Where the help window goes beside the asking window: to its right, left,
+// below or above, wholly on the screen, the first place that leaves the
+// other shown windows in view, else the first on the screen, else over it.
+void place_beside(Window asker, const Rect &from, Rect &help)
 {
     const int gap = 8;
     int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
-    if (asker.x + asker.w + gap + help.w <= sw)
-        help.x = asker.x + asker.w + gap;
-    else if (asker.x - gap - help.w >= 0)
-        help.x = asker.x - gap - help.w;
-    else
-        help.x = asker.x + (asker.w - help.w) / 2;
-    help.y = asker.y;
-    help.x = clamp_to(help.x, 0, sw > help.w ? sw - help.w : 0);
-    help.y = clamp_to(help.y, 0, sh > help.h ? sh - help.h : 0);
+    int along_y = clamp_to(from.y, 0, sh > help.h ? sh - help.h : 0);
+    int along_x = clamp_to(from.x, 0, sw > help.w ? sw - help.w : 0);
+    const Rect sides[] = {
+        {from.x + from.w + gap, along_y, help.w, help.h},
+        {from.x - gap - help.w, along_y, help.w, help.h},
+        {along_x, from.y + from.h + gap, help.w, help.h},
+        {along_x, from.y - gap - help.h, help.w, help.h},
+    };
+    std::vector<Rect> others = shown_windows(asker);
+    const Rect *first = nullptr;
+    for (const Rect &c : sides) {
+        if (!wholly_on_screen(c))
+            continue;
+        if (!first)
+            first = &c;
+        bool covers = false;
+        for (const Rect &o : others)
+            covers = covers || overlaps(c, o);
+        if (!covers) {
+            first = &c;
+            break;
+        }
+    }
+    if (first) {
+        help.x = first->x;
+        help.y = first->y;
+        return;
+    }
+    help.x = clamp_to(from.x + (from.w - help.w) / 2, 0, sw > help.w ? sw - help.w : 0);
+    help.y = clamp_to(from.y, 0, sh > help.h ? sh - help.h : 0);
 }
 
 // Where the help window lay beside each window that asked, as it went down
@@ -211,12 +289,6 @@ void note_offset()
     o->dy = help.y - from.y;
 }
 
-bool wholly_on_screen(const Rect &r)
-{
-    return r.x >= 0 && r.y >= 0 && r.x + r.w <= DisplayWidth(dpy, DefaultScreen(dpy)) &&
-           r.y + r.h <= DisplayHeight(dpy, DefaultScreen(dpy));
-}
-
 // Places the hidden help window before it maps; a shown one stays where it
 // is, wherever the user moved it.  A request naming no window leaves the
 // hidden window where it was.
@@ -244,7 +316,7 @@ void place_window(Window asker)
         if (o && wholly_on_screen(again))
             help = again;
         else
-            place_beside(from, help);
+            place_beside(asker, from, help);
         last_asker = asker;
     }
     int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
@@ -281,11 +353,12 @@ void show_help(int id, Window asker)
     XmTextShowPosition(text, 0);
     std::string window_title = vx_msgf(catd, QH_SHOWN_TITLE, title.c_str());
     XtVaSetValues(shell, XmNtitle, window_title.c_str(), nullptr);
+    place_window(asker);
+    XMapRaised(dpy, XtWindow(shell));
+    // The shown text goes public once the window is asked to map.
     std::string shown = title + "\n" + body;
     XChangeProperty(dpy, XtWindow(shell), a_text, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(shown.c_str()), static_cast<int>(shown.size()));
-    place_window(asker);
-    XMapRaised(dpy, XtWindow(shell));
     XFlush(dpy);
 }
 

@@ -449,14 +449,21 @@ bool on_screen(Display *d, const Frame &f)
            f.y + f.h <= DisplayHeight(d, DefaultScreen(d));
 }
 
+bool intersect(const Frame &a, const Frame &b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
 // Over the other window, or beside it (a small gap, the edges facing).
 bool over_or_beside(const Frame &a, const Frame &b)
 {
     const int near = 24;
     bool xs = a.x < b.x + b.w && b.x < a.x + a.w, ys = a.y < b.y + b.h && b.y < a.y + a.h;
+    if (intersect(a, b))
+        return true;
     int dx = std::max(a.x - (b.x + b.w), b.x - (a.x + a.w));
     int dy = std::max(a.y - (b.y + b.h), b.y - (a.y + a.h));
-    return (xs && ys) || (ys && dx <= near) || (xs && dy <= near);
+    return (ys && dx <= near) || (xs && dy <= near);
 }
 
 TEST_F(Help, TheServerOpensItsWindowBesideTheWindowThatAsked)
@@ -516,7 +523,7 @@ TEST_F(Help, TheServerOpensItsWindowBesideTheWindowThatAsked)
     // Each case closes the help window, moves the window that asks and asks
     // again: the help window opens where it lay beside that window before,
     // when that is on the screen, else beside it anew.
-    enum Side { RIGHT, LEFT, OVER, KEPT };
+    enum Side { RIGHT, LEFT, BELOW, OVER, KEPT };
     struct {
         Frame asker;
         Side side;
@@ -525,10 +532,12 @@ TEST_F(Help, TheServerOpensItsWindowBesideTheWindowThatAsked)
         {{160, 260, 400, 200}, KEPT},
         {{sw - 410, 300, 400, 200}, LEFT},           // no room on the right
         {{sw - 430, 320, 400, 200}, KEPT},
-        {{10, 10, sw - 20, sh - 20}, OVER},          // no room on either side
+        {{10, 10, sw - 20, sh - 20}, OVER},          // no room on any side
+        {{sw - 300, 100, 200, 100}, BELOW},          // on the left it would cover the suite's window
         {{sw / 2 - 100, sh - 60, 200, 200}, RIGHT},  // the asker runs off the bottom edge
         {{100, 100, 400, 200}, RIGHT},               // the last place would be off the screen
     };
+    const Frame suite = frame_of(srv, XtWindow(top));  // another window of the screen
     Frame was{};
     for (auto &c : cases) {
         ASSERT_TRUE(move_asker(c.asker)) << c.asker;
@@ -536,10 +545,15 @@ TEST_F(Help, TheServerOpensItsWindowBesideTheWindowThatAsked)
         Frame a = frame_of(srv, aw), h = frame_of(srv, hw);
         EXPECT_TRUE(on_screen(srv, h)) << h << " for " << a;
         EXPECT_TRUE(over_or_beside(h, a)) << h << " for " << a;
+        if (c.side != OVER) {
+            EXPECT_FALSE(intersect(h, suite)) << h << " covers " << suite;
+        }
         if (c.side == RIGHT) {
             EXPECT_GE(h.x, a.x + a.w) << h << " for " << a;
         } else if (c.side == LEFT) {
             EXPECT_LE(h.x + h.w, a.x) << h << " for " << a;
+        } else if (c.side == BELOW) {
+            EXPECT_GE(h.y, a.y + a.h) << h << " for " << a;
         } else if (c.side == KEPT) {
             EXPECT_EQ(h.x - a.x, was.x) << h << " for " << a;
             EXPECT_EQ(h.y - a.y, was.y) << h << " for " << a;
