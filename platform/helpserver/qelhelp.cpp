@@ -3,7 +3,8 @@
 // on the root window ("Target Window", and "Help Server Started" = 1),
 // signals its starter with SIGUSR2, and then shows, in one reusable window,
 // the text of each help id that a "Client Request Help" client message
-// (format 16, the id in the first short) asks for.  (The ready signal goes
+// (format 16, the id in the first short) asks for, opening it beside the
+// window that asked when the next two shorts name one.  (The ready signal goes
 // only to a starter that takes it.)  The window's shown text
 // is also kept in its "Help Text" property.  When it ends it clears "Help
 // Server Started", provided the public window is still its own.
@@ -33,6 +34,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #define VXMSG(name, set, num, fb, ...) inline constexpr VxMsg<__VA_ARGS__> name{set, num, fb};
 #include "helpserver_msgs.def"
@@ -129,7 +131,211 @@ bool other_server_running()
     return ok && !bad_window;
 }
 
-void show_help(int id)
+// A window's frame in root coordinates; false when the window is gone.
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Rect &) const = default;
+};
+
+bool root_rect(Window w, Rect &r)
+{
+    XSync(dpy, False);
+    bad_window = false;
+    XErrorHandler old = XSetErrorHandler(note_bad_window);
+    XWindowAttributes attr;
+    Window child = 0;
+    int x = 0, y = 0;
+    bool ok = XGetWindowAttributes(dpy, w, &attr) && !bad_window &&
+              XTranslateCoordinates(dpy, w, root, 0, 0, &x, &y, &child);
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+    if (!ok || bad_window)
+        return false;
+    r = {x, y, attr.width, attr.height};
+    return true;
+}
+
+int clamp_to(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+bool wholly_on_screen(const Rect &r)
+{
+    return r.x >= 0 && r.y >= 0 && r.x + r.w <= DisplayWidth(dpy, DefaultScreen(dpy)) &&
+           r.y + r.h <= DisplayHeight(dpy, DefaultScreen(dpy));
+}
+
+bool overlaps(const Rect &a, const Rect &b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The child of the root that holds a window: the window itself, or the
+// window manager's frame around it.
+Window frame_of(Window w)
+{
+    for (int depth = 0; w && depth < 64; depth++) {
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, w, &r, &parent, &children, &n))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return w;
+        w = parent;
+    }
+    return 0;
+}
+
+// The other windows shown on the screen (the top-level ones, or their
+// window manager's frames), which a new place should leave in view.
+// Windows may go at any moment: their errors are passed over.
+std::vector<Rect> shown_windows(Window asker)
+{
+    std::vector<Rect> out;
+    XSync(dpy, False);
+    XErrorHandler old = XSetErrorHandler(note_bad_window);
+    Window own = frame_of(asker), r = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(dpy, root, &r, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; i++) {
+            XWindowAttributes a;
+            if (children[i] == own || children[i] == XtWindow(shell) ||
+                !XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || a.override_redirect ||
+                a.c_class == InputOnly)
+                continue;
+            out.push_back({a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width});
+        }
+        if (children)
+            XFree(children);
+    }
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+    return out;
+}
+
+// Where the help window goes beside the asking window: to its right, left,
+// below or above, wholly on the screen, the first place that leaves the
+// other shown windows in view, else the first on the screen, else over it.
+void place_beside(Window asker, const Rect &from, Rect &help)
+{
+    const int gap = 8;
+    int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
+    int along_y = clamp_to(from.y, 0, sh > help.h ? sh - help.h : 0);
+    int along_x = clamp_to(from.x, 0, sw > help.w ? sw - help.w : 0);
+    const Rect sides[] = {
+        {from.x + from.w + gap, along_y, help.w, help.h},
+        {from.x - gap - help.w, along_y, help.w, help.h},
+        {along_x, from.y + from.h + gap, help.w, help.h},
+        {along_x, from.y - gap - help.h, help.w, help.h},
+    };
+    std::vector<Rect> others = shown_windows(asker);
+    const Rect *first = nullptr;
+    for (const Rect &c : sides) {
+        if (!wholly_on_screen(c))
+            continue;
+        if (!first)
+            first = &c;
+        bool covers = false;
+        for (const Rect &o : others)
+            covers = covers || overlaps(c, o);
+        if (!covers) {
+            first = &c;
+            break;
+        }
+    }
+    if (first) {
+        help.x = first->x;
+        help.y = first->y;
+        return;
+    }
+    help.x = clamp_to(from.x + (from.w - help.w) / 2, 0, sw > help.w ? sw - help.w : 0);
+    help.y = clamp_to(from.y, 0, sh > help.h ? sh - help.h : 0);
+}
+
+// Where the help window lay beside each window that asked, as it went down
+// (or was last placed): asked again by the same window, wherever that window
+// has moved, it opens where it was beside it.  A few askers are kept.
+struct Offset {
+    Window asker;
+    int dx, dy;
+};
+std::vector<Offset> offsets;
+Window last_asker = 0;
+
+Offset *offset_of(Window asker)
+{
+    for (Offset &o : offsets)
+        if (o.asker == asker)
+            return &o;
+    return nullptr;
+}
+
+// Records where the help window lies beside the window that asked last.
+void note_offset()
+{
+    Rect help, from;
+    if (!last_asker || !root_rect(XtWindow(shell), help) || !root_rect(last_asker, from)) {
+        last_asker = 0;
+        return;
+    }
+    Offset *o = offset_of(last_asker);
+    if (!o) {
+        if (offsets.size() >= 16)
+            offsets.erase(offsets.begin());
+        offsets.push_back({last_asker, 0, 0});
+        o = &offsets.back();
+    }
+    o->dx = help.x - from.x;
+    o->dy = help.y - from.y;
+}
+
+// Places the hidden help window before it maps; a shown one stays where it
+// is, wherever the user moved it.  A request naming no window leaves the
+// hidden window where it was.
+void place_window(Window asker)
+{
+    Window w = XtWindow(shell);
+    XWindowAttributes attr;
+    Rect from;
+    bool known = asker && root_rect(asker, from);
+    if (!XGetWindowAttributes(dpy, w, &attr) || attr.map_state != IsUnmapped) {
+        if (known)
+            last_asker = asker;
+        return;
+    }
+    Rect help;
+    if (!root_rect(w, help))
+        return;
+    if (known) {
+        const Offset *o = offset_of(asker);
+        Rect again = help;
+        if (o) {
+            again.x = from.x + o->dx;
+            again.y = from.y + o->dy;
+        }
+        if (o && wholly_on_screen(again))
+            help = again;
+        else
+            place_beside(asker, from, help);
+        last_asker = asker;
+    }
+    int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
+    help.x = clamp_to(help.x, 0, sw > help.w ? sw - help.w : 0);
+    help.y = clamp_to(help.y, 0, sh > help.h ? sh - help.h : 0);
+    XMoveWindow(dpy, w, help.x, help.y);
+    // A window manager keeps the place the program chose.
+    XSizeHints hints{};
+    long supplied = 0;
+    XGetWMNormalHints(dpy, w, &hints, &supplied);
+    hints.flags |= USPosition | PPosition;
+    hints.x = help.x;
+    hints.y = help.y;
+    XSetWMNormalHints(dpy, w, &hints);
+    if (known)
+        note_offset();
+}
+
+void show_help(int id, Window asker)
 {
     std::string title, body;
     auto it = texts.entries.find(id);
@@ -147,21 +353,26 @@ void show_help(int id)
     XmTextShowPosition(text, 0);
     std::string window_title = vx_msgf(catd, QH_SHOWN_TITLE, title.c_str());
     XtVaSetValues(shell, XmNtitle, window_title.c_str(), nullptr);
+    place_window(asker);
+    XMapRaised(dpy, XtWindow(shell));
+    // The shown text goes public once the window is asked to map.
     std::string shown = title + "\n" + body;
     XChangeProperty(dpy, XtWindow(shell), a_text, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(shown.c_str()), static_cast<int>(shown.size()));
-    XMapRaised(dpy, XtWindow(shell));
     XFlush(dpy);
 }
 
 void client_message(Widget, XtPointer, XEvent *ev, Boolean *)
 {
     if (ev->type == ClientMessage && ev->xclient.message_type == a_request && ev->xclient.format == 16)
-        show_help(ev->xclient.data.s[0]);
+        show_help(ev->xclient.data.s[0],
+                  static_cast<Window>(static_cast<unsigned short>(ev->xclient.data.s[1])) |
+                      static_cast<Window>(static_cast<unsigned short>(ev->xclient.data.s[2])) << 16);
 }
 
 void hide(Widget, XtPointer, XtPointer)
 {
+    note_offset();
     XWithdrawWindow(dpy, XtWindow(shell), DefaultScreen(dpy));
     XFlush(dpy);
 }

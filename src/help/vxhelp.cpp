@@ -349,7 +349,21 @@ bool start_server()
 
 // ---- sending ------------------------------------------------------------------
 
-void send_request(int id)
+// The top-level window of the widget that asks, which the server opens its
+// window beside; 0 when there is none or the server sits on another display
+// (where this display's window ids mean nothing).
+Window asking_window(Widget w)
+{
+    while (w && !XtIsWMShell(w))
+        w = XtParent(w);
+    if (!w || !XtIsRealized(w) || XtDisplay(w) != cdata.help_display)
+        return 0;
+    return XtWindow(w);
+}
+
+// The request carries the help id in its first short and the asking
+// window, when known, in the next two (low half first).
+void send_request(int id, Widget asker = nullptr)
 {
     if (!init_done)
         return;
@@ -381,6 +395,9 @@ void send_request(int id)
     ev.xclient.message_type = XInternAtom(cdata.help_display, "Client Request Help", False);
     ev.xclient.format = 16;
     ev.xclient.data.s[0] = static_cast<short>(id);
+    Window from = asking_window(asker);
+    ev.xclient.data.s[1] = static_cast<short>(from & 0xffff);
+    ev.xclient.data.s[2] = static_cast<short>((from >> 16) & 0xffff);
     XSendEvent(cdata.help_display, win, False, NoEventMask, &ev);
     XFlush(cdata.help_display);
 }
@@ -500,7 +517,7 @@ void ApplHelp(Widget w, ...)
 {
     int i = find_entry(w);
     if (i >= 0)
-        send_request(widget_list[i].id);
+        send_request(widget_list[i].id, w);
 }
 
 void DisplayHelp(int id) { send_request(id); }
@@ -549,7 +566,7 @@ int ItemHelp(Widget w, ...)
             target = XtWindowToWidget(dpy, press_window);
         int i = target ? find_entry(target) : -1;
         if (i >= 0) {
-            send_request(widget_list[i].id);
+            send_request(widget_list[i].id, target);
             asked = 1;
         }
         break;

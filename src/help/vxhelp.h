@@ -19,8 +19,9 @@ void InitializeHelp(Widget first, ...);
 // (widget, ..., nullptr, help id, ..., 0): pairs widgets and ids by
 // position.  Returns 0, registering nothing, when the counts differ.
 int RegisterHelp(Widget first, ...);
-// Shows the help of the widget's registered id; an unregistered widget
-// does nothing.  Further arguments are ignored.
+// Shows the help of the widget's registered id, the help window opening
+// beside the widget's top-level window; an unregistered widget does
+// nothing.  Further arguments are ignored.
 void ApplHelp(Widget w, ...);
 // Shows the help of an id.
 void DisplayHelp(int id);

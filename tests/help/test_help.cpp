@@ -1,6 +1,7 @@
 // The help client in a real Motif program: the registry, requests to a
 // server window, the stale-window and start-up paths with the real server,
-// and item help picking widgets and gadgets under the pointer.
+// item help picking widgets and gadgets under the pointer, and where the
+// real server opens its window for the window that asked.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,11 @@
 #include <X11/Shell.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -416,6 +419,222 @@ TEST_F(Help, ItemHelpPicksTheWidgetOrGadgetUnderThePointer)
         std::vector<int> want = c.id ? std::vector<int>{c.id, 7777} : std::vector<int>{7777};
         EXPECT_EQ(received(want.size()), want) << XtName(c.w);
     }
+}
+
+// A window's frame in root coordinates, as any client sees it.
+struct Frame {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+Frame frame_of(Display *d, Window w)
+{
+    XWindowAttributes a{};
+    Window child = 0;
+    Frame f;
+    XGetWindowAttributes(d, w, &a);
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &f.x, &f.y, &child);
+    f.w = a.width;
+    f.h = a.height;
+    return f;
+}
+
+std::ostream &operator<<(std::ostream &o, const Frame &f)
+{
+    return o << f.w << "x" << f.h << "+" << f.x << "+" << f.y;
+}
+
+bool on_screen(Display *d, const Frame &f)
+{
+    return f.x >= 0 && f.y >= 0 && f.x + f.w <= DisplayWidth(d, DefaultScreen(d)) &&
+           f.y + f.h <= DisplayHeight(d, DefaultScreen(d));
+}
+
+bool intersect(const Frame &a, const Frame &b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Over the other window, or beside it (a small gap, the edges facing).
+bool over_or_beside(const Frame &a, const Frame &b)
+{
+    const int near = 24;
+    bool xs = a.x < b.x + b.w && b.x < a.x + a.w, ys = a.y < b.y + b.h && b.y < a.y + a.h;
+    if (intersect(a, b))
+        return true;
+    int dx = std::max(a.x - (b.x + b.w), b.x - (a.x + a.w));
+    int dy = std::max(a.y - (b.y + b.h), b.y - (a.y + a.h));
+    return (ys && dx <= near) || (xs && dy <= near);
+}
+
+TEST_F(Help, TheServerOpensItsWindowBesideTheWindowThatAsked)
+{
+    // A top-level window of its own asks, placed and sized case by case.
+    Widget asker = XtVaAppCreateShell("asker", "Vostrelane", topLevelShellWidgetClass, dpy, XmNx, 100, XmNy, 100,
+                                      XmNwidth, 400, XmNheight, 200, nullptr);
+    Widget asking = XtVaCreateManagedWidget("asking", xmPushButtonWidgetClass, asker, nullptr);
+    XtRealizeWidget(asker);
+    XSync(dpy, False);  // the window exists before the other client looks at it
+    ASSERT_EQ(RegisterHelp(asking, nullptr, 803, 0), 1);
+    Window aw = XtWindow(asker);
+    const int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
+
+    auto move_asker = [&](const Frame &to) {
+        XtVaSetValues(asker, XmNx, to.x, XmNy, to.y, XmNwidth, to.w, XmNheight, to.h, nullptr);
+        return vxtest::wait_for(
+            [&] {
+                pump();
+                Frame f = frame_of(srv, aw);
+                return f.x == to.x && f.y == to.y && f.w == to.w && f.h == to.h;
+            },
+            10s);
+    };
+    // Asks, alternating two texts so that each answer is told apart, and
+    // returns the help window's frame once it shows the answer.
+    int asked = 0;
+    Window hw = 0;
+    auto ask = [&](Widget from) {
+        int id = asked++ % 2 ? 804 : 803;
+        ASSERT_EQ(RegisterHelp(from, nullptr, id, 0), 1);
+        ApplHelp(from);
+        hw = helpprops::target(srv);
+        ASSERT_TRUE(hw);
+        const char *want = id == 803 ? "Error message\nSomething went wrong." : "Warning\nTake care.";
+        ASSERT_TRUE(vxtest::wait_for(
+            [&] {
+                pump();
+                return helpprops::window_string(srv, hw, "Help Text") == want && helpprops::window_viewable(srv, hw);
+            },
+            10s));
+    };
+    // Closes the help window the way a window manager asks it to.
+    auto close_help = [&] {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = hw;
+        ev.xclient.message_type = XInternAtom(srv, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(srv, "WM_DELETE_WINDOW", False));
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(srv, hw, False, NoEventMask, &ev);
+        XFlush(srv);
+        ASSERT_TRUE(vxtest::wait_for([&] { return !helpprops::window_viewable(srv, hw); }, 10s));
+    };
+
+    // Each case closes the help window, moves the window that asks and asks
+    // again: the help window opens where it lay beside that window before,
+    // when that is on the screen, else beside it anew.
+    enum Side { RIGHT, LEFT, BELOW, OVER, KEPT };
+    struct {
+        Frame asker;
+        Side side;
+    } cases[] = {
+        {{100, 100, 400, 200}, RIGHT},
+        {{160, 260, 400, 200}, KEPT},
+        {{sw - 410, 300, 400, 200}, LEFT},           // no room on the right
+        {{sw - 430, 320, 400, 200}, KEPT},
+        {{10, 10, sw - 20, sh - 20}, OVER},          // no room on any side
+        {{sw - 300, 100, 200, 100}, BELOW},          // on the left it would cover the suite's window
+        {{sw / 2 - 100, sh - 60, 200, 200}, RIGHT},  // the asker runs off the bottom edge
+        {{100, 100, 400, 200}, RIGHT},               // the last place would be off the screen
+    };
+    const Frame suite = frame_of(srv, XtWindow(top));  // another window of the screen
+    Frame was{};
+    for (auto &c : cases) {
+        ASSERT_TRUE(move_asker(c.asker)) << c.asker;
+        ASSERT_NO_FATAL_FAILURE(ask(asking));
+        Frame a = frame_of(srv, aw), h = frame_of(srv, hw);
+        EXPECT_TRUE(on_screen(srv, h)) << h << " for " << a;
+        EXPECT_TRUE(over_or_beside(h, a)) << h << " for " << a;
+        if (c.side != OVER) {
+            EXPECT_FALSE(intersect(h, suite)) << h << " covers " << suite;
+        }
+        if (c.side == RIGHT) {
+            EXPECT_GE(h.x, a.x + a.w) << h << " for " << a;
+        } else if (c.side == LEFT) {
+            EXPECT_LE(h.x + h.w, a.x) << h << " for " << a;
+        } else if (c.side == BELOW) {
+            EXPECT_GE(h.y, a.y + a.h) << h << " for " << a;
+        } else if (c.side == KEPT) {
+            EXPECT_EQ(h.x - a.x, was.x) << h << " for " << a;
+            EXPECT_EQ(h.y - a.y, was.y) << h << " for " << a;
+        }
+        was = {h.x - a.x, h.y - a.y, h.w, h.h};
+        ASSERT_NO_FATAL_FAILURE(close_help());
+    }
+
+    // Shown and moved by the user, the help window stays there when asked
+    // again; closed and asked again from the same window, it opens there.
+    ASSERT_NO_FATAL_FAILURE(ask(asking));
+    XMoveWindow(srv, hw, 40, sh - frame_of(srv, hw).h - 40);
+    XSync(srv, False);
+    Frame moved = frame_of(srv, hw);
+    ASSERT_NO_FATAL_FAILURE(ask(asking));
+    Frame again = frame_of(srv, hw);
+    EXPECT_EQ(again.x, moved.x);
+    EXPECT_EQ(again.y, moved.y);
+    ASSERT_NO_FATAL_FAILURE(close_help());
+    ASSERT_NO_FATAL_FAILURE(ask(asking));
+    again = frame_of(srv, hw);
+    EXPECT_EQ(again.x, moved.x);
+    EXPECT_EQ(again.y, moved.y);
+
+    // A request naming no window leaves the hidden window where it was.
+    ASSERT_NO_FATAL_FAILURE(close_help());
+    DisplayHelp(804);
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] {
+            pump();
+            return helpprops::window_string(srv, hw, "Help Text") == "Warning\nTake care." &&
+                   helpprops::window_viewable(srv, hw);
+        },
+        10s));
+    again = frame_of(srv, hw);
+    EXPECT_EQ(again.x, moved.x);
+    EXPECT_EQ(again.y, moved.y);
+
+    // Help asked from a dialog opens beside that dialog.
+    ASSERT_NO_FATAL_FAILURE(close_help());
+    ASSERT_TRUE(move_asker({sw - 410, 100, 400, 200}));
+    Widget dialog = XtVaCreatePopupShell("dialog", transientShellWidgetClass, asker, XmNx, 60, XmNy, 400, XmNwidth,
+                                         300, XmNheight, 150, nullptr);
+    Widget inner = XtVaCreateManagedWidget("inner", xmPushButtonWidgetClass, dialog, nullptr);
+    XtPopup(dialog, XtGrabNone);
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] {
+            pump();
+            return helpprops::window_viewable(srv, XtWindow(inner));
+        },
+        10s));
+    ASSERT_NO_FATAL_FAILURE(ask(inner));
+    Frame d = frame_of(srv, XtWindow(dialog)), h = frame_of(srv, hw);
+    EXPECT_TRUE(on_screen(srv, h)) << h;
+    EXPECT_TRUE(over_or_beside(h, d)) << h << " for " << d;
+    EXPECT_GE(h.x, d.x + d.w) << h << " for " << d;
+
+    XtDestroyWidget(dialog);
+    pump();
+
+    // Item help opens it beside the window of the item picked.
+    ASSERT_NO_FATAL_FAILURE(close_help());
+    ASSERT_TRUE(move_asker({sw - 410, 300, 400, 200}));
+    ASSERT_EQ(RegisterHelp(asking, nullptr, 803, 0), 1);
+    click_at(asking, 5, 5);
+    ASSERT_EQ(ItemHelp(caller), 1);
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] {
+            pump();
+            return helpprops::window_string(srv, hw, "Help Text") == "Error message\nSomething went wrong." &&
+                   helpprops::window_viewable(srv, hw);
+        },
+        10s));
+    Frame a = frame_of(srv, aw);
+    h = frame_of(srv, hw);
+    EXPECT_TRUE(on_screen(srv, h)) << h;
+    EXPECT_LE(h.x + h.w, a.x) << h << " for " << a;
+    EXPECT_TRUE(over_or_beside(h, a)) << h << " for " << a;
+
+    XtDestroyWidget(asker);
+    pump();
 }
 
 }  // namespace
