@@ -199,6 +199,11 @@ TEST_F(FontLayRoad, ALineGraphsTitleLabelsAxesAndLowerMarginChangedSavedAndLoade
     const int large_labels = median(label_heights(p, g->x, label_right, fr.top - 5, fr.bottom + 5, colours.background));
     EXPECT_GE(large_labels * 10, small_labels * 16) << small_labels << " to " << large_labels;
     EXPECT_LE(large_labels * 10, small_labels * 25) << small_labels << " to " << large_labels;
+    // The room below the plot grows to hold the larger labels, past the
+    // margin set (40).
+    const int canvas_bottom = g->y + g->height, small_room = canvas_bottom - fr.bottom;
+    fr = frame_of(g);
+    EXPECT_GT(canvas_bottom - fr.bottom, small_room + 4) << "the lower margin grown for the labels";
 
     // Shift-M: the x axis off, the axes in colour 2.
     // From a fifth of the way across, where the curve is well above it.
@@ -238,8 +243,12 @@ TEST_F(FontLayRoad, ALineGraphsTitleLabelsAxesAndLowerMarginChangedSavedAndLoade
     p = shot();
     const int edge_after = lower_edge(g);
     const std::array<int, 2> axis_after = extent(p, fr.left, colour2);
-    // Margins in lengths count window pixels.
-    EXPECT_NEAR(edge_before - edge_after, 100 - 40, 1) << "the lower edge moves up by the margin's growth";
+    // Margins in lengths count window pixels: a margin set larger than the
+    // labels need is the margin.
+    EXPECT_LT(edge_after, edge_before) << "the lower edge moves up";
+    const int room = canvas_bottom - frame_of(g).bottom;
+    EXPECT_GE(room, 100) << "the lower margin as set";
+    EXPECT_LE(room, 102) << "the lower margin as set";
     EXPECT_NEAR(axis_after[1], edge_after, 2);
     EXPECT_NEAR(axis_after[0], axis_before[0], 1) << "the top stays";
     EXPECT_TRUE(errors.texts.empty()) << errors.texts.front();
