@@ -82,6 +82,15 @@ XFontStruct *load_font(Display *display, const std::string &name)
     return font->second;
 }
 
+// A length in the current device's units to canvas units: the device's
+// own text measure is in its units (plotter units, image pixels), not in
+// the screen's pixels.
+double device_to_cc(GCanvasRecord *c, int axis, double length)
+{
+    const double v = GTransformLength(c, 2, axis, GTransformLength(c, 0, axis, length));
+    return std::isfinite(v) ? v : 0;
+}
+
 }  // namespace
 
 double gotext_to_cc(GCanvasRecord *c, int axis, double length)
@@ -115,7 +124,7 @@ double GoTextMeasure::width(const std::string &t) const
         return stroke_width(*this, t);
     if (image) {
         double w = 0, h = 0;
-        return limits(t.c_str(), &w, &h) ? gotext_to_cc(c, 0, w) : 0;
+        return limits(t.c_str(), &w, &h) ? device_to_cc(c, 0, w) : 0;
     }
     if (xfont)
         return gotext_to_cc(c, 0, xscale * XTextWidth(xfont, t.c_str(), static_cast<int>(t.size())));
@@ -131,7 +140,10 @@ void gotext_measure(GoTextMeasure &m, GCanvasRecord *c, int font_index, double s
     if (!m.font)
         m.font = gfont_GGetFont(gfont_GGetDefaultFontTable(), font_index);
     m.stroke = !m.font || m.font->glyphs;
-    m.image = !m.stroke && c->device && c->device->modes.protocol == GP_IMAGE;
+    // The image and plotter drivers measure their own fonts as they draw
+    // them: their measure holds whether or not there is a display.
+    const int64_t protocol = c->device ? static_cast<int64_t>(c->device->modes.protocol) : int64_t{GP_X};
+    m.image = !m.stroke && (protocol == GP_IMAGE || protocol == GP_HPGL || protocol == GP_HPGL2);
     if (!m.stroke && !m.image) {
         // A device font is measured with the X font of its name, when there
         // is a display to ask.
@@ -156,8 +168,8 @@ void gotext_measure(GoTextMeasure &m, GCanvasRecord *c, int font_index, double s
         double w = 0, h = 0, sw = 0, sh = 0;
         m.limits("Q", &w, &h);
         m.limits(" ", &sw, &sh);
-        m.height = gotext_to_cc(c, 1, h);
-        m.unit = gotext_to_cc(c, 0, 6 * sw);
+        m.height = device_to_cc(c, 1, h);
+        m.unit = device_to_cc(c, 0, 6 * sw);
     } else if (m.xfont) {
         // The drivers draw a device font at the size the text scale asks
         // for; the X font of its name measures it at its configured size.

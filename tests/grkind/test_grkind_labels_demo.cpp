@@ -225,11 +225,10 @@ TEST_F(LabelsDemo, EveryKindKeepsItsTextsApartAndOnTheCanvasAtBothSizes)
 }
 
 // On paper and in image files: every gallery kind written as EPS, PNG and
-// HP-GL, in the stroke font and as the format mixes the fonts.  Still to
-// mend with the devices' own fonts throughout: the PostScript driver cannot
-// measure the printer's fonts, the plotter's titles are not placed on the
-// page, and the frame's margins do not grow for the image's fonts (they
-// grow for the stroke fonts, alike on every device).
+// HP-GL, in the stroke font, as the format mixes the fonts and, where the
+// driver measures its own fonts (the image's and the plotter's), in the
+// device's fonts throughout.  The PostScript driver cannot measure the
+// printer's fonts, so its texts in them have no box to test.
 TEST_F(LabelsDemo, EveryKindKeepsItsTextsApartAndOnThePageOfEachDevice)
 {
     char tmpl[] = "/tmp/vx-grlabels-XXXXXX";
@@ -254,17 +253,13 @@ TEST_F(LabelsDemo, EveryKindKeepsItsTextsApartAndOnThePageOfEachDevice)
         int type;
         const char *file;
         bool own_fonts;
-    } devices[] = {{"EPS", 2, "graph.eps", false}, {"PNG", 5, "graph.png", false}, {"HP-GL", 3, "graph.hpgl", false}};
+    } devices[] = {{"EPS", 2, "graph.eps", false}, {"PNG", 5, "graph.png", true}, {"HP-GL", 3, "graph.hpgl", true}};
     for (const kindcase::Case &c : kindcase::cases) {
         SCOPED_TRACE(gokind_name(c.kind));
         const auto [d, last] = data_of(c);
         for (const Device &v : devices)
             for (const Fonts &font : fonts) {
                 if (font.label == 0 && !v.own_fonts)
-                    continue;
-                // Still to mend: the box kind's x title drawn into the
-                // descenders of its group names on paper.
-                if (c.kind == 18 && v.type == 2 && font.title == 0)
                     continue;
                 SCOPED_TRACE(std::string(v.name) + ", " + font.what);
                 GoPrintSettings ps = kindpic::file_settings(v.type, dir + "/" + v.file);
