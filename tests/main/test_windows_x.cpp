@@ -369,7 +369,7 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
             SCOPED_TRACE(o.what);
             const Window parent = o.from_query ? query : display;
             std::vector<std::pair<Window, std::string>> all;
-            program_windows(dpy, DefaultRootWindow(dpy), all);
+            program_windows(dpy, DefaultRootWindow(dpy), all, true);
             std::set<Window> known;
             for (auto &[w, name] : all)
                 known.insert(w);
@@ -478,6 +478,7 @@ TEST_F(Windows, QueryWindowMenusDialogs)
                                                   {true, {"p", "a"}, "save procedure as", false},
                                                   {true, {"p", "d"}, "delete procedure", false},
                                                   {true, {"h", "r"}, "revision", false},
+                                                  {true, {"h", "t"}, "help on topic", false},
                                               });
 }
 
@@ -549,6 +550,7 @@ TEST_F(Windows, DisplayMenusDialogs)
                                                     {false, {"p", "i"}, "edit print settings", false},
                                                     {false, {"p", "c"}, "table command", true},
                                                     {false, {"p", "g"}, "graph command", true},
+                                                    {false, {"h", "t"}, "help on topic", false},
                                                 });
 }
 

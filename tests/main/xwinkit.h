@@ -59,12 +59,15 @@ inline bool viewable(Display *dpy, Window w)
     return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
 }
 
-// The program's shown top-level windows (by WM_CLASS), with their titles.
-inline void program_windows(Display *dpy, Window w, std::vector<std::pair<Window, std::string>> &out)
+// The program's shown top-level windows (by WM_CLASS), with their titles;
+// with `with_help`, the help window its help server shows as well.
+inline void program_windows(Display *dpy, Window w, std::vector<std::pair<Window, std::string>> &out,
+                            bool with_help = false)
 {
     XClassHint hint;
     if (XGetClassHint(dpy, w, &hint)) {
-        const bool ours = std::string(hint.res_class) == "Vostrelane";
+        const std::string cls = hint.res_class;
+        const bool ours = cls == "Vostrelane" || (with_help && cls == "Qelhelp");
         XFree(hint.res_name);
         XFree(hint.res_class);
         if (ours && viewable(dpy, w)) {
@@ -82,7 +85,7 @@ inline void program_windows(Display *dpy, Window w, std::vector<std::pair<Window
     unsigned n = 0;
     if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
         for (unsigned i = 0; i < n; i++)
-            program_windows(dpy, children[i], out);
+            program_windows(dpy, children[i], out, with_help);
         if (children)
             XFree(children);
     }
@@ -559,7 +562,7 @@ protected:
         vxtest::wait_for(
             [&] {
                 std::vector<std::pair<Window, std::string>> all;
-                program_windows(dpy, DefaultRootWindow(dpy), all);
+                program_windows(dpy, DefaultRootWindow(dpy), all, true);
                 for (auto &[w, title] : all) {
                     XWindowAttributes a{};
                     if (!known.count(w) && XGetWindowAttributes(dpy, w, &a) && !a.override_redirect)
