@@ -66,8 +66,8 @@ inline void program_windows(Display *dpy, Window w, std::vector<std::pair<Window
 {
     XClassHint hint;
     if (XGetClassHint(dpy, w, &hint)) {
-        const std::string cls = hint.res_class;
-        const bool ours = cls == "Vostrelane" || (with_help && cls == "Qelhelp");
+        const bool ours = std::string(hint.res_class) == "Vostrelane" ||
+                          (with_help && std::string(hint.res_name) == "qelhelp");
         XFree(hint.res_name);
         XFree(hint.res_class);
         if (ours && viewable(dpy, w)) {
