@@ -21,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -193,7 +194,8 @@ protected:
 
     // The program started on the copy, its canvas showing `shown` (in that
     // order) and no other table.
-    void start_with(const std::string &title, const std::vector<std::string> &shown)
+    void start_with(const std::string &title, const std::vector<std::string> &shown,
+                    const std::vector<std::string> &options = {})
     {
         list_file = vxtest::install_dir() + "/etc/tables/" + name + ".BRASK";
         std::string list;
@@ -209,7 +211,9 @@ protected:
                 list += m[1].str() + " 0\n";
         vxtest::write_file(list_file, list);
         // (Made in place: a copy's end would end the program.)
-        child.reset(new vxtest::Child(vxtest::start({launcher(), "-displayname", title, "-database", name})));
+        std::vector<std::string> argv{launcher(), "-displayname", title, "-database", name};
+        argv.insert(argv.end(), options.begin(), options.end());
+        child.reset(new vxtest::Child(vxtest::start(argv)));
         ASSERT_TRUE(both_windows(title, query, display)) << child->err();
         // The query window alone in view, moved from where it opened: the
         // canvas takes its drops and clicks where the window is now.
@@ -552,3 +556,56 @@ TEST_F(Roads, RowAppendedIntoAnEmptyTable)
 }
 
 }  // namespace
+
+// Database, Drop (offered on a database opened exclusively): its confirm
+// opens wholly on the screen over or beside the query window, and at the
+// same place beside it after the window moved; Cancel drops nothing.
+TEST_F(Roads, DropConfirmOverTheWindowThatAsked)
+{
+    ASSERT_EQ(run("CLOSE"), "ok");
+    start_with("drop-dialog", {"DEPT"}, {"-exclusive"});
+    const Rect s = screen();
+    Rect was{};
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round == 1) {
+            vxtest::run({xdotool, "windowmove", "--sync", std::to_string(query), "13", "40"});
+            ASSERT_TRUE(vxtest::wait_for([&] { return root_rect(dpy, query).y == 40; }, 20s));
+        }
+        std::vector<std::pair<Window, std::string>> all;
+        program_windows(dpy, DefaultRootWindow(dpy), all, true);
+        std::set<Window> known;
+        for (auto &[w, t] : all)
+            known.insert(w);
+        Window box = 0;
+        for (int attempt = 0; attempt < 3 && !box; attempt++) {
+            type_keys(query, {"F10"});
+            vxtest::run({xdotool, "key", "d"});
+            vxtest::wait_for([&] { return posted_menus(dpy) >= 1; }, 5s);
+            vxtest::run({xdotool, "key", "d"});
+            box = new_window(known, 8s);
+            if (!box && posted_menus(dpy) > 0)
+                vxtest::run({xdotool, "key", "Escape", "Escape"});
+        }
+        ASSERT_NE(box, 0u) << "Database, Drop opened nothing; " << child->err();
+        const Rect b = root_rect(dpy, box), p = root_rect(dpy, query);
+        EXPECT_GE(b.x, 0) << b;
+        EXPECT_GE(b.y, 0) << b;
+        EXPECT_LE(b.x + b.w, s.w) << b;
+        EXPECT_LE(b.y + b.h, s.h) << b;
+        EXPECT_TRUE(b.meets(p.grown(40))) << b << " not over or beside " << p;
+        const Rect offset{b.x - p.x, b.y - p.y, b.w, b.h};
+        if (round == 1 && p.x + was.x >= 0 && p.y + was.y >= 0 && p.x + was.x + was.w <= s.w &&
+            p.y + was.y + was.h <= s.h) {
+            EXPECT_EQ(offset.x, was.x) << b;
+            EXPECT_EQ(offset.y, was.y) << b;
+        }
+        was = offset;
+        EXPECT_TRUE(close_window(box, "Escape"));
+    }
+    kill(child->pid, SIGTERM);
+    vxtest::Result r;
+    ASSERT_TRUE(child->wait(30s, r)) << child->err();
+    child.reset();
+    EXPECT_EQ(run("OPEN " + name), "ok") << "the database is still there";
+}
