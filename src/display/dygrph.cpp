@@ -5,6 +5,7 @@
 
 #include "dlmess.h"
 #include "dsmgr.h"
+#include "dyheap.h"
 #include "dymain.h"
 #include "dymark.h"
 #include "dymsgs.h"
@@ -541,6 +542,8 @@ int dygrph_dy_draw_graph(GoGraph *graph, int reason, uint64_t flag)
     sigaction(SIGFPE, &before, nullptr);
     if (trapped)
         go_show_error_once(DY_DRAW_TRAP);
+    if (Widget canvas = dymain_dy_canvas())
+        dyheap_dy_after_draw(XtWidgetToApplicationContext(canvas));
     if (graph == selected) {
         const DyMarkData drawn{0, 0, 0, reason};
         dy_select_action(DY_MARK_GRAPH_DRAWN, &drawn, static_cast<int>(flag & 1));

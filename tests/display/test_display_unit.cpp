@@ -1,11 +1,13 @@
 // The display window's parts that need no X server: the click and resize
 // machines, the key map, the table view's line store with its selection
-// and cell mapping, and the dataset text formatter on datasets made in
-// memory.
+// and cell mapping, the dataset text formatter on datasets made in
+// memory, and the wait before the graph view gives free memory back (on
+// the timers of an application context without a display).
 
 #include <gtest/gtest.h>  // before the X headers, which define None
 
 #include "dyfixture.h"
+#include "dyheap.h"
 #include "dymachines.h"
 #include "dyprt.h"
 #include "dystore.h"
@@ -13,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +160,98 @@ TEST(KeyMap, MarkerActions)
     for (const auto &c : cases) {
         const char *got = dy_key_action(c.sym, c.shift);
         EXPECT_STREQ(got ? got : "(none)", c.action ? c.action : "(none)") << c.sym;
+    }
+}
+
+// ---- giving free memory back -------------------------------------------------------
+
+// The free memory a draw leaves and the give-backs, in place of the C
+// library's; the wait is a real Xt timer, which fires only while the test
+// runs the application's timers.
+size_t heap_free = 0;
+int given_back = 0;
+
+class GiveBack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = dyheap_hooks;
+        dyheap_hooks = DyHeapHooks{[] { return heap_free; }, [] { given_back++; }, 10};
+        heap_free = 0;
+        given_back = 0;
+        app = XtCreateApplicationContext();
+    }
+    void TearDown() override
+    {
+        heap_free = 0;
+        dyheap_dy_after_draw(app);  // nothing left waiting on the context
+        XtDestroyApplicationContext(app);
+        dyheap_hooks = saved;
+    }
+    // Runs the application's timers until no give-back waits (ten seconds
+    // at most).
+    void idle()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (dyheap_dy_waiting() && std::chrono::steady_clock::now() < end)
+            XtAppProcessEvent(app, XtIMTimer);
+    }
+    // Runs the application's timers until one of the test's own, due after
+    // any give-back started so far, has run.
+    void settle()
+    {
+        bool ran = false;
+        auto done = [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; };
+        XtAppAddTimeOut(app, 3 * dyheap_hooks.delay, done, &ran);
+        while (!ran)
+            XtAppProcessEvent(app, XtIMTimer);
+    }
+    XtAppContext app = nullptr;
+    DyHeapHooks saved{};
+};
+
+TEST_F(GiveBack, ARunOfLargeDrawsGivesBackOnceAfterTheLast)
+{
+    heap_free = DY_GIVE_BACK_FROM;
+    for (int draw = 0; draw < 3; draw++) {
+        dyheap_dy_after_draw(app);
+        EXPECT_TRUE(dyheap_dy_waiting());
+    }
+    EXPECT_EQ(given_back, 0);
+    idle();
+    EXPECT_FALSE(dyheap_dy_waiting());
+    settle();
+    EXPECT_EQ(given_back, 1);
+    // The next large draw waits again.
+    dyheap_dy_after_draw(app);
+    idle();
+    settle();
+    EXPECT_EQ(given_back, 2);
+}
+
+TEST_F(GiveBack, LittleFreeMemoryIsLeftToTheCLibrary)
+{
+    const struct {
+        const char *name;
+        bool large_draw_before;  // a draw that left enough to give back came first
+        size_t left;             // what the draw leaves free
+    } cases[] = {
+        {"nothing free", false, 0},
+        {"just under the bound", false, DY_GIVE_BACK_FROM - 1},
+        {"a small draw after a large one", true, 4096},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        given_back = 0;
+        if (c.large_draw_before) {
+            heap_free = DY_GIVE_BACK_FROM;
+            dyheap_dy_after_draw(app);
+        }
+        heap_free = c.left;
+        dyheap_dy_after_draw(app);
+        EXPECT_FALSE(dyheap_dy_waiting());
+        settle();
+        EXPECT_EQ(given_back, 0);
     }
 }
 
