@@ -9,10 +9,14 @@
 // swings from run to run.  Medians, with the spread and the median of the
 // pairs' ratios.  Then the same graph carrying its titles, notes and axis
 // titles and ten user texts: its redraw beside the bare graph's, in the
-// same sitting.
+// same sitting.  Memory: the process's resident size with the graph just
+// drawn and its peak since the view's first draw (the peak of making the
+// points apart); then with the view left idle until it gave the C
+// library's free memory back, and the redraw after that.
 //
 // Usage: bench_graph [--points N] [--runs N] [--out FILE]   (DISPLAY must name a server)
 
+#include "dyheap.h"
 #include "goobj.h"
 #include "goprop.h"
 #include "graphview.h"
@@ -63,20 +67,17 @@ double median(std::vector<double> v)
 double lowest(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
 double highest(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
 
-// A line of /proc/self/status in megabytes (VmRSS, VmHWM), -1 when absent.
-long status_mb(const char *key)
+// Leaves the graph view idle until it has given the C library's free
+// memory back (dyheap.h), at most ten seconds past its delay; false when
+// no give-back was waiting or it did not come.
+bool idle(XtAppContext app)
 {
-    FILE *f = fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kb = -1;
-    const size_t n = strlen(key);
-    while (fgets(line, sizeof line, f))
-        if (!strncmp(line, key, n) && line[n] == ':')
-            kb = atol(line + n + 1);
-    fclose(f);
-    return kb < 0 ? -1 : kb / 1024;
+    if (!dyheap_dy_waiting())
+        return false;
+    const auto end = Clock::now() + std::chrono::milliseconds(DY_GIVE_BACK_DELAY + 10000);
+    while (dyheap_dy_waiting() && Clock::now() < end)
+        XtAppProcessEvent(app, XtIMAll);
+    return !dyheap_dy_waiting();
 }
 
 std::string load_average()
@@ -181,23 +182,32 @@ int main(int argc, char **argv)
         floor.push_back(f);
         ratio.push_back(v / f);
     }
-    // What the process holds with the graph drawn, and its peak so far.
-    const long resident = status_mb("VmRSS"), peak = status_mb("VmHWM");
+    // What the process holds with the graph drawn, and its peak since the
+    // view first drew; the floor's window points are the benchmark's own.
+    std::vector<XPoint>().swap(px);
+    const long resident = vxbench::status_mb("VmRSS"), peak = vxbench::status_mb("VmHWM");
+    // Then with the view left idle, and the first redraw after that.
+    const bool gave_back = idle(gv.app);
+    const long idle_resident = vxbench::status_mb("VmRSS");
+    const double after_idle = time_view(sizes[runs % 2]);
     annotate(g);
     for (int r = 0; r < runs; r++)
         annotated.push_back(time_view(sizes[r % 2]));
     const double v = median(view), f = median(floor), a = median(annotated);
-    char line[1024];
+    char line[1536];
     snprintf(line, sizeof line,
              "A line graph of %ld points in the graph view (%d x %d canvas, X server %s), medians of %d runs in "
              "turn, load average %s\n\n"
              "    redraw after a resize %.1f ms [%.1f-%.1f]; one XDrawLines of the same points %.1f ms [%.1f-%.1f] "
              "(floor); %.2f x floor (median of the pairs' ratios %.2f [%.2f-%.2f])\n"
              "    with its titles, notes, axis titles and ten user texts %.1f ms; %.2f x the bare graph\n"
-             "    the process resident with the graph drawn %ld MB, at its peak %ld MB\n",
+             "    the process resident with the graph drawn %ld MB, at its peak %ld MB%s (%ld MB with the points "
+             "made, before the view drew them); the view idle %ld MB%s, its first redraw then %.1f ms\n",
              points, cw, ch, ServerVendor(d), runs, load_average().c_str(), v * 1000, lowest(view) * 1000,
              highest(view) * 1000, f * 1000, lowest(floor) * 1000, highest(floor) * 1000, v / f, median(ratio),
-             lowest(ratio), highest(ratio), a * 1000, a / v, resident, peak);
+             lowest(ratio), highest(ratio), a * 1000, a / v, resident, peak,
+             gv.peak_restarted ? " since the view's first draw" : "", gv.input_peak, idle_resident,
+             gave_back ? " (the C library's free memory given back)" : "", after_idle * 1000);
     fputs(line, stdout);
     vxbench::write_report(out, line);
     return 0;

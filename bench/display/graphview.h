@@ -20,6 +20,8 @@
 #include <Xm/Xm.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace vxbench {
@@ -32,6 +34,8 @@ struct GraphView {
     int dataset = -1;
     int width = 0, height = 0;  // the canvas's size
     std::string etc;            // the build's graphics configuration
+    long input_peak = -1;       // the peak (MB) once the points were made, before the view drew them
+    bool peak_restarted = false;  // VmHWM counts from the view's first draw
     AppData ad{};
 };
 
@@ -39,6 +43,33 @@ inline void drain_events(XtAppContext app)
 {
     while (XtAppPending(app))
         XtAppProcessEvent(app, XtIMAll);
+}
+
+// A line of /proc/self/status in megabytes (VmRSS, VmHWM), -1 when absent.
+inline long status_mb(const char *key)
+{
+    FILE *f = fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = strlen(key);
+    while (fgets(line, sizeof line, f))
+        if (!strncmp(line, key, n) && line[n] == ':')
+            kb = atol(line + n + 1);
+    fclose(f);
+    return kb < 0 ? -1 : kb / 1024;
+}
+
+// Starts the process's peak resident memory (VmHWM) again from what it
+// holds now; false where the system does not allow it.
+inline bool restart_peak()
+{
+    FILE *f = fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = fputs("5", f) >= 0;
+    return fclose(f) == 0 && ok;
 }
 
 // Opens the display and builds the graph view over a line graph of
@@ -89,6 +120,11 @@ bool open_graph_view(GraphView &v, const char *program, long points, BeforeReali
         fprintf(stderr, "%s: cannot make the dataset\n", program);
         return false;
     }
+    // The benchmark's own making of the points (its columns, the result
+    // buffer and the dataset's copy, all at once) sets the peak so far; the
+    // view's peak is counted apart.
+    v.input_peak = status_mb("VmHWM");
+    v.peak_restarted = restart_peak();
     // The graph view takes the canvas: one graph over the whole of it, with
     // the dataset set but not drawn yet.
     dygrph_dy_enable_graph_mode(1);
