@@ -1,9 +1,11 @@
 // Memory a draw used for a while and freed stays with the C library, which
 // keeps it for the next draw: a graph of more points than the graph model
 // keeps ready (gokeep.h) builds tens of megabytes of points at each draw.
-// Redraws in quick succession (a resize being dragged) reuse it; once the
-// graph view has drawn nothing for a while, what the C library holds free
-// is given back to the system.
+// Redraws in quick succession (a resize being dragged, a zoom) reuse it;
+// once the graph view has drawn nothing for a while, what the C library
+// holds free is given back to the system.  The next large draw then makes
+// its pages again, a fault each (dear on a virtual machine), hence the
+// wait rather than a give-back after every draw.
 #pragma once
 
 #include <X11/Intrinsic.h>
@@ -14,7 +16,7 @@
 // draw (a small graph's draws leave it alone), and only after this many
 // milliseconds without a draw.
 inline constexpr size_t DY_GIVE_BACK_FROM = 8UL * 1024 * 1024;
-inline constexpr unsigned long DY_GIVE_BACK_DELAY = 1000;
+inline constexpr unsigned long DY_GIVE_BACK_DELAY = 5000;
 
 // How the free memory is measured and given back (the C library's by
 // default); tests put in their own.
