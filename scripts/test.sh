@@ -16,9 +16,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 jobs=$(nproc)
 test_jobs=${VX_TEST_JOBS:-$((2 * jobs))}
+# ccache, where it is there and not turned off, told to keep objects made
+# with the tests' precompiled header.
 launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null && [ -z "${CCACHE_DISABLE:-}" ]; then
+    cc="env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$cc" -DCMAKE_C_COMPILER_LAUNCHER="$cc")
 fi
 build() {  # build <build dir> <cmake options...>
     local dir=$1; shift
