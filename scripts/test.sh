@@ -4,30 +4,64 @@
 # included) and once optimised (build-rel).  The GUI tests start their own
 # Xvfb (a CTest fixture on a free display).  Arguments go to both ctest runs.
 # VX_TEST_BUILDS=sanitize or =release runs only that one.
+#
+# Many tests spend most of their time waiting on an X server, a window or
+# the interpreter, so ctest runs more tests at once than there are
+# processors (VX_TEST_JOBS, twice the processors by default), and the
+# optimised build is compiled at the lowest priority while the sanitizer
+# build's tests run, in the time they leave the processors idle; its
+# output follows theirs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 jobs=$(nproc)
+test_jobs=${VX_TEST_JOBS:-$((2 * jobs))}
+# ccache, where it is there and not turned off, told to keep objects made
+# with the tests' precompiled header.
 launcher=()
-if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null && [ -z "${CCACHE_DISABLE:-}" ]; then
+    cc="env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$cc" -DCMAKE_C_COMPILER_LAUNCHER="$cc")
 fi
-run() {  # run <build dir> <cmake options...>
-    local build=$1; shift
-    echo "== $(basename "$build")"
+build() {  # build <build dir> <cmake options...>
+    local dir=$1; shift
+    echo "== $(basename "$dir")"
     # A configuration or build that fails ends this build's run: the tests
     # of an older build are not run in its place.
-    cmake -S "$root" -B "$build" "${launcher[@]}" "$@" >/dev/null || return 1
-    cmake --build "$build" -j"$jobs" || return 1
-    (cd "$build" && ctest -j"$jobs" --output-on-failure --timeout 600 "${args[@]}")
+    cmake -S "$root" -B "$dir" "${launcher[@]}" "$@" >/dev/null || return 1
+    cmake --build "$dir" -j"$jobs" || return 1
+}
+tests() {  # tests <build dir>
+    (cd "$1" && ctest -j"$test_jobs" --output-on-failure --timeout 600 "${args[@]}")
 }
 args=("$@")
 builds=${VX_TEST_BUILDS:-sanitize release}
+san=${VX_TEST_BUILD:-$root/build-test}
+rel=${VX_TEST_BUILD_REL:-$root/build-rel}
+san_opts=(-DVX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+rel_opts=(-DVX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release)
 status=0
+if [[ $builds == *sanitize* && $builds == *release* ]]; then
+    if build "$san" "${san_opts[@]}"; then
+        log=$(mktemp)
+        trap 'rm -f "$log"' EXIT
+        ( renice -n 19 -p "$BASHPID" >/dev/null; build "$rel" "${rel_opts[@]}" ) >"$log" 2>&1 &
+        rel_pid=$!
+        tests "$san" || status=1
+        rel_ok=0
+        wait "$rel_pid" || rel_ok=1
+        cat "$log"
+        if [ "$rel_ok" -eq 0 ]; then tests "$rel" || status=1; else status=1; fi
+    else
+        status=1
+        build "$rel" "${rel_opts[@]}" && tests "$rel" || status=1
+    fi
+    exit $status
+fi
 if [[ $builds == *sanitize* ]]; then
-    run "${VX_TEST_BUILD:-$root/build-test}" -DVX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug || status=1
+    { build "$san" "${san_opts[@]}" && tests "$san"; } || status=1
 fi
 if [[ $builds == *release* ]]; then
-    run "${VX_TEST_BUILD_REL:-$root/build-rel}" -DVX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release || status=1
+    { build "$rel" "${rel_opts[@]}" && tests "$rel"; } || status=1
 fi
 exit $status
