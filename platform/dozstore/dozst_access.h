@@ -77,6 +77,24 @@ inline std::string data_table(int64_t id)
     return buf;
 }
 
+// The table of a keyed table's keys: each row's key (kb, the bytes of
+// append_key()) and the row's id, so that rewriting the rows in another
+// order leaves it as it is.
+inline std::string key_table(int64_t id)
+{
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "k%09lld", static_cast<long long>(id));
+    return buf;
+}
+
+// Its columns as CREATE TABLE has them.
+inline constexpr const char *KEY_TABLE_COLUMNS = "(kb BLOB PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID";
+
+inline bool keyed(const TableEntry &t)
+{
+    return std::any_of(t.info.def.cols.begin(), t.info.def.cols.end(), [](auto &c) { return c.key; });
+}
+
 // The column that names a table's rows.  The rows lie in the table's
 // order along nat; a sequenced table keeps each row's id (its place in the
 // natural order) in seq, under the index <data>_seq, while one that is
@@ -505,8 +523,10 @@ struct DbAccess {
             // Another connection, one that may write the file, may have
             // brought it to the present layout.
             int64_t format = 0;
-            if (d.older_layout_ && number(d, "SELECT value FROM doz_meta WHERE key='format'", format).ok())
+            if (d.older_layout_ && number(d, "SELECT value FROM doz_meta WHERE key='format'", format).ok()) {
                 d.older_layout_ = format < FORMAT;
+                d.format_ = static_cast<int>(format);
+            }
         }
     }
 
@@ -565,7 +585,7 @@ struct DbAccess {
             def.structure = sqlite3_column_int(st, 4);
             def.location = text_at(st, 5);
             e->info.sequenced = sqlite3_column_int(st, 6);
-            e->older_layout = d.older_layout_;
+            e->older_layout = d.older_layout_ && d.format_ < 2;
             e->info.dname = e->data;
         }
         Stmt st;
