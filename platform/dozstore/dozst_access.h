@@ -506,6 +506,33 @@ struct DbAccess {
         return step(d, "UPDATE doz_relations SET nrows=nrows+? WHERE id=?", delta, id);
     }
 
+    // A sequenced table's rows are found by id through the index on seq,
+    // which SEQUENCE BY leaves to be made when first needed: a table read
+    // in its order, as most are after a SEQUENCE BY, never needs it.  Made
+    // here, before a look by id, unless it is there; a reader that would
+    // have to wait for another connection's change, or may not write the
+    // file, goes without it (the look then reads the table, giving the
+    // same rows).
+    static void index_ids(Database &d, TableEntry &t, bool reading)
+    {
+        if (!t.info.sequenced || t.older_layout || t.ids_indexed)
+            return;
+        const std::string name = t.data + "_seq";
+        int64_t there = 0;
+        if (!number(d, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?", there, 0, &name)
+                 .ok())
+            return;
+        if (!there && !d.older_layout_) {
+            if (reading)
+                sqlite3_busy_timeout(d.db_, 0);
+            there = sqlite3_exec(d.db_, ("CREATE INDEX IF NOT EXISTS " + name + " ON " + t.data + "(seq)").c_str(),
+                                 nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (reading)
+                sqlite3_busy_timeout(d.db_, BUSY_WAIT_MS);
+        }
+        t.ids_indexed = there != 0;
+    }
+
     // A file kept in the older layout is never changed through this
     // connection: it may not write it, and its writes follow the present one.
     static Fault writable(const Database &d)

@@ -231,7 +231,7 @@ CREATE TABLE doz_systables(name TEXT PRIMARY KEY, maxsize INTEGER NOT NULL,
 // process killed at any moment leaves the last commit and nothing after.
 Fault configure_connection(sqlite3 *db)
 {
-    sqlite3_busy_timeout(db, 15000);
+    sqlite3_busy_timeout(db, BUSY_WAIT_MS);
     sqlite3_extended_result_codes(db, 1);
     if (Fault f = exec(db, "PRAGMA journal_mode=WAL"); !f.ok())
         return f;

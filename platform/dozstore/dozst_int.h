@@ -23,6 +23,7 @@ inline constexpr const char *FORCED_LOCK = "forced.lock";
 // (upgrade_row_order()).
 inline constexpr int FORMAT = 3;
 inline constexpr int OLDEST_FORMAT = 1;
+inline constexpr int BUSY_WAIT_MS = 15000;  // how long a call waits for another connection's change
 inline constexpr int MAX_DB_NAME = 8;
 inline constexpr int MAX_TABLE_NAME = 8;
 inline constexpr int MAX_ITEM_NAME = 12;
@@ -71,7 +72,7 @@ Fault hash_plain_passwords(sqlite3 *db);
 // Order (dozst_order.cpp): a data table's rows written anew in an order;
 // a database of an older format brought to FORMAT.
 Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_expr, const std::string &seq_expr,
-                   const std::string &order_by, bool seq_index);
+                   const std::string &order_by);
 // `kept` tells that the file stays as it is because this connection may
 // not write it; it is then read in its own layout.
 Fault upgrade_row_order(sqlite3 *db, int format, bool &kept);
@@ -95,6 +96,9 @@ struct TableEntry {
     // lie in natural order with their ids in nat, and a sequenced table's
     // order is in seq.
     bool older_layout = false;
+    // A sequenced table's index on seq is known to be there (see
+    // DbAccess::index_ids()).
+    bool ids_indexed = false;
 };
 
 struct DbCache {

@@ -87,12 +87,12 @@ Fault run_sql(sqlite3 *db, const std::string &sql)
 // Writes the rows of the data table `dt` anew, in the order `order_by`
 // (SQL over its columns), as a new table taking its place: nat is
 // `nat_expr` (NULL numbers the rows from 1 in that order) and seq is
-// `seq_expr`.  The table's indexes are made again over the new rows, the
-// one on seq only when `seq_index` asks for it.  One pass over the rows
-// and one sort, with SQLite's own sorter.  The key table names the rows'
+// `seq_expr`.  The table's indexes are made again over the new rows, but
+// for the one on seq, made when first needed (DbAccess::index_ids()).
+// One pass over the rows and one sort, with SQLite's own sorter.  The key table names the rows'
 // ids, which stay, and is left as it is.
 Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_expr, const std::string &seq_expr,
-                   const std::string &order_by, bool seq_index)
+                   const std::string &order_by)
 {
     std::string create;
     std::vector<std::string> indexes;
@@ -132,8 +132,13 @@ Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_ex
     const std::string fresh = dt + "_new";
     if (Fault f = run_sql(db, "CREATE TABLE " + fresh + create.substr(open)); !f.ok())
         return f;
-    if (Fault f = run_sql(db, "INSERT INTO " + fresh + " SELECT " + nat_expr + ", " + seq_expr + cols + " FROM " + dt +
-                                  " ORDER BY " + order_by);
+    // Rows numbered from 1 leave nat out of the INSERT: SQLite then numbers
+    // them as they come, without the look for a clash each row's own nat
+    // would take (about a third of the copy's work).
+    const bool numbered = nat_expr == "NULL";
+    const std::string into = numbered ? fresh + "(seq" + cols + ")" : fresh;
+    if (Fault f = run_sql(db, "INSERT INTO " + into + " SELECT " + (numbered ? "" : nat_expr + ", ") + seq_expr + cols +
+                                  " FROM " + dt + " ORDER BY " + order_by);
         !f.ok())
         return f;
     if (Fault f = run_sql(db, "DROP TABLE " + dt); !f.ok())
@@ -143,7 +148,7 @@ Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_ex
     for (const std::string &sql : indexes)
         if (Fault f = run_sql(db, sql); !f.ok())
             return f;
-    return seq_index ? run_sql(db, "CREATE INDEX " + dt + "_seq ON " + dt + "(seq)") : Fault{};
+    return {};
 }
 
 namespace {
@@ -231,7 +236,7 @@ Fault upgrade_row_order(sqlite3 *db, int format, bool &kept)
         // order in seq.
         for (size_t i = 0; f.ok() && now < 2 && i < tables.size(); ++i)
             if (tables[i].second)
-                f = rewrite_rows(db, data_table(tables[i].first), "NULL", "nat", "seq IS NULL, seq, nat", true);
+                f = rewrite_rows(db, data_table(tables[i].first), "NULL", "nat", "seq IS NULL, seq, nat");
         for (size_t i = 0; f.ok() && i < tables.size(); ++i)
             f = keys_apart(db, tables[i].first, tables[i].second);
         if (f.ok())
@@ -267,7 +272,7 @@ Fault Database::sequence(const std::string &name, std::span<const RowId> order)
             const std::string by = static_cast<int64_t>(order.size()) == rows
                                        ? "doz_place(" + idc + ")"
                                        : "doz_place(" + idc + ") IS NULL, doz_place(" + idc + "), " + idc;
-            Fault f = rewrite_rows(db_, t->data, "NULL", idc, by, true);
+            Fault f = rewrite_rows(db_, t->data, "NULL", idc, by);
             sqlite3_create_function_v2(db_, "doz_place", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
             if (!f.ok())
                 return f;
@@ -276,7 +281,12 @@ Fault Database::sequence(const std::string &name, std::span<const RowId> order)
             if (places.found == static_cast<int64_t>(order.size()))
                 return DbAccess::exec(*this, "UPDATE doz_relations SET sequenced=1 WHERE id=" + std::to_string(t->id));
         }
-        // The first id not stored or named twice (the change is undone).
+        // The first id not stored or named twice (the change is undone),
+        // each looked up through the index on seq.
+        if (look == "seq")
+            if (Fault f = DbAccess::exec(*this, "CREATE INDEX IF NOT EXISTS " + t->data + "_seq ON " + t->data + "(seq)");
+                !f.ok())
+                return f;
         std::set<RowId> seen;
         for (RowId id : order) {
             int64_t there = 0;
@@ -358,7 +368,7 @@ Fault Database::sequence_by(const std::string &name, std::span<const OrderColumn
         StopProbe probe{&stop};
         if (stop)
             sqlite3_progress_handler(db_, 1000, stop_probe, &probe);
-        Fault f = rewrite_rows(db_, t->data, "NULL", id_column(*t), order, true);
+        Fault f = rewrite_rows(db_, t->data, "NULL", id_column(*t), order);
         if (stop)
             sqlite3_progress_handler(db_, 0, nullptr, nullptr);
         if (probe.stopped) {
@@ -429,8 +439,7 @@ Fault Database::unsequence(const std::string &name)
                 return f;
             Fault f = order == StoredOrder::SAME
                           ? DbAccess::exec(*this, "DROP INDEX IF EXISTS " + t->data + "_seq")
-                          : rewrite_rows(db_, t->data, "seq", "NULL", order == StoredOrder::ASCENDING ? "nat" : "+seq",
-                                         false);
+                          : rewrite_rows(db_, t->data, "seq", "NULL", order == StoredOrder::ASCENDING ? "nat" : "+seq");
             if (!f.ok())
                 return f;
         }

@@ -120,6 +120,7 @@ Fault Database::insert(const std::string &name, const std::vector<doz::Value> &r
     const auto &t = r.t;
     const std::string &key = r.key;
     const bool has_key = r.has_key;
+    DbAccess::index_ids(*this, *t, false);
     Change change(*this, db_, txn_, savepoints_);
     if (Fault f = change.start(); !f.ok())
         return f;
@@ -225,6 +226,7 @@ struct AppendState {
         has_key = keyed(*t);
         if (Fault f = DbAccess::not_used_by_other(db, *t); !f.ok())
             return f;
+        DbAccess::index_ids(db, *t, false);
         if (Fault f = change.start(); !f.ok())
             return f;
         const std::string keys = key_table(t->id);
@@ -527,6 +529,7 @@ Fault Database::update(const std::string &name, RowId id, const std::vector<doz:
     const auto &t = r.t;
     const std::string &key = r.key;
     const bool has_key = r.has_key;
+    DbAccess::index_ids(*this, *t, false);
     Change change(*this, db_, txn_, savepoints_);
     if (Fault f = change.start(); !f.ok())
         return f;
@@ -573,6 +576,7 @@ Fault Database::erase(const std::string &name, RowId id)
     std::shared_ptr<TableEntry> t;
     if (Fault f = DbAccess::changeable_table(*this, name, t); !f.ok())
         return f;
+    DbAccess::index_ids(*this, *t, false);
     Change change(*this, db_, txn_, savepoints_);
     if (Fault f = change.start(); !f.ok())
         return f;
@@ -632,6 +636,7 @@ Fault Database::get(const std::string &name, RowId id, std::vector<doz::Value> &
         row = r.rows[static_cast<size_t>(id - 1)];
         return {};
     }
+    DbAccess::index_ids(*this, *t, true);
     S st;
     if (Fault f = DbAccess::prep(*this, select_list(*t) + " WHERE " + id_column(*t) + "=?", st); !f.ok())
         return f;
@@ -696,6 +701,8 @@ Fault Database::fetch(const std::string &name, Fetch where, RowId current, RowId
               " DESC LIMIT 1";
         break;
     }
+    if (where != Fetch::FIRST && where != Fetch::LAST)
+        DbAccess::index_ids(*this, *t, true);
     if (where == Fetch::NEXT || where == Fetch::PREVIOUS) {
         // Moving needs a current row that is still stored.
         std::vector<doz::Value> scratch;

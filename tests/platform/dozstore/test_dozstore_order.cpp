@@ -145,6 +145,12 @@ TEST_F(StoreTest, SequencingKeepsTheTablesIndexesAndAnEmptyTableTakesRows)
     ASSERT_FAULT_OK(db->sequence("T", std::vector<RowId>{ids[1], ids[2], ids[0]}));
     const std::string indexes = "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='d000000001' "
                                 "AND sql IS NOT NULL ORDER BY name";
+    // The index of the ids comes with the first look by id, not with the
+    // rows' new order.
+    EXPECT_EQ(raw_rows(server, indexes), (std::vector<std::string>{"d000000001_x" + std::to_string(xno)}));
+    std::vector<doz::Value> row;
+    ASSERT_FAULT_OK(db->get("T", ids[0], row));
+    EXPECT_EQ(row[0].e[0].i, 3);
     EXPECT_EQ(raw_rows(server, indexes),
               (std::vector<std::string>{"d000000001_seq", "d000000001_x" + std::to_string(xno)}));
     ASSERT_FAULT_OK(db->unsequence("T"));
