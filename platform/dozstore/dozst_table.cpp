@@ -157,8 +157,9 @@ Fault Database::create_table(const TableDef &in, int default_priv)
         sql += ")";
         if (Fault f = DbAccess::exec(*this, sql); !f.ok())
             return f;
-        // The index on seq comes with SEQUENCE BY (rows added to a table
-        // that is not sequenced keep one index less up to date).
+        // The index on seq comes with the first look by id in a sequenced
+        // table (rows added to a table that is not sequenced keep one index
+        // less up to date); the keys have a table of their own.
         if (keyed)
             if (Fault f = DbAccess::exec(*this, "CREATE TABLE " + key_table(id) + KEY_TABLE_COLUMNS); !f.ok())
                 return f;
