@@ -77,6 +77,24 @@ inline std::string data_table(int64_t id)
     return buf;
 }
 
+// The table of a keyed table's keys: each row's key (kb, the bytes of
+// append_key()) and the row's id, so that rewriting the rows in another
+// order leaves it as it is.
+inline std::string key_table(int64_t id)
+{
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "k%09lld", static_cast<long long>(id));
+    return buf;
+}
+
+// Its columns as CREATE TABLE has them.
+inline constexpr const char *KEY_TABLE_COLUMNS = "(kb BLOB PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID";
+
+inline bool keyed(const TableEntry &t)
+{
+    return std::any_of(t.info.def.cols.begin(), t.info.def.cols.end(), [](auto &c) { return c.key; });
+}
+
 // The column that names a table's rows.  The rows lie in the table's
 // order along nat; a sequenced table keeps each row's id (its place in the
 // natural order) in seq, under the index <data>_seq, while one that is
@@ -488,6 +506,33 @@ struct DbAccess {
         return step(d, "UPDATE doz_relations SET nrows=nrows+? WHERE id=?", delta, id);
     }
 
+    // A sequenced table's rows are found by id through the index on seq,
+    // which SEQUENCE BY leaves to be made when first needed: a table read
+    // in its order, as most are after a SEQUENCE BY, never needs it.  Made
+    // here, before a look by id, unless it is there; a reader that would
+    // have to wait for another connection's change, or may not write the
+    // file, goes without it (the look then reads the table, giving the
+    // same rows).
+    static void index_ids(Database &d, TableEntry &t, bool reading)
+    {
+        if (!t.info.sequenced || t.older_layout || t.ids_indexed)
+            return;
+        const std::string name = t.data + "_seq";
+        int64_t there = 0;
+        if (!number(d, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?", there, 0, &name)
+                 .ok())
+            return;
+        if (!there && !d.older_layout_) {
+            if (reading)
+                sqlite3_busy_timeout(d.db_, 0);
+            there = sqlite3_exec(d.db_, ("CREATE INDEX IF NOT EXISTS " + name + " ON " + t.data + "(seq)").c_str(),
+                                 nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (reading)
+                sqlite3_busy_timeout(d.db_, BUSY_WAIT_MS);
+        }
+        t.ids_indexed = there != 0;
+    }
+
     // A file kept in the older layout is never changed through this
     // connection: it may not write it, and its writes follow the present one.
     static Fault writable(const Database &d)
@@ -505,8 +550,10 @@ struct DbAccess {
             // Another connection, one that may write the file, may have
             // brought it to the present layout.
             int64_t format = 0;
-            if (d.older_layout_ && number(d, "SELECT value FROM doz_meta WHERE key='format'", format).ok())
+            if (d.older_layout_ && number(d, "SELECT value FROM doz_meta WHERE key='format'", format).ok()) {
                 d.older_layout_ = format < FORMAT;
+                d.format_ = static_cast<int>(format);
+            }
         }
     }
 
@@ -565,7 +612,7 @@ struct DbAccess {
             def.structure = sqlite3_column_int(st, 4);
             def.location = text_at(st, 5);
             e->info.sequenced = sqlite3_column_int(st, 6);
-            e->older_layout = d.older_layout_;
+            e->older_layout = d.older_layout_ && d.format_ < 2;
             e->info.dname = e->data;
         }
         Stmt st;

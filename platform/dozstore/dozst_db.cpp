@@ -231,7 +231,7 @@ CREATE TABLE doz_systables(name TEXT PRIMARY KEY, maxsize INTEGER NOT NULL,
 // process killed at any moment leaves the last commit and nothing after.
 Fault configure_connection(sqlite3 *db)
 {
-    sqlite3_busy_timeout(db, 15000);
+    sqlite3_busy_timeout(db, BUSY_WAIT_MS);
     sqlite3_extended_result_codes(db, 1);
     if (Fault f = exec(db, "PRAGMA journal_mode=WAL"); !f.ok())
         return f;
@@ -611,6 +611,7 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
         format = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
         const bool good = format >= OLDEST_FORMAT && format <= FORMAT;
         sqlite3_finalize(st);
+        d->format_ = format;
         if (!good) {
             fault = db_fault(NOT_A_DATABASE, dir + "/" + DB_FILE);
             return false;
@@ -696,6 +697,8 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
             return db_fault(DB_IN_USE, name);
         }
         Fault f = upgrade_row_order(d->db_, format, d->older_layout_);
+        if (f.ok() && !d->older_layout_)
+            d->format_ = FORMAT;
         if (mode == OpenMode::SHARED && !try_flock(fd, LOCK_SH))
             return f.ok() ? db_fault(DB_EXCLUSIVE, name) : f;
         if (mode == OpenMode::FORCED)

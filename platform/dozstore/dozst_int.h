@@ -15,11 +15,15 @@ namespace dozstore {
 inline constexpr const char *DB_FILE = "doz.sqlite";
 inline constexpr const char *OPEN_LOCK = "open.lock";
 inline constexpr const char *FORCED_LOCK = "forced.lock";
-// Format 2 keeps a sequenced table's rows in its order (seq holding each
-// row's id); format 1, kept in natural order with the order in seq, is
-// rewritten at the first open (upgrade_row_order()).
-inline constexpr int FORMAT = 2;
+// Format 3 keeps a sequenced table's rows in its order (seq holding each
+// row's id) and a keyed table's keys in a table of their own naming the
+// rows' ids; format 2 kept each key in its row (kb) under an index naming
+// the row's place, and format 1 kept a sequenced table in natural order
+// with the order in seq.  Both are rewritten at the first open
+// (upgrade_row_order()).
+inline constexpr int FORMAT = 3;
 inline constexpr int OLDEST_FORMAT = 1;
+inline constexpr int BUSY_WAIT_MS = 15000;  // how long a call waits for another connection's change
 inline constexpr int MAX_DB_NAME = 8;
 inline constexpr int MAX_TABLE_NAME = 8;
 inline constexpr int MAX_ITEM_NAME = 12;
@@ -68,7 +72,7 @@ Fault hash_plain_passwords(sqlite3 *db);
 // Order (dozst_order.cpp): a data table's rows written anew in an order;
 // a database of an older format brought to FORMAT.
 Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_expr, const std::string &seq_expr,
-                   const std::string &order_by, bool seq_index, bool key_first);
+                   const std::string &order_by);
 // `kept` tells that the file stays as it is because this connection may
 // not write it; it is then read in its own layout.
 Fault upgrade_row_order(sqlite3 *db, int format, bool &kept);
@@ -88,10 +92,13 @@ struct TableEntry {
     // No real of the table is stored as bytes (see plain_reals_key()), so
     // SQLite compares its real columns exactly as the query language does.
     bool plain_reals = false;
-    // Read from a file of the older layout (see Database::older_layout_):
-    // the rows lie in natural order with their ids in nat, and a sequenced
-    // table's order is in seq.
+    // Read from a file of format 1 (see Database::older_layout_): the rows
+    // lie in natural order with their ids in nat, and a sequenced table's
+    // order is in seq.
     bool older_layout = false;
+    // A sequenced table's index on seq is known to be there (see
+    // DbAccess::index_ids()).
+    bool ids_indexed = false;
 };
 
 struct DbCache {

@@ -1,8 +1,9 @@
 // A table's order: SEQUENCE t BY ... and SEQUENCE t write the table's rows
 // anew in the order reads are to follow, so that every read goes along the
-// table once, without a sort.  Databases whose sequenced tables were kept
-// in natural order with a position beside each row are rewritten so at
-// their first open.
+// table once, without a sort; the key table names the rows' ids and stays
+// as it is.  Databases of the older formats (sequenced tables kept in
+// natural order with a position beside each row; keys in the rows under
+// an index naming their places) are rewritten so at their first open.
 
 #include "dozst_access.h"
 
@@ -86,16 +87,13 @@ Fault run_sql(sqlite3 *db, const std::string &sql)
 // Writes the rows of the data table `dt` anew, in the order `order_by`
 // (SQL over its columns), as a new table taking its place: nat is
 // `nat_expr` (NULL numbers the rows from 1 in that order) and seq is
-// `seq_expr`.  The table's indexes are made again over the new rows, the
-// one on seq only when `seq_index` asks for it.  One pass over the rows
-// and one sort, with SQLite's own sorter.  With `key_first` (the rows go
-// in the order of their keys) the key index is made before the rows go
-// in, each key then added at its end, instead of sorted afterwards.
+// `seq_expr`.  The table's indexes are made again over the new rows, but
+// for the one on seq, made when first needed (DbAccess::index_ids()).
+// One pass over the rows and one sort, with SQLite's own sorter.  The key table names the rows'
+// ids, which stay, and is left as it is.
 Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_expr, const std::string &seq_expr,
-                   const std::string &order_by, bool seq_index, bool key_first)
+                   const std::string &order_by)
 {
-    const std::string key_index = dt + "_key";
-    std::string key_sql;
     std::string create;
     std::vector<std::string> indexes;
     {
@@ -108,8 +106,6 @@ Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_ex
                 const std::string type = text_of(st, 0), name = text_of(st, 1), sql = text_of(st, 2);
                 if (type == "table")
                     create = sql;
-                else if (type == "index" && key_first && name == key_index)
-                    key_sql = sql;
                 else if (type == "index" && name != dt + "_seq")
                     indexes.push_back(sql);
             }
@@ -136,15 +132,13 @@ Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_ex
     const std::string fresh = dt + "_new";
     if (Fault f = run_sql(db, "CREATE TABLE " + fresh + create.substr(open)); !f.ok())
         return f;
-    // The old table's key index goes first: the name is the new one's.
-    if (!key_sql.empty()) {
-        if (Fault f = run_sql(db, "DROP INDEX " + key_index); !f.ok())
-            return f;
-        if (Fault f = run_sql(db, "CREATE UNIQUE INDEX " + key_index + " ON " + fresh + "(kb)"); !f.ok())
-            return f;
-    }
-    if (Fault f = run_sql(db, "INSERT INTO " + fresh + " SELECT " + nat_expr + ", " + seq_expr + cols + " FROM " + dt +
-                                  " ORDER BY " + order_by);
+    // Rows numbered from 1 leave nat out of the INSERT: SQLite then numbers
+    // them as they come, without the look for a clash each row's own nat
+    // would take (about a third of the copy's work).
+    const bool numbered = nat_expr == "NULL";
+    const std::string into = numbered ? fresh + "(seq" + cols + ")" : fresh;
+    if (Fault f = run_sql(db, "INSERT INTO " + into + " SELECT " + (numbered ? "" : nat_expr + ", ") + seq_expr + cols +
+                                  " FROM " + dt + " ORDER BY " + order_by);
         !f.ok())
         return f;
     if (Fault f = run_sql(db, "DROP TABLE " + dt); !f.ok())
@@ -154,8 +148,57 @@ Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_ex
     for (const std::string &sql : indexes)
         if (Fault f = run_sql(db, sql); !f.ok())
             return f;
-    return seq_index ? run_sql(db, "CREATE INDEX " + dt + "_seq ON " + dt + "(seq)") : Fault{};
+    return {};
 }
+
+namespace {
+
+// A data table of format 2 brought to format 3: its keys (kb, under the
+// unique index <data>_key naming each row's place) moved into the key
+// table, naming the rows' ids, and kb taken out of the rows.
+Fault keys_apart(sqlite3 *db, int64_t rel, bool sequenced)
+{
+    const std::string dt = data_table(rel);
+    bool has_kb = false;
+    {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(db, ("SELECT name FROM pragma_table_info('" + dt + "')").c_str(), -1, &st, nullptr);
+        while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            has_kb |= text_of(st, 0) == "kb";
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK)
+            return sql_fault(db, rc);
+    }
+    if (!has_kb)
+        return {};
+    int64_t keyed = 0;
+    {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM doz_columns WHERE rel=? AND key<>0", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, rel);
+            if ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                keyed = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW)
+            return sql_fault(db, rc);
+    }
+    if (keyed) {
+        const std::string kt = key_table(rel);
+        if (Fault f = run_sql(db, "CREATE TABLE " + kt + KEY_TABLE_COLUMNS); !f.ok())
+            return f;
+        if (Fault f = run_sql(db, "INSERT INTO " + kt + " SELECT kb, " + (sequenced ? "seq" : "nat") + " FROM " + dt +
+                                      " WHERE kb IS NOT NULL ORDER BY kb");
+            !f.ok())
+            return f;
+    }
+    if (Fault f = run_sql(db, "DROP INDEX IF EXISTS " + dt + "_key"); !f.ok())
+        return f;
+    return run_sql(db, "ALTER TABLE " + dt + " DROP COLUMN kb");
+}
+
+}  // namespace
 
 // Brings a file of an older format to FORMAT in one transaction: a
 // process ended half-way leaves the file as it was, to be done again at
@@ -177,20 +220,25 @@ Fault upgrade_row_order(sqlite3 *db, int format, bool &kept)
     Fault f;
     sqlite3_stmt *st = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT value FROM doz_meta WHERE key='format'", -1, &st, nullptr);
-    const bool still = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) < FORMAT;
+    // Read again: another connection may have done it meanwhile.
+    const int now = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : FORMAT;
     sqlite3_finalize(st);
-    if (still) {  // another connection may have done it meanwhile
-        std::vector<int64_t> ids;
-        rc = sqlite3_prepare_v2(db, "SELECT id FROM doz_relations WHERE sequenced<>0", -1, &st, nullptr);
+    if (now < FORMAT) {
+        std::vector<std::pair<int64_t, bool>> tables;  // id, sequenced
+        rc = sqlite3_prepare_v2(db, "SELECT id, sequenced FROM doz_relations", -1, &st, nullptr);
         if (rc == SQLITE_OK)
             while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                ids.push_back(sqlite3_column_int64(st, 0));
+                tables.emplace_back(sqlite3_column_int64(st, 0), sqlite3_column_int(st, 1) != 0);
         if (rc != SQLITE_DONE)
             f = sql_fault(db, rc);
         sqlite3_finalize(st);
-        // Such a table kept its rows by id (nat) and its order in seq.
-        for (size_t i = 0; f.ok() && i < ids.size(); ++i)
-            f = rewrite_rows(db, data_table(ids[i]), "NULL", "nat", "seq IS NULL, seq, nat", true, false);
+        // In format 1 a sequenced table kept its rows by id (nat) and its
+        // order in seq.
+        for (size_t i = 0; f.ok() && now < 2 && i < tables.size(); ++i)
+            if (tables[i].second)
+                f = rewrite_rows(db, data_table(tables[i].first), "NULL", "nat", "seq IS NULL, seq, nat");
+        for (size_t i = 0; f.ok() && i < tables.size(); ++i)
+            f = keys_apart(db, tables[i].first, tables[i].second);
         if (f.ok())
             f = set_meta(db, "format", FORMAT);
     }
@@ -224,7 +272,7 @@ Fault Database::sequence(const std::string &name, std::span<const RowId> order)
             const std::string by = static_cast<int64_t>(order.size()) == rows
                                        ? "doz_place(" + idc + ")"
                                        : "doz_place(" + idc + ") IS NULL, doz_place(" + idc + "), " + idc;
-            Fault f = rewrite_rows(db_, t->data, "NULL", idc, by, true, false);
+            Fault f = rewrite_rows(db_, t->data, "NULL", idc, by);
             sqlite3_create_function_v2(db_, "doz_place", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
             if (!f.ok())
                 return f;
@@ -233,7 +281,12 @@ Fault Database::sequence(const std::string &name, std::span<const RowId> order)
             if (places.found == static_cast<int64_t>(order.size()))
                 return DbAccess::exec(*this, "UPDATE doz_relations SET sequenced=1 WHERE id=" + std::to_string(t->id));
         }
-        // The first id not stored or named twice (the change is undone).
+        // The first id not stored or named twice (the change is undone),
+        // each looked up through the index on seq.
+        if (look == "seq")
+            if (Fault f = DbAccess::exec(*this, "CREATE INDEX IF NOT EXISTS " + t->data + "_seq ON " + t->data + "(seq)");
+                !f.ok())
+                return f;
         std::set<RowId> seen;
         for (RowId id : order) {
             int64_t there = 0;
@@ -315,7 +368,7 @@ Fault Database::sequence_by(const std::string &name, std::span<const OrderColumn
         StopProbe probe{&stop};
         if (stop)
             sqlite3_progress_handler(db_, 1000, stop_probe, &probe);
-        Fault f = rewrite_rows(db_, t->data, "NULL", id_column(*t), order, true, false);
+        Fault f = rewrite_rows(db_, t->data, "NULL", id_column(*t), order);
         if (stop)
             sqlite3_progress_handler(db_, 0, nullptr, nullptr);
         if (probe.stopped) {
@@ -363,68 +416,6 @@ Fault stored_order(sqlite3 *db, const std::string &dt, StoredOrder &out)
     return rc == SQLITE_DONE ? Fault{} : sql_fault(db, rc);
 }
 
-// Whether the keys of a sequenced table ascend with its rows' ids, as they
-// do where rows were added in the order of their keys: read along the key
-// index (which holds each row's place), each place taken to its row's id.
-// Rows lying in ascending ids (`by_place`) are their own guide; others are
-// looked up in a table of the ids by place, read along the table first
-// (not made when the places lie too far apart).
-Fault keys_follow_ids(sqlite3 *db, const std::string &dt, bool by_place, bool &out)
-{
-    out = false;
-    std::vector<int64_t> id_of;  // by place; 0 where there is no row
-    if (!by_place) {
-        int64_t rows = 0, top = 0;
-        {
-            sqlite3_stmt *st = nullptr;
-            int rc = sqlite3_prepare_v2(db, ("SELECT count(*), max(nat) FROM " + dt).c_str(), -1, &st, nullptr);
-            if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-                rows = sqlite3_column_int64(st, 0);
-                top = sqlite3_column_int64(st, 1);
-                rc = SQLITE_DONE;
-            }
-            sqlite3_finalize(st);
-            if (rc != SQLITE_DONE)
-                return sql_fault(db, rc);
-        }
-        if (top < 0 || static_cast<uint64_t>(top) >= 4 * static_cast<uint64_t>(rows) + 64)
-            return {};
-        id_of.assign(static_cast<size_t>(top) + 1, 0);
-        sqlite3_stmt *st = nullptr;
-        int rc = sqlite3_prepare_v2(db, ("SELECT nat, seq FROM " + dt).c_str(), -1, &st, nullptr);
-        if (rc != SQLITE_OK)
-            return sql_fault(db, rc);
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const int64_t nat = sqlite3_column_int64(st, 0);
-            if (nat >= 0 && nat <= top)
-                id_of[static_cast<size_t>(nat)] = sqlite3_column_int64(st, 1);
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            return sql_fault(db, rc);
-    }
-    sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db, ("SELECT nat FROM " + dt + " INDEXED BY " + dt + "_key ORDER BY kb").c_str(), -1,
-                                &st, nullptr);
-    if (rc != SQLITE_OK)
-        return sql_fault(db, rc);
-    bool ascending = true;
-    int64_t last = 0;  // ids start at 1
-    while (ascending && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const int64_t nat = sqlite3_column_int64(st, 0);
-        const int64_t id = by_place                                                  ? nat
-                           : nat >= 0 && static_cast<size_t>(nat) < id_of.size() ? id_of[static_cast<size_t>(nat)]
-                                                                                  : 0;
-        ascending = id > last;
-        last = id;
-    }
-    sqlite3_finalize(st);
-    if (ascending && rc != SQLITE_DONE)
-        return sql_fault(db, rc);
-    out = ascending;
-    return {};
-}
-
 }  // namespace
 
 Fault Database::unsequence(const std::string &name)
@@ -446,15 +437,9 @@ Fault Database::unsequence(const std::string &name)
             StoredOrder order;
             if (Fault f = stored_order(db_, t->data, order); !f.ok())
                 return f;
-            bool key_first = false;
-            const bool keyed = std::any_of(t->info.def.cols.begin(), t->info.def.cols.end(), [](auto &c) { return c.key; });
-            if (order != StoredOrder::SAME && keyed)
-                if (Fault f = keys_follow_ids(db_, t->data, order == StoredOrder::ASCENDING, key_first); !f.ok())
-                    return f;
             Fault f = order == StoredOrder::SAME
                           ? DbAccess::exec(*this, "DROP INDEX IF EXISTS " + t->data + "_seq")
-                          : rewrite_rows(db_, t->data, "seq", "NULL", order == StoredOrder::ASCENDING ? "nat" : "+seq",
-                                         false, key_first);
+                          : rewrite_rows(db_, t->data, "seq", "NULL", order == StoredOrder::ASCENDING ? "nat" : "+seq");
             if (!f.ok())
                 return f;
         }

@@ -21,19 +21,21 @@ Fault check_row(const TableEntry &t, const std::vector<doz::Value> &row, std::st
     return {};
 }
 
-bool keyed(const TableEntry &t)
+// A row's values as parameters, from the second on.
+void bind_row(sqlite3_stmt *st, const std::vector<doz::Value> &row)
 {
-    return std::any_of(t.info.def.cols.begin(), t.info.def.cols.end(), [](auto &c) { return c.key; });
-}
-
-// A row's parameters: its key (when the table has one) first, then its
-// values from the second on.
-void bind_row(sqlite3_stmt *st, const std::string *key, const std::vector<doz::Value> &row)
-{
-    if (key)
-        sqlite3_bind_blob(st, 1, key->data(), static_cast<int>(key->size()), SQLITE_TRANSIENT);
     for (size_t i = 0; i < row.size(); ++i)
         bind_value(st, static_cast<int>(i) + 2, row[i]);
+}
+
+// The key of a row as stored (the key columns' values, see append_key()).
+std::string key_of(const TableEntry &t, const std::vector<doz::Value> &row, bool ordered)
+{
+    std::string key;
+    for (size_t i = 0; i < t.info.def.cols.size() && i < row.size(); ++i)
+        if (t.info.def.cols[i].key)
+            append_key(key, row[i], ordered);
+    return key;
 }
 
 // The head of an INSERT of new rows: nat is left out, so that SQLite
@@ -41,7 +43,7 @@ void bind_row(sqlite3_stmt *st, const std::string *key, const std::vector<doz::V
 // statement journal (a copy of every page the statement changes) for it.
 std::string insert_head(const TableEntry &t)
 {
-    std::string sql = "INSERT INTO " + t.data + "(seq, kb";
+    std::string sql = "INSERT INTO " + t.data + "(seq";
     for (size_t i = 0; i < t.info.def.cols.size(); ++i)
         sql += ", c" + std::to_string(i);
     return sql + ") VALUES";
@@ -74,19 +76,37 @@ Fault row_of_key(Database &db, const RowTarget &r, RowId except, RowId &found)
     found = 0;
     if (!r.has_key)
         return {};
-    const std::string idc = id_column(*r.t);
     DbAccess::Stmt st;
-    if (Fault f = DbAccess::prep(db, "SELECT " + idc + " FROM " + r.t->data + " WHERE kb=? AND " + idc + "<>?", st);
-        !f.ok())
+    if (Fault f = DbAccess::prep(db, "SELECT id FROM " + key_table(r.t->id) + " WHERE kb=?", st); !f.ok())
         return f;
     sqlite3_bind_blob(st, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 2, except);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW)
-        found = sqlite3_column_int64(st, 0);
+        found = sqlite3_column_int64(st, 0) == except ? 0 : sqlite3_column_int64(st, 0);
     else if (rc != SQLITE_DONE)
         return sql_fault(sqlite3_db_handle(st), rc);
     return {};
+}
+
+// The key table's entry of a row: `key` added for `id`, or taken away.
+Fault add_key(Database &db, const TableEntry &t, const std::string &key, RowId id)
+{
+    DbAccess::Stmt st;
+    if (Fault f = DbAccess::prep(db, "INSERT INTO " + key_table(t.id) + " VALUES(?, ?)", st); !f.ok())
+        return f;
+    sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, id);
+    return DbAccess::run(db, st);
+}
+
+Fault drop_key(Database &db, const TableEntry &t, const std::string &key, RowId id)
+{
+    DbAccess::Stmt st;
+    if (Fault f = DbAccess::prep(db, "DELETE FROM " + key_table(t.id) + " WHERE kb=? AND id=?", st); !f.ok())
+        return f;
+    sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, id);
+    return DbAccess::run(db, st);
 }
 
 }  // namespace
@@ -100,6 +120,7 @@ Fault Database::insert(const std::string &name, const std::vector<doz::Value> &r
     const auto &t = r.t;
     const std::string &key = r.key;
     const bool has_key = r.has_key;
+    DbAccess::index_ids(*this, *t, false);
     Change change(*this, db_, txn_, savepoints_);
     if (Fault f = change.start(); !f.ok())
         return f;
@@ -129,24 +150,25 @@ Fault Database::insert(const std::string &name, const std::vector<doz::Value> &r
         }
         std::string sql = insert_head(*t) + "(";
         sql += t->info.sequenced ? "(SELECT coalesce(max(seq), 0) + 1 FROM " + t->data + ")" : "NULL";
-        sql += ", ?";
         for (size_t i = 0; i < row.size(); ++i)
-            sql += ", ?";
+            sql += ", ?" + std::to_string(i + 2);
         sql += ")";
         S st;
         if (Fault f = DbAccess::prep(*this, sql, st); !f.ok())
             return f;
-        bind_row(st, has_key ? &key : nullptr, row);
+        bind_row(st, row);
         if (Fault f = DbAccess::run(*this, st); !f.ok())
             return f;
-        if (id_out) {
-            *id_out = sqlite3_last_insert_rowid(db_);
-            if (t->info.sequenced)
-                if (Fault f = DbAccess::number(*this, "SELECT seq FROM " + t->data + " WHERE nat=?", *id_out, 0,
-                                               nullptr, *id_out);
-                    !f.ok())
-                    return f;
-        }
+        RowId id = sqlite3_last_insert_rowid(db_);
+        if (t->info.sequenced)
+            if (Fault f = DbAccess::number(*this, "SELECT seq FROM " + t->data + " WHERE nat=?", id, 0, nullptr, id);
+                !f.ok())
+                return f;
+        if (has_key)
+            if (Fault f = add_key(*this, *t, key, id); !f.ok())
+                return f;
+        if (id_out)
+            *id_out = id;
         what = Inserted::NEW;
         return DbAccess::count_rows(*this, t->id, 1);
     }();
@@ -158,9 +180,10 @@ struct AppendState {
     std::shared_ptr<TableEntry> t;
     Change change;
     bool has_key = false;
-    sqlite3_stmt *find = nullptr;  // the row of a key
-    sqlite3_stmt *add = nullptr;   // a new row: seq, key, values
-    sqlite3_stmt *add_new = nullptr;  // the same, doing nothing when the key is stored
+    sqlite3_stmt *find = nullptr;      // the id of a key
+    sqlite3_stmt *add = nullptr;       // a new row: seq, values
+    sqlite3_stmt *add_key = nullptr;   // a key and its row's id, nothing done when the key is stored
+    sqlite3_stmt *drop_row = nullptr;  // a row just added whose key proved stored
     int64_t rows = 0;              // rows stored (kept for FIXED tables)
     int64_t next_seq = 0;          // the id of the next row of a sequenced table
     int64_t added = 0;
@@ -168,9 +191,10 @@ struct AppendState {
     Fault failed;
     std::string key;
     // Rows waiting to go in together (add_counted()): up to `batch` of
-    // them, then one statement of that many rows.
+    // them, then one statement of that many rows (and one of their keys).
     size_t batch = 0;              // 0: no waiting (a FIXED or sequenced table)
     sqlite3_stmt *add_many = nullptr;
+    sqlite3_stmt *add_keys = nullptr;
     std::vector<std::vector<doz::Value>> waiting;
     std::vector<std::string> waiting_keys;
     size_t n_waiting = 0;
@@ -181,11 +205,20 @@ struct AppendState {
     }
     ~AppendState()
     {
-        for (sqlite3_stmt *st : {find, add, add_new, add_many})
+        for (sqlite3_stmt *st : {find, add, add_key, drop_row, add_many, add_keys})
             if (st) {
                 sqlite3_reset(st);
                 sqlite3_clear_bindings(st);
             }
+    }
+
+    Fault prep(const std::string &sql, sqlite3_stmt *&out)
+    {
+        DbAccess::Stmt st;
+        if (Fault f = DbAccess::prep(db, sql, st); !f.ok())
+            return f;
+        out = std::exchange(st.s, nullptr);
+        return {};
     }
 
     Fault open()
@@ -193,27 +226,27 @@ struct AppendState {
         has_key = keyed(*t);
         if (Fault f = DbAccess::not_used_by_other(db, *t); !f.ok())
             return f;
+        DbAccess::index_ids(db, *t, false);
         if (Fault f = change.start(); !f.ok())
             return f;
-        DbAccess::Stmt st;
+        const std::string keys = key_table(t->id);
+        // OR IGNORE rather than ON CONFLICT: no constraint of the key table
+        // then ends a statement of many rows half-way, so SQLite keeps no
+        // statement journal for it.
         if (has_key) {
-            if (Fault f = DbAccess::prep(db, std::string("SELECT ") + id_column(*t) + " FROM " + t->data + " WHERE kb=?", st);
-                !f.ok())
+            if (Fault f = prep("SELECT id FROM " + keys + " WHERE kb=?", find); !f.ok())
                 return f;
-            find = std::exchange(st.s, nullptr);
+            if (Fault f = prep("INSERT OR IGNORE INTO " + keys + " VALUES(?, ?)", add_key); !f.ok())
+                return f;
+            if (Fault f = prep("DELETE FROM " + t->data + " WHERE nat=?", drop_row); !f.ok())
+                return f;
         }
-        std::string sql = insert_head(*t) + "(?, ?";
+        std::string sql = insert_head(*t) + "(?";
         for (size_t i = 0; i < t->info.def.cols.size(); ++i)
             sql += ", ?";
         sql += ")";
-        if (Fault f = DbAccess::prep(db, sql, st); !f.ok())
+        if (Fault f = prep(sql, add); !f.ok())
             return f;
-        add = std::exchange(st.s, nullptr);
-        if (has_key) {
-            if (Fault f = DbAccess::prep(db, sql + " ON CONFLICT(kb) DO NOTHING", st); !f.ok())
-                return f;
-            add_new = std::exchange(st.s, nullptr);
-        }
         if (t->info.def.fixed)
             if (Fault f = DbAccess::number(db, "SELECT nrows FROM doz_relations WHERE id=?", rows, 0, nullptr, t->id);
                 !f.ok())
@@ -225,41 +258,91 @@ struct AppendState {
         // Rows may wait to go in many at a time, where the table has no
         // limit and no order of its own: a statement per row costs more
         // than the row itself.
-        const size_t per_row = t->info.def.cols.size() + 2;
+        const size_t per_row = t->info.def.cols.size() + 1;
         const size_t vars = static_cast<size_t>(std::max(sqlite3_limit(db.db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1), 0));
         if (!t->info.def.fixed && !t->info.sequenced && vars / per_row >= 8) {
             batch = std::min<size_t>(64, vars / per_row);
-            std::string many = insert_head(*t);
+            std::string many = insert_head(*t), many_keys = "INSERT OR IGNORE INTO " + keys + " VALUES";
             for (size_t r = 0; r < batch; ++r) {
                 many += r ? ", (?" : "(?";
                 for (size_t i = 1; i < per_row; ++i)
                     many += ", ?";
                 many += ")";
+                many_keys += r ? ", (?, ?)" : "(?, ?)";
             }
-            if (has_key)
-                many += " ON CONFLICT(kb) DO NOTHING";
-            if (Fault f = DbAccess::prep(db, many, st); !f.ok())
+            if (Fault f = prep(many, add_many); !f.ok())
                 return f;
-            add_many = std::exchange(st.s, nullptr);
+            if (has_key)
+                if (Fault f = prep(many_keys, add_keys); !f.ok())
+                    return f;
             waiting.resize(batch);
             waiting_keys.resize(batch);
         }
         return {};
     }
 
-    // Binds a row's parameters from `at` on: its place, key and values.
-    void bind_new(sqlite3_stmt *st, int at, const std::string *k, const std::vector<doz::Value> &row)
+    // Binds a row's parameters from `at` on: its id (a sequenced table's)
+    // and values.
+    void bind_new(sqlite3_stmt *st, int at, const std::vector<doz::Value> &row)
     {
         if (t->info.sequenced)
             sqlite3_bind_int64(st, at, next_seq);
         else
             sqlite3_bind_null(st, at);
-        if (k)
-            sqlite3_bind_blob(st, at + 1, k->data(), static_cast<int>(k->size()), SQLITE_STATIC);
-        else
-            sqlite3_bind_null(st, at + 1);
         for (size_t i = 0; i < row.size(); ++i)
-            bind_value(st, at + 2 + static_cast<int>(i), row[i], true);
+            bind_value(st, at + 1 + static_cast<int>(i), row[i], true);
+    }
+
+    // Steps a statement of this appender and makes it ready again.
+    Fault run(sqlite3_stmt *st)
+    {
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW ? Fault{} : (failed = sql_fault(db.db_, rc));
+    }
+
+    // The id of the row stored under key `k`, or 0.
+    Fault stored_id(const std::string &k, RowId &id)
+    {
+        sqlite3_bind_blob(find, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(find);
+        id = rc == SQLITE_ROW ? sqlite3_column_int64(find, 0) : 0;
+        sqlite3_reset(find);
+        sqlite3_clear_bindings(find);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? Fault{} : (failed = sql_fault(db.db_, rc));
+    }
+
+    // Takes back the row just stored at `nat`: its key was stored already.
+    Fault take_back(RowId nat)
+    {
+        sqlite3_bind_int64(drop_row, 1, nat);
+        return run(drop_row);
+    }
+
+    // One new row in (its key, when the table has one, in `k`); REJECTED
+    // when that key proves stored.
+    Fault add_row(const std::vector<doz::Value> &row, const std::string *k, Inserted &what)
+    {
+        bind_new(add, 1, row);
+        if (Fault f = run(add); !f.ok())
+            return f;
+        const RowId nat = sqlite3_last_insert_rowid(db.db_);
+        if (k) {
+            sqlite3_bind_blob(add_key, 1, k->data(), static_cast<int>(k->size()), SQLITE_STATIC);
+            sqlite3_bind_int64(add_key, 2, t->info.sequenced ? next_seq : nat);
+            if (Fault f = run(add_key); !f.ok())
+                return f;
+            if (sqlite3_changes(db.db_) == 0) {
+                what = Inserted::REJECTED;
+                return take_back(nat);
+            }
+        }
+        ++next_seq;
+        ++rows;
+        ++added;
+        what = Inserted::NEW;
+        return {};
     }
 
     Fault put_counted(const std::vector<doz::Value> &row, OnDuplicate dup)
@@ -290,8 +373,10 @@ struct AppendState {
         return {};
     }
 
-    // Puts the waiting rows in: all of them in one statement when there
-    // are as many as it takes, else one by one.
+    // Puts the waiting rows in: all of them in one statement (and their
+    // keys in another) when there are as many as it takes, else one by
+    // one.  A row whose key proves stored (or met earlier among them) is
+    // taken back.
     Fault flush()
     {
         if (!failed.ok())
@@ -299,31 +384,48 @@ struct AppendState {
         size_t n = std::exchange(n_waiting, 0);
         if (n == 0)
             return {};
-        const int per_row = static_cast<int>(t->info.def.cols.size()) + 2;
-        auto run = [&](sqlite3_stmt *st) -> Fault {
-            int rc = sqlite3_step(st);
-            int64_t in = rc == SQLITE_DONE ? sqlite3_changes64(db.db_) : 0;
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-            if (rc != SQLITE_DONE)
-                return failed = sql_fault(db.db_, rc);
-            rows += in;
-            added += in;
-            stored += in;
+        if (n < batch) {
+            for (size_t r = 0; r < n; ++r) {
+                Inserted what;
+                if (Fault f = add_row(waiting[r], has_key ? &waiting_keys[r] : nullptr, what); !f.ok())
+                    return f;
+                if (what != Inserted::REJECTED)
+                    ++stored;
+            }
             return {};
-        };
-        if (n == batch) {
-            for (size_t r = 0; r < n; ++r)
-                bind_new(add_many, static_cast<int>(r) * per_row + 1, has_key ? &waiting_keys[r] : nullptr,
-                         waiting[r]);
-            return run(add_many);
         }
-        for (size_t r = 0; r < n; ++r) {
-            sqlite3_stmt *st = has_key ? add_new : add;
-            bind_new(st, 1, has_key ? &waiting_keys[r] : nullptr, waiting[r]);
-            if (Fault f = run(st); !f.ok())
+        const int per_row = static_cast<int>(t->info.def.cols.size()) + 1;
+        for (size_t r = 0; r < n; ++r)
+            bind_new(add_many, static_cast<int>(r) * per_row + 1, waiting[r]);
+        if (Fault f = run(add_many); !f.ok())
+            return f;
+        // The rows took the ids after the highest stored, in turn.
+        const RowId first = sqlite3_last_insert_rowid(db.db_) - static_cast<RowId>(n) + 1;
+        int64_t in = static_cast<int64_t>(n);
+        if (has_key) {
+            for (size_t r = 0; r < n; ++r) {
+                const std::string &k = waiting_keys[r];
+                sqlite3_bind_blob(add_keys, 2 * static_cast<int>(r) + 1, k.data(), static_cast<int>(k.size()),
+                                  SQLITE_STATIC);
+                sqlite3_bind_int64(add_keys, 2 * static_cast<int>(r) + 2, first + static_cast<RowId>(r));
+            }
+            if (Fault f = run(add_keys); !f.ok())
                 return f;
+            if (sqlite3_changes64(db.db_) < in)
+                for (size_t r = 0; r < n; ++r) {
+                    RowId id = 0;
+                    if (Fault f = stored_id(waiting_keys[r], id); !f.ok())
+                        return f;
+                    if (id != first + static_cast<RowId>(r)) {
+                        if (Fault f = take_back(first + static_cast<RowId>(r)); !f.ok())
+                            return f;
+                        --in;
+                    }
+                }
         }
+        rows += in;
+        added += in;
+        stored += in;
         return {};
     }
 
@@ -340,16 +442,15 @@ struct AppendState {
             return failed = f;
         const bool full = t->info.def.fixed && rows >= t->info.def.maxsize;
         // Without a replace a keyed row goes in with one look at the key
-        // index (the insert does nothing when the key is stored); a full
-        // table looks first, so a stored key is still told from a row too many.
+        // table (its key added only when not stored, the row taken back
+        // otherwise); a full table looks first, so a stored key is still
+        // told from a row too many.
         const bool one_look = has_key && dup == OnDuplicate::REJECT && !full;
         if (has_key && !one_look) {
-            sqlite3_bind_blob(find, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-            int rc = sqlite3_step(find);
-            RowId old = rc == SQLITE_ROW ? sqlite3_column_int64(find, 0) : 0;
-            sqlite3_reset(find);
-            sqlite3_clear_bindings(find);
-            if (rc == SQLITE_ROW) {
+            RowId old = 0;
+            if (Fault f = stored_id(key, old); !f.ok())
+                return f;
+            if (old) {
                 if (dup == OnDuplicate::REJECT) {
                     what = Inserted::REJECTED;
                     return {};
@@ -360,36 +461,10 @@ struct AppendState {
                     failed = f;
                 return f;
             }
-            if (rc != SQLITE_DONE)
-                return failed = sql_fault(db.db_, rc);
         }
         if (full)
             return db_fault(TABLE_FULL, t->info.def.name);
-        sqlite3_stmt *st = one_look ? add_new : add;
-        if (t->info.sequenced)
-            sqlite3_bind_int64(st, 1, next_seq);
-        else
-            sqlite3_bind_null(st, 1);
-        if (has_key)
-            sqlite3_bind_blob(st, 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        else
-            sqlite3_bind_null(st, 2);
-        for (size_t i = 0; i < row.size(); ++i)
-            bind_value(st, static_cast<int>(i) + 3, row[i], true);
-        int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        if (rc != SQLITE_DONE)
-            return failed = sql_fault(db.db_, rc);
-        if (one_look && sqlite3_changes(db.db_) == 0) {
-            what = Inserted::REJECTED;
-            return {};
-        }
-        ++next_seq;
-        ++rows;
-        ++added;
-        what = Inserted::NEW;
-        return {};
+        return add_row(row, has_key ? &key : nullptr, what);
     }
 
     Fault finish()
@@ -454,6 +529,7 @@ Fault Database::update(const std::string &name, RowId id, const std::vector<doz:
     const auto &t = r.t;
     const std::string &key = r.key;
     const bool has_key = r.has_key;
+    DbAccess::index_ids(*this, *t, false);
     Change change(*this, db_, txn_, savepoints_);
     if (Fault f = change.start(); !f.ok())
         return f;
@@ -465,18 +541,32 @@ Fault Database::update(const std::string &name, RowId id, const std::vector<doz:
             return f;
         if (other)
             return db_fault(DUPLICATE_KEY, t->info.def.name);
-        std::string sql = "UPDATE " + t->data + " SET kb=?";
+        // The key stored for the row is made again from its stored values.
+        std::string old_key;
+        if (has_key) {
+            std::vector<doz::Value> old;
+            if (Fault f = get(name, id, old); !f.ok())
+                return f;
+            old_key = key_of(*t, old, ordered_keys_);
+        }
+        std::string sql = "UPDATE " + t->data + " SET ";
         for (size_t i = 0; i < row.size(); ++i)
-            sql += ", c" + std::to_string(i) + "=?";
-        sql += std::string(" WHERE ") + id_column(*t) + "=?";
+            sql += (i ? ", c" : "c") + std::to_string(i) + "=?" + std::to_string(i + 2);
+        sql += std::string(" WHERE ") + id_column(*t) + "=?1";
         S st;
         if (Fault f = DbAccess::prep(*this, sql, st); !f.ok())
             return f;
-        bind_row(st, has_key ? &key : nullptr, row);
-        sqlite3_bind_int64(st, static_cast<int>(row.size()) + 2, id);
+        bind_row(st, row);
+        sqlite3_bind_int64(st, 1, id);
         if (Fault f = DbAccess::run(*this, st); !f.ok())
             return f;
-        return sqlite3_changes(db_) ? Fault{} : db_fault(NO_ROW, std::to_string(id));
+        if (!sqlite3_changes(db_))
+            return db_fault(NO_ROW, std::to_string(id));
+        if (!has_key || old_key == key)
+            return Fault{};
+        if (Fault f = drop_key(*this, *t, old_key, id); !f.ok())
+            return f;
+        return add_key(*this, *t, key, id);
     }();
     return change.finish(result);
 }
@@ -486,14 +576,25 @@ Fault Database::erase(const std::string &name, RowId id)
     std::shared_ptr<TableEntry> t;
     if (Fault f = DbAccess::changeable_table(*this, name, t); !f.ok())
         return f;
+    DbAccess::index_ids(*this, *t, false);
     Change change(*this, db_, txn_, savepoints_);
     if (Fault f = change.start(); !f.ok())
         return f;
     Fault result = [&]() -> Fault {
+        std::string old_key;
+        if (keyed(*t)) {
+            std::vector<doz::Value> old;
+            if (Fault f = get(name, id, old); !f.ok())
+                return f;
+            old_key = key_of(*t, old, ordered_keys_);
+        }
         if (Fault f = DbAccess::step(*this, "DELETE FROM " + t->data + " WHERE " + id_column(*t) + "=?", id); !f.ok())
             return f;
         if (sqlite3_changes(db_) == 0)
             return db_fault(NO_ROW, std::to_string(id));
+        if (keyed(*t))
+            if (Fault f = drop_key(*this, *t, old_key, id); !f.ok())
+                return f;
         return DbAccess::count_rows(*this, t->id, -1);
     }();
     return change.finish(result);
@@ -535,6 +636,7 @@ Fault Database::get(const std::string &name, RowId id, std::vector<doz::Value> &
         row = r.rows[static_cast<size_t>(id - 1)];
         return {};
     }
+    DbAccess::index_ids(*this, *t, true);
     S st;
     if (Fault f = DbAccess::prep(*this, select_list(*t) + " WHERE " + id_column(*t) + "=?", st); !f.ok())
         return f;
@@ -599,6 +701,8 @@ Fault Database::fetch(const std::string &name, Fetch where, RowId current, RowId
               " DESC LIMIT 1";
         break;
     }
+    if (where != Fetch::FIRST && where != Fetch::LAST)
+        DbAccess::index_ids(*this, *t, true);
     if (where == Fetch::NEXT || where == Fetch::PREVIOUS) {
         // Moving needs a current row that is still stored.
         std::vector<doz::Value> scratch;
@@ -821,7 +925,10 @@ Fault Database::copy_rows(const std::string &from, const Condition *where, const
     if (src->info.system || src->id == dst->id || dst->info.def.fixed || dst->info.sequenced || keyed(*dst) ||
         map.size() != dst->info.def.cols.size())
         return {};
-    std::string sql = "INSERT INTO " + dst->data + " SELECT NULL, NULL, NULL";
+    std::string sql = "INSERT INTO " + dst->data + "(seq";
+    for (size_t i = 0; i < map.size(); ++i)
+        sql += ", c" + std::to_string(i);
+    sql += ") SELECT NULL";
     std::vector<std::pair<int, int>> texts;  // target column, its width
     for (size_t i = 0; i < map.size(); ++i) {
         const ColumnDef &c = dst->info.def.cols[i];

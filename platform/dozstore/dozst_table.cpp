@@ -141,7 +141,7 @@ Fault Database::create_table(const TableDef &in, int default_priv)
         S cs;
         if (Fault f = DbAccess::prep(*this, "INSERT INTO doz_columns VALUES(?, ?, ?, ?, ?)", cs); !f.ok())
             return f;
-        std::string sql = "CREATE TABLE " + data_table(id) + "(nat INTEGER PRIMARY KEY, seq INTEGER, kb BLOB";
+        std::string sql = "CREATE TABLE " + data_table(id) + "(nat INTEGER PRIMARY KEY, seq INTEGER";
         for (size_t i = 0; i < def.cols.size(); ++i) {
             sqlite3_reset(cs);
             sqlite3_bind_int64(cs, 1, id);
@@ -157,11 +157,11 @@ Fault Database::create_table(const TableDef &in, int default_priv)
         sql += ")";
         if (Fault f = DbAccess::exec(*this, sql); !f.ok())
             return f;
-        // The index on seq comes with SEQUENCE BY (rows added to a table
-        // that is not sequenced keep one index less up to date).
-        std::string dt = data_table(id);
+        // The index on seq comes with the first look by id in a sequenced
+        // table (rows added to a table that is not sequenced keep one index
+        // less up to date); the keys have a table of their own.
         if (keyed)
-            if (Fault f = DbAccess::exec(*this, "CREATE UNIQUE INDEX " + dt + "_key ON " + dt + "(kb)"); !f.ok())
+            if (Fault f = DbAccess::exec(*this, "CREATE TABLE " + key_table(id) + KEY_TABLE_COLUMNS); !f.ok())
                 return f;
         if (reals)
             if (Fault f = DbAccess::step(*this, "INSERT OR REPLACE INTO doz_meta VALUES(?, 1)", plain_reals_key(id));
@@ -211,6 +211,8 @@ Fault Database::drop_table(const std::string &name)
                                                     "(SELECT 1 FROM doz_columns WHERE item=?1)", c.name);
                     !f.ok())
                     return f;
+            if (Fault f = DbAccess::exec(*this, "DROP TABLE IF EXISTS " + key_table(id)); !f.ok())
+                return f;
             return DbAccess::exec(*this, "DROP TABLE " + t->data);
         })
     }();
@@ -297,6 +299,9 @@ Fault Database::clear_table(const std::string &name)
     VX_CHANGE({
         if (Fault f = DbAccess::exec(*this, "DELETE FROM " + t->data); !f.ok())
             return f;
+        if (keyed(*t))
+            if (Fault f = DbAccess::exec(*this, "DELETE FROM " + key_table(t->id)); !f.ok())
+                return f;
         return DbAccess::exec(*this, "UPDATE doz_relations SET nrows=0 WHERE id=" + std::to_string(t->id));
     })
 }

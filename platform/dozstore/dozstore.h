@@ -399,9 +399,10 @@ class Database {
     bool txn_ = false;
     int savepoints_ = 0;
     bool ordered_keys_ = false;  // whole numbers in keys most significant byte first
-    // The file is of the older row layout and this connection may not
+    // The file is of an older row layout and this connection may not
     // write it: read as that layout had it, never changed.
     bool older_layout_ = false;
+    int format_ = 0;  // the file's format (doz_meta's "format")
     std::unique_ptr<struct DbCache> cache_;  // prepared statements and table definitions
     std::unique_ptr<dozids::Scope> ids_;     // the ids its files are opened with (dozids.h)
 };

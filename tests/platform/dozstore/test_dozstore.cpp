@@ -518,8 +518,12 @@ TEST_F(StoreTest, KeyBytesFollowTheNumbersAndOlderDatabasesKeepTheirOwn)
         sqlite3 *raw = nullptr;
         EXPECT_EQ(sqlite3_open((server + "/DEMO/doz.sqlite").c_str(), &raw), SQLITE_OK);
         sqlite3_stmt *st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(raw, ("SELECT hex(kb), c0 FROM d000000001 ORDER BY " + order).c_str(), -1, &st,
-                                     nullptr),
+        // The key table names each row by its id (nat, the table not being
+        // sequenced).
+        EXPECT_EQ(sqlite3_prepare_v2(raw,
+                                     ("SELECT hex(k.kb), d.c0 FROM k000000001 k JOIN d000000001 d ON d.nat=k.id "
+                                      "ORDER BY " + order).c_str(),
+                                     -1, &st, nullptr),
                   SQLITE_OK);
         std::vector<std::pair<std::string, int64_t>> out;
         while (sqlite3_step(st) == SQLITE_ROW)
@@ -562,10 +566,10 @@ TEST_F(StoreTest, KeyBytesFollowTheNumbersAndOlderDatabasesKeepTheirOwn)
         }
         ASSERT_FAULT_OK(app.finish());
         EXPECT_EQ(numbers(*db, "K").size(), std::size(keys));
-        auto stored = key_bytes("kb");
+        auto stored = key_bytes("k.kb");
         ASSERT_EQ(stored.size(), std::size(keys));
         // the type, the length 8, then the number (-1 and 1)
-        const auto by_number = key_bytes("c0");
+        const auto by_number = key_bytes("d.c0");
         EXPECT_EQ(by_number[2].first, older ? "0308000000FFFFFFFFFFFFFFFF" : "03080000007FFFFFFFFFFFFFFF");
         EXPECT_EQ(by_number[4].first, older ? "03080000000100000000000000" : "03080000008000000000000001");
         for (size_t i = 1; i < stored.size() && !older; ++i)

@@ -1,9 +1,11 @@
 // A table's order kept in the rows themselves: row ids that stay with
 // their rows through SEQUENCE BY and back, changes to a sequenced table,
-// the rows as they lie in the file, and a database written in the older
-// layout (natural order with each row's place beside it) read as it was.
+// the rows as they lie in the file, and databases written in the older
+// layouts (natural order with each row's place beside it; keys in the
+// rows) read as they were.
 
 #include "dozst_testkit.h"
+#include "vxtest_layout.h"
 
 #include <sqlite3.h>
 
@@ -143,11 +145,17 @@ TEST_F(StoreTest, SequencingKeepsTheTablesIndexesAndAnEmptyTableTakesRows)
     ASSERT_FAULT_OK(db->sequence("T", std::vector<RowId>{ids[1], ids[2], ids[0]}));
     const std::string indexes = "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='d000000001' "
                                 "AND sql IS NOT NULL ORDER BY name";
+    // The index of the ids comes with the first look by id, not with the
+    // rows' new order.
+    EXPECT_EQ(raw_rows(server, indexes), (std::vector<std::string>{"d000000001_x" + std::to_string(xno)}));
+    std::vector<doz::Value> row;
+    ASSERT_FAULT_OK(db->get("T", ids[0], row));
+    EXPECT_EQ(row[0].e[0].i, 3);
     EXPECT_EQ(raw_rows(server, indexes),
-              (std::vector<std::string>{"d000000001_key", "d000000001_seq", "d000000001_x" + std::to_string(xno)}));
+              (std::vector<std::string>{"d000000001_seq", "d000000001_x" + std::to_string(xno)}));
     ASSERT_FAULT_OK(db->unsequence("T"));
     EXPECT_EQ(raw_rows(server, indexes),
-              (std::vector<std::string>{"d000000001_key", "d000000001_x" + std::to_string(xno)}));
+              (std::vector<std::string>{"d000000001_x" + std::to_string(xno)}));
 
     // An empty sequenced table: its first rows get ids (never 0, which
     // names no row) and follow one another, one by one or appended.
@@ -237,10 +245,9 @@ TEST_F(StoreTest, BackToNaturalOrderFromEachStoredOrder)
         EXPECT_TRUE(raw_rows(server, "SELECT name FROM sqlite_master WHERE name='" + dt + "_seq'").empty());
         Inserted what = Inserted::NEW;
         EXPECT_EQ(add(*db, "T", 3, &what).database, 0);
-        EXPECT_EQ(what, Inserted::REJECTED) << "the key index follows the rows";
-        EXPECT_EQ(raw_rows(server, "SELECT count(*) FROM sqlite_master WHERE name='" + dt + "_key' AND tbl_name='" + dt +
-                                       "'"),
-                  (std::vector<std::string>{"1"}));
+        EXPECT_EQ(what, Inserted::REJECTED) << "the key table follows the rows";
+        // It names every row by its id, the row's place again.
+        EXPECT_EQ(raw_rows(server, "SELECT id FROM k" + dt.substr(1) + " ORDER BY id"), places);
         EXPECT_EQ(raw_rows(server, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
 
         RowId later = 0;
@@ -315,6 +322,8 @@ TEST_F(StoreTest, DatabaseInTheOlderLayoutReadsAsItWasAndIsRewrittenOnce)
             ASSERT_FAULT_OK(add(*db, "P", n));
         ASSERT_FAULT_OK(db->erase("S", 2));  // the row of 20: ids 1, 3, 4 stay
     }
+    raw_exec(server, vxtest::keys_into_rows_sql("d000000001", "k000000001", 1, false) +
+                         vxtest::keys_into_rows_sql("d000000002", "", 1, false));
     raw_exec(server, "UPDATE d000000001 SET seq = CASE nat WHEN 4 THEN 0 WHEN 1 THEN 1 WHEN 3 THEN 2 END;"
                      "INSERT INTO d000000001 VALUES(7, 3, x'0308000000800000000000000F', 15);"
                      "CREATE INDEX d000000001_seq ON d000000001(seq);"
@@ -323,7 +332,7 @@ TEST_F(StoreTest, DatabaseInTheOlderLayoutReadsAsItWasAndIsRewrittenOnce)
     ASSERT_EQ(raw_rows(server, "SELECT value FROM doz_meta WHERE key='format'"), (std::vector<std::string>{"1"}));
 
     auto db = open();
-    EXPECT_EQ(raw_rows(server, "SELECT value FROM doz_meta WHERE key='format'"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(raw_rows(server, "SELECT value FROM doz_meta WHERE key='format'"), (std::vector<std::string>{"3"}));
     EXPECT_EQ(numbers(*db, "S"), (std::vector<int64_t>{40, 10, 30, 15}));
     EXPECT_EQ(numbers(*db, "P"), (std::vector<int64_t>{1, 2}));
     std::vector<RowId> ids;
@@ -331,6 +340,8 @@ TEST_F(StoreTest, DatabaseInTheOlderLayoutReadsAsItWasAndIsRewrittenOnce)
     EXPECT_EQ(ids, (std::vector<RowId>{4, 1, 3, 7})) << "each row keeps its id";
     EXPECT_EQ(raw_rows(server, "SELECT nat, seq, c0 FROM d000000001 ORDER BY nat"),
               (std::vector<std::string>{"1|4|40", "2|1|10", "3|3|30", "4|7|15"}));
+    EXPECT_EQ(raw_rows(server, "SELECT id FROM k000000001 ORDER BY kb"), (std::vector<std::string>{"1", "7", "3", "4"}))
+        << "each key names its row's id";
     Inserted what = Inserted::NEW;
     EXPECT_EQ(add(*db, "S", 30, &what).database, 0);
     EXPECT_EQ(what, Inserted::REJECTED);
@@ -346,10 +357,91 @@ TEST_F(StoreTest, DatabaseInTheOlderLayoutReadsAsItWasAndIsRewrittenOnce)
     db.reset();
 
     // A file of a format this program does not know is refused.
-    raw_exec(server, "UPDATE doz_meta SET value=3 WHERE key='format'");
+    raw_exec(server, "UPDATE doz_meta SET value=4 WHERE key='format'");
     Fault f;
     EXPECT_EQ(Database::open(server, "DEMO", "", OpenMode::SHARED, "BRASK", pass, f), nullptr);
     EXPECT_EQ(f.database, NOT_A_DATABASE);
+}
+
+// A database of format 2 (each row's key in the row, under an index naming
+// the row's place) is rewritten at its first open: the keys go into the
+// key table naming the rows' ids, out of the rows; the rows stay where
+// they lie with their ids, and the keys keep refusing a second row of a
+// key through every way in, follow an update and go with an erase.
+TEST_F(StoreTest, DatabaseWithKeysInTheRowsIsRewrittenOnce)
+{
+    for (bool sequenced : {false, true}) {
+        SCOPED_TRACE(sequenced ? "sequenced" : "natural order");
+        TearDown();
+        SetUp();
+        std::vector<RowId> ids;
+        {
+            auto db = open();
+            make_numbers(*db, "S", true);
+            for (int n : {40, 10, 30, 20})
+                ASSERT_FAULT_OK(add(*db, "S", n));
+            read_all(*db, "S", &ids);
+            ASSERT_FAULT_OK(db->erase("S", ids[3]));  // a gap in the ids
+            ids.pop_back();
+            if (sequenced)
+                ASSERT_FAULT_OK(db->sequence("S", std::vector<RowId>{ids[1], ids[2], ids[0]}));
+        }
+        raw_exec(server, vxtest::keys_into_rows_sql("d000000001", "k000000001", 1, sequenced) +
+                             "UPDATE doz_meta SET value=2 WHERE key='format'");
+        const std::vector<std::string> older = raw_rows(server, "SELECT nat, seq, c0 FROM d000000001 ORDER BY nat");
+        ASSERT_EQ(raw_rows(server, "SELECT count(*) FROM d000000001 WHERE kb IS NOT NULL"),
+                  (std::vector<std::string>{"3"}));
+
+        auto db = open();
+        EXPECT_EQ(raw_rows(server, "SELECT value FROM doz_meta WHERE key='format'"), (std::vector<std::string>{"3"}));
+        EXPECT_EQ(raw_rows(server, "SELECT nat, seq, c0 FROM d000000001 ORDER BY nat"), older) << "rows where they lay";
+        EXPECT_EQ(raw_rows(server, "SELECT count(*) FROM pragma_table_info('d000000001') WHERE name='kb'"),
+                  (std::vector<std::string>{"0"}));
+        EXPECT_TRUE(raw_rows(server, "SELECT name FROM sqlite_master WHERE name='d000000001_key'").empty());
+        const std::string id_col = sequenced ? "seq" : "nat";
+        EXPECT_EQ(raw_rows(server, "SELECT count(*) FROM k000000001 k JOIN d000000001 d ON d." + id_col + "=k.id"),
+                  (std::vector<std::string>{"3"}))
+            << "every key names its row's id";
+        std::vector<RowId> now;
+        const std::vector<int64_t> expected =
+            sequenced ? std::vector<int64_t>{10, 30, 40} : std::vector<int64_t>{40, 10, 30};
+        EXPECT_EQ(numbers(*db, "S"), expected);
+        read_all(*db, "S", &now);
+        const std::vector<RowId> in_order = sequenced ? std::vector<RowId>{ids[1], ids[2], ids[0]} : ids;
+        EXPECT_EQ(now, in_order);
+
+        // Every stored key still refused, one by one or appended.
+        for (int n : {40, 10, 30}) {
+            Inserted what = Inserted::NEW;
+            EXPECT_FAULT_OK(add(*db, "S", n, &what));
+            EXPECT_EQ(what, Inserted::REJECTED) << n;
+        }
+        Appender app;
+        ASSERT_FAULT_OK(db->append("S", app));
+        const std::pair<int, Inserted> appended[] = {
+            {10, Inserted::REJECTED}, {50, Inserted::NEW}, {50, Inserted::REJECTED}};
+        for (auto [n, expect] : appended) {
+            Inserted what = Inserted::NEW;
+            ASSERT_FAULT_OK(app.add({doz::make_long(n)}, OnDuplicate::REJECT, what));
+            EXPECT_EQ(what, expect) << n;
+        }
+        ASSERT_FAULT_OK(app.finish());
+        // An update moves its row's key; an erase frees it.
+        EXPECT_FAULT_OK(db->update("S", ids[0], {doz::make_long(45)}));
+        EXPECT_EQ(db->update("S", ids[1], {doz::make_long(45)}).database, DUPLICATE_KEY);
+        EXPECT_FAULT_OK(db->erase("S", ids[2]));
+        for (int n : {40, 30}) {
+            Inserted what = Inserted::REJECTED;
+            EXPECT_FAULT_OK(add(*db, "S", n, &what));
+            EXPECT_EQ(what, Inserted::NEW) << n << ": its key was freed";
+        }
+        std::vector<int64_t> all = numbers(*db, "S");
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(all, (std::vector<int64_t>{10, 30, 40, 45, 50}));
+        EXPECT_EQ(raw_rows(server, "SELECT count(*) FROM k000000001"), (std::vector<std::string>{"5"}));
+        EXPECT_EQ(raw_rows(server, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+        db.reset();
+    }
 }
 
 }  // namespace

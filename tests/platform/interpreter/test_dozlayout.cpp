@@ -1,7 +1,9 @@
-// A database file of the older row layout (a sequenced table's rows lying
-// in natural order, each one's place in the order beside it), made here
-// from one of the present layout, opened through the installed
-// interpreter: rewritten once by an open that may write it; left as it
+// A database file of the oldest row layout (a sequenced table's rows lying
+// in natural order, each one's place in the order beside it, and each
+// row's key in the row), made here from one of the present layout, opened
+// through the installed interpreter: rewritten once by an open that may
+// write it, as is one whose rows lie in their order with their keys in
+// them; left as it
 // was by an interpreter ended half-way through the rewrite, and rewritten
 // by the next open; read as it is, never changed, by one that may not
 // write it; refused, untouched, where another account owns it.  The runs
@@ -9,6 +11,7 @@
 // to pass over files' modes stands for another account).
 
 #include "qytest.h"
+#include "vxtest_layout.h"
 
 #include <sqlite3.h>
 
@@ -160,8 +163,9 @@ class Layout : public qytest::Interpreter {
         fs::remove_all(server);
     }
 
-    // T as the older layout kept a table sequenced by V: its rows by id
-    // (nat) in natural order, each one's place in seq under an index.
+    // T as the oldest layout kept a table sequenced by V: its rows by id
+    // (nat) in natural order, each one's place in seq under an index, each
+    // one's key in the row (kb) under an index naming the row's place.
     void make_older()
     {
         const std::vector<std::string> id = raw_rows(file, "SELECT id FROM doz_relations WHERE name='T'");
@@ -169,6 +173,8 @@ class Layout : public qytest::Interpreter {
         char dt[16];
         snprintf(dt, sizeof dt, "d%09d", atoi(id[0].c_str()));
         data = dt;
+        keys = "k" + data.substr(1);
+        ASSERT_EQ(raw_exec(file, vxtest::keys_into_rows_sql(data, keys, 3, false)), "");
         ASSERT_EQ(raw_exec(file, "UPDATE " + data + " SET seq=(SELECT count(*) FROM " + data + " o WHERE o.c1<" + data +
                                      ".c1);"
                                      "CREATE INDEX " + data + "_seq ON " + data + "(seq);"
@@ -188,10 +194,29 @@ class Layout : public qytest::Interpreter {
     {
         return raw_rows(file, "SELECT nat, seq, hex(kb), c0, c1, c2 FROM " + data + " ORDER BY nat");
     }
-    // As rows(), for the present layout: the id is in seq, the place is nat.
+    // As rows(), for the layouts that keep a sequenced table in its order:
+    // the id is in seq, the place is nat; the key in the row (format 2) or
+    // in the key table, naming the id.
     std::vector<std::string> rows_as_older() const
     {
-        return raw_rows(file, "SELECT seq, nat - 1, hex(kb), c0, c1, c2 FROM " + data + " ORDER BY seq");
+        if (format() == "2")
+            return raw_rows(file, "SELECT seq, nat - 1, hex(kb), c0, c1, c2 FROM " + data + " ORDER BY seq");
+        return raw_rows(file, "SELECT d.seq, d.nat - 1, hex(k.kb), d.c0, d.c1, d.c2 FROM " + data + " d LEFT JOIN " +
+                                  keys + " k ON k.id=d.seq ORDER BY d.seq");
+    }
+    // The file turned into format 2 as that format had it: T's rows in its
+    // order, each one's id in seq, the keys still in the rows.
+    void make_format_2()
+    {
+        ASSERT_EQ(raw_exec(file, "CREATE TABLE in_order(nat INTEGER PRIMARY KEY, seq INTEGER, kb BLOB, c0, c1, c2);"
+                                 "INSERT INTO in_order SELECT NULL, nat, kb, c0, c1, c2 FROM " + data + " ORDER BY seq;"
+                                 "DROP TABLE " + data + "; ALTER TABLE in_order RENAME TO " + data + ";"
+                                 "CREATE UNIQUE INDEX " + data + "_key ON " + data + "(kb);"
+                                 "CREATE INDEX " + data + "_seq ON " + data + "(seq);"
+                                 "UPDATE doz_meta SET value=2 WHERE key='format'"),
+                  "");
+        ASSERT_EQ(format(), "2");
+        ASSERT_EQ(rows_as_older(), older_rows);
     }
     // The keys in T's order through a new connection, and how it went.
     std::vector<int> read_through_interpreter(std::string &outcome)
@@ -210,6 +235,7 @@ class Layout : public qytest::Interpreter {
     }
 
     std::string data;                     // the SQLite table of T's rows
+    std::string keys;                     // the SQLite table of T's keys (the present layout)
     std::vector<std::string> older_rows;  // T's rows as made in the older layout
 };
 
@@ -221,7 +247,7 @@ TEST_F(Layout, TheFirstOpenRewritesTheTableOnceKeepingEveryRow)
     std::string outcome;
     EXPECT_EQ(read_through_interpreter(outcome), keys_by_v());
     ASSERT_EQ(outcome, "ok");
-    EXPECT_EQ(format(), "2");
+    EXPECT_EQ(format(), "3");
     EXPECT_EQ(rows_as_older(), older_rows) << "every row kept, with its id, its place and its key";
 
     int cid = qytest::start();
@@ -237,6 +263,35 @@ TEST_F(Layout, TheFirstOpenRewritesTheTableOnceKeepingEveryRow)
     EXPECT_EQ(displayed_keys(cid, outcome), natural);
     doz_term(cid);
     EXPECT_EQ(read_through_interpreter(outcome), natural);
+}
+
+// A file of format 2, whose sequenced table lies in its order with each
+// row's key in the row, is rewritten once too: the keys go into a table of
+// their own naming the rows' ids, every row stays where it lay with its id,
+// and the keys still refuse a second row.
+TEST_F(Layout, AFileWithKeysInTheRowsIsRewrittenOnceKeepingEveryRow)
+{
+    make_format_2();
+    std::string outcome;
+    EXPECT_EQ(read_through_interpreter(outcome), keys_by_v());
+    ASSERT_EQ(outcome, "ok");
+    EXPECT_EQ(format(), "3");
+    EXPECT_EQ(rows_as_older(), older_rows) << "every row kept, with its id, its place and its key";
+    EXPECT_EQ(raw_rows(file, "SELECT count(*) FROM pragma_table_info('" + data + "') WHERE name='kb'"),
+              std::vector<std::string>{"0"});
+
+    int cid = qytest::start();
+    ASSERT_GE(cid, 0);
+    ASSERT_EQ(run(cid, "OPEN " + name), "ok");
+    ASSERT_EQ(run(cid, "SELECT 7 AS K, 0 AS V, 'x' AS W FROMVAR TO T"), "ok");
+    int st[6] = {};
+    doz_get_qstatus(cid, st);
+    EXPECT_EQ(st[DOZ_ST_ROWS], 0) << "a second row of a stored key went in";
+    ASSERT_EQ(run(cid, "SEQUENCE T"), "ok");
+    std::vector<int> natural(ROWS);
+    std::iota(natural.begin(), natural.end(), 1);
+    EXPECT_EQ(displayed_keys(cid, outcome), natural);
+    doz_term(cid);
 }
 
 // An interpreter that ends at some point of the rewrite (it may not grow a
@@ -279,14 +334,14 @@ TEST_F(Layout, ARewriteEndedHalfWayLeavesTheFileAsItWasOrDone)
             EXPECT_EQ(rows(), older_rows) << "the older layout, untouched";
         else
             EXPECT_EQ(rows_as_older(), older_rows) << "format " << now << ", every row in its place";
-        EXPECT_TRUE(now == "2" || r != "ok") << "an open that said so did not rewrite the file";
+        EXPECT_TRUE(now == "3" || r != "ok") << "an open that said so did not rewrite the file";
     }
     EXPECT_TRUE(some_cut_short) << "no limit ended the interpreter";
 
     std::string outcome;
     EXPECT_EQ(read_through_interpreter(outcome), keys_by_v());
     ASSERT_EQ(outcome, "ok");
-    EXPECT_EQ(format(), "2");
+    EXPECT_EQ(format(), "3");
     EXPECT_EQ(rows_as_older(), older_rows);
 }
 
@@ -373,7 +428,7 @@ TEST_F(Layout, AFileThatMayNotBeWrittenIsReadAsItIsOrRefused)
     std::string outcome;
     EXPECT_EQ(read_through_interpreter(outcome), expected);
     ASSERT_EQ(outcome, "ok");
-    EXPECT_EQ(format(), "2");
+    EXPECT_EQ(format(), "3");
     EXPECT_EQ(rows_as_older(), older_rows);
 }
 
