@@ -567,6 +567,9 @@ TEST_F(MarkerRoad, MarkerValuesReadBackAgainstTheDemo)
     // the revenue's axes, below them).
     keys(display, {"ctrl+k"});
     ASSERT_TRUE(type_query("DISPLAY UNITS, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE"));
+    // The marker keys wait for the units to be drawn: typed while the
+    // query still runs, they may be lost.
+    ASSERT_TRUE(settled(display, revenue) != revenue) << "the units never came";
 
     // Both markers on; Set marker and a click puts the focussed one (the
     // second) on the point nearest the click; Tab passes the focus to the
