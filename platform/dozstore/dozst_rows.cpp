@@ -203,12 +203,17 @@ struct AppendState {
         : db(d), t(std::move(table)), change(d, d.db_, d.txn_, d.savepoints_)
     {
     }
-    ~AppendState()
+    ~AppendState() { release(); }
+
+    // Hands the connection's statements back, reset.  A finished appender
+    // holds none, so it may outlive the connection.
+    void release()
     {
-        for (sqlite3_stmt *st : {find, add, add_key, drop_row, add_many, add_keys})
-            if (st) {
-                sqlite3_reset(st);
-                sqlite3_clear_bindings(st);
+        for (sqlite3_stmt **st : {&find, &add, &add_key, &drop_row, &add_many, &add_keys})
+            if (*st) {
+                sqlite3_reset(*st);
+                sqlite3_clear_bindings(*st);
+                *st = nullptr;
             }
     }
 
@@ -472,6 +477,7 @@ struct AppendState {
         if (Fault f = flush(); !f.ok())
             return f;
         Fault f = added ? DbAccess::count_rows(db, t->id, added) : Fault{};
+        release();
         failed = change.finish(f);
         if (failed.ok())
             failed = db_fault(TRANSACTION);  // nothing more goes through a finished appender
