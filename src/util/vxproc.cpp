@@ -118,10 +118,11 @@ int check_process(pid_t pid)
 namespace {
 
 // In the child: closes every descriptor above 2 but the kept ones.
-void close_all_but(const int keep[2])
+__attribute__((no_sanitize("address"))) void close_all_but(const int keep[2])
 {
     int k[2] = {keep[0], keep[1]};
-    std::sort(std::begin(k), std::end(k));
+    if (k[0] > k[1])
+        std::swap(k[0], k[1]);
     unsigned from = 3;
     for (int fd : k) {
         if (fd < static_cast<int>(from))
@@ -142,10 +143,11 @@ struct SpawnJob {
 };
 
 // The child, sharing the caller's memory until its exec (the caller waits
-// meanwhile): only system calls, nothing that allocates or locks.  Every
-// signal is blocked on entry; the caller's handlers, whose code would run
-// on the caller's memory, are set back to their default first (the exec
-// would have done so), ignored signals stay ignored.
+// meanwhile): only system calls, nothing that allocates or locks, and no
+// address-sanitizer marks left on the borrowed stack.  Every signal is
+// blocked on entry; the caller's handlers, whose code would run on the
+// caller's memory, are set back to their default first (the exec would
+// have done so), ignored signals stay ignored.
 __attribute__((no_sanitize("address"))) int spawn_child(void *arg)
 {
     SpawnJob *job = static_cast<SpawnJob *>(arg);
@@ -173,10 +175,13 @@ __attribute__((no_sanitize("address"))) int spawn_child(void *arg)
         sa.sa_handler = SIG_DFL;
         sigaction(sig, &sa, nullptr);
     }
-    if (o.set_mask)
-        signal_setmask(o.mask);
-    else
+    if (o.set_mask) {
+        sigset_t empty;
+        sigemptyset(&empty);
+        sigprocmask(SIG_SETMASK, o.mask ? o.mask : &empty, nullptr);
+    } else {
         sigprocmask(SIG_SETMASK, &job->parent_mask, nullptr);
+    }
     if (o.env)
         execve(job->path, job->argv, o.env);
     else
