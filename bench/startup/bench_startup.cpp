@@ -8,7 +8,11 @@
 // flushes of X requests (writev) and the files it opened, counted by
 // strace over one start to its windows mapped, and the same of the floor.
 //
-// Usage: bench_startup [--runs N] [--out FILE] [--no-counts]   (DISPLAY must name a server)
+// With --beside DIR, another installation of the program (its
+// bin/vostrelane: the build before a change, say) takes its turn too, and
+// its median and the two programs' ratio are given beside.
+//
+// Usage: bench_startup [--runs N] [--out FILE] [--no-counts] [--beside DIR]   (DISPLAY must name a server)
 // The program is installed into the build's bench-install first.
 
 #include "vxbench.h"
@@ -113,15 +117,18 @@ int main(int argc, char **argv)
     std::string out = std::string(VX_RESULTS_DIR) + "/startup.txt";
     int runs = 9;
     bool with_counts = true;
+    std::string beside;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
+        else if (!strcmp(argv[i], "--beside") && i + 1 < argc)
+            beside = argv[++i];
         else if (!strcmp(argv[i], "--runs") && i + 1 < argc)
             runs = atoi(argv[++i]);
         else if (!strcmp(argv[i], "--no-counts"))
             with_counts = false;
         else {
-            fprintf(stderr, "usage: %s [--runs N] [--out FILE] [--no-counts]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--runs N] [--out FILE] [--no-counts] [--beside DIR]\n", argv[0]);
             return 2;
         }
     }
@@ -149,20 +156,28 @@ int main(int argc, char **argv)
     const std::vector<std::string> program{install + "/bin/vostrelane", "-displayname", "bench-startup"};
     const std::vector<std::string> floor{BENCH_STARTUP_FLOOR};
 
-    std::vector<double> ours, theirs;
+    const std::vector<std::string> other{beside + "/bin/vostrelane", "-displayname", "bench-startup"};
+
+    // Each round runs every side once, the first side turning round.
+    std::vector<double> ours, theirs, others;
+    const int sides = beside.empty() ? 2 : 3;
     for (int r = 0; r < runs; r++)
-        for (int side = 0; side < 2; side++) {
-            if ((side == 0) == (r % 2 == 0))
+        for (int k = 0; k < sides; k++) {
+            const int side = (r + k) % sides;
+            if (side == 0)
                 ours.push_back(time_to_mapped(d, program, 2));
-            else
+            else if (side == 1)
                 theirs.push_back(time_to_mapped(d, floor, 1));
+            else
+                others.push_back(time_to_mapped(d, other, 2));
         }
-    for (double s : ours)
-        if (s < 0) {
-            fprintf(stderr, "bench_startup: the program's windows did not map\n");
-            fs::remove_all(home);
-            return 1;
-        }
+    for (const std::vector<double> *v : {&ours, &others})
+        for (double s : *v)
+            if (s < 0) {
+                fprintf(stderr, "bench_startup: the program's windows did not map\n");
+                fs::remove_all(home);
+                return 1;
+            }
     Counts oc, fc;
     if (with_counts) {
         oc = counts(d, program, 2, home);
@@ -192,6 +207,18 @@ int main(int argc, char **argv)
              "    (writev), %ld files opened; the floor %ld and %ld\n"
              "    load average %s\n",
              ServerVendor(d), runs, o * 1000, f * 1000, o / f, lo, hi, oc.flushes, oc.opens, fc.flushes, fc.opens, load);
+    if (!beside.empty()) {
+        const double b = vxbench::median(others);
+        double blo = 1e300, bhi = 0;
+        for (size_t i = 0; i < ours.size() && i < others.size(); i++) {
+            blo = std::min(blo, ours[i] / others[i]);
+            bhi = std::max(bhi, ours[i] / others[i]);
+        }
+        const size_t used = strlen(line);
+        snprintf(line + used, sizeof line - used,
+                 "    beside it, in turn: %s %.1f ms, %.2f x floor; this program %.2f x that [pairs %.2f-%.2f]\n",
+                 beside.c_str(), b * 1000, b / f, o / b, blo, bhi);
+    }
     fputs(line, stdout);
     XCloseDisplay(d);
     fs::remove_all(home);

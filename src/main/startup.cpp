@@ -614,6 +614,8 @@ static void create_dialogs_post_realize()
 
 // ---- graphics ----------------------------------------------------------------------------
 
+static void connect_interpreter();
+
 // The graphics library: configuration, its catalogue and the colour names,
 // all under the installation directory.
 void startup_initialise_graphics()
@@ -638,6 +640,7 @@ void startup_initialise_graphics()
     x11_GInstallDriver();
     glinit_GInstallDriver();
     if (GInitialise(etc.c_str(), config.c_str(), catalogue.c_str(), rgb.c_str()) == -1) {
+        connect_interpreter();
         fputs(vx_msgf(adata.catd, MAIN_PELX_FAILED).c_str(), stderr);
         exit(1);
     }
@@ -666,14 +669,37 @@ void configure_date_time_format()
 
 // ---- the steps ------------------------------------------------------------------------------
 
+// The interpreter starts while the windows are made: start_interpreter
+// begins its start, connect_interpreter takes its answer and sends the
+// start-up statements before anything is shown, so that a start that
+// fails ends the program with the same messages, in the same order, and
+// before any window appears, as when it was awaited first.
+static bool interpreter_answer_owed = false;
+static bool creating_ui_said = false;
+
 static void start_interpreter()
 {
     qymgr_qy_use_x(XtWidgetToApplicationContext(toplevel),
                    adata.runMode == RUN_INTERACTIVE ? toplevel : static_cast<Widget>(nullptr));
     if (adata.runMode == RUN_INTERACTIVE || adata.runMode == RUN_CONNECTED) {
+        qymgr_qy_start_interpreter(&adata);
+        interpreter_answer_owed = true;
+    }
+}
+
+// Called too before the graphics library's failure is told, so that the
+// connection's messages and the progress line still come first.
+static void connect_interpreter()
+{
+    if (interpreter_answer_owed) {
+        interpreter_answer_owed = false;
         qymgr_qy_init(&adata, -1, -1, -1, nullptr, 0, 1);
         if (adata.runMode == RUN_INTERACTIVE)
             qymgr_qy_authorise();
+    }
+    if (is_tty && !creating_ui_said) {
+        creating_ui_said = true;
+        fputs(vx_msgf(adata.catd, MAIN_CREATING_UI).c_str(), stdout);
     }
 }
 
@@ -943,7 +969,8 @@ void startup_share_resource_font_lists(Widget shell)
     }
 }
 
-void startup_build_user_interface(Boolean iconic)
+// The windows and dialogs made, not yet realised.
+static void make_user_interface(Boolean iconic)
 {
     startup_share_resource_font_lists(toplevel);
     wm_delete_window = XInternAtom(XtDisplay(toplevel), "WM_DELETE_WINDOW", False);
@@ -966,7 +993,11 @@ void startup_build_user_interface(Boolean iconic)
     initialise_dialogs();
     create_dialogs_pre_realize();
     initialise_workspace();
+}
 
+// The windows realised and shown, and what needs them realised.
+static void show_user_interface()
+{
     realise_and_show();
     create_dialogs_post_realize();
     if (wsmain_ws_canvas())
@@ -984,6 +1015,12 @@ void startup_build_user_interface(Boolean iconic)
     start_help();
     qyblob_qy_set_catalogue(adata.catd);
     qyblob_qy_read_blob_classes();
+}
+
+void startup_build_user_interface(Boolean iconic)
+{
+    make_user_interface(iconic);
+    show_user_interface();
 }
 
 // The database of the command line: with its password, the first line of
@@ -1080,10 +1117,10 @@ void startup_sequence(Boolean iconic)
     qymgr_qy_debugging = adata.debugMode ? 1 : 0;
     qymgr_qy_set_workspace_hooks(mnmisc_mode_holder());
     start_interpreter();
-    if (is_tty)
-        fputs(vx_msgf(adata.catd, MAIN_CREATING_UI).c_str(), stdout);
     startup_initialise_graphics();
-    startup_build_user_interface(iconic);
+    make_user_interface(iconic);
+    connect_interpreter();
+    show_user_interface();
     if (adata.timeout >= 0)
         arm_idle_timer();
     open_command_line_database();

@@ -74,6 +74,8 @@ bool newdata_tried = false;
 
 bool first_init = true;
 bool own_started = false;  // this process started its own interpreter
+// The own interpreter's start has begun; qymgr_qy_init takes its answer.
+bool start_pending = false;
 pid_t own_pid = 0;
 int own_msqid = -1, own_shmid = -1;
 
@@ -671,6 +673,13 @@ int attach_failed(int message)
     return 0;
 }
 
+// Begins the own interpreter's start: 0, or -1 when it failed.
+int start_own(const AppData *resources)
+{
+    query_host(resources && resources->server_name ? resources->server_name : "");
+    return query_init_start(resources && resources->user_name ? resources->user_name : "", START_WORD);
+}
+
 // The connection's start or attach (see qymgr_qy_init): 1 when made.  With
 // `may_fail` an attach that cannot be made returns 0; without it, as at
 // the program's start, any failure ends the program.
@@ -706,8 +715,10 @@ int open_connection(AppData *resources, pid_t pid, int msqid, int shmid, void *r
         else if (attached)
             r = qquery_attach(pid, shmid, msqid, START_WORD, record, length);
         else {
-            query_host(resources && resources->server_name ? resources->server_name : "");
-            r = query_init(resources && resources->user_name ? resources->user_name : "", START_WORD);
+            r = start_pending ? 0 : start_own(resources);
+            start_pending = false;
+            if (r == 0)
+                r = query_init_finish();
         }
         if (r != 0)
             return fail(1);
@@ -783,6 +794,18 @@ void qymgr_qy_init(AppData *resources, pid_t pid, int msqid, int shmid, void *re
     open_connection(resources, pid, msqid, shmid, record, length, startup, false);
 }
 
+void qymgr_qy_start_interpreter(AppData *resources)
+{
+    const int run_mode = resources ? resources->runMode : 0;
+    if (start_pending || !first_init || (run_mode != 0 && run_mode != 1))
+        return;
+    if (resources)
+        nlsfd = resources->catd;
+    if (start_own(resources) != 0)
+        qymgr_qerror(1, 1);
+    start_pending = true;
+}
+
 int qymgr_qy_attach(AppData *resources, pid_t pid, int msqid, int shmid, void *record, size_t length,
                     int startup)
 {
@@ -802,6 +825,7 @@ void qymgr_qy_term()
         query_term();
         own_started = false;
         first_init = true;
+        start_pending = false;
     } else if (!always_attached) {
         query_detach();
         attached = 0;

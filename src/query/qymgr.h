@@ -82,6 +82,13 @@ void qymgr_qy_set_error_filter(QyErrorFilter proc);
 // Any failure ends the program (the own start cannot be done without).
 void qymgr_qy_init(AppData *resources, pid_t pid, int msqid, int shmid, void *record, size_t length,
                    int startup);
+// Begins the own interpreter's start (run modes 0 and 1, before the first
+// qymgr_qy_init) so that the program can make its windows while the
+// interpreter starts: the queue is made and the interpreter started; the
+// next qymgr_qy_init takes its answer and goes on as it would have, with
+// the same messages when the start fails.  A failure found here ends the
+// program at once, as qymgr_qy_init would.
+void qymgr_qy_start_interpreter(AppData *resources);
 // The same for a request of another program (a display-server client),
 // whose interpreter or segment may refuse: 1 when the connection was made;
 // 0 when not, the reason said on standard error, nothing of it left to end

@@ -32,7 +32,21 @@ void query_host(const char *host) { snprintf(qyhostname, sizeof qyhostname, "%s"
 
 int query_init(const char *user, uint32_t start_word)
 {
-    int r = doz_init(&default_cid, qyhostname, user, start_word);
+    int r = query_init_start(user, start_word);
+    return r != 0 ? r : query_init_finish();
+}
+
+int query_init_start(const char *user, uint32_t start_word)
+{
+    int r = doz_init_start(&default_cid, qyhostname, user, start_word);
+    if (r != 0)
+        general_terminate();
+    return r;
+}
+
+int query_init_finish()
+{
+    int r = doz_init_finish(default_cid);
     if (r != 0)
         general_terminate();
     else

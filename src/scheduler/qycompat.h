@@ -6,6 +6,9 @@
 
 void query_host(const char *host);
 int query_init(const char *user, uint32_t start_word);
+// query_init in two halves (doz_init_start, doz_init_finish).
+int query_init_start(const char *user, uint32_t start_word);
+int query_init_finish();
 int qquery_attach(pid_t pid, int shmid, int msqid, uint32_t start_word, void *copy_area, size_t length);
 int query_detach();
 int query_term();

@@ -3,6 +3,8 @@
 
 #include "qysched_int.h"
 
+#include <csignal>
+
 using namespace qy;
 
 namespace qy {
@@ -168,11 +170,28 @@ std::chrono::milliseconds attach_wait()
 
 }  // namespace
 
-int doz_init(int *cid_out, const char *host, const char *user, uint32_t start_word)
+namespace {
+
+// An own interpreter whose start has begun and whose answer is still to be
+// taken (doz_init_start, doz_init_finish): SIGINT and SIGQUIT stay held
+// from the start to its end, as in doz_init.  One at a time.
+struct PendingStart {
+    int cid = -1;
+    sigset_t old_mask{};  // the caller's mask before the start
+};
+PendingStart pending;
+
+}  // namespace
+
+int doz_init_start(int *cid_out, const char *host, const char *user, uint32_t start_word)
 {
     general_init();
     if (cid_out)
         *cid_out = -1;
+    if (pending.cid >= 0) {
+        lib.unassigned_error = DOZ_E_NOT_READY;
+        return -1;
+    }
     Connection *c = new (std::nothrow) Connection;
     if (!c) {
         report(QY_MALLOC_FAILED, ENOMEM);
@@ -255,6 +274,8 @@ int doz_init(int *cid_out, const char *host, const char *user, uint32_t start_wo
         return fail(0);
     }
 
+    // The request to begin goes now, its answer is taken by the finish: the
+    // interpreter opens its engine while the caller goes on.
     c->busy = 0;
     c->buffer = nullptr;
     c->start_word = start_word;
@@ -264,7 +285,34 @@ int doz_init(int *cid_out, const char *host, const char *user, uint32_t start_wo
     init.start_word = static_cast<int32_t>(start_word);
     init.remote = c->remote;
     init.magic = DOZ_MAGIC_3000;
-    if (send_message(c, &init, 44, true) != 0 || c->status[DOZ_ST_ERROR]) {
+    if (transmit(c, &init, 44) != 0) {
+        tidy_up(c);
+        return fail(0);
+    }
+    pending.cid = c->cid;
+    pending.old_mask = old_mask;
+    return 0;
+}
+
+int doz_init_finish(int cid)
+{
+    Connection *c = check_connection(cid);
+    if (!c || pending.cid != cid)
+        return -1;
+    pending.cid = -1;
+    auto fail = [&] {
+        c->init_state = DOZ_NOT_READY;
+        sigprocmask(SIG_SETMASK, &pending.old_mask, nullptr);
+        return -1;
+    };
+    // An interpreter that ended meanwhile was marked dead by the death
+    // handler, which wakes this wait too; it leaves the request busy when
+    // it found it idle, and a busy connection gives no texts.
+    c->busy = 1;
+    const int answered = wait_for_ack(c);
+    if (c->dead)
+        c->busy = 0;
+    if (answered != 0 || c->status[DOZ_ST_ERROR]) {
         int saved[6];
         for (int i = 0; i < 6; i++)
             saved[i] = c->status[i];
@@ -273,11 +321,11 @@ int doz_init(int *cid_out, const char *host, const char *user, uint32_t start_wo
             c->status[i] = saved[i];
         if (!c->status[DOZ_ST_ERROR])
             set_qerror(c, DOZ_E_DEAD, false);
-        return fail(0);
+        return fail();
     }
     if (send_clinfo(c, 1) != 0) {
         tidy_up(c);
-        return fail(0);
+        return fail();
     }
     SignalHandler now = signal_action(SIGUSR1, SIG_IGN);
     if (now != SIG_DFL)
@@ -287,8 +335,17 @@ int doz_init(int *cid_out, const char *host, const char *user, uint32_t start_wo
         lib.usr1_saved = true;
     }
     c->init_state = DOZ_READY;
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    sigprocmask(SIG_SETMASK, &pending.old_mask, nullptr);
     return 0;
+}
+
+int doz_init(int *cid_out, const char *host, const char *user, uint32_t start_word)
+{
+    int cid = -1;
+    int r = doz_init_start(&cid, host, user, start_word);
+    if (cid_out)
+        *cid_out = cid;
+    return r != 0 ? r : doz_init_finish(cid);
 }
 
 int doz_attach(int *cid_out, pid_t pid, int shmid, int msqid, uint32_t start_word, void *copy_area,
@@ -412,6 +469,17 @@ int doz_detach(int cid, int release)
 int doz_term(int cid)
 {
     Connection *c = check_connection(cid);
+    if (c && c->init_state == DOZ_STARTING && pending.cid == cid) {
+        // Ended before its answer was taken: the interpreter, told to
+        // begin, is told to end and waited for like any other.
+        pending.cid = -1;
+        sigprocmask(SIG_SETMASK, &pending.old_mask, nullptr);
+        c->init_state = DOZ_NOT_READY;
+        clear_status(c);
+        tidy_up(c);
+        release_slot(c);
+        return 0;
+    }
     if (!c || c->init_state != DOZ_READY)
         return -1;
     doz_qwait(cid);

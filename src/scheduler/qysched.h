@@ -55,6 +55,15 @@ enum { DOZ_CB_CONFIRM = 1, DOZ_CB_ECHO = 2, DOZ_CB_GETRESP = 3, DOZ_CB_FORK = 4,
 // ---- connections ---------------------------------------------------------
 
 int doz_init(int *cid_out, const char *host, const char *user, uint32_t start_word);
+// doz_init in two halves, for a caller with work of its own meanwhile:
+// doz_init_start makes the queue, starts the interpreter and asks it to
+// begin (what fails so far is reported as doz_init reports it); the
+// interpreter opens its engine while the caller goes on, and
+// doz_init_finish takes its answer.  SIGINT and SIGQUIT are held from the
+// start to the finish, as doz_init holds them; doz_term ends a start not
+// yet finished.  One start at a time.
+int doz_init_start(int *cid_out, const char *host, const char *user, uint32_t start_word);
+int doz_init_finish(int cid);
 int doz_attach(int *cid_out, pid_t pid, int shmid, int msqid, uint32_t start_word, void *copy_area,
                  size_t copy_length);
 int doz_pretend_attach(int cid, pid_t pid, int shmid, int msqid, uint32_t start_word, void *copy_area,

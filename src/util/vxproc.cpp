@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -116,10 +118,11 @@ int check_process(pid_t pid)
 namespace {
 
 // In the child: closes every descriptor above 2 but the kept ones.
-void close_all_but(const int keep[2], int report)
+__attribute__((no_sanitize("address"))) void close_all_but(const int keep[2])
 {
-    int k[3] = {keep[0], keep[1], report};
-    std::sort(std::begin(k), std::end(k));
+    int k[2] = {keep[0], keep[1]};
+    if (k[0] > k[1])
+        std::swap(k[0], k[1]);
     unsigned from = 3;
     for (int fd : k) {
         if (fd < static_cast<int>(from))
@@ -131,59 +134,86 @@ void close_all_but(const int keep[2], int report)
     close_range(from, ~0U, 0);
 }
 
+struct SpawnJob {
+    const char *path;
+    char *const *argv;
+    const VxSpawnOptions *o;
+    sigset_t parent_mask;  // the mask the caller had
+    volatile int exec_errno;
+};
+
+// The child, sharing the caller's memory until its exec (the caller waits
+// meanwhile): only system calls, nothing that allocates or locks, and no
+// address-sanitizer marks left on the borrowed stack.  Every signal is
+// blocked on entry; the caller's handlers, whose code would run on the
+// caller's memory, are set back to their default first (the exec would
+// have done so), ignored signals stay ignored.
+__attribute__((no_sanitize("address"))) int spawn_child(void *arg)
+{
+    SpawnJob *job = static_cast<SpawnJob *>(arg);
+    const VxSpawnOptions &o = *job->o;
+    for (int sig = 1; sig < NSIG; sig++) {
+        struct sigaction sa {};
+        if (sigaction(sig, nullptr, &sa) != 0 || sa.sa_handler == SIG_IGN || sa.sa_handler == SIG_DFL)
+            continue;
+        sa = {};
+        sa.sa_handler = SIG_DFL;
+        sigaction(sig, &sa, nullptr);
+    }
+    if (o.stdin_from >= 0)
+        dup2(o.stdin_from, 0);
+    if (o.stdout_to >= 0)
+        dup2(o.stdout_to, 1);
+    if (o.close_others)
+        close_all_but(o.keep);
+    if (o.new_session)
+        setsid();
+    for (int sig : o.default_signals) {
+        if (sig <= 0)
+            break;
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        sigaction(sig, &sa, nullptr);
+    }
+    if (o.set_mask) {
+        sigset_t empty;
+        sigemptyset(&empty);
+        sigprocmask(SIG_SETMASK, o.mask ? o.mask : &empty, nullptr);
+    } else {
+        sigprocmask(SIG_SETMASK, &job->parent_mask, nullptr);
+    }
+    if (o.env)
+        execve(job->path, job->argv, o.env);
+    else
+        execv(job->path, job->argv);
+    job->exec_errno = errno ? errno : ENOEXEC;
+    _exit(1);
+}
+
 }  // namespace
 
 pid_t vx_spawn(const char *path, char *const argv[], const VxSpawnOptions &o, int *exec_errno)
 {
     if (exec_errno)
         *exec_errno = 0;
-    // The exec's failure comes back through a pipe that closes itself when
-    // the exec succeeds.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(report[0]);
-        if (o.stdin_from >= 0)
-            dup2(o.stdin_from, 0);
-        if (o.stdout_to >= 0)
-            dup2(o.stdout_to, 1);
-        if (o.close_others)
-            close_all_but(o.keep, report[1]);
-        if (o.new_session)
-            setsid();
-        for (int sig : o.default_signals) {
-            if (sig <= 0)
-                break;
-            signal(sig, SIG_DFL);
-        }
-        if (o.set_mask)
-            signal_setmask(o.mask);
-        if (o.env)
-            execve(path, argv, o.env);
-        else
-            execv(path, argv);
-        int e = errno;
-        ssize_t w = write(report[1], &e, sizeof e);
-        (void)w;
-        _exit(1);
-    }
-    int fork_errno = errno;
-    close(report[1]);
+    // A child that shares our memory and runs while we wait, up to its
+    // exec, rather than a copy of the whole process: its exec's failure is
+    // written into the job.  Its stack lies in our frame, which is ours
+    // again once it has gone.
+    SpawnJob job{path, argv, &o, {}, 0};
+    alignas(16) char stack[32768];
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &job.parent_mask);
+    pid_t pid = clone(spawn_child, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
+    int clone_errno = errno;
+    pthread_sigmask(SIG_SETMASK, &job.parent_mask, nullptr);
     if (pid < 0) {
-        close(report[0]);
-        errno = fork_errno;
+        errno = clone_errno;
         return -1;
     }
-    int e = 0;
-    ssize_t got;
-    do
-        got = read(report[0], &e, sizeof e);
-    while (got < 0 && errno == EINTR);
-    close(report[0]);
-    if (exec_errno && got == static_cast<ssize_t>(sizeof e))
-        *exec_errno = e;
+    if (exec_errno)
+        *exec_errno = job.exec_errno;
     return pid;
 }
 

@@ -59,7 +59,7 @@ struct VxSpawnOptions {
     int keep[2] = {-1, -1};            // ... except these
 };
 // Starts `path` with `argv` (argv[0] first, null at the end).  The one
-// place that forks and execs a program: returns the child's pid once the
+// place that starts a program: returns the child's pid once the
 // exec has happened or failed, or -1 (errno set) when no child could be
 // made.  *exec_errno (when given) is the exec's errno, 0 when the program
 // runs; a child whose exec failed has ended with status 1.

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 const WsTool query_tool_box[9] = {
     {"expressionTool", 8, 229, 1}, {"statisticsTool", 10, 231, 3}, {"sortTool", 11, 232, 6},
@@ -50,12 +51,21 @@ constexpr int MAX_CANVAS = 32767;
 // The tips' font set: a font of every charset the locale needs.
 constexpr char TIP_FONTSET[] = "-misc-fixed-medium-r-normal--13-*-*-*-*-*-*-*";
 
+// A tool waiting for the tips to be made, with its tip's text.
+struct PendingTip {
+    Widget watched;
+    std::string text;
+};
+
 struct Main {
     nl_catd catd = NL_NO_CATALOGUE;
     int width = 0, height = 0;
     Widget run = nullptr, newb = nullptr, target = nullptr, trash = nullptr, trash_frame = nullptr;
     Widget sw = nullptr, clip = nullptr, hbar = nullptr, vbar = nullptr;
     Widget canvas = nullptr, title = nullptr, search = nullptr, tips = nullptr;
+    // The tips are made on tip_parent when the pointer first enters a tool.
+    Widget tip_parent = nullptr;
+    std::vector<PendingTip> pending_tips;
     // Stop.
     int stop_enabled = 0, stop_pending = 0, stop_caught = 0;
     WsStopProc stop_proc = nullptr;
@@ -134,6 +144,67 @@ const char *tool_bitmap_name(Widget parent, const char *name)
     return value ? value : fallback.c_str();
 }
 
+// ---- tool tips ----------------------------------------------------------------------------
+//
+// The tips' font set takes a font listing for each charset of the locale,
+// so the tip widget is made when the pointer first enters a tool rather
+// than at start-up; until then each tool waits in ws.pending_tips.
+
+void first_enter(Widget w, XtPointer, XEvent *event, Boolean *continue_to_dispatch);
+
+void forget_pending_tip(Widget w, XtPointer, XtPointer)
+{
+    std::erase_if(ws.pending_tips, [w](const PendingTip &p) { return p.watched == w; });
+}
+
+void watch_for_tip(Widget w, const char *text)
+{
+    ws.pending_tips.push_back({w, text});
+    XtInsertEventHandler(w, EnterWindowMask, False, first_enter, nullptr, XtListHead);
+    XtAddCallback(w, XtNdestroyCallback, forget_pending_tip, nullptr);
+}
+
+void make_tips()
+{
+    // Made here rather than by the resource converter: a locale whose
+    // charsets no installed font has (far-eastern ones under UTF-8)
+    // then costs those characters, not a warning.
+    char **missing = nullptr;
+    int nmissing = 0;
+    char *def = nullptr;
+    XFontSet fs = XCreateFontSet(XtDisplay(ws.tip_parent), TIP_FONTSET, &missing, &nmissing, &def);
+    if (missing)
+        XFreeStringList(missing);
+    if (fs)
+        ws.tips = XtVaCreatePopupShell("tooltip_shell", xcgLiteClueWidgetClass, ws.tip_parent, XtNfontSet, fs, nullptr);
+    else
+        ws.tips = XtVaCreatePopupShell("tooltip_shell", xcgLiteClueWidgetClass, ws.tip_parent, nullptr);
+    // Every tool in the order it was made, each with the text it was made with.
+    for (const PendingTip &p : ws.pending_tips) {
+        XtRemoveEventHandler(p.watched, EnterWindowMask, False, first_enter, nullptr);
+        XtRemoveCallback(p.watched, XtNdestroyCallback, forget_pending_tip, nullptr);
+        XcgLiteClueAddWidget(ws.tips, p.watched, p.text.c_str(), 0, 0);
+    }
+    ws.pending_tips.clear();
+}
+
+// Runs ahead of the tool's other enter handlers and its translations.
+void first_enter(Widget w, XtPointer, XEvent *event, Boolean *continue_to_dispatch)
+{
+    bool pending = std::any_of(ws.pending_tips.begin(), ws.pending_tips.end(),
+                               [w](const PendingTip &p) { return p.watched == w; });
+    if (!pending || ws.tips) {
+        XtRemoveEventHandler(w, EnterWindowMask, False, first_enter, nullptr);
+        return;
+    }
+    make_tips();
+    // The tip's own enter handler was not yet in place for this event:
+    // the event is queued again whole and this copy goes no further, so
+    // the tool and the tip each see the entry once.
+    XPutBackEvent(XtDisplay(w), event);
+    *continue_to_dispatch = False;
+}
+
 Widget make_tool(Widget parent, const WsTool &t, bool first)
 {
     Widget b = XtVaCreateManagedWidget(t.name, xmDrawnButtonWidgetClass, parent, XmNshadowType, XmSHADOW_OUT,
@@ -147,8 +218,8 @@ Widget make_tool(Widget parent, const WsTool &t, bool first)
         XtVaSetValues(b, XmNlabelPixmap, p, nullptr);
     XtAddCallback(b, XmNarmCallback, wsevent_ws_drag_cb, reinterpret_cast<XtPointer>(static_cast<intptr_t>(t.dialog)));
     RegisterHelp(b, static_cast<Widget>(nullptr), t.help, 0);
-    if (ws.tips)
-        XcgLiteClueAddWidget(ws.tips, b, ttip_message(t.tip), 0, 0);
+    if (ws.tip_parent)
+        watch_for_tip(b, ttip_message(t.tip));
     return b;
 }
 
@@ -218,21 +289,8 @@ Widget wsmain_workspace_init(Widget parent, const AppData *adata)
     wsevent_ws_set_click_intervals(adata->singleClickInterval, adata->doubleClickInterval);
     wscurs_ws_set_warp_ability(adata->warpOnToolDrag);
     wsevent_ws_register_actions(XtWidgetToApplicationContext(parent));
-    if (!adata->disableTooltips) {
-        // Made here rather than by the resource converter: a locale whose
-        // charsets no installed font has (far-eastern ones under UTF-8)
-        // then costs those characters, not a warning at every start.
-        char **missing = nullptr;
-        int nmissing = 0;
-        char *def = nullptr;
-        XFontSet fs = XCreateFontSet(XtDisplay(parent), TIP_FONTSET, &missing, &nmissing, &def);
-        if (missing)
-            XFreeStringList(missing);
-        if (fs)
-            ws.tips = XtVaCreatePopupShell("tooltip_shell", xcgLiteClueWidgetClass, parent, XtNfontSet, fs, nullptr);
-        else
-            ws.tips = XtVaCreatePopupShell("tooltip_shell", xcgLiteClueWidgetClass, parent, nullptr);
-    }
+    if (!adata->disableTooltips)
+        ws.tip_parent = parent;
 
     Widget main_frame = XtVaCreateWidget("mainFrame", xmFrameWidgetClass, parent, nullptr);
     Widget form = XtVaCreateManagedWidget("mainForm", xmFormWidgetClass, main_frame, nullptr);

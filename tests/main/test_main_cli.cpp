@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -325,6 +327,48 @@ TEST_F(Running, InteractiveModeStartsItsInterpreterAndEndsIt)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // the start-up statements were all accepted
     EXPECT_TRUE(vxtest::wait_for([&] { return kill(servers[0], 0) != 0; }, 120s)) << "interpreter left running";
+}
+
+// The interpreter starts while the windows are made.  One that ends
+// without answering meanwhile is said as when it was awaited first, the
+// program ends with 1, and none of its windows was shown before.
+TEST_F(Running, AnInterpreterEndingWhileTheWindowsAreMadeEndsTheProgramUnshown)
+{
+    const std::string dir = vxtest::temp_dir("quitserver");
+    std::ofstream(dir + "/.orvanta_user") << getpwuid(getuid())->pw_name << "\n"
+                                          << getgrgid(getgid())->gr_name << "\n";
+    const std::string quitter = dir + "/quitter";
+    std::ofstream(quitter) << "#!/bin/sh\nexit 3\n";
+    ASSERT_EQ(chmod(quitter.c_str(), 06755), 0);
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    XSync(dpy, True);
+    vxtest::Options o;
+    o.set_env["DOZ_SERVER_DIR"] = dir;
+    o.set_env["QYINT"] = quitter;
+    auto child = vxtest::start({launcher(), "-displayname", "unshown-test"}, o);
+    // Each window mapped meanwhile is named while it is still there (the
+    // program's windows would stay up while it goes on with its start).
+    int shown = 0;
+    vxtest::Result r;
+    bool ended = false;
+    for (auto give_up = std::chrono::steady_clock::now() + 120s; !ended && std::chrono::steady_clock::now() < give_up;) {
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            char *name = nullptr;
+            if (ev.type == MapNotify && XFetchName(dpy, ev.xmap.window, &name) && name) {
+                shown += std::string(name) == "unshown-test";
+                XFree(name);
+            }
+        }
+        ended = child.wait(5ms, r);
+    }
+    XSelectInput(dpy, DefaultRootWindow(dpy), NoEventMask);
+    ASSERT_TRUE(ended) << child.err();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Cannot start or attach to the DOZ server.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(shown, 0) << "a window was shown before the failure was said";
+    fs::remove_all(dir);
 }
 
 // Every local user reads /proc/<pid>/cmdline: a password given with

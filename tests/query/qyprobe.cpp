@@ -1,6 +1,9 @@
 // Runs the query manager's start-up in a process of its own, for the
-// outcomes that end the program: qyprobe startup | old-revision | panic.
-// Prints the texts sent, one a line, and what the start-up stored.
+// outcomes that end the program: qyprobe startup | old-revision | panic
+// [begun].  Prints the texts sent, one a line, and what the start-up
+// stored.  With "begun" the start is begun first (qymgr_qy_start_interpreter)
+// and qymgr_qy_init comes only once the interpreter has answered or ended,
+// as when the program makes its windows meanwhile.
 
 #include "qycompat.h"
 #include "qymgr.h"
@@ -10,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/msg.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +30,25 @@ int watch(const char *text, uint32_t modes)
     if (mode == "old-revision" && strcmp(text, "PRINT REVISION()") == 0)
         strcpy(static_cast<char *>(qymgr_qy_buffer()), "2.90");
     return r;
+}
+
+// Until the interpreter has ended or put its answer on
+// the queue; at most ten seconds.
+void await_answer_or_end()
+{
+    int msqid = -1;
+    query_get_server_details(nullptr, &msqid, nullptr);
+    for (int i = 0; i < 10000; i++) {
+        siginfo_t si{};
+        if (waitid(P_ALL, 0, &si, WEXITED | WNOHANG | WNOWAIT) == 0 && si.si_pid != 0)
+            return;
+        if (doz_dead(query_connection()) == 1)
+            return;  // ended, and reaped by the library's handler
+        struct msqid_ds ds {};
+        if (msgctl(msqid, IPC_STAT, &ds) == 0 && ds.msg_lspid != 0 && ds.msg_lspid != getpid())
+            return;
+        usleep(1000);
+    }
 }
 
 }  // namespace
@@ -50,6 +75,10 @@ int main(int argc, char **argv)
     QyDictionaryHooks dict{user, sizeof user, &revision, &sv};
     qymgr_qy_set_dictionary(&dict);
 
+    if (argc > 2 && strcmp(argv[2], "begun") == 0) {
+        qymgr_qy_start_interpreter(&ad);
+        await_answer_or_end();
+    }
     qymgr_qy_init(&ad, 0, 0, 0, nullptr, 0, mode != "panic");
     if (mode == "panic") {
         qymgr_qy_query("NOT A STATEMENT", QY_NOWAIT, QY_SIMPLE, QY_PANIC);

@@ -81,13 +81,15 @@ TEST_F(Interpreter, SecondBufferReplacesTheFirst)
 }
 
 // Each case starts the interpreter in a fresh process with its own server
-// directory, holding a copy of the program made wrong in one way.
+// directory, holding a copy of the program made wrong in one way; once
+// finished at once and once begun and finished only after the program has
+// answered or ended meanwhile (the same result and texts either way).
 TEST(ProgramChecks, EachFaultHasItsCode)
 {
     struct Case {
         const char *name;
         std::string orvanta_user;   // "" = no file
-        const char *program;        // "copy", "none", "dir", "garbage"
+        const char *program;        // "copy", "none", "dir", "garbage", "quitter" (ends at once)
         mode_t mode;
         bool via_qyint;
         int result, code;
@@ -127,6 +129,7 @@ TEST(ProgramChecks, EachFaultHasItsCode)
                             : Case{"no user file", "", "copy", 06755, false, -1, 9,
                                    "Error: Cannot find user orvanta or qelbase\n"},
         {"not a program", me, "garbage", 06755, false, -1, DOZ_E_DEAD, "EXEC of DOZ server failed, errno = 8\n"},
+        {"ends without answering", me, "quitter", 06755, false, -1, DOZ_E_DEAD, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +144,8 @@ TEST(ProgramChecks, EachFaultHasItsCode)
             fs::create_directory(prog);
         else if (std::string(c.program) == "garbage")
             std::ofstream(prog) << "not a program\n";
+        else if (std::string(c.program) == "quitter")
+            std::ofstream(prog) << "#!/bin/sh\nexit 3\n";
         if (std::string(c.program) != "none") {
             ASSERT_EQ(chmod(prog.c_str(), c.mode), 0);
         }
@@ -151,14 +156,41 @@ TEST(ProgramChecks, EachFaultHasItsCode)
             o.set_env["QYINT"] = prog;
         else
             o.unset_env.push_back("QYINT");
-        auto r = vxtest::run({probe_path()}, o);
-        EXPECT_EQ(r.out, std::to_string(c.result) + " " + std::to_string(c.code) + "\n");
         std::string text = c.text;
         if (auto at = text.find("%P"); at != std::string::npos)
             text.replace(at, 2, prog);
-        EXPECT_EQ(r.err, text);
+        for (const char *mode : {"", "split"}) {
+            SCOPED_TRACE(mode);
+            auto r = vxtest::run({probe_path(), mode}, o);
+            EXPECT_EQ(r.out, std::to_string(c.result) + " " + std::to_string(c.code) + "\n");
+            EXPECT_EQ(r.err, text);
+        }
         fs::remove_all(dir);
     }
+}
+
+// A start begun and ended before its answer was taken (the program ends
+// while it still makes its windows): the interpreter, answering or already
+// ended, is reaped and its queue removed.
+TEST(ProgramChecks, AStartEndedUnfinishedLeavesNothing)
+{
+    const std::string dir = vxtest::temp_dir("server");
+    std::ofstream(dir + "/.orvanta_user") << own_user() + "\n" + own_group() + "\n";
+    fs::copy_file(installed_program(), dir + "/tqlserver");
+    ASSERT_EQ(chmod((dir + "/tqlserver").c_str(), 06755), 0);
+    std::ofstream(dir + "/quitter") << "#!/bin/sh\nexit 3\n";
+    ASSERT_EQ(chmod((dir + "/quitter").c_str(), 06755), 0);
+    for (const char *program : {"tqlserver", "quitter"}) {
+        SCOPED_TRACE(program);
+        vxtest::Options o;
+        o.set_env["DOZ_SERVER_DIR"] = dir;
+        o.set_env["DOZ_CLIENT_DIR"] = vxtest::install_dir();
+        o.set_env["QYINT"] = dir + "/" + program;
+        auto r = vxtest::run({probe_path(), "abandon"}, o);
+        EXPECT_EQ(r.out, "0 0 queue gone children none\n");
+        EXPECT_EQ(r.err, "");
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(Interpreter, AttachFromAnotherProcessAndReattach)

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <sstream>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -173,6 +179,194 @@ TEST(ShellCommands, StatusEnvironmentAndWaitProcedure)
     EXPECT_EQ(waited_by_proc, 1);
     set_shell_wait_proc(nullptr);
     fs::remove_all(dir);
+}
+
+// ---- starting a program --------------------------------------------------
+
+struct Ran {
+    pid_t pid = -1;
+    int exec_errno = -1;
+    std::string out;  // what the child wrote on its standard output
+    int status = -1;  // its wait status
+};
+
+// Starts `argv` with `o`, its standard output into a pipe read to the end,
+// and waits for it.
+Ran run(std::vector<const char *> argv, VxSpawnOptions o = {})
+{
+    Ran r;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return r;
+    o.stdout_to = out[1];
+    argv.push_back(nullptr);
+    r.pid = vx_spawn(argv[0], const_cast<char *const *>(argv.data()), o, &r.exec_errno);
+    close(out[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0)
+        r.out.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    if (r.pid > 0)
+        waitpid(r.pid, &r.status, 0);
+    return r;
+}
+
+TEST(Spawn, AFailedExecLeavesAChildEndedWithStatusOneAndItsErrno)
+{
+    std::string dir = vxtest::temp_dir("spawn");
+    std::string plain = dir + "/plain";
+    std::ofstream(plain) << "not a program\n";
+    chmod(plain.c_str(), 0644);
+    struct Case {
+        const char *what;
+        std::string path;
+        int exec_errno;
+    } cases[] = {
+        {"missing", dir + "/no-such-program", ENOENT},
+        {"not executable", plain, EACCES},
+        {"a directory", dir, EACCES},
+        {"runs", "/bin/true", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Ran r = run({c.path.c_str()});
+        ASSERT_GT(r.pid, 0);
+        EXPECT_EQ(r.exec_errno, c.exec_errno);
+        ASSERT_TRUE(WIFEXITED(r.status));
+        EXPECT_EQ(WEXITSTATUS(r.status), c.exec_errno ? 1 : 0);
+    }
+    fs::remove_all(dir);
+}
+
+std::set<int> numbers(const std::string &text)
+{
+    std::set<int> s;
+    std::istringstream in(text);
+    int n;
+    while (in >> n)
+        s.insert(n);
+    return s;
+}
+
+TEST(Spawn, TheChildHasTheDescriptorsAskedForAndNoOthers)
+{
+    int open_a = open("/dev/null", O_RDONLY);
+    int closing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int open_b = open("/dev/null", O_RDONLY);
+    std::string dir = vxtest::temp_dir("spawnfd");
+    std::ofstream(dir + "/typed") << "typed\n";
+    int in = open((dir + "/typed").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    // The shell lists its own descriptors, after echoing its input.
+    const char *list = "read line; echo $line; ls /proc/$$/fd";
+    struct Case {
+        const char *what;
+        bool close_others;
+        int keep[2];
+        std::set<int> extra;  // above 2; never one with close-on-exec
+    } cases[] = {
+        {"inherited", false, {-1, -1}, {open_a, open_b}},
+        {"closed", true, {-1, -1}, {}},
+        {"one kept", true, {open_b, -1}, {open_b}},
+        {"two kept", true, {open_b, open_a}, {open_a, open_b}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        lseek(in, 0, SEEK_SET);
+        VxSpawnOptions o;
+        o.stdin_from = in;
+        o.close_others = c.close_others;
+        o.keep[0] = c.keep[0];
+        o.keep[1] = c.keep[1];
+        Ran r = run({"/bin/sh", "-c", list}, o);
+        ASSERT_EQ(r.exec_errno, 0);
+        ASSERT_EQ(r.out.rfind("typed\n", 0), 0u) << r.out;
+        std::set<int> got = numbers(r.out.substr(6));
+        if (c.close_others) {
+            std::set<int> want = {0, 1, 2};
+            want.insert(c.extra.begin(), c.extra.end());
+            EXPECT_EQ(got, want) << r.out;
+        } else {
+            // Besides what the test's own caller left open.
+            for (int fd : c.extra)
+                EXPECT_TRUE(got.count(fd)) << fd << " in " << r.out;
+            for (int fd : {closing, in})
+                EXPECT_FALSE(got.count(fd)) << fd << " in " << r.out;
+        }
+    }
+    fs::remove_all(dir);
+    close(in);
+    close(open_a);
+    close(open_b);
+    close(closing);
+}
+
+volatile sig_atomic_t usr2_seen = 0;
+void note_usr2(int) { usr2_seen = 1; }
+
+// One line of /proc/<pid>/status: a signal set in hexadecimal.
+uint64_t status_mask(const std::string &status, const char *name)
+{
+    size_t at = status.find(std::string("\n") + name + ":");
+    if (at == std::string::npos)
+        return ~0ULL;
+    return std::stoull(status.substr(at + strlen(name) + 2), nullptr, 16);
+}
+
+TEST(Spawn, TheChildsSignalsMaskAndSession)
+{
+    constexpr auto bit = [](int sig) { return 1ULL << (sig - 1); };
+    SignalHandler old_usr1 = signal_action(SIGUSR1, SIG_IGN);
+    SignalHandler old_term = signal_action(SIGTERM, SIG_IGN);
+    SignalHandler old_usr2 = signal_action(SIGUSR2, note_usr2);
+    sigset_t before;
+    signal_block(SIGHUP, &before);
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    struct Case {
+        const char *what;
+        bool new_session, set_mask;
+        const sigset_t *mask;
+        uint64_t ignored, blocked;
+    } cases[] = {
+        // Ignored signals stay ignored, caught ones are default, the mask
+        // is the caller's.
+        {"as the caller", false, false, nullptr, bit(SIGUSR1) | bit(SIGTERM), bit(SIGHUP)},
+        {"a mask given", true, true, &quit, bit(SIGUSR1), bit(SIGQUIT)},
+        {"the empty mask", false, true, nullptr, bit(SIGUSR1), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VxSpawnOptions o;
+        o.new_session = c.new_session;
+        o.set_mask = c.set_mask;
+        o.mask = c.mask;
+        if (c.set_mask)
+            o.default_signals[0] = SIGTERM;
+        Ran r = run({"/bin/cat", "/proc/self/stat", "/proc/self/status"}, o);
+        ASSERT_EQ(r.exec_errno, 0);
+        EXPECT_EQ(status_mask(r.out, "SigIgn") & (bit(SIGUSR1) | bit(SIGUSR2) | bit(SIGTERM)), c.ignored) << r.out;
+        EXPECT_EQ(status_mask(r.out, "SigBlk") & (bit(SIGHUP) | bit(SIGQUIT) | bit(SIGUSR2)), c.blocked);
+        EXPECT_EQ(status_mask(r.out, "SigCgt") & bit(SIGUSR2), 0u);
+        // The session: the sixth field of the stat line, after the name.
+        std::istringstream stat(r.out.substr(r.out.find(')') + 2));
+        std::string state;
+        long ppid = 0, pgrp = 0, session = 0;
+        stat >> state >> ppid >> pgrp >> session;
+        EXPECT_EQ(ppid, getpid());
+        EXPECT_EQ(session, c.new_session ? r.pid : getsid(0));
+    }
+    // The caller's own handlers and mask are as they were.
+    EXPECT_EQ(signal_action(SIGUSR2, old_usr2), note_usr2);
+    signal_action(SIGUSR1, old_usr1);
+    signal_action(SIGTERM, old_term);
+    sigset_t now;
+    signal_getmask(&now);
+    EXPECT_EQ(sigismember(&now, SIGHUP), 1);
+    EXPECT_EQ(sigismember(&now, SIGQUIT), sigismember(&before, SIGQUIT));
+    signal_setmask(&before);
 }
 
 std::vector<std::string> texts(char **list)
