@@ -857,8 +857,10 @@ Fault Database::scan(const std::string &name, Cursor &cursor, std::function<bool
     if (Fault f = DbAccess::lookup(*this, name, t); !f.ok())
         return f;
     cursor.items_ = t->info.items;
-    for (auto &it : cursor.items_)
+    for (auto &it : cursor.items_) {
         cursor.cols_.push_back(column_of(it));
+        cursor.reals_.push_back(real_type(it.type));
+    }
     cursor.stop_ = std::move(stop);
     if (t->info.system) {
         cursor.sys_ = std::make_shared<Relation>();
@@ -1023,6 +1025,7 @@ Cursor &Cursor::operator=(Cursor &&o) noexcept
         sqlite3_finalize(stmt_);
         stmt_ = std::exchange(o.stmt_, nullptr);
         items_ = std::move(o.items_);
+        reals_ = std::move(o.reals_);
         ids_ = o.ids_;
         cols_ = std::move(o.cols_);
         sys_ = std::move(o.sys_);
@@ -1122,7 +1125,7 @@ bool Cursor::next_singles(doz::Elem *e, unsigned char *present)
     // would not keep bit for bit comes as its eight bytes, and a whole
     // number is read whatever its stored kind.
     const int first = ids_ ? 1 : 0;
-    const size_t n = items_.size();
+    const size_t n = reals_.size();
     for (size_t i = 0; i < n; ++i) {
         const int col = static_cast<int>(i) + first;
         sqlite3_value *m = sqlite3_column_value(stmt_, col);
@@ -1131,7 +1134,7 @@ bool Cursor::next_singles(doz::Elem *e, unsigned char *present)
         present[i] = kind != SQLITE_NULL;
         if (kind == SQLITE_NULL)
             continue;
-        if (!real_type(items_[i].type)) {
+        if (!reals_[i]) {
             e[i].i = sqlite3_value_int64(m);
         } else if (kind != SQLITE_BLOB) {
             e[i].r = sqlite3_value_double(m);

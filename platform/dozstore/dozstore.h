@@ -239,6 +239,7 @@ class Cursor {
     friend class Database;
     sqlite3_stmt *stmt_ = nullptr;
     std::vector<Item> items_;
+    std::vector<unsigned char> reals_;  // per column: a real (read as a double)
     bool ids_ = true;  // the statement's first column is the row's id
     std::vector<doz::Column> cols_;
     std::shared_ptr<Relation> sys_;  // the rows of a system relation

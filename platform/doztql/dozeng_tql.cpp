@@ -77,6 +77,12 @@ struct Collect : Sink {
     // that field goes the general way.
     static constexpr int NO_SINGLE = -2;
     std::vector<int> single_type;
+    // Each field's place as singles() lays it: the element's offset, the
+    // presence byte's (-1 without) and the type.
+    struct Place {
+        int value, presence, type;
+    };
+    std::vector<Place> places;
     void columns(const std::vector<Column> &c) override;
     bool row(const std::vector<Value> &v) override;
     bool takes_singles() const override;
@@ -268,12 +274,14 @@ void Collect::columns(const std::vector<Column> &c)
         cols.push_back(descriptor(col));
     bad_layout = !doz_layout(cols, flags, layout);
     single_type.assign(layout.fields.size(), NO_SINGLE);
+    places.clear();
     for (size_t i = 0; !bad_layout && i < layout.fields.size() && i < c.size(); i++) {
         const DozField &f = layout.fields[i];
         const int n = elem_bytes(c[i].type);
         if (c[i].count == 0 && f.room == 1 && f.count_at < 0 && f.type == c[i].type && c[i].type != COMPLEX &&
             n > 0 && n <= f.elem_size)
             single_type[i] = c[i].type;
+        places.push_back({f.value, f.presence, single_type[i]});
     }
 }
 
@@ -314,7 +322,8 @@ bool Collect::row_done()
 
 bool Collect::takes_singles() const
 {
-    return !bad_layout && std::none_of(single_type.begin(), single_type.end(), [](int t) { return t == NO_SINGLE; });
+    return !bad_layout && places.size() == layout.fields.size() &&
+           std::none_of(single_type.begin(), single_type.end(), [](int t) { return t == NO_SINGLE; });
 }
 
 bool Collect::singles(const Elem *e, const unsigned char *present)
@@ -322,14 +331,15 @@ bool Collect::singles(const Elem *e, const unsigned char *present)
     if (bad_layout)
         return false;
     unsigned char *out = new_row();
-    for (size_t i = 0; i < layout.fields.size(); i++) {
-        const DozField &f = layout.fields[i];
+    const size_t n = places.size();
+    for (size_t i = 0; i < n; i++) {
+        const Place &p = places[i];
         if (!present[i]) {
-            doz_put(out, f, nullptr, 0, false);  // as put_value() lays a null
+            doz_put(out, layout.fields[i], nullptr, 0, false);  // as put_value() lays a null
         } else {
-            put_elem(out + f.value, single_type[i], e[i]);
-            if (f.presence >= 0)
-                out[f.presence] = 1;
+            put_elem(out + p.value, p.type, e[i]);
+            if (p.presence >= 0)
+                out[p.presence] = 1;
         }
     }
     return row_done();
