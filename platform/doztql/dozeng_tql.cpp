@@ -122,9 +122,14 @@ struct Stream {
     // The reader's place: the block being read and the row in it.
     std::vector<unsigned char> current;
     size_t at = 0;
+    // Blocks the reader is done with, kept for the statement to fill again:
+    // a block taken afresh from the allocator each time costs the process
+    // a page fault for every page of it.
+    std::vector<std::vector<unsigned char>> spare;
 
-    // Hands a filled block over, waiting while the queue is full; false
-    // when the writer stopped reading.
+    // Hands a filled block over, waiting while the queue is full, and
+    // leaves `block` empty (a spare one's storage in it when there is
+    // one); false when the writer stopped reading.
     bool hand_over(std::vector<unsigned char> &block)
     {
         std::unique_lock<std::mutex> lock(m);
@@ -133,6 +138,11 @@ struct Stream {
             return false;
         blocks.push_back(std::move(block));
         block.clear();
+        if (!spare.empty()) {
+            block = std::move(spare.back());
+            spare.pop_back();
+            block.clear();
+        }
         filled = filled || blocks.size() >= kBlocks;
         cv.notify_all();
         return true;
@@ -156,6 +166,8 @@ struct Stream {
             cv.wait(lock, [&] { return !blocks.empty() || done; });
             if (blocks.empty())
                 return false;
+            if (current.capacity() > 0)
+                spare.push_back(std::move(current));
             current = std::move(blocks.front());
             blocks.pop_front();
             at = 0;
