@@ -63,6 +63,9 @@ struct Harness {
             return true;
         };
         r.written = tql_write_result(ch, r.out.result, modes);
+        // A failure after the first rows went out, as the server reports it.
+        if (r.out.result.finish)
+            r.out.result.finish(r.out.code);
     }
 };
 
@@ -230,6 +233,7 @@ TEST(DozTqlEngine, FullDisplayOfNumbersLaysOutWhatTheGeneralWayDoes)
     const std::string pass = ds::session_password("BRASK", std::nullopt);
     ASSERT_TRUE(ds::create_database(server, "DEMO", "./", "BRASK", pass).ok());
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    constexpr int kRows = 20000;
     {
         ds::Fault f;
         auto db = ds::Database::open(server, "DEMO", "", ds::OpenMode::SHARED, "BRASK", pass, f);
@@ -257,10 +261,15 @@ TEST(DozTqlEngine, FullDisplayOfNumbersLaysOutWhatTheGeneralWayDoes)
             {make_long(7), make_long(3, SHORT), make_real(1.5), make_null(DATE), make_time(12, 0, 1),
              make_null(BOOL), make_null(CHAR), make_real(3.0e38, SHORTREAL), make_long(128, BYTE)},
         };
+        // More rows than the interpreter holds at once: the statement goes
+        // on filling blocks the writer is done with.
         ASSERT_TRUE(db->begin().ok());
-        for (int k = 0; k < 120; k++) {
+        for (int k = 0; k < kRows; k++) {
             ds::Inserted what;
-            ASSERT_TRUE(db->insert("NUMS", rows[static_cast<size_t>(k) % rows.size()], ds::OnDuplicate::REJECT, what).ok());
+            std::vector<Value> row = rows[static_cast<size_t>(k) % rows.size()];
+            if (k >= static_cast<int>(rows.size()) && !row[0].null)
+                row[0] = make_long(k);
+            ASSERT_TRUE(db->insert("NUMS", row, ds::OnDuplicate::REJECT, what).ok());
         }
         ASSERT_TRUE(db->commit().ok());
     }
@@ -272,8 +281,7 @@ TEST(DozTqlEngine, FullDisplayOfNumbersLaysOutWhatTheGeneralWayDoes)
     // spans many; without, the one buffer.
     auto display = [&](const std::string &tail, uint32_t modes, Pass &r) {
         r.keep = (modes & DOZ_M_EOB) != 0;
-        if (r.keep)
-            r.buffer.assign(1500, 0xee);
+        r.buffer.assign(r.keep ? 4000 : 2000000, 0xee);
         h.run(("DISPLAY L,SH,R,D,T,B,CH,SR,TY FROM NUMS" + tail).c_str(), modes, r);
     };
     for (uint32_t modes : {SIMPLE, FULL}) {
@@ -288,7 +296,7 @@ TEST(DozTqlEngine, FullDisplayOfNumbersLaysOutWhatTheGeneralWayDoes)
             int delivered = 0;
             for (int n : all.eobs)
                 delivered += n;
-            EXPECT_EQ(delivered, 120);
+            EXPECT_EQ(delivered, kRows);
             EXPECT_GT(all.eobs.size(), 3u);
             EXPECT_TRUE(all.handed == general.handed);
         } else {
