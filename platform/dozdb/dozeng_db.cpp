@@ -168,6 +168,42 @@ bool display_on(SessionState &st)
     return it == st.system.end() || it->second.null || it->second.e[0].i;
 }
 
+// A DISPLAY of every column of one table in its order, with no condition,
+// no sort and no restriction, whose columns are all single numbers, dates
+// or times, to a sink that takes such rows as elements: the rows read
+// straight into elements and handed over without making values.  False
+// (nothing sent) when the query or the sink is not of that kind.
+bool display_singles(Stmt &s, const Query &q, int32_t &rows)
+{
+    if (q.src.tables.size() != 1 || q.join || q.where || q.source_where || !q.sort.empty() ||
+        any_aggregate(q.items) || q.items.size() != q.src.cols.size() || q.items.empty() ||
+        (!q.src.restrict.empty() && q.src.restrict[0]) || !s.sink.takes_singles())
+        return false;
+    for (size_t i = 0; i < q.items.size(); i++) {
+        const Node &e = *q.items[i].expr;
+        if (e.kind != Node::NAME || e.slot != static_cast<int>(i))
+            return false;
+    }
+    ds::Database &db = need_db(s.st);
+    ds::Cursor c;
+    check(db.scan(q.src.tables[0], c, [&s] { return stopping(s.st); }, nullptr, false));
+    const std::vector<Column> &stored = c.columns();
+    if (!c.singles_only() || stored.size() != q.items.size())
+        return false;
+    for (size_t i = 0; i < stored.size(); i++)
+        if (stored[i].type != q.items[i].col.type || stored[i].count != 0 || q.items[i].col.count != 0)
+            return false;
+    std::vector<Elem> e(stored.size());
+    std::vector<unsigned char> present(stored.size());
+    while (c.next_singles(e.data(), present.data())) {
+        rows++;
+        if (!s.sink.singles(e.data(), present.data()))
+            break;
+    }
+    check(c.fault());
+    return true;
+}
+
 // DISPLAY and COLLECT: rows to the client (unless %DISPLAY is FALSE);
 // COLLECT also gathers each "expr AS V" into the variable V, and DISPLAY
 // leaves the last row's value in a variable named by AS.
@@ -211,21 +247,23 @@ void st_display(Stmt &s, bool collect)
     int32_t rows = 0;
     std::vector<Value> last;
     const bool keep_last = !collect && std::any_of(var_of.begin(), var_of.end(), [](int k) { return k >= 0; });
-    run_query(s, q, [&](const std::vector<Value> &v) {
-        rows++;
-        if (collect) {
-            for (size_t i = 0; i < v.size(); i++)
-                if (var_of[i] >= 0 && !v[i].null) {
-                    Value &a = gathered[static_cast<size_t>(var_of[i])];
-                    if (a.e.size() >= static_cast<size_t>(MAX_ELEMENTS))
-                        fail(E_OVERFLOW, q.items[i].as);
-                    a.e.push_back(v[i].e[0]);
-                }
-        } else if (keep_last) {
-            last = v;
-        }
-        return show ? s.sink.row(v) : true;
-    });
+    const bool direct = show && !collect && !keep_last && display_singles(s, q, rows);
+    if (!direct)
+        run_query(s, q, [&](const std::vector<Value> &v) {
+            rows++;
+            if (collect) {
+                for (size_t i = 0; i < v.size(); i++)
+                    if (var_of[i] >= 0 && !v[i].null) {
+                        Value &a = gathered[static_cast<size_t>(var_of[i])];
+                        if (a.e.size() >= static_cast<size_t>(MAX_ELEMENTS))
+                            fail(E_OVERFLOW, q.items[i].as);
+                        a.e.push_back(v[i].e[0]);
+                    }
+            } else if (keep_last) {
+                last = v;
+            }
+            return show ? s.sink.row(v) : true;
+        });
     if (show)
         s.sink.end();
     s.status.rows = rows;

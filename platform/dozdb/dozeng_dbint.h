@@ -1141,6 +1141,8 @@ struct BlobSink : Sink {
                 x.e.assign(1, Elem{d.keep_blob(x.s), 0.0, 0.0});
         return to.row(out);
     }
+    bool takes_singles() const override { return !may_hold_blobs && to.takes_singles(); }
+    bool singles(const Elem *e, const unsigned char *present) override { return to.singles(e, present); }
     void end() override { to.end(); }
 };
 

@@ -62,6 +62,13 @@ class Sink {
     virtual void columns(const std::vector<Column> &cols) = 0;
     virtual bool row(const std::vector<Value> &values) = 0;
     virtual void end() = 0;
+    // Whether singles() may stand for row() in the result set columns()
+    // opened, whose columns are all single numbers, dates or times.
+    virtual bool takes_singles() const { return false; }
+    // One row as row() would take it, each column's value given as its one
+    // element (as Value::e[0] holds it) and whether it is present (0: a
+    // null of the column's type).
+    virtual bool singles(const Elem *, const unsigned char *) { return false; }
 };
 
 // A Sink that drops everything (for statements whose results nobody reads).

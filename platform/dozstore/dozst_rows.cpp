@@ -863,8 +863,10 @@ Fault Database::scan(const std::string &name, Cursor &cursor, std::function<bool
     if (Fault f = DbAccess::lookup(*this, name, t); !f.ok())
         return f;
     cursor.items_ = t->info.items;
-    for (auto &it : cursor.items_)
+    for (auto &it : cursor.items_) {
         cursor.cols_.push_back(column_of(it));
+        cursor.reals_.push_back(real_type(it.type));
+    }
     cursor.stop_ = std::move(stop);
     if (t->info.system) {
         cursor.sys_ = std::make_shared<Relation>();
@@ -1029,6 +1031,7 @@ Cursor &Cursor::operator=(Cursor &&o) noexcept
         sqlite3_finalize(stmt_);
         stmt_ = std::exchange(o.stmt_, nullptr);
         items_ = std::move(o.items_);
+        reals_ = std::move(o.reals_);
         ids_ = o.ids_;
         cols_ = std::move(o.cols_);
         sys_ = std::move(o.sys_);
@@ -1079,6 +1082,75 @@ bool Cursor::next(std::vector<doz::Value> &row, RowId *id)
             fault_ = filer_fault(FILER_DAMAGED);
             return false;
         }
+    return true;
+}
+
+namespace {
+
+// A type whose single value is one element of a whole number or a real.
+bool single_element(const Item &it)
+{
+    return it.arr == 0 && it.type != doz::STRING && it.type != doz::BLOB && it.type != doz::COMPLEX;
+}
+
+}  // namespace
+
+bool Cursor::singles_only() const { return std::all_of(items_.begin(), items_.end(), single_element); }
+
+bool Cursor::next_singles(doz::Elem *e, unsigned char *present)
+{
+    if (sys_) {
+        std::vector<doz::Value> row;
+        if (!next(row))
+            return false;
+        for (size_t i = 0; i < row.size() && i < items_.size(); ++i) {
+            present[i] = !row[i].null && row[i].e.size() == 1;
+            e[i] = present[i] ? row[i].e[0] : doz::Elem{};
+        }
+        return true;
+    }
+    if (!fault_.ok())
+        return false;
+    if (stop_ && (polls_++ & 63) == 0 && stop_()) {
+        fault_.query = 7;
+        return false;
+    }
+    if (!stmt_)
+        return false;
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_DONE) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        return false;
+    }
+    if (rc != SQLITE_ROW) {
+        fault_ = sql_fault(sqlite3_db_handle(stmt_), rc);
+        return false;
+    }
+    // Read as read_value() reads each: a null is absent, a real SQLite
+    // would not keep bit for bit comes as its eight bytes, and a whole
+    // number is read whatever its stored kind.
+    const int first = ids_ ? 1 : 0;
+    const size_t n = reals_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int col = static_cast<int>(i) + first;
+        sqlite3_value *m = sqlite3_column_value(stmt_, col);
+        const int kind = sqlite3_value_type(m);
+        e[i] = doz::Elem{};
+        present[i] = kind != SQLITE_NULL;
+        if (kind == SQLITE_NULL)
+            continue;
+        if (!reals_[i]) {
+            e[i].i = sqlite3_value_int64(m);
+        } else if (kind != SQLITE_BLOB) {
+            e[i].r = sqlite3_value_double(m);
+        } else if (const void *bytes = sqlite3_value_blob(m); bytes && sqlite3_value_bytes(m) == 8) {
+            std::memcpy(&e[i].r, bytes, 8);
+        } else {
+            fault_ = filer_fault(FILER_DAMAGED);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -225,6 +225,13 @@ class Cursor {
     Cursor &operator=(const Cursor &) = delete;
 
     bool next(std::vector<doz::Value> &row, RowId *id = nullptr);
+    // The next row of a table whose columns are all single numbers, dates
+    // or times (singles_only()), without making values: each column's
+    // element as next() would give it (e[i].i, or e[i].r for a real) and
+    // whether it is present (0 for a null).  Answers as next() does.
+    bool next_singles(doz::Elem *e, unsigned char *present);
+    // Whether every column is a single number, date or time.
+    bool singles_only() const;
     const Fault &fault() const { return fault_; }
     const std::vector<doz::Column> &columns() const { return cols_; }
 
@@ -232,6 +239,7 @@ class Cursor {
     friend class Database;
     sqlite3_stmt *stmt_ = nullptr;
     std::vector<Item> items_;
+    std::vector<unsigned char> reals_;  // per column: a real (read as a double)
     bool ids_ = true;  // the statement's first column is the row's id
     std::vector<doz::Column> cols_;
     std::shared_ptr<Relation> sys_;  // the rows of a system relation

@@ -71,14 +71,31 @@ struct Collect : Sink {
     size_t rows = 0;
     Stream *stream = nullptr;
     size_t block_bytes = 0;
-    void columns(const std::vector<Column> &c) override
-    {
-        opened = true;
-        for (const Column &col : c)
-            cols.push_back(descriptor(col));
-        bad_layout = !doz_layout(cols, flags, layout);
-    }
+    // For each field, the type of a single value laid out by put_elem()
+    // alone when the value is a present single of that type (the most of
+    // what a row holds), or NO_SINGLE (no value's type): every value of
+    // that field goes the general way.
+    static constexpr int NO_SINGLE = -2;
+    std::vector<int> single_type;
+    // Each field's place as singles() lays it: the element's offset, the
+    // presence byte's (-1 without) and the type.
+    struct Place {
+        int value, presence, type;
+    };
+    std::vector<Place> places;
+    void columns(const std::vector<Column> &c) override;
     bool row(const std::vector<Value> &v) override;
+    bool takes_singles() const override;
+    bool singles(const Elem *e, const unsigned char *present) override;
+    // A new row of zeros at the end of the bytes.
+    unsigned char *new_row()
+    {
+        const size_t at = bytes.size();
+        bytes.resize(at + static_cast<size_t>(layout.row_size), 0);
+        return bytes.data() + at;
+    }
+    // The row just laid out counted, and a full block handed on.
+    bool row_done();
     void end() override {}
 };
 
@@ -105,9 +122,14 @@ struct Stream {
     // The reader's place: the block being read and the row in it.
     std::vector<unsigned char> current;
     size_t at = 0;
+    // Blocks the reader is done with, kept for the statement to fill again:
+    // a block taken afresh from the allocator each time costs the process
+    // a page fault for every page of it.
+    std::vector<std::vector<unsigned char>> spare;
 
-    // Hands a filled block over, waiting while the queue is full; false
-    // when the writer stopped reading.
+    // Hands a filled block over, waiting while the queue is full, and
+    // leaves `block` empty (a spare one's storage in it when there is
+    // one); false when the writer stopped reading.
     bool hand_over(std::vector<unsigned char> &block)
     {
         std::unique_lock<std::mutex> lock(m);
@@ -116,6 +138,11 @@ struct Stream {
             return false;
         blocks.push_back(std::move(block));
         block.clear();
+        if (!spare.empty()) {
+            block = std::move(spare.back());
+            spare.pop_back();
+            block.clear();
+        }
         filled = filled || blocks.size() >= kBlocks;
         cv.notify_all();
         return true;
@@ -139,6 +166,8 @@ struct Stream {
             cv.wait(lock, [&] { return !blocks.empty() || done; });
             if (blocks.empty())
                 return false;
+            if (current.capacity() > 0)
+                spare.push_back(std::move(current));
             current = std::move(blocks.front());
             blocks.pop_front();
             at = 0;
@@ -243,18 +272,57 @@ bool put_single(unsigned char *row, const DozField &f, const Value &v)
     return true;
 }
 
+// The bytes put_elem() lays one element of `type` into.
+int elem_bytes(int type)
+{
+    unsigned char scratch[16];
+    return put_elem(scratch, type, Elem{});
+}
+
+void Collect::columns(const std::vector<Column> &c)
+{
+    opened = true;
+    for (const Column &col : c)
+        cols.push_back(descriptor(col));
+    bad_layout = !doz_layout(cols, flags, layout);
+    single_type.assign(layout.fields.size(), NO_SINGLE);
+    places.clear();
+    for (size_t i = 0; !bad_layout && i < layout.fields.size() && i < c.size(); i++) {
+        const DozField &f = layout.fields[i];
+        const int n = elem_bytes(c[i].type);
+        if (c[i].count == 0 && f.room == 1 && f.count_at < 0 && f.type == c[i].type && c[i].type != COMPLEX &&
+            n > 0 && n <= f.elem_size)
+            single_type[i] = c[i].type;
+        places.push_back({f.value, f.presence, single_type[i]});
+    }
+}
+
 bool Collect::row(const std::vector<Value> &v)
 {
     if (bad_layout)
         return false;
-    size_t at = bytes.size();
-    bytes.resize(at + static_cast<size_t>(layout.row_size), 0);
-    for (size_t i = 0; i < v.size() && i < layout.fields.size(); i++) {
-        if (!put_single(bytes.data() + at, layout.fields[i], v[i]))
-            put_value(bytes.data() + at, layout.fields[i], v[i]);
-        if (keep_blobs && v[i].type == BLOB && !v[i].null && !v[i].e.empty())
-            blobs.emplace_back(static_cast<int32_t>(v[i].e[0].i), v[i].s);
+    unsigned char *out = new_row();
+    const size_t n = std::min(v.size(), layout.fields.size());
+    for (size_t i = 0; i < n; i++) {
+        const Value &x = v[i];
+        const DozField &f = layout.fields[i];
+        if (x.type == single_type[i] && !x.null && x.count == 0 && x.e.size() == 1) {
+            put_elem(out + f.value, x.type, x.e[0]);
+            if (f.presence >= 0)
+                out[f.presence] = 1;
+        } else if (!put_single(out, f, x)) {
+            put_value(out, f, x);
+        }
     }
+    if (keep_blobs)
+        for (size_t i = 0; i < n; i++)
+            if (v[i].type == BLOB && !v[i].null && !v[i].e.empty())
+                blobs.emplace_back(static_cast<int32_t>(v[i].e[0].i), v[i].s);
+    return row_done();
+}
+
+bool Collect::row_done()
+{
     rows++;
     if (stream && bytes.size() >= block_bytes) {
         if (!stream->hand_over(bytes))
@@ -262,6 +330,31 @@ bool Collect::row(const std::vector<Value> &v)
         bytes.reserve(block_bytes + static_cast<size_t>(layout.row_size));
     }
     return true;
+}
+
+bool Collect::takes_singles() const
+{
+    return !bad_layout && places.size() == layout.fields.size() &&
+           std::none_of(single_type.begin(), single_type.end(), [](int t) { return t == NO_SINGLE; });
+}
+
+bool Collect::singles(const Elem *e, const unsigned char *present)
+{
+    if (bad_layout)
+        return false;
+    unsigned char *out = new_row();
+    const size_t n = places.size();
+    for (size_t i = 0; i < n; i++) {
+        const Place &p = places[i];
+        if (!present[i]) {
+            doz_put(out, layout.fields[i], nullptr, 0, false);  // as put_value() lays a null
+        } else {
+            put_elem(out + p.value, p.type, e[i]);
+            if (p.presence >= 0)
+                out[p.presence] = 1;
+        }
+    }
+    return row_done();
 }
 
 struct Engine {

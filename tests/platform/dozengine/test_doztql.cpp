@@ -2,14 +2,20 @@
 // side lays into the shared buffer for the statements the program sends
 // at start-up and for its checks, written by the real result writer.
 
+#include "dozeng.h"
 #include "dozeng_tql.h"
 #include "dozrow.h"
+#include "dozstore.h"
 #include "tqlwriter.h"
+#include "vxtest.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -19,16 +25,20 @@ struct Pass {
     TqlWritten written;
     std::vector<unsigned char> buffer = std::vector<unsigned char>(200000, 0xee);
     std::vector<int> eobs;  // rows of each buffer handed over
+    // With `keep`, each buffer as it was handed over, one after another.
+    bool keep = false;
+    std::vector<unsigned char> handed;
 };
 
 struct Harness {
     void *engine = nullptr;
     bool stop = false;
     TqlHost host;
-    Harness()
+    explicit Harness(const std::string &server_dir = "")
     {
         TqlSession s;
         s.user = "brask";
+        s.server_dir = server_dir;
         engine = doz_tql_engine().open(&s);
         host.self = this;
         host.stop_requested = [](void *self) { return static_cast<Harness *>(self)->stop; };
@@ -46,10 +56,16 @@ struct Harness {
         ch.buffer = r.buffer.data();
         ch.size = static_cast<int>(r.buffer.size());
         ch.send_eob = [](void *self, int rows, int) {
-            static_cast<Pass *>(self)->eobs.push_back(rows);
+            auto *p = static_cast<Pass *>(self);
+            p->eobs.push_back(rows);
+            if (p->keep)
+                p->handed.insert(p->handed.end(), p->buffer.begin(), p->buffer.end());
             return true;
         };
         r.written = tql_write_result(ch, r.out.result, modes);
+        // A failure after the first rows went out, as the server reports it.
+        if (r.out.result.finish)
+            r.out.result.finish(r.out.code);
     }
 };
 
@@ -202,6 +218,108 @@ TEST(DozTqlEngine, StopFromTheHost)
     Pass ok;
     h.run("PRINT 1", SIMPLE, ok);
     EXPECT_EQ(ok.out.code[0], 0);
+}
+
+// A DISPLAY of every column of a table of single numbers, dates and times
+// lays out the same bytes as the same DISPLAY with a condition that every
+// row passes (which reads the rows as values), in every buffer of a result
+// spanning several and in both layouts, for every such type and the
+// values easy to lose; a row that cannot be read fails both the same way.
+TEST(DozTqlEngine, FullDisplayOfNumbersLaysOutWhatTheGeneralWayDoes)
+{
+    namespace ds = dozstore;
+    using namespace doz;
+    const std::string server = vxtest::temp_dir("doztql");
+    const std::string pass = ds::session_password("BRASK", std::nullopt);
+    ASSERT_TRUE(ds::create_database(server, "DEMO", "./", "BRASK", pass).ok());
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    constexpr int kRows = 20000;
+    {
+        ds::Fault f;
+        auto db = ds::Database::open(server, "DEMO", "", ds::OpenMode::SHARED, "BRASK", pass, f);
+        ASSERT_TRUE(db) << f.query << "/" << f.database << "/" << f.filer;
+        const std::vector<ds::Item> items = {
+            {"L", "", LONG, 11},     {"SH", "", SHORT, 6}, {"R", "", REAL, 15, 3}, {"D", "", DATE, 10},
+            {"T", "", TIME, 8},      {"B", "", BOOL, 5},   {"CH", "", CHAR, 1},    {"SR", "", SHORTREAL, 10},
+            {"TY", "", BYTE, 3}};
+        ds::TableDef def{"NUMS", 1000, false, ds::NOCACHED, ds::SLOTTED, "", {}};
+        for (const ds::Item &it : items) {
+            ASSERT_TRUE(db->create_item(it).ok()) << it.name;
+            def.cols.push_back({it.name, false, true});
+        }
+        ASSERT_TRUE(db->create_table(def, -1).ok());
+        const std::vector<std::vector<Value>> rows = {
+            {make_long(INT32_MAX), make_long(-32768, SHORT), make_real(nan), make_date(1999, 12, 31),
+             make_time(23, 59, 59), make_bool(true), make_char('\xff'), make_real(-inf, SHORTREAL),
+             make_long(255, BYTE)},
+            {make_long(INT32_MIN), make_long(32767, SHORT), make_real(-0.0), make_date(1935, 2, 28),
+             make_time(0, 0, 0), make_bool(false), make_char(' '), make_real(0.1, SHORTREAL), make_long(0, BYTE)},
+            {make_null(LONG), make_null(SHORT), make_null(REAL), make_null(DATE), make_null(TIME), make_null(BOOL),
+             make_null(CHAR), make_null(SHORTREAL), make_null(BYTE)},
+            {make_long(-1), make_null(SHORT), make_real(inf), make_date(2000, 2, 29), make_null(TIME),
+             make_bool(true), make_char('a'), make_real(-0.0, SHORTREAL), make_null(BYTE)},
+            {make_long(7), make_long(3, SHORT), make_real(1.5), make_null(DATE), make_time(12, 0, 1),
+             make_null(BOOL), make_null(CHAR), make_real(3.0e38, SHORTREAL), make_long(128, BYTE)},
+        };
+        // More rows than the interpreter holds at once: the statement goes
+        // on filling blocks the writer is done with.
+        ASSERT_TRUE(db->begin().ok());
+        for (int k = 0; k < kRows; k++) {
+            ds::Inserted what;
+            std::vector<Value> row = rows[static_cast<size_t>(k) % rows.size()];
+            if (k >= static_cast<int>(rows.size()) && !row[0].null)
+                row[0] = make_long(k);
+            ASSERT_TRUE(db->insert("NUMS", row, ds::OnDuplicate::REJECT, what).ok());
+        }
+        ASSERT_TRUE(db->commit().ok());
+    }
+    Harness h(server);
+    Pass opened;
+    h.run("OPEN DEMO", SIMPLE, opened);
+    ASSERT_EQ(opened.out.code[0], 0);
+    // With end-of-buffer messages, a few rows a buffer so that the result
+    // spans many; without, the one buffer.
+    auto display = [&](const std::string &tail, uint32_t modes, Pass &r) {
+        r.keep = (modes & DOZ_M_EOB) != 0;
+        r.buffer.assign(r.keep ? 4000 : 2000000, 0xee);
+        h.run(("DISPLAY L,SH,R,D,T,B,CH,SR,TY FROM NUMS" + tail).c_str(), modes, r);
+    };
+    for (uint32_t modes : {SIMPLE, FULL}) {
+        SCOPED_TRACE(modes);
+        Pass all, general;
+        display("", modes, all);
+        display(" WHERE 1=1", modes, general);
+        ASSERT_EQ(all.out.code[0], 0);
+        ASSERT_EQ(general.out.code[0], 0);
+        EXPECT_EQ(all.eobs, general.eobs);
+        if (all.keep) {
+            int delivered = 0;
+            for (int n : all.eobs)
+                delivered += n;
+            EXPECT_EQ(delivered, kRows);
+            EXPECT_GT(all.eobs.size(), 3u);
+            EXPECT_TRUE(all.handed == general.handed);
+        } else {
+            EXPECT_TRUE(all.buffer == general.buffer);
+            EXPECT_NE(all.buffer, std::vector<unsigned char>(all.buffer.size(), 0xee));
+        }
+    }
+    // The last row's real made unreadable (two bytes where a real's eight
+    // belong): both ways fail alike.
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open((server + "/DEMO/doz.sqlite").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE d000000001 SET c2=x'0102' WHERE nat=(SELECT max(nat) FROM d000000001)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+    Pass all, general;
+    display("", FULL, all);
+    display(" WHERE 1=1", FULL, general);
+    EXPECT_NE(all.out.code[0] | all.out.code[1] | all.out.code[2], 0);
+    EXPECT_EQ(std::vector<int32_t>(all.out.code, all.out.code + 3),
+              std::vector<int32_t>(general.out.code, general.out.code + 3));
+    std::filesystem::remove_all(server);
 }
 
 }  // namespace

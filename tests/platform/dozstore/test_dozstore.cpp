@@ -395,6 +395,101 @@ TEST_F(StoreTest, DamagedStoredValuesAreReportedNotRead)
     }
 }
 
+// A scan read as elements gives what the same scan read as values gives,
+// for every type whose value is one number, with the values easy to lose
+// (NaN and infinities kept as bytes, negative zero, extremes, nulls, a
+// whole number stored as text by hand); a damaged real fails both ways
+// at the same row with the same fault.
+TEST_F(StoreTest, ScanAsElementsReadsWhatScanAsValuesReads)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const std::vector<Item> items = {item("L", doz::LONG, 11),     item("SH", doz::SHORT, 6),
+                                     item("R", doz::REAL, 15, 0, {}, 3), item("D", doz::DATE, 10),
+                                     item("T", doz::TIME, 8),       item("B", doz::BOOL, 5),
+                                     item("CH", doz::CHAR, 1),      item("SR", doz::SHORTREAL, 10),
+                                     item("TY", doz::BYTE, 3)};
+    const std::vector<std::vector<doz::Value>> rows = {
+        {doz::make_long(INT32_MAX), doz::make_long(-32768, doz::SHORT), doz::make_real(nan), doz::make_date(1999, 12, 31),
+         doz::make_time(23, 59, 59), doz::make_bool(true), doz::make_char('\xff'), doz::make_real(-inf, doz::SHORTREAL),
+         doz::make_long(255, doz::BYTE)},
+        {doz::make_long(INT32_MIN), doz::make_long(32767, doz::SHORT), doz::make_real(-0.0), doz::make_date(1935, 2, 28),
+         doz::make_time(0, 0, 0), doz::make_bool(false), doz::make_char(' '), doz::make_real(0.1, doz::SHORTREAL),
+         doz::make_long(0, doz::BYTE)},
+        {doz::make_long(0), doz::make_long(0, doz::SHORT), doz::make_real(tiny), doz::make_date(2034, 1, 1),
+         doz::make_time(12, 0, 1), doz::make_bool(true), doz::make_char('?'), doz::make_real(inf, doz::SHORTREAL),
+         doz::make_long(7, doz::BYTE)},
+        {doz::make_null(doz::LONG), doz::make_null(doz::SHORT), doz::make_null(doz::REAL), doz::make_null(doz::DATE),
+         doz::make_null(doz::TIME), doz::make_null(doz::BOOL), doz::make_null(doz::CHAR), doz::make_null(doz::SHORTREAL),
+         doz::make_null(doz::BYTE)},
+        {doz::make_long(-1), doz::make_long(-1, doz::SHORT), doz::make_real(-inf), doz::make_date(2000, 2, 29),
+         doz::make_time(1, 2, 3), doz::make_bool(false), doz::make_char('a'), doz::make_real(-0.0, doz::SHORTREAL),
+         doz::make_long(128, doz::BYTE)},
+    };
+    {
+        auto db = open();
+        TableDef def{"T", 10, false, 0, 0, "", {}};
+        for (const Item &it : items) {
+            ASSERT_FAULT_OK(db->create_item(it));
+            def.cols.push_back({it.name, false, true});
+        }
+        ASSERT_FAULT_OK(db->create_table(def, -1));
+        for (const auto &r : rows) {
+            Inserted what;
+            ASSERT_FAULT_OK(db->insert("T", r, OnDuplicate::REJECT, what));
+        }
+        ASSERT_FAULT_OK(db->create_item(item("S", doz::STRING, 4)));
+        ASSERT_FAULT_OK(db->create_table({"U", 10, false, 0, 0, "", {{"L"}, {"S"}}}, -1));
+        Cursor c;
+        ASSERT_FAULT_OK(db->scan("U", c));
+        EXPECT_FALSE(c.singles_only());
+    }
+    // Both reads of T: the rows read before they stop, and the fault.
+    auto both_ways = [&](size_t expect_rows, int expect_filer) {
+        auto db = open();
+        Cursor values, elems;
+        ASSERT_FAULT_OK(db->scan("T", values));
+        ASSERT_FAULT_OK(db->scan("T", elems));
+        ASSERT_TRUE(elems.singles_only());
+        std::vector<doz::Value> row;
+        std::vector<doz::Elem> e(items.size());
+        std::vector<unsigned char> present(items.size(), 9);
+        size_t n = 0;
+        for (;; n++) {
+            const bool a = values.next(row), b = elems.next_singles(e.data(), present.data());
+            ASSERT_EQ(a, b) << "row " << n;
+            if (!a)
+                break;
+            for (size_t c = 0; c < items.size(); c++) {
+                SCOPED_TRACE("row " + std::to_string(n) + " column " + items[c].name);
+                ASSERT_EQ(present[c], row[c].null ? 0 : 1);
+                if (row[c].null)
+                    continue;
+                ASSERT_EQ(row[c].e.size(), 1u);
+                if (items[c].type == doz::REAL || items[c].type == doz::SHORTREAL)
+                    EXPECT_TRUE(same_bits(e[c].r, row[c].e[0].r)) << e[c].r << " " << row[c].e[0].r;
+                else
+                    EXPECT_EQ(e[c].i, row[c].e[0].i);
+            }
+        }
+        EXPECT_EQ(n, expect_rows);
+        EXPECT_EQ(codes(elems.fault()), codes(values.fault()));
+        EXPECT_EQ(elems.fault().filer, expect_filer);
+    };
+    both_ways(rows.size(), 0);
+    auto edit = [&](const char *sql) {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open((server + "/DEMO/doz.sqlite").c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    };
+    edit("UPDATE d000000001 SET c0='12' WHERE c0=0");
+    both_ways(rows.size(), 0);
+    edit("UPDATE d000000001 SET c2=x'0102' WHERE c0=-1");
+    both_ways(rows.size() - 1, FILER_DAMAGED);
+}
+
 // ---------------------------------------------------------------- order
 
 TEST_F(StoreTest, NaturalOrderAndSequenceOrderAreWhatReadsFollow)
