@@ -1043,22 +1043,20 @@ Cursor &Cursor::operator=(Cursor &&o) noexcept
     return *this;
 }
 
-bool Cursor::next(std::vector<doz::Value> &row, RowId *id)
+// Whether the caller asked to stop (asked every 64 rows).
+bool Cursor::stopped()
 {
-    if (!fault_.ok())
-        return false;
     if (stop_ && (polls_++ & 63) == 0 && stop_()) {
         fault_.query = 7;
-        return false;
-    }
-    if (sys_) {
-        if (sys_pos_ >= sys_->rows.size())
-            return false;
-        row = sys_->rows[sys_pos_++];
-        if (id)
-            *id = static_cast<RowId>(sys_pos_);
         return true;
     }
+    return false;
+}
+
+// Steps to the next stored row: false at the end (the statement let go)
+// or on a fault, kept.
+bool Cursor::step_row()
+{
     if (!stmt_)
         return false;
     int rc = sqlite3_step(stmt_);
@@ -1071,6 +1069,23 @@ bool Cursor::next(std::vector<doz::Value> &row, RowId *id)
         fault_ = sql_fault(sqlite3_db_handle(stmt_), rc);
         return false;
     }
+    return true;
+}
+
+bool Cursor::next(std::vector<doz::Value> &row, RowId *id)
+{
+    if (!fault_.ok() || stopped())
+        return false;
+    if (sys_) {
+        if (sys_pos_ >= sys_->rows.size())
+            return false;
+        row = sys_->rows[sys_pos_++];
+        if (id)
+            *id = static_cast<RowId>(sys_pos_);
+        return true;
+    }
+    if (!step_row())
+        return false;
     if (id)
         *id = ids_ ? sqlite3_column_int64(stmt_, 0) : 0;
     if (row.size() != items_.size())
@@ -1109,24 +1124,8 @@ bool Cursor::next_singles(doz::Elem *e, unsigned char *present)
         }
         return true;
     }
-    if (!fault_.ok())
+    if (!fault_.ok() || stopped() || !step_row())
         return false;
-    if (stop_ && (polls_++ & 63) == 0 && stop_()) {
-        fault_.query = 7;
-        return false;
-    }
-    if (!stmt_)
-        return false;
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_DONE) {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-        return false;
-    }
-    if (rc != SQLITE_ROW) {
-        fault_ = sql_fault(sqlite3_db_handle(stmt_), rc);
-        return false;
-    }
     // Read as read_value() reads each: a null is absent, a real SQLite
     // would not keep bit for bit comes as its eight bytes, and a whole
     // number is read whatever its stored kind.

@@ -237,6 +237,8 @@ class Cursor {
 
   private:
     friend class Database;
+    bool stopped();
+    bool step_row();
     sqlite3_stmt *stmt_ = nullptr;
     std::vector<Item> items_;
     std::vector<unsigned char> reals_;  // per column: a real (read as a double)
