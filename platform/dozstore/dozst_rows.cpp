@@ -89,24 +89,24 @@ Fault row_of_key(Database &db, const RowTarget &r, RowId except, RowId &found)
 }
 
 // The key table's entry of a row: `key` added for `id`, or taken away.
-Fault add_key(Database &db, const TableEntry &t, const std::string &key, RowId id)
+Fault key_entry(Database &db, const std::string &sql, const std::string &key, RowId id)
 {
     DbAccess::Stmt st;
-    if (Fault f = DbAccess::prep(db, "INSERT INTO " + key_table(t.id) + " VALUES(?, ?)", st); !f.ok())
+    if (Fault f = DbAccess::prep(db, sql, st); !f.ok())
         return f;
     sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(st, 2, id);
     return DbAccess::run(db, st);
 }
 
+Fault add_key(Database &db, const TableEntry &t, const std::string &key, RowId id)
+{
+    return key_entry(db, "INSERT INTO " + key_table(t.id) + " VALUES(?, ?)", key, id);
+}
+
 Fault drop_key(Database &db, const TableEntry &t, const std::string &key, RowId id)
 {
-    DbAccess::Stmt st;
-    if (Fault f = DbAccess::prep(db, "DELETE FROM " + key_table(t.id) + " WHERE kb=? AND id=?", st); !f.ok())
-        return f;
-    sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 2, id);
-    return DbAccess::run(db, st);
+    return key_entry(db, "DELETE FROM " + key_table(t.id) + " WHERE kb=? AND id=?", key, id);
 }
 
 }  // namespace
