@@ -51,7 +51,7 @@ all=(
     "bench_transfer|transfer/bench_transfer|--out $results/transfer.txt"
     "bench_doz|doz/bench_doz|--out $results/doz.txt"
     "bench_dserver|dserver/bench_dserver|--out $results/dserver.txt"
-    "bench_startup|startup/bench_startup|--out $results/startup.txt"
+    "bench_startup|startup/bench_startup|--runs 41 --out $results/startup.txt"
 )
 wanted=("$@")
 chosen=()

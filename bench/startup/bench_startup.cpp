@@ -1,8 +1,10 @@
 // Start-up as a user sees it: the installed program started through its
 // launcher, from the exec to both its windows (the query window and the
 // display window) mapped on the X server, beside the floor: the smallest
-// Motif program mapping a main window (bench_startup_floor), started the
-// same way, to its one window mapped.  Both are whole processes; each is
+// Motif program mapping a main window with a menu bar, set up for the
+// locale as the program is (bench_startup_floor), started the same way,
+// to its one window mapped; beside them the bare floor first measured (the
+// C locale, no menu bar: bench_startup_floor --bare).  Both are whole processes; each is
 // ended once its windows are up.  The two take turns, the first
 // alternating; medians of the runs.  Beside the times, the program's
 // flushes of X requests (writev) and the files it opened, counted by
@@ -155,12 +157,13 @@ int main(int argc, char **argv)
     setenv("HOME", home.c_str(), 1);
     const std::vector<std::string> program{install + "/bin/vostrelane", "-displayname", "bench-startup"};
     const std::vector<std::string> floor{BENCH_STARTUP_FLOOR};
+    const std::vector<std::string> bare{BENCH_STARTUP_FLOOR, "--bare"};
 
     const std::vector<std::string> other{beside + "/bin/vostrelane", "-displayname", "bench-startup"};
 
     // Each round runs every side once, the first side turning round.
-    std::vector<double> ours, theirs, others;
-    const int sides = beside.empty() ? 2 : 3;
+    std::vector<double> ours, theirs, bares, others;
+    const int sides = beside.empty() ? 3 : 4;
     for (int r = 0; r < runs; r++)
         for (int k = 0; k < sides; k++) {
             const int side = (r + k) % sides;
@@ -168,6 +171,8 @@ int main(int argc, char **argv)
                 ours.push_back(time_to_mapped(d, program, 2));
             else if (side == 1)
                 theirs.push_back(time_to_mapped(d, floor, 1));
+            else if (side == 2)
+                bares.push_back(time_to_mapped(d, bare, 1));
             else
                 others.push_back(time_to_mapped(d, other, 2));
         }
@@ -183,7 +188,7 @@ int main(int argc, char **argv)
         oc = counts(d, program, 2, home);
         fc = counts(d, floor, 1, home);
     }
-    const double o = vxbench::median(ours), f = vxbench::median(theirs);
+    const double o = vxbench::median(ours), f = vxbench::median(theirs), fb = vxbench::median(bares);
     // The spread of the pairs' ratios (each run of the program beside the
     // floor's run of its turn) and the machine's load.
     double lo = 1e300, hi = 0;
@@ -198,15 +203,17 @@ int main(int argc, char **argv)
             snprintf(load, sizeof load, "%.2f %.2f %.2f", a, b, c);
         fclose(la);
     }
-    char line[1024];
+    char line[1536];
     snprintf(line, sizeof line,
              "Start-up to the windows mapped, whole processes (X server %s), medians of %d runs in turn\n\n"
              "    the program through its launcher to both windows mapped %.1f ms\n"
-             "    the smallest Motif program to its main window mapped %.1f ms (floor); %.2f x floor [pairs %.2f-%.2f]\n"
+             "    the smallest localised Motif program to its main window and menu bar mapped %.1f ms (floor);\n"
+             "    %.2f x floor [pairs %.2f-%.2f]\n"
+             "    the bare floor (C locale, no menu bar) %.1f ms; %.2f x that\n"
              "    over one start (strace, started processes included): the program %ld flushes of X requests\n"
              "    (writev), %ld files opened; the floor %ld and %ld\n"
              "    load average %s\n",
-             ServerVendor(d), runs, o * 1000, f * 1000, o / f, lo, hi, oc.flushes, oc.opens, fc.flushes, fc.opens, load);
+             ServerVendor(d), runs, o * 1000, f * 1000, o / f, lo, hi, fb * 1000, o / fb, oc.flushes, oc.opens, fc.flushes, fc.opens, load);
     if (!beside.empty()) {
         const double b = vxbench::median(others);
         double blo = 1e300, bhi = 0;
