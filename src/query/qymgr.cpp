@@ -225,7 +225,11 @@ void eob_handler(int rows)
     if (!override_handler && ui->update_display)
         ui->update_display();
     in_eob = 0;
-    if (stop_pending) {
+    // A stop pressed inside the handler is told now; one told earlier is
+    // told again: the interpreter forgets a stop that reached it before
+    // it began the statement, and the buffers that follow may all be
+    // taken in one turn of the wait, with no turn of its loop between.
+    if (stop_pending || query_stopped) {
         stop_pending = 0;
         query_abort();
     }

@@ -336,6 +336,48 @@ TEST_F(Manager, StopInsideTheBufferHandlerTakesEffectAfterIt)
     EXPECT_EQ(ev.back().event, QY_EVENT_STOPPED);
 }
 
+// The interpreter forgets a stop that reaches it before it has begun the
+// statement.  Held stopped while the query waits in its queue, it gets the
+// stop pressed in the wait (and the loop's repeat of it) before it reads
+// the statement; resumed, it makes its 50 buffers, all taken in one turn
+// of the wait.  The stop is told again at the first buffer, so that no
+// other follows it.
+TEST_F(Manager, StopTheInterpreterForgotIsToldAgainAtTheFirstBuffer)
+{
+    start_own();
+    qymgr_qy_set_buffer_rows(100);
+    pid_t pid = -1;
+    int msqid = -1, shmid = -1;
+    ASSERT_EQ(doz_get_server_details(qymgr_qy_connection(), &pid, &msqid, &shmid), 0);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    qykit::on_pump() = [pid] {
+        if (qykit::pumps() == 1) {
+            qymgr_qy_press_stop();
+        } else if (qykit::pumps() == 2) {
+            kill(pid, SIGCONT);
+            // Every buffer taken in this one turn, as a busy event loop
+            // takes the messages that are there each time it looks.
+            while (query_busy() > 0)
+                qymgr_headless_ui()->process_event();
+        }
+    };
+    qymgr_qy_query("TEST ROWS 5000 long", QY_BGROUND, QY_FULL, QY_REPORT);
+    kill(pid, SIGCONT);  // whatever came of the query
+    qymgr_qy_set_buffer_rows(0);
+    EXPECT_EQ(qymgr_qy_stopped(), 1);
+    const auto &ev = qykit::default_events();
+    ASSERT_EQ(ev.size(), 2u) << "one buffer, then the end";
+    EXPECT_EQ(ev[0].event, QY_EVENT_EOB);
+    EXPECT_EQ(ev[1].event, QY_EVENT_STOPPED);
+
+    // The manager goes on: the next query runs to its end.
+    qykit::on_pump() = nullptr;
+    qymgr_qy_query("TEST ROWS 3 long", QY_WAIT, QY_FULL, QY_REPORT);
+    EXPECT_EQ(qymgr_qy_stopped(), 0);
+    EXPECT_EQ(qymgr_qy_ok(), 1);
+}
+
 // ---- handlers ------------------------------------------------------------------
 
 TEST_F(Manager, OverrideHandlerServesTheNextQueryOnly)
