@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <sys/msg.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -380,18 +382,27 @@ TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
     const std::string secret = "Pw" + std::to_string(getpid()) + "x";
     auto child = vxtest::start({launcher(), "-tsl", "-displayname", "password-test", "-password", secret});
     ASSERT_TRUE(window_appears("password-test")) << child.err();
+    // A process may end between the listing and the read: its words are
+    // then none.
+    auto cmdline = [](const std::string &pid) {
+        std::string words;
+        int fd = open(("/proc/" + pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return words;
+        char buf[4096];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+            words.append(buf, static_cast<size_t>(n));
+        close(fd);
+        return words;
+    };
     std::vector<std::string> holders;
     DIR *d = opendir("/proc");
-    for (dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
-        std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline");
-        std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (words.find(secret) != std::string::npos)
+    for (dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d))
+        if (cmdline(e->d_name).find(secret) != std::string::npos)
             holders.push_back(e->d_name);
-    }
     if (d)
         closedir(d);
-    std::ifstream own("/proc/" + std::to_string(child.pid) + "/cmdline");
-    std::string words((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
+    const std::string words = cmdline(std::to_string(child.pid));
     EXPECT_NE(words.find("-password"), std::string::npos) << "the program's own arguments: " << words;
     EXPECT_EQ(words.find(secret), std::string::npos);
     EXPECT_TRUE(holders.empty()) << "processes showing the password: " << holders.size();
