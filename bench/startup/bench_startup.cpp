@@ -4,9 +4,9 @@
 // Motif program mapping a main window with a menu bar, set up for the
 // locale as the program is (bench_startup_floor), started the same way,
 // to its one window mapped; beside them the bare floor first measured (the
-// C locale, no menu bar: bench_startup_floor --bare).  Both are whole processes; each is
-// ended once its windows are up.  The two take turns, the first
-// alternating; medians of the runs.  Beside the times, the program's
+// C locale, no menu bar: bench_startup_floor --bare).  All are whole
+// processes; each is ended once its windows are up.  They take turns, the
+// first turning round; medians of the runs.  Beside the times, the program's
 // flushes of X requests (writev) and the files it opened, counted by
 // strace over one start to its windows mapped, and the same of the floor.
 //
