@@ -163,7 +163,13 @@ protected:
         ASSERT_NE(cmd, nullptr);
         Widget field = XmCommandGetChild(cmd, XmDIALOG_COMMAND_TEXT);
         ASSERT_TRUE(vxdl::wait_viewable(field));
-        vxdl::retype(field, text);
+        // Typed again where a busy machine lost a key on its way: the
+        // statement run must be the one meant.
+        for (int tries = 0; tries < 3 && vxdl::text(field) != text; tries++) {
+            vxdl::retype(field, text);
+            vxdl::pump_until([&] { return vxdl::text(field) == text; }, std::chrono::seconds(2));
+        }
+        ASSERT_EQ(vxdl::text(field), text);
         vxdl::key(field, "Return");
     }
     // Opens dialog 31 by a command, types the name and presses OK.
