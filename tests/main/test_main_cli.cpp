@@ -11,8 +11,6 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -336,12 +334,9 @@ TEST_F(Running, InteractiveModeStartsItsInterpreterAndEndsIt)
 // program ends with 1, and none of its windows was shown before.
 TEST_F(Running, AnInterpreterEndingWhileTheWindowsAreMadeEndsTheProgramUnshown)
 {
-    const std::string dir = vxtest::temp_dir("quitserver");
-    std::ofstream(dir + "/.orvanta_user") << getpwuid(getuid())->pw_name << "\n"
-                                          << getgrgid(getgid())->gr_name << "\n";
+    const std::string dir = vxtest::quitting_server_dir("quitserver");
+    ASSERT_NE(dir, "");
     const std::string quitter = dir + "/quitter";
-    std::ofstream(quitter) << "#!/bin/sh\nexit 3\n";
-    ASSERT_EQ(chmod(quitter.c_str(), 06755), 0);
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
     XSync(dpy, True);
     vxtest::Options o;

@@ -8,8 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -93,12 +91,9 @@ TEST(QueryManagerStart, AnOldInterpreterEndsTheProgram)
 TEST(QueryManagerStart, AnInterpreterThatCannotStartEndsTheProgram)
 {
     const std::string empty = vxtest::temp_dir("qyempty");
-    const std::string quitting = vxtest::temp_dir("qyquit");
-    std::ofstream(quitting + "/.orvanta_user") << getpwuid(getuid())->pw_name << "\n"
-                                               << getgrgid(getgid())->gr_name << "\n";
+    const std::string quitting = vxtest::quitting_server_dir("qyquit");
+    ASSERT_NE(quitting, "");
     const std::string quitter = quitting + "/quitter";
-    std::ofstream(quitter) << "#!/bin/sh\nexit 3\n";
-    ASSERT_EQ(chmod(quitter.c_str(), 06755), 0);
     struct Case {
         const char *name;
         std::string server_dir, program;

@@ -7,7 +7,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -66,6 +69,16 @@ std::string temp_dir(const std::string &tag)
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     return p.string();
+}
+
+std::string quitting_server_dir(const std::string &tag)
+{
+    const std::string dir = temp_dir(tag);
+    std::ofstream(dir + "/.orvanta_user") << getpwuid(getuid())->pw_name << "\n"
+                                          << getgrgid(getgid())->gr_name << "\n";
+    const std::string quitter = dir + "/quitter";
+    std::ofstream(quitter) << "#!/bin/sh\nexit 3\n";
+    return chmod(quitter.c_str(), 06755) == 0 ? dir : std::string();
 }
 
 Child start(const std::vector<std::string> &argv_in, const Options &opts)

@@ -46,6 +46,11 @@ bool wait_for(const std::function<bool()> &cond, std::chrono::milliseconds bound
 std::string install_dir();
 // A fresh empty directory under the system's temporary directory.
 std::string temp_dir(const std::string &tag);
+// A fresh server directory (named by `tag`) owned by this process's user
+// and group, holding "quitter": a set-user-id interpreter that ends with 3
+// without answering.  The directory's path (empty when the program could
+// not be made set-user-id); the program is dir + "/quitter".
+std::string quitting_server_dir(const std::string &tag);
 // A whole file's bytes (empty when it cannot be read); a file made to hold `text`.
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &text);
