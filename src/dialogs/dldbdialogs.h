@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,10 @@ void dltarget_initialise_target_dialog(DialogRecord *rec);          // 29
 void dltql_initialise_doz_dialog(DialogRecord *rec);                // 30
 
 // ---- the pure parts, for their tests ----------------------------------------------------
+
+// A statement as it may run: each tab or line break a space, every other
+// control character left out (the interpreter would read them as syntax).
+std::string dltql_statement_text(std::string_view typed);
 
 // The database list file: whitespace-separated words in pairs (name,
 // location), at most `max_pairs` pairs, each word cut at 511 characters;

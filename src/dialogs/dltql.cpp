@@ -15,6 +15,8 @@
 #include <Xm/Separator.h>
 #include <Xm/TextF.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr int ID = DL_DOZ;
@@ -26,6 +28,22 @@ struct {
     bool has_entered;
 } s;
 
+// Typed or pasted text: the field never holds a control character.
+void verify_cb(Widget, XtPointer, XtPointer call)
+{
+    auto *cbs = static_cast<XmTextVerifyCallbackStruct *>(call);
+    if (!cbs || !cbs->text || !cbs->text->ptr || cbs->text->length <= 0)
+        return;
+    const std::string clean = dltql_statement_text(std::string_view(cbs->text->ptr, static_cast<size_t>(cbs->text->length)));
+    if (clean.empty()) {
+        cbs->doit = False;
+        return;
+    }
+    // Never longer than the text given: it fits where that was.
+    memcpy(cbs->text->ptr, clean.data(), clean.size());
+    cbs->text->length = static_cast<int>(clean.size());
+}
+
 void entry_cb(Widget, XtPointer client, XtPointer call)
 {
     auto *rec = static_cast<DialogRecord *>(client);
@@ -33,7 +51,7 @@ void entry_cb(Widget, XtPointer client, XtPointer call)
     char *t = cbs && cbs->value ? static_cast<char *>(XmStringUnparse(cbs->value, nullptr, XmCHARSET_TEXT,
                                                                        XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL))
                                 : nullptr;
-    s.entered = t ? t : "";
+    s.entered = dltql_statement_text(t ? t : "");
     s.has_entered = true;
     XtFree(t);
     int done = 0;
@@ -77,6 +95,13 @@ int create_dialog(DialogRecord *rec, Widget parent)
     XtVaSetValues(text, XmNmaxLength, DL_DOZ_MAX, XmNcolumns, 72, nullptr);
     if (dlmain_data_font)
         XtVaSetValues(text, XmNfontList, dlmain_data_font, nullptr);
+    // Home and End move within the line, as in every text field (the
+    // command box would put the history's first or last statement in);
+    // the arrows still step through the history.
+    static XtTranslations keys = XtParseTranslationTable("<Key>osfBeginLine: beginning-of-line()\n"
+                                                         "<Key>osfEndLine: end-of-line()");
+    XtOverrideTranslations(text, keys);
+    XtAddCallback(text, XmNmodifyVerifyCallback, verify_cb, nullptr);
     s.history = XmCommandGetChild(cmd, XmDIALOG_HISTORY_LIST);
     dl_register_help(cmd, HELP_ID);
     XtAddCallback(cmd, XmNcommandEnteredCallback, entry_cb, rec);
@@ -162,6 +187,20 @@ int getval_dialog(DialogRecord *, void *value)
 }
 
 }  // namespace
+
+std::string dltql_statement_text(std::string_view typed)
+{
+    std::string out;
+    out.reserve(typed.size());
+    for (char c : typed) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+            out += ' ';
+        else if (u >= 0x20 && u != 0x7f)
+            out += c;
+    }
+    return out;
+}
 
 void dltql_initialise_doz_dialog(DialogRecord *rec)
 {

@@ -17,13 +17,18 @@
 
 namespace {
 
-// The kind data after a change: no user, level 1, no restriction, the
-// lists; the object keeps a copy.
-void settle(QueryObject *object, ObPrivilegeData *data, DictRelation *relation)
+// The kind data after a change: the lists; after a revoke also no user,
+// level 1 and no restriction.  A grant keeps its user, level and
+// restriction, so that the editor goes on showing what was granted and an
+// OK after Apply grants the same again instead of finding no user.  The
+// object keeps a copy.
+void settle(QueryObject *object, ObPrivilegeData *data, DictRelation *relation, bool revoked)
 {
-    data->user[0] = '\0';
-    data->restriction[0] = '\0';
-    data->level = PRIV_READ;
+    if (revoked) {
+        data->user[0] = '\0';
+        data->restriction[0] = '\0';
+        data->level = PRIV_READ;
+    }
     data->users = wsdict_dictionary ? wsdict_dictionary->users : nullptr;
     data->privs = relation->privs;
     memcpy(object->kind_data, data, sizeof *data);
@@ -41,7 +46,7 @@ void del(QueryObject *object, void *kind_data, int *result)
         return;
     if (obdb_obq_drop_privilege(data->user, relation->name)) {
         obdict_ob_delete_priv(priv);
-        settle(object, data, relation);
+        settle(object, data, relation, true);
     }
 }
 
@@ -70,7 +75,7 @@ void edit(QueryObject *object, void *kind_data)
             obdict_ob_create_priv(data);
     }
     if (ok)
-        settle(object, data, relation);
+        settle(object, data, relation, false);
 }
 
 void permit(QueryObject *object, int, int *result)

@@ -218,12 +218,12 @@ void insert_row(ObRowEditData *r)
     if (sent && !written)
         obbox_error(OB_ROW_NOT_ADDED);
     refresh_row_count(r);
-    run_editor(r, ROW_REQ_CURRENT, 1);
-    // A table that had no current row (it was empty) has none after the
-    // write either: the row written is its last, shown so the editor can
-    // move on from it.
-    if (written && r->status == ROW_NO_ROW)
-        run_editor(r, ROW_REQ_LAST, 1);
+    // The write leaves the interpreter's current row where it was (none in
+    // a table that was empty).  A row added goes to the end of the table's
+    // order, so the row written is its last: shown, so that the user sees
+    // what was written (not the row that was current, which would look
+    // overwritten) and the editor moves on from it.
+    run_editor(r, written ? ROW_REQ_LAST : ROW_REQ_CURRENT, 1);
 }
 
 void delete_row(ObRowEditData *r)

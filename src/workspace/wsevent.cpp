@@ -377,10 +377,12 @@ void wsevent_ws_input_cb(Widget, XtPointer, XEvent *event, Boolean *)
         event->xbutton.button != Button1 && event->xany.display)
         XNextEvent(event->xany.display, event);
     switch (event->type) {
-    case KeyPress: return;
-    case KeyRelease: {
-        // Keys with Control or Alt are the menus' accelerators, never
-        // type-ahead.
+    case KeyRelease: return;
+    case KeyPress: {
+        // Type-ahead is taken from presses: a key's state then holds the
+        // modifiers pressed with it, so an accelerator's letter (Control
+        // or Alt) is never type-ahead, even where Control goes up before
+        // the letter does.
         if (event->xkey.state & (ControlMask | Mod1Mask))
             return;
         char text[21];

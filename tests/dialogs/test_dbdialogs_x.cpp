@@ -18,6 +18,8 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 
+#include <X11/extensions/XTest.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -515,6 +517,58 @@ TEST_F(Dialogs, DozStatementsRunAndStayInTheHistory)
     rec->destroy(rec);
     vxdl::pump_idle();
     EXPECT_EQ(vxdl::find(app().top, "DOZ Query Dialog"), nullptr);
+}
+
+// The statement field is a text field like any other: Home and End move
+// the cursor within the line (the history stays where it is), Ctrl-A
+// inserts nothing, and no control character typed or put in reaches the
+// statement run.
+TEST_F(Dialogs, DozFieldKeysMoveAndControlCharactersStayOut)
+{
+    make(DL_DOZ, dltql_initialise_doz_dialog);
+    DozValue v = "";
+    open(&v, 4);
+    Widget text = XmCommandGetChild(rec->widget, XmDIALOG_COMMAND_TEXT);
+    // Two statements in the history, for Home and End to fetch if they did.
+    for (const char *statement : {"display a", "display b"}) {
+        vxdl::type(text, statement);
+        vxdl::key(text, "Return");
+    }
+    ASSERT_EQ(client.doz, (std::vector<std::string>{"display a", "display b"}));
+    vxdl::type(text, "list n");
+    vxdl::key(text, "Home");
+    EXPECT_EQ(vxdl::text(text), "list n");
+    EXPECT_EQ(XmTextFieldGetInsertionPosition(text), 0);
+    vxdl::type(text, "x");
+    vxdl::key(text, "End");
+    EXPECT_EQ(XmTextFieldGetInsertionPosition(text), XmTextFieldGetLastPosition(text));
+    vxdl::type(text, "y");
+    EXPECT_EQ(vxdl::text(text), "xlist ny");
+    // Ctrl-A, Ctrl-B, Ctrl-V, Tab: the field stays as it was.
+    Display *dpy = app().display;
+    const KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);
+    for (KeySym k : {XK_a, XK_b, XK_v}) {
+        XTestFakeKeyEvent(dpy, ctrl, True, 0);
+        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, 0);
+        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), False, 0);
+        XTestFakeKeyEvent(dpy, ctrl, False, 0);
+        XSync(dpy, False);
+        vxdl::pump_idle();
+    }
+    EXPECT_EQ(vxdl::text(text), "xlist ny");
+    vxdl::key(text, "Return");
+    ASSERT_EQ(client.doz.size(), 3u);
+    EXPECT_EQ(client.doz[2], "xlist ny");
+    // Text put in (as a paste is): line breaks and tabs become spaces,
+    // other control characters go.
+    XmTextFieldSetString(text, const_cast<char *>(""));
+    XmTextFieldInsert(text, 0, const_cast<char *>("display\tc\001\nfrom\033 t"));
+    EXPECT_EQ(vxdl::text(text), "display c from t");
+    XmTextFieldInsert(text, 0, const_cast<char *>("\001\002"));
+    EXPECT_EQ(vxdl::text(text), "display c from t");
+    vxdl::key(text, "Return");
+    ASSERT_EQ(client.doz.size(), 4u);
+    EXPECT_EQ(client.doz[3], "display c from t");
 }
 
 }  // namespace

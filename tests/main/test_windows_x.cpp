@@ -313,6 +313,41 @@ TEST_F(Windows, CanvasKeys)
     EXPECT_EQ(end(child), 0) << child.err();
 }
 
+// An accelerator's letter is no type-ahead, even where Control goes up
+// before the letter (as `xdotool key ctrl+n` lets them go): after Ctrl-N
+// (New) typed on the canvas, SALES and Return scroll to the SALES table.
+TEST_F(Windows, TypeAheadAfterAnAccelerator)
+{
+    vxtest::ensure_demo();
+    auto child = vxtest::start({launcher(), "-displayname", "typeahead-test", "-database", "demo"});
+    Window query = 0, display = 0;
+    ASSERT_TRUE(both_windows("typeahead-test", query, display)) << child.err();
+    Rect canvas{};
+    // The tables are on the canvas once it outgrows its window.
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] {
+            canvas = biggest_inside(dpy, query);
+            return canvas.h > root_rect(dpy, query).h;
+        },
+        30s))
+        << canvas;
+    const int top = canvas.y;
+    vxtest::run({xdotool, "windowraise", std::to_string(query)});
+    // The first table selected (a click on its name): the canvas holds the
+    // keyboard focus.
+    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(canvas.x + 60), std::to_string(canvas.y + 68)});
+    vxtest::run({xdotool, "click", "1"});
+    vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(query)});
+    // Ctrl-N with Control let go first, then the letter.
+    vxtest::run({xdotool, "keydown", "ctrl", "keydown", "n", "keyup", "ctrl", "keyup", "n"});
+    vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(query)});
+    vxtest::run({xdotool, "type", "--delay", "50", "SALES"});
+    vxtest::run({xdotool, "key", "Return"});
+    EXPECT_TRUE(vxtest::wait_for([&] { return biggest_inside(dpy, query).y < top; }, 10s))
+        << "canvas still at " << biggest_inside(dpy, query) << ", was at y " << top;
+    EXPECT_EQ(end(child), 0) << child.err();
+}
+
 // Every dialog and box of `openings` is opened twice, with the windows
 // moved between: each lies wholly on the screen and over or beside the
 // window that asked; one the display window asked for leaves the query

@@ -233,6 +233,11 @@ TEST(RowEditorRoad, DeptSpectraSensorAndBadInput)
     retype(field(3), "12345.00");
     press(5);
     EXPECT_TRUE(vxdl::pump_until([] { return table_rows("DEPT") == 7; })) << table_rows("DEPT");
+    // The form shows the row written, not department 40 that was current,
+    // and the editor stands on it: Previous is the last row before.
+    EXPECT_TRUE(vxdl::pump_until([] { return value(0) == "70" && value(1) == "Service"; }))
+        << value(0) << " " << value(1);
+    press(3, 0, "60");
     press(0, 0, "10");
     std::vector<std::string> asked;
     const std::vector<std::string> errors = answered_errors(
@@ -375,11 +380,14 @@ TEST(RowEditorRoad, DeptSpectraSensorAndBadInput)
     for (int b : {0, 1, 4})
         EXPECT_TRUE(sensitive(button(b))) << b;
     EXPECT_TRUE(sensitive(button(6))) << "the row shown can be updated";
-    retype(field(0), "8");
+    retype(field(0), "5");
     press(5);
     EXPECT_TRUE(vxdl::pump_until([] { return table_rows("MEMOS") == 2; })) << table_rows("MEMOS");
+    // A key below the row shown still goes to the end: the form shows it.
+    EXPECT_TRUE(vxdl::pump_until([] { return value(0) == "5"; })) << value(0);
+    press(3, 0, "7");
     press(0, 0, "7");
-    press(2, 0, "8");
+    press(2, 0, "5");
     close_editor();
     int memos = 0;
     shown_rows("DISPLAY SPECNO FROM MEMOS", &memos);

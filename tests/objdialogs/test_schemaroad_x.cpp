@@ -633,6 +633,17 @@ void user_road()
     vxdl::retype(named(DL_PRIVILEGE, "userT"), "tester");
     choose(DL_PRIVILEGE, 1);
     vxdl::retype(named(DL_PRIVILEGE, "restrictionT"), "deptno=20");
+    // Apply grants and keeps what it granted in the fields; OK then grants
+    // the same again, without a word.
+    EXPECT_TRUE(answered([] { click_button(DL_PRIVILEGE, XmDIALOG_APPLY_BUTTON); }).empty());
+    EXPECT_TRUE(vxdl::pump_until([] {
+        const std::vector<std::string> all = items(DL_PRIVILEGE);
+        return std::find(all.begin(), all.end(), "TESTER          READ       WHERE DEPTNO=20") != all.end();
+    }));
+    EXPECT_EQ(vxdl::text(named(DL_PRIVILEGE, "userT")), "TESTER");
+    EXPECT_EQ(vxdl::text(named(DL_PRIVILEGE, "restrictionT")), "DEPTNO=20");
+    EXPECT_EQ(dlmain_get_option(named(DL_PRIVILEGE, "privO")), 1);
+    EXPECT_TRUE(shown(DL_PRIVILEGE));
     EXPECT_TRUE(answered([] { click_button(DL_PRIVILEGE, XmDIALOG_OK_BUTTON); }).empty());
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(DL_PRIVILEGE); }));
     EXPECT_EQ(wstest::read_full("DISPLAY %PRIV FROM %PRIVS WHERE %RNAME='STAFF' AND %UNAME='TESTER'"),
