@@ -508,7 +508,9 @@ void dlxfer_set_transfer_status(int count, int rejected, int stopped)
     if (!s.status)
         return;
     std::string text;
-    if (count != -1)
+    if (count == 1)
+        text = vx_msgf(dlmain_catd, stopped ? DLX_STATUS_STOPPED_ONE : DLX_STATUS_ONE, rejected);
+    else if (count != -1)
         text = vx_msgf(dlmain_catd, stopped ? DLX_STATUS_STOPPED : DLX_STATUS, count, rejected);
     DlXmString label(text);
     XtVaSetValues(s.status, XmNrecomputeSize, text.empty() ? False : True, XmNlabelString, label.arg(), nullptr);

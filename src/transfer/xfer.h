@@ -136,6 +136,8 @@ struct XferReader {
     bool eof_row = false;    // the row terminator was met
     bool last_item = false;  // the field being read is the last of its row
     bool got_any = false;    // the last field read took at least one character
+    bool refused = false;    // the last field read held what its type cannot read (a number's letters)
+    int bad_column = -1;     // load_row: the first column whose field was refused
     char text[XFER_FIELD_MAX + 1] = {};
     int text_len = 0;
     std::vector<unsigned char> bytes;
@@ -178,6 +180,7 @@ enum XferRow : int {
     XFER_ROW_TRUNCATED = 2,  // the input ended inside the row (rest null)
     XFER_ROW_SHORT = 3,      // the row terminator came before the last column
     XFER_ROW_NO_ROOM = 4,    // the row did not fit the buffer (nothing more packed)
+    XFER_ROW_BAD_VALUE = 5,  // a field its column cannot read (bad_column): the row is not to be sent
 };
 // Reads one row and packs it at the cursor of `rows`, the reader over the
 // buffer being filled (dsput_put), column by column; the caller aligns the

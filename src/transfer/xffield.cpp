@@ -131,6 +131,9 @@ int read_delimited(XferReader &r, int type)
             store(r, c);
             break;
         }
+        // A number's field passes over blanks only.
+        if (numeric(type) && !white(c))
+            r.refused = true;
     }
     // Inside it.
     bool stopped = false;  // on a closing quote or a character the type refuses
@@ -153,6 +156,8 @@ int read_delimited(XferReader &r, int type)
             break;
         }
         if (!admits(r, type, c, quoted)) {
+            if (numeric(type) && !white(c))
+                r.refused = true;
             ungetc(c, r.in);
             stopped = true;
             break;
@@ -245,6 +250,7 @@ int xfer_read_field(XferReader &r, int type, int length)
     r.text_len = 0;
     r.text[0] = 0;
     r.got_any = false;
+    r.refused = false;
     if (!r.in || r.eof_input)
         return XFER_FIELD_NONE;
     switch (r.request->format) {

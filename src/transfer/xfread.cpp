@@ -146,7 +146,13 @@ const void *read_data(XferReader &r, int type, int length)
         t[std::min<size_t>(strlen(t), XFER_BLOB_WIDTH)] = 0;
         return *t ? t : nullptr;
     }
-    return dsprint_ds_scan(r.text, type, nullptr);
+    const void *v = dsprint_ds_scan(r.text, type, nullptr);
+    // A field with text its type cannot read is no null: the row is bad.
+    if (!v && (type == DOZ_T_LONG || type == DOZ_T_SHORT || type == DOZ_T_REAL || type == DOZ_T_SREAL ||
+               type == DOZ_T_TINY) &&
+        strspn(r.text, " \t") < strlen(r.text))
+        r.refused = true;
+    return v;
 }
 
 void skip_colnames(XferReader &r, std::span<const XferColumn> columns)
@@ -173,6 +179,7 @@ int xfer_row_size(std::span<const XferColumn> columns)
 int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns, XferBlobs *blobs)
 {
     r.eof_row = false;
+    r.bad_column = -1;
     int result = XFER_ROW_PACKED;
     bool broken = false;       // no more fields are read; the rest is null
     bool row_started = false;  // a field of this row took something
@@ -198,6 +205,8 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
                 return nullptr;
             r.last_item = last_column && last_field;
             const void *v = read_data(r, type, length);
+            if (r.refused && r.bad_column < 0)
+                r.bad_column = static_cast<int>(c);
             if (!row_started && !r.got_any && r.eof_input)
                 empty_input = true;
             row_started = row_started || r.got_any;
@@ -302,5 +311,5 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
                 break;
             }
     }
-    return result;
+    return r.bad_column >= 0 ? XFER_ROW_BAD_VALUE : result;
 }

@@ -46,6 +46,22 @@ void obbox_warning(const VxMsg<A...> &m, std::type_identity_t<A>... args)
     }
 }
 
+// A warning followed by more lines of text (each already from the
+// catalogues).
+template <class... A>
+void obbox_warning_more(const std::string &more, const VxMsg<A...> &m, std::type_identity_t<A>... args)
+{
+    if (ObBoxWatcher w = obbox_watcher()) {
+        w(OB_BOX_WARNING, m.set, m.number, vx_msgf(obmain_ob_nlsfd, m, args...) + more);
+    } else if (obmain_ob_toplevel) {
+        DlBoxValue value = dlmess_box_value<A...>(obmain_ob_nlsfd, m, args...);
+        value.format = [format = value.format, more](const char *text) { return format(text) + more; };
+        dlmess_show_warning(obmain_ob_toplevel, value);
+    } else {
+        fputs((vx_msgf(obmain_ob_nlsfd, m, args...) + more + "\n").c_str(), stderr);
+    }
+}
+
 // 1 yes, 0 no.
 template <class... A>
 int obbox_confirm(const VxMsg<A...> &m, std::type_identity_t<A>... args)

@@ -99,6 +99,41 @@ void show_warning(const VxMsg<A...> &m, std::type_identity_t<A>... args)
         obbox_warning(m, args...);
 }
 
+// The rejected rows of a load, each with its line and cause; the first
+// ones only, the rest counted.
+constexpr size_t REJECTIONS_SHOWN = 20;
+std::vector<std::string> rejections;
+int rejections_more = 0;
+
+template <class... A>
+void note_rejection(const VxMsg<A...> &m, std::type_identity_t<A>... args)
+{
+    if (rejections.size() < REJECTIONS_SHOWN)
+        rejections.push_back(vx_msgf(obmain_ob_nlsfd, m, args...));
+    else
+        rejections_more++;
+}
+
+// "n rows were rejected:" (or "1 row"), then a line for each.
+void show_rejections()
+{
+    std::string more;
+    for (const std::string &line : rejections)
+        more += "\n" + line;
+    if (rejections_more)
+        more += "\n" + vx_msgf(obmain_ob_nlsfd, XF_REJECTED_MORE, rejections_more);
+    const bool one = reject_count == 1;
+    if (user.warning) {
+        const std::string head = one ? vx_msgf(obmain_ob_nlsfd, XF_ROW_REJECTED)
+                                     : vx_msgf(obmain_ob_nlsfd, XF_ROWS_REJECTED, reject_count);
+        user.warning(one ? XF_ROW_REJECTED.number : XF_ROWS_REJECTED.number, (head + more).c_str());
+    } else if (one) {
+        obbox_warning_more(more, XF_ROW_REJECTED);
+    } else {
+        obbox_warning_more(more, XF_ROWS_REJECTED, reject_count);
+    }
+}
+
 void show_status()
 {
     if (user.status)
@@ -300,6 +335,11 @@ int perform_load(const ObTransferData *request)
     check_stop_button(1);
 
     bool loading_cols = transfer.name_row != 0;
+    rejections.clear();
+    rejections_more = 0;
+    // The file's line of each row of the batch (the name row is line 1).
+    std::vector<int> batch_lines;
+    const int first_line = transfer.name_row ? 2 : 1;
     int batch = 0;
     unsigned char *row_at = qb;
     do {
@@ -314,6 +354,13 @@ int perform_load(const ObTransferData *request)
                 // partial row.
                 show_error(XF_ROW_TOO_BIG);
                 failed = true;
+            } else if (got == XFER_ROW_BAD_VALUE) {
+                // Never sent: a field its column cannot read would go in
+                // as a null.
+                reject_count++;
+                const size_t bad = static_cast<size_t>(reader.bad_column);
+                note_rejection(XF_REJECTED_BAD_VALUE, first_line + input_count,
+                               bad < cols.size() ? cols[bad].name.c_str() : "");
             } else if (got != XFER_ROW_EMPTY) {
                 if ((got == XFER_ROW_TRUNCATED || got == XFER_ROW_SHORT) && !reported_error) {
                     const auto &m = got == XFER_ROW_TRUNCATED ? XF_FILE_ENDS_IN_ROW : XF_ROW_ENDS_EARLY;
@@ -321,6 +368,7 @@ int perform_load(const ObTransferData *request)
                     reported_error = true;
                 }
                 batch++;
+                batch_lines.push_back(first_line + input_count);
                 row_at += row_size;
             }
             input_count++;
@@ -336,10 +384,19 @@ int perform_load(const ObTransferData *request)
                     refused = failed = true;
             }
             transfer_count += qymgr_qy_rows();
-            if (transfer_stopped || refused)
-                reject_count += qymgr_qy_status2();
-            else
-                reject_count += batch - qymgr_qy_rows();
+            const int refused_rows = transfer_stopped || refused ? qymgr_qy_status2() : batch - qymgr_qy_rows();
+            reject_count += refused_rows;
+            // The interpreter says how many rows of the batch it refused,
+            // not which: all of them (or a batch of one) by line, else the
+            // batch's lines.
+            if (refused_rows > 0 && !batch_lines.empty()) {
+                if (refused_rows >= static_cast<int>(batch_lines.size()))
+                    for (int line : batch_lines)
+                        note_rejection(XF_REJECTED_BY_DATABASE, line);
+                else
+                    note_rejection(XF_REJECTED_IN_LINES, batch_lines.front(), batch_lines.back(), refused_rows);
+            }
+            batch_lines.clear();
             show_status();
             init_buffer(packing, qb, qbsize);
             clear_buffer(packing);
@@ -354,7 +411,7 @@ int perform_load(const ObTransferData *request)
 
     show_status();
     if (reject_count)
-        show_warning(XF_ROWS_REJECTED, reject_count);
+        show_rejections();
     set_stop_proc(previous);
     enable_stop(0);
     if (ws.set_mode)

@@ -255,8 +255,10 @@ TEST_F(Transfers, DuplicatesAreRejectedUnlessOverwriteReplacesThem)
     ASSERT_EQ(perform_load(&b), XFER_DONE);
     EXPECT_EQ(statuses().back(), (Line{1, 1, 0}));
     ASSERT_EQ(warnings().size(), 1u);
-    EXPECT_EQ(warnings()[0].number, 31);
-    EXPECT_NE(warnings()[0].text.find('1'), std::string::npos);
+    // The interpreter refused one row of the batch of lines 1 and 2.
+    EXPECT_EQ(warnings()[0].number, 42);
+    EXPECT_EQ(warnings()[0].text, "1 row was rejected:\nLines 1 to 2: the database refused 1 of these rows (a key in "
+                                  "the table already, or a value that does not fit its column).");
     EXPECT_EQ(wstest::read_full("DISPLAY K, S FROM T WHERE K=2"), (Rows{{"2", "two"}}));
     b.overwrite = 1;
     qykit::sent().clear();
@@ -558,7 +560,60 @@ TEST_F(Transfers, WithoutUserHooksTheObjectLayersBoxesSpeak)
     EXPECT_EQ(boxes()[0], (Box{OB_BOX_ERROR, 62, 26, "Cannot open " + dir + "/none.csv: No such file or directory"}));
     EXPECT_EQ(boxes()[1].type, OB_BOX_WARNING);
     EXPECT_EQ(boxes()[1].set, 62);
-    EXPECT_EQ(boxes()[1].number, 31);
+    EXPECT_EQ(boxes()[1].number, 42);
+    EXPECT_EQ(boxes()[1].text.substr(0, boxes()[1].text.find('\n')), "1 row was rejected:");
+}
+
+// A field a number column cannot read (letters, a number with more after
+// it) is no null: its row is rejected, named by its line and column, and
+// the rows around it go in.  A batch the interpreter refuses whole names
+// each of its lines.
+TEST_F(Transfers, RejectedRowsAreNamedByLineAndCause)
+{
+    start_with(200000);
+    simple_table();
+    struct Case {
+        const char *what;
+        bool clear;  // the table emptied first
+        std::string text;
+        int name_row;
+        Line status;
+        std::string warning;  // "" none
+        Rows rows;            // K of the table after the load
+    } cases[] = {
+        {"letters and a number with letters in L", true, "1,one,10\n2,two,x\n3,three,3O\n4,four,40\n", 0, {2, 2, 0},
+         "2 rows were rejected:\nLine 2: column L does not hold a value of its type.\n"
+         "Line 3: column L does not hold a value of its type.",
+         {{"1"}, {"4"}}},
+        {"a bad key after the name row", true, "K,S,L\n1,one,10\nnine,nine,9\n", 1, {1, 1, 0},
+         "1 row was rejected:\nLine 3: column K does not hold a value of its type.", {{"1"}}},
+        {"every row a key stored already", false, "1,uno,1\n", 0, {0, 1, 0},
+         "1 row was rejected:\nLine 1: the database refused it (its key is in the table already, or a value does "
+         "not fit its column).",
+         {{"1"}}},
+        {"nulls and blanks are no bad numbers", false, "5,five,\n6,six, 60 \n", 0, {2, 0, 0}, "", {{"1"}, {"5"}, {"6"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.clear)
+            ok("CLEAR T");
+        warnings().clear();
+        statuses().clear();
+        vxtest::write_file(dir + "/in.csv", c.text);
+        ObTransferData load = request("T", XFER_LOAD, dir + "/in.csv");
+        load.name_row = c.name_row;
+        ASSERT_EQ(perform_load(&load), XFER_DONE);
+        ASSERT_FALSE(statuses().empty());
+        EXPECT_EQ(statuses().back(), c.status);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings().empty()) << warnings()[0].text;
+        } else {
+            ASSERT_EQ(warnings().size(), 1u);
+            EXPECT_EQ(warnings()[0].text, c.warning);
+        }
+        EXPECT_EQ(wstest::read_full("DISPLAY K FROM T"), c.rows);
+        EXPECT_TRUE(errors().empty());
+    }
 }
 
 // ---- the request of the transfer object ----------------------------------------------------
