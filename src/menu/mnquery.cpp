@@ -142,9 +142,13 @@ void target_query(DialogRecord *rec, int *done)
 
 // ---- DOZ -----------------------------------------------------------------------------
 
+// The interpreter's question about a statement typed in the DOZ dialog
+// (CLEAR, say) goes over that dialog, where the user is looking.
 void do_confirm(const char *question, int *answer)
 {
-    *answer = dlmess_dialog_confirm(nullptr, mnbld_mn_nlsfd, MN_INTERPRETER_QUESTION, -1, -1, 1,
+    Widget doz = dlmain_dialogs[DL_DOZ].widget;
+    Widget over = doz && XtIsManaged(doz) ? dlmain_dialog_shell(doz) : nullptr;
+    *answer = dlmess_dialog_confirm(over, mnbld_mn_nlsfd, MN_INTERPRETER_QUESTION, -1, -1, 1,
                                     question ? question : "");
 }
 

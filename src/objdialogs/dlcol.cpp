@@ -3,6 +3,8 @@
 
 #include "dlcol.h"
 
+#include "dlbeside.h"
+
 #include "dlcolchk.h"
 #include "dlcoltabmsgs.h"
 #include "dlkit.h"
@@ -46,6 +48,7 @@ struct {
     DictColumn *pending = nullptr;
     DlItemList lines;
     std::string default_name;
+    std::string table;  // the column's table, for the dialog's place
 } s;
 
 DlColView view()
@@ -286,6 +289,7 @@ int setval_dialog(DialogRecord *, void *value)
     s.columns = d->columns;
     s.items = d->items;
     s.pending = d->pending;
+    s.table = std::string(dl_view(d->table));
     show_list();
     const std::string name(dl_view(d->name));
     dl_set_text(s.name, dl_qualify_column_names && !name.empty()
@@ -378,6 +382,11 @@ int popup_dialog(DialogRecord *rec, int x, int y, int position_mode, int title_m
     dl_apply_title_mode(rec, title_mode, s.delete_button);
     s.default_name = dl_get_text(s.name);
     dlmaim_setup_title_suffix(s.default_name.c_str());
+    // Beside the column's table, not over it (nor over Run) at the drop
+    // point.
+    dlmain_make_now(rec);
+    if (dlbeside_table_place(rec->widget, s.table.c_str(), &x, &y))
+        position_mode = 1;
     return dlmain_std_popup_dialog(rec, x, y, position_mode, title_mode);
 }
 

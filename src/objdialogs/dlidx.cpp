@@ -5,6 +5,8 @@
 
 #include "dlidx.h"
 
+#include "dlbeside.h"
+
 #include "dlkit.h"
 #include "vxmsg.h"
 #include "wsdict.h"
@@ -248,6 +250,11 @@ int popup_dialog(DialogRecord *rec, int x, int y, int position_mode, int title_m
     dlmain_disable_dialog_apply(rec, title_mode == 3 ? 1 : 0);
     set_delete(s.number);
     dlmaim_setup_title_suffix(s.table);
+    // Beside the table whose columns the user is to click, not over it
+    // (nor over Run) at the drop point.
+    dlmain_make_now(rec);
+    if (dlbeside_table_place(rec->widget, s.table, &x, &y))
+        position_mode = 1;
     return dlmain_std_popup_dialog(rec, x, y, position_mode, title_mode);
 }
 
