@@ -589,6 +589,126 @@ TEST_F(Windows, DisplayMenusDialogs)
                                                 });
 }
 
+// The build tools (the 5 buttons of the second tool box), in the order
+// they stand: table, user, index, column, privilege.
+enum BuildTool { TABLE_TOOL, USER_TOOL, INDEX_TOOL, COLUMN_TOOL, PRIVILEGE_TOOL };
+
+std::vector<Rect> build_tools(Display *dpy, Window query)
+{
+    std::vector<Rect> tools;
+    std::function<void(Window, int)> walk = [&](Window w, int depth) {
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (depth > 12 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+            return;
+        if (n == 5 && tools.empty()) {
+            std::vector<Rect> found;
+            for (unsigned i = 0; i < n; i++)
+                found.push_back(root_rect(dpy, children[i]));
+            // Five buttons of one size in a row.
+            const bool row = std::all_of(found.begin(), found.end(), [&](const Rect &r) {
+                return r.w == found[0].w && r.h == found[0].h && r.y == found[0].y && r.w < 100 && r.w > 10;
+            });
+            if (row)
+                tools = found;
+        }
+        for (unsigned i = 0; i < n && tools.empty(); i++)
+            walk(children[i], depth + 1);
+        if (children)
+            XFree(children);
+    };
+    walk(query, 0);
+    std::sort(tools.begin(), tools.end(), [](const Rect &a, const Rect &b) { return a.x < b.x; });
+    return tools;
+}
+
+// The index and column editors, their tools dropped on the first table's
+// name, open beside the table (its name and column headers stay in view:
+// the index editor asks for clicks on them), wholly on the screen, over or
+// beside the query window, and off Run; so with the query window moved.
+// The interpreter's question about a CLEAR typed in the DOZ dialog opens
+// over or beside that dialog, on the screen and off Run.
+TEST_F(Windows, SchemaEditorsAndClearQuestionBesideWhatAsked)
+{
+    vxtest::ensure_demo();
+    auto child = vxtest::start({launcher(), "-displayname", "beside-test", "-database", "demo"});
+    Window query = 0, display = 0;
+    ASSERT_TRUE(both_windows("beside-test", query, display)) << child.err();
+    const Rect s = screen();
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round == 1) {
+            vxtest::run({xdotool, "windowmove", "--sync", std::to_string(query), "380", "300"});
+            ASSERT_TRUE(vxtest::wait_for([&] { return root_rect(dpy, query).x == 380; }, 20s));
+        }
+        vxtest::run({xdotool, "windowraise", std::to_string(query)});
+        Rect run{};
+        ASSERT_TRUE(vxtest::wait_for([&] { return (run = run_button(dpy, query)).w > 0; }, 20s)) << "no Run button";
+        for (BuildTool tool : {INDEX_TOOL, COLUMN_TOOL}) {
+            SCOPED_TRACE(tool == INDEX_TOOL ? "index editor" : "column editor");
+            const Rect canvas = biggest_inside(dpy, query), q = root_rect(dpy, query);
+            const int right = std::min({canvas.x + canvas.w, q.x + q.w - 24, s.w});
+            const int bottom = std::min({canvas.y + canvas.h, q.y + q.h - 24, s.h});
+            std::vector<Header> found;
+            vxtest::wait_for(
+                [&] {
+                    return !(found = headers(dpy, {canvas.x, canvas.y, right - canvas.x, bottom - canvas.y})).empty();
+                },
+                20s);
+            ASSERT_FALSE(found.empty()) << "no table on the canvas";
+            const Header h = found[0];
+            // The table's name row and column headers.
+            const Rect table{h.edges.front(), h.top - 24, h.edges.back() - h.edges.front(), h.bottom - h.top + 24};
+            std::vector<std::pair<Window, std::string>> all;
+            program_windows(dpy, DefaultRootWindow(dpy), all, true);
+            std::set<Window> known;
+            for (auto &[w, name] : all)
+                known.insert(w);
+            Window box = 0;
+            for (int attempt = 0; attempt < 3 && !box; attempt++) {
+                const std::vector<Rect> tools = build_tools(dpy, query);
+                ASSERT_EQ(tools.size(), 5u) << "no build tools found";
+                const Rect &t = tools[tool];
+                vxtest::run({xdotool, "mousemove", "--sync", std::to_string(t.x + t.w / 2),
+                             std::to_string(t.y + t.h / 2)});
+                vxtest::run({xdotool, "mousedown", "1"});
+                const int x = h.edges[0] + 12, y = h.top - 8;
+                for (int step = 1; step <= 4; step++)
+                    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(t.x + t.w / 2 + (x - t.x - t.w / 2) * step / 4),
+                                 std::to_string(t.y + t.h / 2 + (y - t.y - t.h / 2) * step / 4)});
+                vxtest::run({xdotool, "mouseup", "1"});
+                box = new_window(known, 8s);
+            }
+            ASSERT_NE(box, 0u) << "the drop opened nothing; " << child.err();
+            const Rect b = root_rect(dpy, box), p = root_rect(dpy, query);
+            EXPECT_GE(b.x, 0) << b;
+            EXPECT_GE(b.y, 0) << b;
+            EXPECT_LE(b.x + b.w, s.w) << b;
+            EXPECT_LE(b.y + b.h, s.h) << b;
+            EXPECT_TRUE(b.meets(p.grown(40))) << b << " not over or beside " << p;
+            EXPECT_FALSE(b.meets(run)) << b << " covers the Run button " << run;
+            EXPECT_FALSE(b.meets(table)) << b << " covers the table " << table;
+            EXPECT_TRUE(close_window(box, "Escape"));
+        }
+    }
+    // CLEAR NUMS, answered with Cancel (the box's default): NUMS keeps its rows.
+    ASSERT_TRUE(type_statement(query, "CLEAR NUMS")) << child.err();
+    Window ask = 0;
+    ASSERT_TRUE(vxtest::wait_for([&] { return (ask = titled(dpy, "Confirm")) != 0; }, 20s)) << child.err();
+    const Window doz = titled(dpy, "DOZ Query");
+    ASSERT_NE(doz, 0u);
+    const Rect a = root_rect(dpy, ask), d = root_rect(dpy, doz), run = run_button(dpy, query);
+    EXPECT_GE(a.x, 0) << a;
+    EXPECT_GE(a.y, 0) << a;
+    EXPECT_LE(a.x + a.w, s.w) << a;
+    EXPECT_LE(a.y + a.h, s.h) << a;
+    EXPECT_TRUE(a.meets(d.grown(40))) << a << " not over or beside the DOZ dialog " << d;
+    EXPECT_FALSE(a.meets(run)) << a << " covers the Run button " << run;
+    EXPECT_TRUE(close_window(ask, "Escape"));
+    EXPECT_TRUE(close_window(doz, "Escape"));
+    EXPECT_EQ(end(child), 0) << child.err();
+}
+
 // A DOZ statement run from its dialog: the Run button shows Stop while the
 // statement runs and Run again once it is over, whether it succeeded or
 // failed; a failure's error box, waiting for its OK, already has Run

@@ -1,8 +1,10 @@
 // The index, user and privilege editors' list lines, the index line taken
-// apart again, and the sensitivity rules, without a display.
+// apart again, the sensitivity rules, and where the index and column
+// editors open beside their table, without a display.
 
 #include <gtest/gtest.h>
 
+#include "dlbeside.h"
 #include "dlidx.h"
 #include "dluser.h"
 #include "wsdict.h"
@@ -132,6 +134,41 @@ TEST(Sensitivity, PrivilegeEditorRules)
     }
     for (int p = 0; p < 8; p++)
         EXPECT_EQ(dlpriv_takes_restriction(p), p == 1 || p == 3) << p;
+}
+
+// Beside the table: right of it, else left, else below, else above; on
+// the screen, off Run (moved along the side past it), never over the
+// table.
+TEST(BesideTheTable, FirstSideThatHoldsTheDialog)
+{
+    struct Case {
+        const char *what;
+        XRectangle table, run;
+        int width, height;
+        bool placed;
+        int x, y;
+    } cases[] = {
+        {"right of it, at its top", {100, 200, 300, 150}, {}, 400, 300, true, 408, 200},
+        {"at the right edge: left of it", {900, 200, 300, 150}, {}, 400, 300, true, 492, 200},
+        {"a table the screen's width: below it", {0, 100, 1280, 150}, {}, 400, 300, true, 0, 258},
+        {"low on the screen: above it", {0, 800, 1280, 150}, {}, 400, 300, true, 0, 492},
+        {"near the top: kept on the screen", {100, 0, 300, 50}, {}, 400, 300, true, 408, 0},
+        {"Run beside the table: past it", {100, 200, 300, 150}, {420, 180, 60, 60}, 400, 300, true, 408, 248},
+        {"no room anywhere", {0, 0, 1280, 1024}, {}, 400, 300, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int x = 0, y = 0;
+        ASSERT_EQ(dlbeside_place(c.table, c.run, c.width, c.height, 1280, 1024, &x, &y), c.placed);
+        if (!c.placed)
+            continue;
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        const XRectangle &t = c.table;
+        const bool over_table = x < t.x + t.width && t.x < x + c.width && y < t.y + t.height && t.y < y + c.height;
+        EXPECT_FALSE(over_table);
+        EXPECT_TRUE(x >= 0 && y >= 0 && x + c.width <= 1280 && y + c.height <= 1024);
+    }
 }
 
 }  // namespace
