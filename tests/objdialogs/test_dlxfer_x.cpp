@@ -316,6 +316,9 @@ TEST_F(Transfer, TheStatusLine)
         {-1, 0, 0, ""},
         {40, 0, 1, "Stopped after 40 rows, 0 rejected."},
         {0, 0, 0, "0 rows transferred, 0 rejected."},
+        {1, 2, 0, "1 row transferred, 2 rejected."},
+        {1, 0, 1, "Stopped after 1 row, 0 rejected."},
+        {2, 1, 0, "2 rows transferred, 1 rejected."},
     };
     for (const Case &c : cases) {
         dlxfer_set_transfer_status(c.count, c.rejected, c.stopped);
