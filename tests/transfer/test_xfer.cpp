@@ -562,7 +562,8 @@ TEST_F(Transfer, HandWrittenDelimitedFiles)
         Rows rows;
         std::vector<int> results;
     };
-    const int P = XFER_ROW_PACKED, E = XFER_ROW_EMPTY, T = XFER_ROW_TRUNCATED, S = XFER_ROW_SHORT;
+    const int P = XFER_ROW_PACKED, E = XFER_ROW_EMPTY, T = XFER_ROW_TRUNCATED, S = XFER_ROW_SHORT,
+              B = XFER_ROW_BAD_VALUE;
     std::vector<Case> cases = {
         {"doubled quote", ",", XFER_LF, "\"a\"\"b\",1\n", {{"a\"b", "1"}}, {P, E}},
         {"text after the closing quote", ",", XFER_LF, "\"a\"x,2\n", {{"a", "2"}}, {P, E}},
@@ -573,7 +574,13 @@ TEST_F(Transfer, HandWrittenDelimitedFiles)
         {"no terminator", "", XFER_NONE, "a 1 b 2", {{"a", "1"}, {"b", "2"}}, {P, P}},
         {"blank-separated quoted strings", "", XFER_LF, "\"a b\" 1\n\"c  d\" 2\n", {{"a b", "1"}, {"c  d", "2"}},
          {P, P, E}},
-        {"number ends at a letter", ",", XFER_LF, "a,12xy\n", {{"a", "12"}}, {P, E}},
+        // A number's field holds blanks and the number only: anything
+        // else marks the row bad (never a null or a part of the number
+        // loaded in its place); the next row reads on.
+        {"number with letters after it", ",", XFER_LF, "a,12xy\nb,3\n", {{"a", "12"}, {"b", "3"}}, {B, P, E}},
+        {"letters for a number", ",", XFER_LF, "a,xy\nb,3\n", {{"a", "NULL"}, {"b", "3"}}, {B, P, E}},
+        {"two points", ",", XFER_LF, "a,1.2.3\n", {{"a", "NULL"}}, {B, E}},
+        {"blanks around a number", ",", XFER_LF, "a, 7 \n", {{"a", "7"}}, {P, E}},
         {"truncated last row", ",", XFER_LF, "a,1\nb", {{"a", "1"}, {"b", "NULL"}}, {P, T}},
         {"terminator mid-row", ",", XFER_LF, "a\nb,2\n", {{"a", "NULL"}, {"b", "2"}}, {S, P, E}},
         {"empty fields", ",", XFER_LF, ",\n", {{"NULL", "NULL"}}, {P, E}},
