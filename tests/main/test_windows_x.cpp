@@ -702,7 +702,11 @@ TEST_F(Windows, SchemaEditorsAndClearQuestionBesideWhatAsked)
     EXPECT_GE(a.y, 0) << a;
     EXPECT_LE(a.x + a.w, s.w) << a;
     EXPECT_LE(a.y + a.h, s.h) << a;
-    EXPECT_TRUE(a.meets(d.grown(40))) << a << " not over or beside the DOZ dialog " << d;
+    // Over the DOZ dialog (its middle inside it), not over another window
+    // that only lies near it.
+    const Rect middle{a.x + a.w / 2, a.y + a.h / 2, 1, 1};
+    EXPECT_TRUE(middle.meets(d)) << a << " not over the DOZ dialog " << d << "; the display window is at "
+                                 << root_rect(dpy, display);
     EXPECT_FALSE(a.meets(run)) << a << " covers the Run button " << run;
     EXPECT_TRUE(close_window(ask, "Escape"));
     EXPECT_TRUE(close_window(doz, "Escape"));
