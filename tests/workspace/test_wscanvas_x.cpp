@@ -631,7 +631,19 @@ TEST_F(Canvas, TypedKeysFindATableByTheBeginningOfItsName)
     wsmain_ws_reset_search();
     wsmain_ws_position_at(0, 0);
     settle();
-    // Key releases on the canvas, lower case as typed.
+    // An accelerator's letter is no type-ahead, even where Control goes
+    // up before the letter does.
+    Display *d = XtDisplay(canvas);
+    vxdl::type(canvas, "");  // the keyboard focus on the canvas
+    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), n = XKeysymToKeycode(d, XK_n);
+    XTestFakeKeyEvent(d, ctrl, True, 0);
+    XTestFakeKeyEvent(d, n, True, 0);
+    XTestFakeKeyEvent(d, ctrl, False, 0);
+    XTestFakeKeyEvent(d, n, False, 0);
+    XSync(d, False);
+    vxdl::pump_idle();
+    EXPECT_EQ(wsmain_ws_search_label(), "");
+    // Keys on the canvas, lower case as typed.
     vxdl::type(canvas, "sta");
     ASSERT_TRUE(vxdl::pump_until([] { return wsmain_ws_search_label() == "sta"; }));
     vxdl::key(canvas, "BackSpace");
