@@ -354,6 +354,14 @@ void st_write(Stmt &s)
     InputRows in = read_input(s, cols);
     const int32_t total = static_cast<int32_t>(in.rows.size());
     int32_t written = 0;
+    // The rows rejected, for %REJECTED.
+    std::string rejected;
+    auto reject = [&](size_t r, const char *cause, const std::string &item) {
+        std::string entry = std::to_string(r + 1) + ":" + cause + (item.empty() ? "" : ":" + item);
+        if (rejected.size() + entry.size() + 1 <= static_cast<size_t>(DOZ_REJECTED_MAX))
+            rejected += (rejected.empty() ? "" : " ") + entry;
+    };
+    s.st.system["%REJECTED"] = make_string("", DOZ_REJECTED_MAX);
     s.status.fifth = total;
     Txn txn(db);
     ds::Appender out;
@@ -365,13 +373,16 @@ void st_write(Stmt &s)
                 s.status.fifth = total - static_cast<int32_t>(out.stored());
             fail(E_STOPPED);
         }
-        if (in.unreadable[r])
+        if (in.unreadable[r]) {
+            reject(r, "U", "");
             continue;
+        }
         try {
             fit_row_into(t.info, map, in.rows[r], row);
         } catch (const Error &e) {
             if (e.slot != DATABASE_CODE)
                 throw;
+            reject(r, "V", e.detail);
             continue;  // a value its column cannot hold: rejected
         }
         if (!appending) {
@@ -381,8 +392,10 @@ void st_write(Stmt &s)
         // Rows may wait in the appender to go in many at a time: the
         // count of rows stored is its own.
         ds::Fault f = out.add_counted(row, overwrite ? ds::OnDuplicate::REPLACE : ds::OnDuplicate::REJECT);
-        if (f.database == ds::BAD_VALUE || f.database == ds::NULL_NOT_ALLOWED || f.database == ds::DUPLICATE_KEY)
+        if (f.database == ds::BAD_VALUE || f.database == ds::NULL_NOT_ALLOWED || f.database == ds::DUPLICATE_KEY) {
+            reject(r, f.database == ds::DUPLICATE_KEY ? "K" : "V", f.database == ds::DUPLICATE_KEY ? "" : f.detail);
             continue;
+        }
         if (!f.ok())
             s.status.fifth = total - static_cast<int32_t>(out.stored());
         check(f);
@@ -395,6 +408,7 @@ void st_write(Stmt &s)
     }
     txn.commit();
     s.status.rows = written;
+    s.st.system["%REJECTED"] = make_string(rejected, DOZ_REJECTED_MAX);
 }
 
 // The number of a blob name: "$n", or "prefix_id1_id2" (ids in base 32)

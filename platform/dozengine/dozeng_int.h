@@ -92,6 +92,13 @@ std::string expand_macros(std::string_view text, const MacroMap &macros);
 
 // ---- system variables ----------------------------------------------------
 
+// The length of %REJECTED: the rows the last WRITE rejected, by their
+// number among its rows (from 1) and cause, "n:K" a key stored already or
+// met before, "n:V:ITEM" a value its column cannot hold (a null where none
+// is taken among them), "n:U" a row the client could not pack, separated
+// by blanks; entries that would not fit are left out.
+inline constexpr int DOZ_REJECTED_MAX = 2000;
+
 struct SysVar {
     const char *name;
     int type;       // BOOL, LONG or STRING

@@ -45,6 +45,8 @@ bool valid_date_format(const Value &v)
 }
 
 bool valid_password(const Value &v) { return v.s.size() <= 10; }
+// A variable nobody sets.
+bool valid_never(const Value &) { return false; }
 
 const std::vector<SysVar> sysvar_table = {
     {"%UNIQUE", BOOL, 0, true, true, false, valid_bool},
@@ -60,6 +62,8 @@ const std::vector<SysVar> sysvar_table = {
     {"%DEFPOSTSIZE", LONG, 0, false, true, true, valid_not_negative},
     {"%FILELOCKS", BOOL, 0, false, true, true, valid_bool},
     {"%MAXFILES", LONG, 0, false, true, true, valid_not_negative},
+    // The rows the last WRITE rejected (read only; see st_write).
+    {"%REJECTED", STRING, DOZ_REJECTED_MAX, false, true, false, valid_never},
 };
 
 // ---- statement handlers ------------------------------------------------------
@@ -413,6 +417,7 @@ Session::Session(SessionConfig config) : st_(std::make_unique<SessionState>())
     sys["%WRITECHECK"] = make_long(0);
     sys["%NLSRADIX"] = make_bool(false);
     sys["%DISPLAY"] = make_bool(true);
+    sys["%REJECTED"] = make_string("", DOZ_REJECTED_MAX);
     // A stand-in array for checking statistic expressions.
     Value test = make_null(REAL);
     test.count = -1;

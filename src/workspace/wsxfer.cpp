@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -132,6 +133,43 @@ void show_rejections()
     } else {
         obbox_warning_more(more, XF_ROWS_REJECTED, reject_count);
     }
+}
+
+// The rows of the batch on `lines` the interpreter refused, each by its
+// line and cause as %REJECTED gives them; false when it gives none.
+bool note_refused_rows(const std::vector<int> &lines)
+{
+    qymgr_qy_set_buffer_rows(1);
+    const void *got = qymgr_qy_query("%PRINT %REJECTED", QY_NOWAIT, QY_SIMPLE, QY_IGNORE);
+    const bool ok = qymgr_qy_ok() && qymgr_qy_rows() >= 1 && got && qymgr_qy_buffer_size() > 0;
+    const std::string text =
+        ok ? std::string(static_cast<const char *>(got),
+                         strnlen(static_cast<const char *>(got), static_cast<size_t>(qymgr_qy_buffer_size())))
+           : std::string();
+    bool any = false;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string entry = text.substr(at, end - at);
+        at = end + 1;
+        const size_t colon = entry.find(':');
+        const int n = colon == std::string::npos ? 0 : atoi(entry.substr(0, colon).c_str());
+        if (n < 1 || n > static_cast<int>(lines.size()))
+            continue;
+        const int line = lines[static_cast<size_t>(n - 1)];
+        const std::string cause = entry.substr(colon + 1, 1);
+        const size_t item = entry.find(':', colon + 1);
+        if (cause == "K")
+            note_rejection(XF_REJECTED_DUPLICATE, line);
+        else if (cause == "V" && item != std::string::npos && item + 1 < entry.size())
+            note_rejection(XF_REJECTED_COLUMN, line, entry.substr(item + 1).c_str());
+        else
+            note_rejection(XF_REJECTED_BY_DATABASE, line);
+        any = true;
+    }
+    return any;
 }
 
 void show_status()
@@ -386,10 +424,12 @@ int perform_load(const ObTransferData *request)
             transfer_count += qymgr_qy_rows();
             const int refused_rows = transfer_stopped || refused ? qymgr_qy_status2() : batch - qymgr_qy_rows();
             reject_count += refused_rows;
-            // The interpreter says how many rows of the batch it refused,
-            // not which: all of them (or a batch of one) by line, else the
-            // batch's lines.
-            if (refused_rows > 0 && !batch_lines.empty()) {
+            // Each row the interpreter refused by its line and cause, as
+            // %REJECTED names them; where it names none, all the batch's
+            // rows by line when it refused them all, else the batch's lines.
+            const bool named = refused_rows > 0 && !batch_lines.empty() && !transfer_stopped && !refused &&
+                               note_refused_rows(batch_lines);
+            if (refused_rows > 0 && !batch_lines.empty() && !named) {
                 if (refused_rows >= static_cast<int>(batch_lines.size()))
                     for (int line : batch_lines)
                         note_rejection(XF_REJECTED_BY_DATABASE, line);

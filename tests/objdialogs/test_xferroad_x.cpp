@@ -19,7 +19,6 @@
 #include "obdict.h"
 #include "obmain.h"
 #include "vxmain.h"
-#include "vxmsg.h"
 #include "vxtest.h"
 #include "wsdict.h"
 #include "wsmain.h"
@@ -331,10 +330,10 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
     std::vector<std::string> warned;
     EXPECT_EQ(answered_errors([&] { warned = answered_warnings(start); }),
               std::vector<std::string>{counts(object_message(29), 2, 0)});
-    // The interpreter refused one row of the batch (the box's lines run
+    // The interpreter refused the cut row, line 4 (the box's lines run
     // together in its text as read here).
-    EXPECT_EQ(warned, std::vector<std::string>{object_message(42) +
-                                               vx_msg_vformat(object_message(45).c_str(), 2, 4, 1)});
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0].rfind(object_message(42) + "Line 4: ", 0), 0u) << warned[0];
     close_transfer();
 
     // ---- Stop pressed while a long unload runs: the press waits in the

@@ -255,10 +255,9 @@ TEST_F(Transfers, DuplicatesAreRejectedUnlessOverwriteReplacesThem)
     ASSERT_EQ(perform_load(&b), XFER_DONE);
     EXPECT_EQ(statuses().back(), (Line{1, 1, 0}));
     ASSERT_EQ(warnings().size(), 1u);
-    // The interpreter refused one row of the batch of lines 1 and 2.
+    // The interpreter refused line 1 of the batch of lines 1 and 2.
     EXPECT_EQ(warnings()[0].number, 42);
-    EXPECT_EQ(warnings()[0].text, "1 row was rejected:\nLines 1 to 2: the database refused 1 of these rows (a key in "
-                                  "the table already, or a value that does not fit its column).");
+    EXPECT_EQ(warnings()[0].text, "1 row was rejected:\nLine 1: its key is in the table already (or on a line before it).");
     EXPECT_EQ(wstest::read_full("DISPLAY K, S FROM T WHERE K=2"), (Rows{{"2", "two"}}));
     b.overwrite = 1;
     qykit::sent().clear();
@@ -588,10 +587,14 @@ TEST_F(Transfers, RejectedRowsAreNamedByLineAndCause)
         {"a bad key after the name row", true, "K,S,L\n1,one,10\nnine,nine,9\n", 1, {1, 1, 0},
          "1 row was rejected:\nLine 3: column K does not hold a value of its type.", {{"1"}}},
         {"every row a key stored already", false, "1,uno,1\n", 0, {0, 1, 0},
-         "1 row was rejected:\nLine 1: the database refused it (its key is in the table already, or a value does "
-         "not fit its column).",
-         {{"1"}}},
-        {"nulls and blanks are no bad numbers", false, "5,five,\n6,six, 60 \n", 0, {2, 0, 0}, "", {{"1"}, {"5"}, {"6"}}},
+         "1 row was rejected:\nLine 1: its key is in the table already (or on a line before it).", {{"1"}}},
+        {"keys stored and repeated among good rows", false, "2,two,2\n1,uno,1\n3,three,3\n2,deux,2\n", 0,
+         {2, 2, 0},
+         "2 rows were rejected:\nLine 2: its key is in the table already (or on a line before it).\n"
+         "Line 4: its key is in the table already (or on a line before it).",
+         {{"1"}, {"2"}, {"3"}}},
+        {"nulls and blanks are no bad numbers", false, "5,five,\n6,six, 60 \n", 0, {2, 0, 0}, "",
+         {{"1"}, {"2"}, {"3"}, {"5"}, {"6"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
