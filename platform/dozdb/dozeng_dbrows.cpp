@@ -3,6 +3,9 @@
 // rows the client packed and PRINT BLOB.
 #include "dozeng_dbint.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace doz::dbl {
 
 // ---- users, privileges, columns and items ----------------------------------------
@@ -355,16 +358,15 @@ void st_write(Stmt &s)
     const int32_t total = static_cast<int32_t>(in.rows.size());
     int32_t written = 0;
     // The rows rejected, for %REJECTED.
-    std::string rejected;
+    std::vector<std::pair<size_t, std::string>> rejects;
     auto reject = [&](size_t r, const char *cause, const std::string &item) {
-        std::string entry = std::to_string(r + 1) + ":" + cause + (item.empty() ? "" : ":" + item);
-        if (rejected.size() + entry.size() + 1 <= static_cast<size_t>(DOZ_REJECTED_MAX))
-            rejected += (rejected.empty() ? "" : " ") + entry;
+        rejects.emplace_back(r, std::to_string(r + 1) + ":" + cause + (item.empty() ? "" : ":" + item));
     };
     s.st.system["%REJECTED"] = make_string("", DOZ_REJECTED_MAX);
     s.status.fifth = total;
     Txn txn(db);
     ds::Appender out;
+    std::vector<size_t> counted;  // the row of each add_counted() call
     bool appending = false;
     std::vector<Value> row;
     for (size_t r = 0; r < in.rows.size(); r++) {
@@ -391,6 +393,7 @@ void st_write(Stmt &s)
         }
         // Rows may wait in the appender to go in many at a time: the
         // count of rows stored is its own.
+        counted.push_back(r);
         ds::Fault f = out.add_counted(row, overwrite ? ds::OnDuplicate::REPLACE : ds::OnDuplicate::REJECT);
         if (f.database == ds::BAD_VALUE || f.database == ds::NULL_NOT_ALLOWED || f.database == ds::DUPLICATE_KEY) {
             reject(r, f.database == ds::DUPLICATE_KEY ? "K" : "V", f.database == ds::DUPLICATE_KEY ? "" : f.detail);
@@ -405,9 +408,17 @@ void st_write(Stmt &s)
         written = static_cast<int32_t>(out.stored());
         s.status.fifth = total - written;
         check(f);
+        for (int64_t call : out.kept_out())
+            if (call >= 0 && static_cast<size_t>(call) < counted.size())
+                reject(counted[static_cast<size_t>(call)], "K", "");
     }
     txn.commit();
     s.status.rows = written;
+    std::sort(rejects.begin(), rejects.end());
+    std::string rejected;
+    for (const auto &[r, entry] : rejects)
+        if (rejected.size() + entry.size() + 1 <= static_cast<size_t>(DOZ_REJECTED_MAX))
+            rejected += (rejected.empty() ? "" : " ") + entry;
     s.st.system["%REJECTED"] = make_string(rejected, DOZ_REJECTED_MAX);
 }
 

@@ -3,6 +3,8 @@
 
 #include "dozst_access.h"
 
+#include <algorithm>
+
 namespace dozstore {
 
 namespace {
@@ -198,6 +200,11 @@ struct AppendState {
     std::vector<std::vector<doz::Value>> waiting;
     std::vector<std::string> waiting_keys;
     size_t n_waiting = 0;
+    // Each add_counted() call numbered from 0, the waiting rows' numbers,
+    // and the numbers of the rows that call kept out for a stored key.
+    int64_t calls = 0;
+    std::vector<int64_t> waiting_calls;
+    std::vector<int64_t> taken;
 
     AppendState(Database &d, std::shared_ptr<TableEntry> table)
         : db(d), t(std::move(table)), change(d, d.db_, d.txn_, d.savepoints_)
@@ -354,6 +361,7 @@ struct AppendState {
     {
         if (!failed.ok())
             return failed;
+        const int64_t call = calls++;
         if (batch == 0 || dup != OnDuplicate::REJECT) {
             if (Fault f = flush(); !f.ok())
                 return f;
@@ -361,6 +369,8 @@ struct AppendState {
             Fault f = put(row, dup, what);
             if (f.ok() && what != Inserted::REJECTED)
                 ++stored;
+            if (f.ok() && what == Inserted::REJECTED)
+                taken.push_back(call);
             return f;
         }
         std::string &k = waiting_keys[n_waiting];
@@ -373,6 +383,9 @@ struct AppendState {
         w.resize(row.size());
         for (size_t i = 0; i < row.size(); ++i)
             doz::assign(w[i], row[i]);
+        if (waiting_calls.size() <= n_waiting)
+            waiting_calls.resize(n_waiting + 1);
+        waiting_calls[n_waiting] = call;
         if (++n_waiting == batch)
             return flush();
         return {};
@@ -396,6 +409,8 @@ struct AppendState {
                     return f;
                 if (what != Inserted::REJECTED)
                     ++stored;
+                else
+                    taken.push_back(waiting_calls[r]);
             }
             return {};
         }
@@ -424,6 +439,7 @@ struct AppendState {
                     if (id != first + static_cast<RowId>(r)) {
                         if (Fault f = take_back(first + static_cast<RowId>(r)); !f.ok())
                             return f;
+                        taken.push_back(waiting_calls[r]);
                         --in;
                     }
                 }
@@ -508,6 +524,13 @@ Fault Appender::flush()
 }
 
 int64_t Appender::stored() const { return st_ ? st_->stored : 0; }
+
+std::vector<int64_t> Appender::kept_out() const
+{
+    std::vector<int64_t> out = st_ ? st_->taken : std::vector<int64_t>{};
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 Fault Appender::finish()
 {
@@ -1154,3 +1177,4 @@ bool Cursor::next_singles(doz::Elem *e, unsigned char *present)
 }
 
 }  // namespace dozstore
+

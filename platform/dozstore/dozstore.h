@@ -279,6 +279,9 @@ class Appender {
     Fault add_counted(const std::vector<doz::Value> &row, OnDuplicate dup);
     Fault flush();
     int64_t stored() const;
+    // The add_counted() calls (numbered from 0) whose rows a stored key
+    // kept out, in order (those put in so far).
+    std::vector<int64_t> kept_out() const;
     Fault finish();
 
   private:
