@@ -617,6 +617,22 @@ TEST_F(Transfers, RejectedRowsAreNamedByLineAndCause)
         EXPECT_EQ(wstest::read_full("DISPLAY K FROM T"), c.rows);
         EXPECT_TRUE(errors().empty());
     }
+    // Many rows, which the interpreter puts in many at a time: the keys
+    // stored already among them are named all the same.
+    ok("CLEAR T");
+    ok("SELECT 150 AS K FROMVAR TO T");
+    std::string text;
+    for (int k = 100; k < 400; k++)
+        text += std::to_string(k) + ",x," + std::to_string(k) + "\n";
+    text += "250,again,1\n";
+    vxtest::write_file(dir + "/many.csv", text);
+    warnings().clear();
+    ObTransferData many = request("T", XFER_LOAD, dir + "/many.csv");
+    ASSERT_EQ(perform_load(&many), XFER_DONE);
+    EXPECT_EQ(statuses().back(), (Line{299, 2, 0}));
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_EQ(warnings()[0].text, "2 rows were rejected:\nLine 51: its key is in the table already (or on a line "
+                                  "before it).\nLine 301: its key is in the table already (or on a line before it).");
 }
 
 // ---- the request of the transfer object ----------------------------------------------------
