@@ -162,9 +162,11 @@ TEST_F(Hardcopy, AllPropertiesSavedAndLoadedInAnyOrder)
 TEST_F(Hardcopy, BadFilesKeepWhatWasRead)
 {
     std::ofstream(set("BAD")) << "tableformat\t1\nnosuch\t3\ngraphformat\t2\n";
+    testing::internal::CaptureStderr();
     EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("BAD").c_str(), 0), 2);
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(mnprint_mn_printer_setup()->tableformat, 1);
-    EXPECT_EQ(mnprint_mn_printer_setup()->graphformat, 1);
+    EXPECT_EQ(mnprint_mn_printer_setup()->graphformat, 2);
     EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("MISSING").c_str(), 0), 1);
     std::ofstream(set("RANGE")) << "imagescale\t0\n";
     EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("RANGE").c_str(), 0), 2);
@@ -204,6 +206,51 @@ TEST_F(Hardcopy, BadValuesLeaveOutTheirLineOnly)
         for (int line : c.bad_lines)
             EXPECT_NE(err.find("line " + std::to_string(line) + ":"), std::string::npos) << err;
         EXPECT_NE(err.find(set("SET").string()), std::string::npos) << err;
+    }
+}
+
+// An unknown setting leaves out its own line only, at start-up (the
+// default set, silently: on standard error) as on a load, and the message
+// names the file actually read, along VX_HARDCOPY_PATH too, and the line.
+TEST_F(Hardcopy, UnknownSettingsLeaveOutTheirLineOnly)
+{
+    const char *text = "graphformat\t4\npapersize\t4\ngraphoutput\t1\ngraphfile\t/tmp/g.pcl\n";
+    fs::create_directories(root / "search");
+    struct Case {
+        const char *name;
+        bool search_path, at_start;
+    } cases[] = {{"loaded", false, false}, {"along the search path", true, false}, {"the default at start-up", false, true},
+                 {"the default along the search path", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mnprint_reset_printer_setup();
+        const fs::path file = c.search_path ? root / "search" / "ODD" : set("ODD");
+        fs::remove(set("ODD"));
+        fs::remove(root / "search" / "ODD");
+        std::ofstream(file) << text;
+        if (c.search_path)
+            setenv("VX_HARDCOPY_PATH", (root / "search").c_str(), 1);
+        else
+            unsetenv("VX_HARDCOPY_PATH");
+        testing::internal::CaptureStderr();
+        if (c.at_start) {
+            std::ofstream(home / ".vxdefhc") << "ODD\n";
+            mnprint_mn_set_hc_dirs();
+            fs::remove(home / ".vxdefhc");
+        } else {
+            EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("ODD").c_str(), 0), 2);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        const PrinterValue *v = mnprint_mn_printer_setup();
+        EXPECT_EQ(v->graphformat, 4);
+        EXPECT_EQ(v->graphoutput, 1);
+        EXPECT_STREQ(v->graphfile, "/tmp/g.pcl");
+        EXPECT_NE(err.find(file.string() + " "), std::string::npos) << err;
+        EXPECT_NE(err.find("line 2: papersize\t4"), std::string::npos) << err;
+        EXPECT_EQ(err.find("line 3"), std::string::npos) << err;
+        if (c.search_path) {
+            EXPECT_EQ(err.find(set("ODD").string()), std::string::npos) << "not the file that was not read";
+        }
     }
 }
 
