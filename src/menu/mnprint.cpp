@@ -204,13 +204,16 @@ static HcLine read_hardcopy_line(const char *line)
 // named: printing a graph with them is refused.
 static void report_margins(const char *path, int report)
 {
+    // The page as the print settings dialog shows it: turned in landscape.
     const PrinterValue &v = printer_dval;
-    if (dlprinter_margins_leave_page(v.pagewidth, v.pageheight, v.leftmargin, v.rightmargin, v.topmargin,
+    const double shown_width = v.orientation == 1 ? v.pageheight : v.pagewidth,
+                 shown_height = v.orientation == 1 ? v.pagewidth : v.pageheight;
+    if (dlprinter_margins_leave_page(shown_width, shown_height, v.leftmargin, v.rightmargin, v.topmargin,
                                      v.bottommargin))
         return;
     char width[32], height[32];
-    snprintf(width, sizeof width, "%g", v.pagewidth);
-    snprintf(height, sizeof height, "%g", v.pageheight);
+    snprintf(width, sizeof width, "%g", shown_width);
+    snprintf(height, sizeof height, "%g", shown_height);
     if (report)
         dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_NO_ROOM, path, width, height);
     else
@@ -621,6 +624,26 @@ int mnprint_graph_settings(DyGraphPrintSettings *out)
     d.right = v.rightmargin;
     d.top = v.topmargin;
     d.bottom = v.bottommargin;
+    // The margins are those of the page as the dialog shows it: in
+    // landscape, top and bottom along its short side, left and right along
+    // its long one.  The paper devices take margins on the upright page and
+    // turn the picture a quarter turn anticlockwise, so that the landscape
+    // page's left edge lies along the upright top and its bottom along the
+    // upright left.  An image has no paper to turn: a landscape page is a
+    // wide picture.
+    const bool margins = v.leftmargin != -1 && v.rightmargin != -1 && v.topmargin != -1 && v.bottommargin != -1;
+    if (v.orientation == 1 && margins) {
+        if (v.graphformat == 5) {
+            d.page_width = v.pageheight;
+            d.page_height = v.pagewidth;
+            d.landscape = 0;
+        } else {
+            d.top = v.leftmargin;
+            d.bottom = v.rightmargin;
+            d.left = v.bottommargin;
+            d.right = v.topmargin;
+        }
+    }
     d.options[0] = static_cast<unsigned char>(v.pageborder != 0);
     d.options[1] = static_cast<unsigned char>(v.centretopage != 0);
     return 1;

@@ -262,8 +262,13 @@ TEST_F(Hardcopy, MarginsLeavingNoPageAreReported)
         bool reported;
     } cases[] = {
         {"topmargin\t6\nbottommargin\t6\nleftmargin\t1\nrightmargin\t1\n", true},
-        {"leftmargin\t4.25\nrightmargin\t4.25\ntopmargin\t0\nbottommargin\t0\n", true},
-        {"pagewidth\t4\nleftmargin\t3\nrightmargin\t1\ntopmargin\t0\nbottommargin\t0\n", true},
+        {"orientation\t0\nleftmargin\t4.25\nrightmargin\t4.25\ntopmargin\t0\nbottommargin\t0\n", true},
+        {"orientation\t0\npagewidth\t4\nleftmargin\t3\nrightmargin\t1\ntopmargin\t0\nbottommargin\t0\n", true},
+        // In landscape the page shows 11 wide and 8.5 high: top and bottom
+        // are checked against 8.5, left and right against 11.
+        {"orientation\t1\ntopmargin\t4.5\nbottommargin\t4.5\nleftmargin\t1\nrightmargin\t1\n", true},
+        {"orientation\t1\ntopmargin\t1\nbottommargin\t1\nleftmargin\t5\nrightmargin\t5\n", false},
+        {"orientation\t1\ntopmargin\t1\nbottommargin\t1\nleftmargin\t5.5\nrightmargin\t5.5\n", true},
         {"leftmargin\t4.25\nrightmargin\t4.25\n", false},  // top and bottom unset: no margins
         {"topmargin\t5\nbottommargin\t5.9\n", false},
         {"rightmargin\t8\nleftmargin\t-1\n", false},
@@ -276,6 +281,10 @@ TEST_F(Hardcopy, MarginsLeavingNoPageAreReported)
         EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("SET").c_str(), 0), 0);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(!err.empty(), c.reported) << err;
+        const bool landscape = mnprint_mn_printer_setup()->orientation == 1;
+        if (c.reported) {
+            EXPECT_NE(err.find(landscape ? "page of 11 by 8.5" : "by 11 inches"), std::string::npos) << err;
+        }
         EXPECT_EQ(mnprint_hcpath(), set("SET").string());
     }
     EXPECT_EQ(mnprint_mn_printer_setup()->rightmargin, 8);
