@@ -9,6 +9,7 @@
 #include "vxutil.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -167,13 +168,45 @@ long nearest_entry(const std::vector<Entry> &entries, const XColor &c)
     return best;
 }
 
-// The map position of the k-th of n palette entries spread over a colour
-// map of `count` colours, both ends of the ramp included.
-long ramp_position(long k, long n, long count)
+// The map positions of n palette entries spread over a colour map's ramp:
+// both ends, then each time the colour farthest from those taken, so that
+// every colour of the ramp has an entry near it (a rainbow's blue, green
+// and yellow as well as its violet and red ends).  In ramp order.
+std::vector<long> ramp_positions(GList *colours, long count, long n)
 {
-    if (n <= 1 || count <= 1)
-        return 0;
-    return (k * (count - 1) + (n - 1) / 2) / (n - 1);
+    std::vector<long> taken;
+    if (count <= 0 || n <= 0)
+        return taken;
+    auto rgb = [&](long i) {
+        const GColour *c = gcolour_GGetColour(colours, i);
+        return c ? std::array<double, 3>{double(c->red), double(c->green), double(c->blue)}
+                 : std::array<double, 3>{0, 0, 0};
+    };
+    auto distance = [](const std::array<double, 3> &a, const std::array<double, 3> &b) {
+        return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+    };
+    // The distance of each colour to the nearest taken so far.
+    std::vector<double> nearest(static_cast<size_t>(count), -1);
+    auto take = [&](long i) {
+        taken.push_back(i);
+        const auto c = rgb(i);
+        for (long k = 0; k < count; k++) {
+            const double d = distance(rgb(k), c);
+            if (nearest[static_cast<size_t>(k)] < 0 || d < nearest[static_cast<size_t>(k)])
+                nearest[static_cast<size_t>(k)] = d;
+        }
+    };
+    take(0);
+    if (n > 1 && count > 1)
+        take(count - 1);
+    while (static_cast<long>(taken.size()) < n && static_cast<long>(taken.size()) < count) {
+        const long far = static_cast<long>(std::max_element(nearest.begin(), nearest.end()) - nearest.begin());
+        if (nearest[static_cast<size_t>(far)] <= 0)
+            break;  // every colour of the map has its entry
+        take(far);
+    }
+    std::sort(taken.begin(), taken.end());
+    return taken;
 }
 
 int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
@@ -183,19 +216,20 @@ int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
     long size = 1L << planes;
     configure_palette(out, planes);
     // Palette entries: colours 0 and 1 of the device, the rest from the
-    // colour map used for drawing (evenly spaced) or the device's table.
+    // colour map used for drawing (spread over its ramp) or the device's table.
     GList *table = device->tables[GT_COLOURS];
     long used = gcolmap_GColourMapWasUsed();
     GColourMap *map = used >= 0 ? gstyle_GGetColourMap(device->tables[GT_COLOURMAPS], used) : nullptr;
     long map_count = map ? GGetNumColoursIn(map->colours) : 0;
     std::map<unsigned long, long> entry_of;
     std::vector<Entry> entries;
+    const std::vector<long> positions = map ? ramp_positions(map->colours, map_count, size - 2) : std::vector<long>{};
     for (long e = 0; e < size; e++) {
         const GColour *c = nullptr;
         if (e < 2 || !map || map_count == 0)
             c = gcolour_GGetColour(table, e);
-        else
-            c = gcolour_GGetColour(map->colours, ramp_position(e - 2, size - 2, map_count));
+        else if (static_cast<size_t>(e - 2) < positions.size())
+            c = gcolour_GGetColour(map->colours, positions[static_cast<size_t>(e - 2)]);
         if (!c || c->pixel < 0)
             continue;
         entry_of[static_cast<unsigned long>(c->pixel)] = e;

@@ -565,7 +565,7 @@ TEST_F(Pcl, MonochromeImageIsDitheredIntoTheBitmap)
 
 // The palette of a colour map's image spreads over the whole ramp: every
 // entry is near a colour of the map, and the ramp's first and last cells
-// (its two ends: one red, one blue) print in their own colours.
+// (its two ends: violet and red) print in their own colours.
 TEST_F(Pcl, ColourPaletteSpansTheWholeRamp)
 {
     if (!true_colour_server())
