@@ -60,9 +60,11 @@ bool dlprinter_margins_leave_page(double width, double height, double left, doub
 bool dlprinter_fields_leave_page(const DlPrinterFields &f)
 {
     double height = 0, width = 0, left = 0, right = 0, top = 0, bottom = 0;
-    // "heightT" and "widthT" are exchanged on the screen in landscape.
-    scan_real(f.orientation ? f.width : f.height, height);
-    scan_real(f.orientation ? f.height : f.width, width);
+    // The margins are checked against the page as the fields show it
+    // (turned in landscape): top and bottom against the height shown, left
+    // and right against the width shown.
+    scan_real(f.height, height);
+    scan_real(f.width, width);
     if (height <= 0 || width <= 0)
         return true;  // the page size's own checks refuse it
     scan_real(dl_trim(f.left), left);

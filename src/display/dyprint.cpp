@@ -23,8 +23,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -131,9 +134,9 @@ bool image_fits(const GoPrintSettings &p)
     return w * scale <= 32767 && h * scale <= 32767;
 }
 
-// The directory of a file name (after "~" becomes the home directory, as
-// the output channel does) when it does not exist, else empty.
-std::string missing_directory(const std::string &file)
+// The directory of a file name, after "~" becomes the home directory as
+// the output channel does.
+std::string directory_of(const std::string &file)
 {
     std::string path = file;
     if (!path.empty() && path[0] == '~')
@@ -141,10 +144,104 @@ std::string missing_directory(const std::string &file)
             path = home + path.substr(1);
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
-        return {};
-    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why a file cannot be written into its directory, before any device is
+// opened: the same box for every format.  False after the box.
+bool directory_takes_file(const std::string &file)
+{
+    const std::string dir = directory_of(file);
     struct stat st {};
-    return stat(dir.c_str(), &st) == 0 ? std::string() : dir;
+    int why = 0;
+    if (stat(dir.c_str(), &st) != 0)
+        why = errno;
+    else if (!S_ISDIR(st.st_mode))
+        why = ENOTDIR;
+    else if (access(dir.c_str(), W_OK | X_OK) != 0)
+        why = errno;
+    if (why == 0)
+        return true;
+    if (why == ENOENT)
+        go_show_error(DY_GRAPH_NO_DIRECTORY, file.c_str(), dir.c_str());
+    else
+        go_show_error(DY_GRAPH_DIRECTORY_NOT_WRITABLE, file.c_str(), dir.c_str(), strerror(why));
+    return false;
+}
+
+// A file of our own for a command's standard error, already unlinked.
+int scratch_fd()
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string dir = tmp && *tmp ? tmp : "/tmp";
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    std::string name = dir + "/vostrelane-errors-XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        unlink(name.c_str());
+    return fd;
+}
+
+// The first lines of what a command wrote on its standard error.
+std::string first_lines(int fd)
+{
+    constexpr int LINES = 5;
+    constexpr size_t WIDTH = 200;
+    char buf[4096];
+    ssize_t n = pread(fd, buf, sizeof buf, 0);
+    if (n <= 0)
+        return "";
+    std::string text(buf, static_cast<size_t>(n)), out;
+    size_t at = 0;
+    for (int line = 0; line < LINES && at < text.size(); line++) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        out += text.substr(at, std::min(end - at, WIDTH)) + "\n";
+        at = end + 1;
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// A file of our own for the graph a print command is given, "" when none
+// could be made.
+std::string print_file(int type)
+{
+    static const char *ext[] = {"ps", "ps", "eps", "hpgl", "pcl", "png"};
+    const char *tmp = getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/vostrelane-graph-XXXXXX." + ext[type >= 1 && type <= 5 ? type : 0];
+    const int suffix = static_cast<int>(strlen(ext[type >= 1 && type <= 5 ? type : 0]) + 1);
+    const int fd = mkstemps(name.data(), suffix);
+    if (fd < 0 || name.size() > DEVICE_NAME_MAX) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(name.c_str());
+        }
+        return "";
+    }
+    close(fd);
+    return name;
+}
+
+// The box of a command that failed: the command, how it ended, the first
+// lines of its standard error and the file it was given, which is kept.
+void show_command_failed(const std::string &command, const DyCommandResult &r, const std::string &kept)
+{
+    const nl_catd cat = go_dy_nlsfd();
+    std::string how;
+    if (!r.started)
+        how = vx_msgf(cat, DY_COMMAND_NOT_STARTED);
+    else if (r.signal)
+        how = vx_msgf(cat, DY_COMMAND_KILLED, r.signal, strsignal(r.signal));
+    else
+        how = vx_msgf(cat, DY_COMMAND_EXIT_STATUS, r.status);
+    const std::string errors = r.errors.empty() ? std::string() : vx_msgf(cat, DY_COMMAND_STDERR, r.errors.c_str());
+    go_show_error(DY_COMMAND_FAILED, command.c_str(), how.c_str(), errors.c_str(), kept.c_str());
 }
 
 }  // namespace
@@ -157,14 +254,15 @@ std::string dyprint_temporary_name(const std::string &file)
     return file.empty() || name.size() > DEVICE_NAME_MAX ? std::string() : name;
 }
 
-int dyprint_run_command(const std::string &command, const std::string &infile, const std::string *outfile,
-                        const GoPrintSettings *page)
+DyCommandResult dyprint_run(const std::string &command, const std::string &infile, const std::string *outfile,
+                            const GoPrintSettings *page, const std::string *input)
 {
+    DyCommandResult result;
     if (command.empty())
-        return 0;
+        return result;
     char **env = nullptr;
     if (copy_env(environ, &env) != 0)
-        return -1;
+        return result;
     set_env(&env, ("INFILE=" + infile).c_str());
     if (outfile)
         set_env(&env, ("OUTFILE=" + *outfile).c_str());
@@ -174,13 +272,64 @@ int dyprint_run_command(const std::string &command, const std::string &infile, c
         set_env(&env, ("PAGEWIDTH=" + std::to_string(std::lround(page->page_width * 72))).c_str());
         set_env(&env, ("PAGEHEIGHT=" + std::to_string(std::lround(page->page_height * 72))).c_str());
     }
+    const int in = input ? open(input->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (input && in < 0) {
+        free_env(env);
+        return result;
+    }
+    // The command's standard error goes to a scratch file, whose first
+    // lines a box can show: ours is pointed there while the child starts
+    // (it has exec'd when vx_spawn returns) and put back at once.
+    const int errors = scratch_fd();
+    fflush(stderr);
+    const int saved = errors >= 0 ? fcntl(2, F_DUPFD_CLOEXEC, 3) : -1;
+    if (saved >= 0)
+        dup2(errors, 2);
     // The command's children are not the interpreter.
     query_death(0);
-    int status = 0;
-    const int r = do_shell_escape_env_rc("/bin/sh", "sh", command.c_str(), env, &status);
+    SignalHandler chld = signal_action(SIGCHLD, SIG_DFL);
+    VxSpawnOptions o;
+    o.env = env;
+    o.stdin_from = in;
+    const char *argv[] = {"sh", "-c", command.c_str(), nullptr};
+    const pid_t pid = vx_spawn("/bin/sh", const_cast<char *const *>(argv), o, nullptr);
+    if (saved >= 0) {
+        dup2(saved, 2);
+        close(saved);
+    }
+    if (pid > 0) {
+        SignalHandler interrupt = signal_action(SIGINT, SIG_IGN);
+        int st = 0;
+        pid_t r;
+        do
+            r = waitpid(pid, &st, 0);
+        while (r < 0 && errno == EINTR);
+        signal_action(SIGINT, interrupt);
+        if (r == pid) {
+            result.started = true;
+            result.status = WIFEXITED(st) ? WEXITSTATUS(st) : 0;
+            result.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+        }
+    }
+    signal_action(SIGCHLD, chld);
     query_death(1);
+    if (errors >= 0) {
+        result.errors = first_lines(errors);
+        close(errors);
+    }
+    if (in >= 0)
+        close(in);
     free_env(env);
-    return r < 0 ? -1 : status;
+    return result;
+}
+
+int dyprint_run_command(const std::string &command, const std::string &infile, const std::string *outfile,
+                        const GoPrintSettings *page)
+{
+    if (command.empty())
+        return 0;
+    const DyCommandResult r = dyprint_run(command, infile, outfile, page);
+    return !r.started ? -1 : r.signal ? 128 + r.signal : r.status;
 }
 
 void dy_reset_screen()
@@ -225,7 +374,10 @@ int dygrph_dy_print_graph(int reset)
     // Margins that leave no page and a file in a directory that does not
     // exist are named as such, before any device is opened.
     if (!gomain_go_page_has_room(&s.device)) {
-        go_show_error(DY_GRAPH_NO_ROOM, inches(s.device.page_width).c_str(), inches(s.device.page_height).c_str());
+        // The page as the print settings show it: turned in landscape.
+        const bool turned = s.device.landscape != 0;
+        go_show_error(DY_GRAPH_NO_ROOM, inches(turned ? s.device.page_height : s.device.page_width).c_str(),
+                      inches(turned ? s.device.page_width : s.device.page_height).c_str());
         return 0;
     }
     if (type == 3 && std::any_of(graphs.begin(), graphs.end(), is_image_kind)) {
@@ -236,16 +388,24 @@ int dygrph_dy_print_graph(int reset)
         go_show_error(DY_GRAPH_IMAGE_TOO_LARGE, s.device.image_option);
         return 0;
     }
-    if (to_file) {
-        const std::string dir = missing_directory(s.file);
-        if (!dir.empty()) {
-            go_show_error(DY_GRAPH_NO_DIRECTORY, s.file.c_str(), dir.c_str());
+    if (to_file && !directory_takes_file(s.file))
+        return 0;
+    // A print command is given the graph as a file of its own on its
+    // standard input once the graph is written whole, so that how it ends
+    // can be told.
+    std::string command;
+    if (!to_file) {
+        command = print_command(type);
+        target = print_file(type);
+        if (target.empty()) {
+            go_show_error(DY_GRAPH_COMMAND_FAILED, command.c_str());
             return 0;
         }
     }
+    const bool scratch = conversion || !to_file;  // the file drawn into is not the one asked for
     device_settings = s.device;
     device_settings.kind = type;
-    device_settings.destination = to_file ? 1 : 0;
+    device_settings.destination = 1;
     safe_strcpy(device_settings.filename, target.c_str(), sizeof device_settings.filename - 1);
     if (!gomain_go_set_device_type(type, &device_settings, 1)) {
         if (reset)
@@ -253,8 +413,8 @@ int dygrph_dy_print_graph(int reset)
         if (to_file)
             go_show_error(DY_GRAPH_FILE_FAILED, s.file.c_str());
         else
-            go_show_error(DY_GRAPH_COMMAND_FAILED, print_command(type).c_str());
-        if (to_file && conversion)
+            go_show_error(DY_GRAPH_COMMAND_FAILED, command.c_str());
+        if (scratch)
             unlink(target.c_str());
         return 0;
     }
@@ -263,13 +423,23 @@ int dygrph_dy_print_graph(int reset)
     if (!gomain_go_close_device()) {
         if (reset)
             dy_reset_screen();
-        go_show_error(DY_GRAPH_CLOSE_FAILED, to_file ? s.file.c_str() : print_command(type).c_str());
-        if (to_file && conversion)
+        go_show_error(DY_GRAPH_CLOSE_FAILED, to_file ? s.file.c_str() : command.c_str());
+        if (scratch)
             unlink(target.c_str());
         return 0;
     }
-    if (to_file && conversion) {
-        dyprint_run_command(s.conversion, target, &s.file, &s.device);
+    // The conversion, or the print command: a command that fails is told
+    // with its status and first lines of standard error, and the file it
+    // was given is kept where the box says.
+    if (scratch) {
+        const std::string &run = to_file ? s.conversion : command;
+        const DyCommandResult r = to_file ? dyprint_run(run, target, &s.file, &s.device)
+                                          : dyprint_run(run, target, nullptr, nullptr, &target);
+        if (r.failed()) {
+            dy_reset_screen();
+            show_command_failed(run, r, target);
+            return 0;
+        }
         unlink(target.c_str());
     }
     if (s.output == 2)

@@ -41,9 +41,25 @@ int dyprint_device_type(int format);
 // The file a conversion's PostScript goes to: the output name with
 // ".tmp"; empty when that name does not fit a device's file name.
 std::string dyprint_temporary_name(const std::string &file);
+// How a command ended, and the first lines of its standard error.
+struct DyCommandResult {
+    bool started = false;  // it ran and was waited for
+    int status = 0;        // its exit status
+    int signal = 0;        // the signal that ended it, 0 when none
+    std::string errors;    // the first lines it wrote on standard error
+    bool failed() const { return !started || signal != 0 || status != 0; }
+};
+// Runs `command` through the shell with INFILE (and OUTFILE when given) in
+// its environment only, with a page PAGEWIDTH and PAGEHEIGHT (the upright
+// page in points), with `input` (when given) on its standard input, its
+// standard error kept for the result; the interpreter's death is not
+// watched meanwhile.  An empty command is not started.
+DyCommandResult dyprint_run(const std::string &command, const std::string &infile, const std::string *outfile,
+                            const GoPrintSettings *page, const std::string *input = nullptr);
 // Runs `command` through the shell with INFILE (and OUTFILE when given)
 // in its environment only, and with a page, PAGEWIDTH and PAGEHEIGHT (the
 // upright page in points); the interpreter's death is not watched
-// meanwhile.  The command's exit status, -1 when it could not run.
+// meanwhile.  The command's exit status (128 + the signal that ended it),
+// -1 when it could not run.
 int dyprint_run_command(const std::string &command, const std::string &infile, const std::string *outfile,
                         const GoPrintSettings *page = nullptr);

@@ -204,17 +204,28 @@ static HcLine read_hardcopy_line(const char *line)
 // named: printing a graph with them is refused.
 static void report_margins(const char *path, int report)
 {
+    // The page as the print settings dialog shows it: turned in landscape.
     const PrinterValue &v = printer_dval;
-    if (dlprinter_margins_leave_page(v.pagewidth, v.pageheight, v.leftmargin, v.rightmargin, v.topmargin,
+    const double shown_width = v.orientation == 1 ? v.pageheight : v.pagewidth,
+                 shown_height = v.orientation == 1 ? v.pagewidth : v.pageheight;
+    if (dlprinter_margins_leave_page(shown_width, shown_height, v.leftmargin, v.rightmargin, v.topmargin,
                                      v.bottommargin))
         return;
     char width[32], height[32];
-    snprintf(width, sizeof width, "%g", v.pagewidth);
-    snprintf(height, sizeof height, "%g", v.pageheight);
+    snprintf(width, sizeof width, "%g", shown_width);
+    snprintf(height, sizeof height, "%g", shown_height);
     if (report)
         dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_NO_ROOM, path, width, height);
     else
         fprintf(stderr, "%s\n", vx_msgf(mnbld_mn_nlsfd, MN_HC_NO_ROOM, path, width, height).c_str());
+}
+
+// A line of a settings file left out, with its number and why.
+static std::string left_out_line(long number, const char *line, const VxMsg<long, const char *> &why)
+{
+    std::string text = line;
+    text.erase(text.find_last_not_of("\r\n") + 1);
+    return vx_msgf(mnbld_mn_nlsfd, why, number, text.substr(0, 80).c_str()) + "\n";
 }
 
 int mnprint_mn_load_hardcopy_file(const char *path, int report)
@@ -223,60 +234,53 @@ int mnprint_mn_load_hardcopy_file(const char *path, int report)
     std::string found = along_search_path(path);
     FILE *f = nullptr;
     bool refused = false;
-    if (!found.empty() && (f = open_trusted_settings_file(found.c_str(), &refused)))
+    // Every message names the file that was read (or refused).
+    std::string named = path;
+    if (!found.empty() && (f = open_trusted_settings_file(found.c_str(), &refused))) {
         savedir = found;
-    else if (refused)
-        path = found.c_str();
-    else
+        named = found;
+    } else if (refused) {
+        named = found;
+    } else {
         f = open_trusted_settings_file(path, &refused);
+    }
     if (!f && refused) {
         // Another user's settings are never taken, reported or not.
-        dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_FILE_NOT_TRUSTED, path);
+        dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_FILE_NOT_TRUSTED, named.c_str());
         return 1;
     }
     if (!f) {
         if (report) {
-            dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_FILE_ERROR, path);
+            dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_FILE_ERROR, named.c_str());
             again(mnprint_load_proc);
         }
         return 1;
     }
     int result = 0;
-    std::string bad;  // the lines left out, "line N: text" each
+    // The lines left out, "line N: text" each with its reason: an unknown
+    // setting or a value the setting does not take.  The lines after them
+    // are read.
+    std::string bad;
     char *line = nullptr;
     size_t capacity = 0;
     for (long number_of_line = 1; getline(&line, &capacity, f) >= 0; number_of_line++) {
         const HcLine r = read_hardcopy_line(line);
-        if (r == HC_LINE_UNKNOWN) {
-            if (report) {
-                char name[64] = "";
-                sscanf(line, "%63s", name);
-                dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_UNKNOWN_PROPERTY, name);
-                again(mnprint_load_proc);
-            }
-            result = 2;
-            break;
-        }
-        if (r == HC_LINE_BAD) {
-            // A value that is not one of the property's: the line is left
-            // out, the lines after it are read.
-            std::string text = line;
-            text.erase(text.find_last_not_of("\r\n") + 1);
-            bad += "line " + std::to_string(number_of_line) + ": " + text.substr(0, 80) + "\n";
+        if (r == HC_LINE_UNKNOWN || r == HC_LINE_BAD) {
+            bad += left_out_line(number_of_line, line, r == HC_LINE_UNKNOWN ? MN_HC_LINE_UNKNOWN : MN_HC_LINE_BAD);
             result = 2;
         }
     }
     free(line);
     if (!bad.empty()) {
         if (report) {
-            dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_BAD_LINES, path, bad.c_str());
+            dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_BAD_LINES, named.c_str(), bad.c_str());
             again(mnprint_load_proc);
         } else {
-            fputs(vx_msgf(mnbld_mn_nlsfd, MN_HC_BAD_LINES, path, bad.c_str()).c_str(), stderr);
+            fputs(vx_msgf(mnbld_mn_nlsfd, MN_HC_BAD_LINES, named.c_str(), bad.c_str()).c_str(), stderr);
             fputc('\n', stderr);
         }
     }
-    report_margins(path, report);
+    report_margins(named.c_str(), report);
     fclose(f);
     if (result)
         return result;
@@ -620,6 +624,26 @@ int mnprint_graph_settings(DyGraphPrintSettings *out)
     d.right = v.rightmargin;
     d.top = v.topmargin;
     d.bottom = v.bottommargin;
+    // The margins are those of the page as the dialog shows it: in
+    // landscape, top and bottom along its short side, left and right along
+    // its long one.  The paper devices take margins on the upright page and
+    // turn the picture a quarter turn anticlockwise, so that the landscape
+    // page's left edge lies along the upright top and its bottom along the
+    // upright left.  An image has no paper to turn: a landscape page is a
+    // wide picture.
+    const bool margins = v.leftmargin != -1 && v.rightmargin != -1 && v.topmargin != -1 && v.bottommargin != -1;
+    if (v.orientation == 1 && margins) {
+        if (v.graphformat == 5) {
+            d.page_width = v.pageheight;
+            d.page_height = v.pagewidth;
+            d.landscape = 0;
+        } else {
+            d.top = v.leftmargin;
+            d.bottom = v.rightmargin;
+            d.left = v.bottommargin;
+            d.right = v.topmargin;
+        }
+    }
     d.options[0] = static_cast<unsigned char>(v.pageborder != 0);
     d.options[1] = static_cast<unsigned char>(v.centretopage != 0);
     return 1;

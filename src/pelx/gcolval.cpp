@@ -662,9 +662,12 @@ int gcolval_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colo
     long n = std::min<long>(glist_GGetListLen(colours), 256);
     if (!colours || n <= 0)
         return -1;
-    bool x = device && x_cells(device);
+    // Monochrome PCL draws images through their colours (0xRRGGBB), which
+    // its driver dithers: it holds no colour cells.
+    const bool rgb = device && device->modes.protocol == GP_PCL && device->modes.clr_planes == 1;
+    bool x = !rgb && device && x_cells(device);
     GColour *third = n > 2 ? gcolour_GGetColour(colours, 2) : nullptr;
-    bool by_index = !x && third && strcmp(third->name, "black") == 0;
+    bool by_index = !rgb && !x && third && strcmp(third->name, "black") == 0;
     auto byte = [](uint16_t c) { return static_cast<long>(static_cast<unsigned char>(static_cast<int>(c / 65356.0 * 255))); };
     for (long i = 0; i < n; i++) {
         GColour *c = gcolour_GGetColour(colours, i);

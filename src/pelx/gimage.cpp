@@ -27,6 +27,13 @@ void depth_of(const GDeviceRecord *d, int16_t *depth, int16_t *bits)
     case GP_X:
     case GP_PCL: {
         long bd = d->modes.bitdepth;
+        // Monochrome PCL keeps each pixel's colour (0xRRGGBB), which its
+        // driver dithers into the one-bit picture.
+        if (d->modes.protocol == GP_PCL && d->modes.clr_planes == 1) {
+            *depth = 24;
+            *bits = 32;
+            return;
+        }
         *depth = static_cast<int16_t>(bd);
         // X keeps 15- and 16-bit pixels in 16 bits, 24 and 32 in 32.
         *bits = bd == 1 ? 1 : bd > 16 ? 32 : bd > 8 ? 16 : 8;

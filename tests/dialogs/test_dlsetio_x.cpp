@@ -444,8 +444,9 @@ TEST_F(Printer, RefusedNumbersStopOk)
     EXPECT_EQ(vxdl::text(g("heightT")), "11.0");
 }
 
-// Margins whose sum reaches the page's width or height bring up the box
-// naming them and OK does not go on; margins that leave a page pass.
+// Margins whose sum reaches the page's width or height, as the fields show
+// the page (turned in landscape), bring up the box naming them and OK does
+// not go on; margins that leave a page pass.
 TEST_F(Printer, MarginsThatLeaveNoPageStopOk)
 {
     struct Case {
@@ -456,7 +457,8 @@ TEST_F(Printer, MarginsThatLeaveNoPageStopOk)
         {"6", "1", "1", "6", 0, true},        // 12 of 11 inches high
         {"5.5", "", "", "5.5", 0, true},      // exactly the height
         {"", "4.25", "4.25", "", 0, true},    // exactly the width
-        {"", "5", "4", "", 1, true},          // landscape: still 8.5 wide upright
+        {"", "5", "4", "", 1, false},         // landscape: 11 wide as the fields show it
+        {"4.5", "", "", "4.5", 1, true},      // landscape: 8.5 high as the fields show it
         {"5", "4", "4", "5.9", 0, false},
         {"", "", "", "", 0, false},           // no margins
     };

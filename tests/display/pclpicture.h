@@ -1,9 +1,12 @@
 // A reader of PCL 5 raster pictures for the tests, following the printer
 // language's rules rather than any writer's habits:
 // - the page: a portrait logical page whose left edge lies a quarter inch
-//   (180 decipoints) in from the paper's left edge; horizontal cursor
-//   positions count from it and vertical ones from the top margin, which
-//   Reset sets to half an inch and ESC&l#E to # lines of 1/6 inch;
+//   (180 decipoints) in from the paper's left edge, 71/300 inch (170) on
+//   the ISO A papers; horizontal cursor positions count from it and
+//   vertical ones from the top margin, which Reset and Page Size (ESC&l#A:
+//   1 Executive, 2 Letter, 3 Legal, 6 Ledger, 25 A5, 26 A4, 27 A3; any
+//   other size is refused) set to half an inch and ESC&l#E to # lines of
+//   1/6 inch;
 // - Simple Colour (ESC*r#U) makes a fixed palette of 1 plane (#=1: white,
 //   black), 3 planes of RGB (#=3) or of CMY (#=-3); any other value is not
 //   PCL 5.  Assign Colour Index (ESC*v#I) leaves a fixed palette as it is;
@@ -39,10 +42,26 @@ struct Raster {
     // Where the raster's top left corner lies on the paper, in decipoints
     // from the paper's left and top edges.
     long left_dp = 0, top_dp = 0;
+    int paper = 0;  // the Page Size in force, 0 when none was sent
     // The raster's extent on the paper in decipoints.
     long width_dp() const { return resolution ? width * 720L / resolution : 0; }
     long height_dp() const { return resolution ? height * 720L / resolution : 0; }
 };
+
+// The paper of a Page Size code, upright, in inches; false for none.
+inline bool paper_inches(int code, double &width, double &height)
+{
+    switch (code) {
+    case 1: width = 7.25, height = 10.5; return true;
+    case 2: width = 8.5, height = 11; return true;
+    case 3: width = 8.5, height = 14; return true;
+    case 6: width = 11, height = 17; return true;
+    case 25: width = 5.83, height = 8.27; return true;
+    case 26: width = 8.27, height = 11.69; return true;
+    case 27: width = 11.69, height = 16.54; return true;
+    default: return false;
+    }
+}
 
 // 1 when the whole raster lies on paper of `width` by `height` inches,
 // at least `inset` inches in from every edge.
@@ -56,6 +75,7 @@ inline bool on_paper(const Raster &r, double width, double height, double inset 
 namespace detail {
 
 constexpr long kLogicalLeft = 180;  // decipoints from the paper's left edge
+constexpr long kLogicalLeftIso = 170;  // on the A papers
 constexpr long kLine = 120;         // decipoints a line at 6 lines an inch
 
 inline bool unpack(int mode, const std::string &data, std::vector<unsigned char> &out, std::string &why)
@@ -92,6 +112,8 @@ inline long simple_colour(int kind, int index)
 struct State {
     long h = 0, v = 0;           // cursor, decipoints
     long top_margin = 360;       // decipoints from the paper's top edge
+    int paper = 0;               // Page Size, 0 none sent
+    long logical_left = kLogicalLeft;
     int simple = 1;              // the fixed palette in force (1, 3, -3); 0 after Configure Image Data
     int bits = 1;                // bits per index
     long white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
@@ -230,7 +252,15 @@ inline bool read(const std::string &s, Raster &r, std::string &why)
                 i += static_cast<size_t>(v);
             }
             const std::string cmd = group + L;
-            if (cmd == "&lE") {
+            if (cmd == "&lA") {
+                if (v != 1 && v != 2 && v != 3 && v != 6 && v != 25 && v != 26 && v != 27) {
+                    why = "page size " + std::to_string(v);
+                    return false;
+                }
+                st.paper = static_cast<int>(v);
+                st.logical_left = v >= 25 ? detail::kLogicalLeftIso : detail::kLogicalLeft;
+                st.top_margin = 360;
+            } else if (cmd == "&lE") {
                 st.top_margin = v * detail::kLine;
             } else if (cmd == "&lO") {
                 if (v != 0) {
@@ -288,7 +318,8 @@ inline bool read(const std::string &s, Raster &r, std::string &why)
                 if (st.simple)
                     for (int e = 0; e < (1 << st.bits); e++)
                         r.palette[e] = detail::simple_colour(st.simple, e);
-                r.left_dp = detail::kLogicalLeft + (v == 1 ? st.h : 0);
+                r.left_dp = st.logical_left + (v == 1 ? st.h : 0);
+                r.paper = st.paper;
                 r.top_dp = st.top_margin + st.v;
                 r.picture.width = r.width;
                 r.picture.height = r.height;

@@ -40,6 +40,13 @@ protected:
         const size_t at = cfg.find("protocol : HP-GL\n");
         ASSERT_NE(at, std::string::npos);
         cfg.replace(at, 16, "protocol : HP-GL/2");
+        // The run of this program that prints monochrome PCL: one plane,
+        // as the configuration's comments offer.
+        if (getenv("VX_PLOT_MONOCHROME")) {
+            const size_t planes = cfg.find("clr_planes : 3");
+            ASSERT_NE(planes, std::string::npos);
+            cfg.replace(planes, 14, "clr_planes : 1");
+        }
         vxtest::write_file(work + "/pelx.cfg", cfg);
         static std::string path = work + "/pelx.cfg";
         vxdl::app().adata.pelxConfigFile = path.data();
@@ -535,3 +542,160 @@ TEST_F(PlotWindow, PclOfEachKindLiesOnThePaperInTheScreensColours)
         }
     }
 }
+
+namespace {
+
+long lightness(long rgb) { return (299 * (rgb >> 16 & 0xff) + 587 * (rgb >> 8 & 0xff) + 114 * (rgb & 0xff)) / 1000; }
+
+// The image kind in colour PCL keeps both ends of its ramp: where the PNG
+// shows its reddest and its bluest colour, the PCL shows the same colour at
+// the scaled place.
+TEST_F(PlotWindow, ImageKindPclKeepsTheEndsOfItsRamp)
+{
+    show_as("DISPLAY LEVELS FROM RASTER", 17);
+    const std::string png_file = work + "/ramp.png", pcl_file = work + "/ramp.pcl";
+    print_to(5, png_file);
+    print_to(4, pcl_file);
+    Picture png;
+    ASSERT_TRUE(dypic::load_png(png_file, png));
+    pclpic::Raster r;
+    std::string why;
+    ASSERT_TRUE(pclpic::read(vxtest::read_file(pcl_file), r, why)) << why;
+    const Picture &pcl = r.picture;
+    const double s = static_cast<double>(pcl.width) / png.width;
+    const int radius = static_cast<int>(s) + 1;
+    // The ramp's ends among the PNG's colours.
+    long red = -1, blue = -1;
+    auto redness = [](long c) { return (c >> 16 & 0xff) - (c >> 8 & 0xff) / 2 - (c & 0xff) / 2; };
+    auto blueness = [](long c) { return (c & 0xff) - (c >> 16 & 0xff) / 2 - (c >> 8 & 0xff) / 2; };
+    for (const auto &[c, n] : colours_of(png)) {
+        if (n < 5)
+            continue;
+        if (red < 0 || redness(c) > redness(red))
+            red = c;
+        if (blue < 0 || blueness(c) > blueness(blue))
+            blue = c;
+    }
+    ASSERT_GT(redness(red), 150) << std::hex << red;
+    ASSERT_GT(blueness(blue), 150) << std::hex << blue;
+    auto distance = [](long a, long b) {
+        long d = 0;
+        for (int sh = 0; sh <= 16; sh += 8)
+            d += std::abs((a >> sh & 0xff) - (b >> sh & 0xff));
+        return d;
+    };
+    for (const long end : {red, blue}) {
+        SCOPED_TRACE(end == red ? "red" : "blue");
+        int probes = 0, missed = 0;
+        for (int y = 3; y < png.height - 3; y++)
+            for (int x = 3; x < png.width - 3; x++) {
+                bool inside = true;  // the end's colour all round
+                for (int d = -1; d <= 1 && inside; d++)
+                    inside = distance(png.at(x + d, y), end) < 24 && distance(png.at(x, y + d), end) < 24;
+                if (!inside)
+                    continue;
+                probes++;
+                const int px = static_cast<int>((x + 0.5) * s), py = static_cast<int>((y + 0.5) * s);
+                if (!found(pcl, px, py, end, radius) && ++missed <= 5)
+                    ADD_FAILURE() << "PNG " << x << "," << y << std::hex << " " << end << " printed "
+                                  << pcl.at(px, py);
+            }
+        EXPECT_GT(probes, 10);
+        EXPECT_EQ(missed, 0);
+    }
+}
+
+// An A4 set's PCL asks the printer for A4 and its raster lies on it.
+TEST_F(PlotWindow, PclOfAnA4SetSelectsA4AndFitsIt)
+{
+    PrinterValue *v = mnprint_mn_printer_setup();
+    v->pagewidth = 8.27;
+    v->pageheight = 11.69;
+    for (int orientation : {0, 1}) {
+        SCOPED_TRACE(orientation ? "landscape" : "portrait");
+        v->orientation = orientation;
+        const std::string file = work + "/a4.pcl";
+        print_to(4, file);
+        pclpic::Raster r;
+        std::string why;
+        ASSERT_TRUE(pclpic::read(vxtest::read_file(file), r, why)) << why;
+        EXPECT_EQ(r.paper, 26);
+        EXPECT_TRUE(pclpic::on_paper(r, 8.27, 11.69, 1.0 / 6))
+            << "raster at " << r.left_dp << "," << r.top_dp << " of " << r.width_dp() << " x " << r.height_dp();
+    }
+}
+
+// The image kind printed to monochrome PCL (one plane): the program goes
+// on (no X error ends it), the file reads whole as one plane, and its ink
+// follows the picture: dense where the PNG of the graph is dark, sparse
+// where it is light, none on white paper.
+TEST_F(PlotWindow, ImageKindOnMonochromePclShowsItsShape)
+{
+    if (!getenv("VX_PLOT_MONOCHROME")) {
+        vxtest::Options o;
+        o.set_env["VX_PLOT_MONOCHROME"] = "1";
+        o.timeout = std::chrono::milliseconds(300000);
+        char self[4096] = "";
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const vxtest::Result r = vxtest::run({self, "--gtest_filter=PlotWindow.ImageKindOnMonochromePclShowsItsShape"}, o);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+        return;
+    }
+    show_as("DISPLAY LEVELS FROM RASTER", 17);
+    const std::string png_file = work + "/mono.png", pcl_file = work + "/mono.pcl";
+    print_to(5, png_file);
+    print_to(4, pcl_file);
+    Picture png;
+    ASSERT_TRUE(dypic::load_png(png_file, png));
+    const std::string bytes = vxtest::read_file(pcl_file);
+    EXPECT_GT(bytes.size(), 1000u);
+    pclpic::Raster r;
+    std::string why;
+    ASSERT_TRUE(pclpic::read(bytes, r, why)) << why;
+    EXPECT_EQ(r.planes, 1);
+    EXPECT_FALSE(r.configured);
+    const Picture &pcl = r.picture;
+    const double s = static_cast<double>(pcl.width) / png.width;
+    const int half = static_cast<int>(s * 2);
+    // The share of ink in the PCL around the scaled place of a PNG pixel.
+    auto ink = [&](int x, int y) {
+        const int cx = static_cast<int>((x + 0.5) * s), cy = static_cast<int>((y + 0.5) * s);
+        long set = 0, all = 0;
+        for (int dy = -half; dy <= half; dy++)
+            for (int dx = -half; dx <= half; dx++, all++)
+                set += pcl.at(cx + dx, cy + dy) == 0x000000;
+        return double(set) / double(all);
+    };
+    double dark = 0, light = 0, paper = 0;
+    int dark_n = 0, light_n = 0, paper_n = 0;
+    for (int y = 4; y < png.height - 4; y += 2)
+        for (int x = 4; x < png.width - 4; x += 2) {
+            const long c = png.at(x, y);
+            // Inside the image (no white, black or grey round it) or on
+            // clear paper.
+            bool image = true, clear = c == 0xffffff;
+            for (int dy = -3; dy <= 3; dy++)
+                for (int dx = -3; dx <= 3; dx++) {
+                    const long n = png.at(x + dx, y + dy);
+                    const bool grey = (n >> 16 & 0xff) == (n >> 8 & 0xff) && (n >> 8 & 0xff) == (n & 0xff);
+                    image = image && !grey;
+                    clear = clear && n == 0xffffff;
+                }
+            const long l = lightness(c);
+            if (clear) {
+                paper += ink(x, y), paper_n++;
+            } else if (image && l < 110) {
+                dark += ink(x, y), dark_n++;
+            } else if (image && l > 170) {
+                light += ink(x, y), light_n++;
+            }
+        }
+    ASSERT_GT(dark_n, 20);
+    ASSERT_GT(light_n, 20);
+    ASSERT_GT(paper_n, 100);
+    EXPECT_GT(dark / dark_n, light / light_n + 0.25) << "dark cells take more ink than light ones";
+    EXPECT_LT(paper / paper_n, 0.02) << "white paper stays white";
+}
+
+}  // namespace

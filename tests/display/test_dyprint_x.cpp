@@ -21,7 +21,9 @@
 #include "dyprint.h"
 #include "mngraph.h"
 #include "mnprint.h"
+#include "pclpicture.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -505,17 +507,23 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
         locked = work + "/plain file";
         std::ofstream(locked) << "not a directory\n";
     }
-    mnprint_mn_set_hardcopy_property(HC_PSPLOT, "cat > /dev/null; exit 1");
     const nl_catd cat = go_dy_nlsfd();
+    // One wording for every format: the directory and why it cannot be
+    // written.
+    const std::string reason = strerror(locked == dir ? EACCES : ENOTDIR);
+    auto unwritable = [&](const char *name) {
+        return vx_msgf(cat, DY_GRAPH_DIRECTORY_NOT_WRITABLE, (locked + "/" + name).c_str(), locked.c_str(),
+                       reason.c_str());
+    };
     struct Row {
         const char *what;
         int format, output;
         std::string file, box;
     } rows[] = {
-        {"an unwritable directory", 1, 1, locked + "/graph.ps", vx_msgf(cat, DY_GRAPH_FILE_FAILED, (locked + "/graph.ps").c_str())},
-        {"a PNG into an unwritable directory", 5, 1, locked + "/graph.png",
-         vx_msgf(cat, DY_GRAPH_CLOSE_FAILED, (locked + "/graph.png").c_str())},
-        {"a print command exiting 1", 1, 0, "", vx_msgf(cat, DY_GRAPH_CLOSE_FAILED, "cat > /dev/null; exit 1")},
+        {"an unwritable directory", 1, 1, locked + "/graph.ps", unwritable("graph.ps")},
+        {"a PNG into an unwritable directory", 5, 1, locked + "/graph.png", unwritable("graph.png")},
+        {"a PCL into an unwritable directory", 4, 1, locked + "/graph.pcl", unwritable("graph.pcl")},
+        {"a conversion into an unwritable directory", 6, 1, locked + "/graph.ppm", unwritable("graph.ppm")},
         {"a conversion gone from the filters file", 7, 1, hostile + "/gone.ppm",
          vx_msgf(cat, DY_GRAPH_FILE_FAILED, (hostile + "/gone.ppm").c_str())},
         {"a PNG to the printer", 5, 0, "", vx_msgf(cat, DY_GRAPH_COMMAND_FAILED, "")},
@@ -541,6 +549,66 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
     }
     setlocale(LC_NUMERIC, "C");
     chmod(dir.c_str(), 0700);
+}
+
+// A conversion or print command that fails, by its exit status or killed
+// by a signal, is told in a box naming the command, how it ended and the
+// first lines of its standard error; the file it was given is kept, where
+// the box says, and nothing else is printed, mailed or left changed.
+TEST_F(PrintWindow, FailingCommandsAreToldAndTheirFileKept)
+{
+    const std::string filters = work + "/failing filters";
+    vxtest::write_file(filters, "CONV : FAIL : echo 'no such page size' >&2; echo 'second line' >&2; exit 3\n"
+                                "CONV : KILLED : kill -KILL $$\n"
+                                "EMAIL :: printf 'mail %s\\n' \"$INFILE\" >> \"$VX_PRINT_LOG\"\n");
+    chmod(filters.c_str(), 0644);
+    setenv("VX_FILTERS_FILE", filters.c_str(), 1);
+    const nl_catd cat = go_dy_nlsfd();
+    struct Row {
+        const char *what;
+        int format, output;
+        std::string command, how, errors;
+    } rows[] = {
+        {"a conversion exiting 3", 6, 1, "echo 'no such page size' >&2; echo 'second line' >&2; exit 3",
+         vx_msgf(cat, DY_COMMAND_EXIT_STATUS, 3), "no such page size\nsecond line"},
+        {"a conversion killed, then no mail", 7, 2, "kill -KILL $$", vx_msgf(cat, DY_COMMAND_KILLED, 9, strsignal(9)),
+         ""},
+        {"a print command exiting 1", 1, 0, "cat > /dev/null; echo 'printer on fire' >&2; exit 1",
+         vx_msgf(cat, DY_COMMAND_EXIT_STATUS, 1), "printer on fire"},
+        {"a PCL print command killed", 4, 0, "kill -TERM $$", vx_msgf(cat, DY_COMMAND_KILLED, 15, strsignal(15)), ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string file = hostile + "/failed.out";
+        set_graph_print(r.format, r.output, r.output ? file : "");
+        mnprint_mn_set_hardcopy_property(r.format == 4 ? HC_PCLPLOT : HC_PSPLOT, r.command.c_str());
+        const PrinterValue set = *mnprint_mn_printer_setup();
+        const std::vector<std::string> boxes = print_graph();
+        ASSERT_EQ(boxes.size(), 1u);
+        // The kept file: the conversion's PostScript beside the file asked
+        // for, or the graph the print command was given.
+        std::string kept = file + ".tmp";
+        if (!r.output) {
+            const size_t at = boxes[0].find("/vostrelane-graph-");
+            ASSERT_NE(at, std::string::npos) << boxes[0];
+            const size_t from = boxes[0].rfind(' ', at) == std::string::npos ? 0 : boxes[0].rfind(' ', at) + 1;
+            kept = boxes[0].substr(from);
+            kept = kept.substr(kept.find('/'));
+        }
+        const std::string errors = r.errors.empty() ? "" : vx_msgf(cat, DY_COMMAND_STDERR, r.errors.c_str());
+        std::string box = vx_msgf(cat, DY_COMMAND_FAILED, r.command.c_str(), r.how.c_str(), errors.c_str(),
+                                  kept.c_str());
+        box.erase(std::remove(box.begin(), box.end(), '\n'), box.end());
+        EXPECT_EQ(boxes[0], box);
+        const std::string printed = vxtest::read_file(kept);
+        EXPECT_EQ(printed.rfind(r.format == 4 ? "\x1b" "E" : "%!PS-Adobe-3.0", 0), 0u) << "the graph kept whole";
+        fs::remove(kept);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_FALSE(fs::exists(log_path)) << "nothing mailed";
+        EXPECT_EQ(memcmp(&set, mnprint_mn_printer_setup(), sizeof set), 0);
+        EXPECT_EQ(gomain_go_device_type(), 0) << "the screen device back";
+    }
+    setenv("VX_FILTERS_FILE", (work + "/filters").c_str(), 1);
 }
 
 // Printing that cannot make a sound file is refused before any device is
@@ -605,6 +673,60 @@ TEST_F(PrintWindow, RefusedPrintsNameTheirCauseAndWriteNoFile)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(fs::exists(hostile + "/huge.png"));
     fs::remove(hostile + "/huge.png");
+}
+
+// In landscape the margins are those of the page as the print settings
+// show it, 11 inches wide and 8.5 high: top and bottom leaving no height
+// are refused, naming that page; left and right of 5 inches each leave a
+// picture 1 inch wide.  On PCL the raster, turned on the paper, has the
+// landscape page's sides less its margins; a PNG with margins is a
+// landscape picture.
+TEST_F(PrintWindow, LandscapeMarginsAreThoseOfThePageAsShown)
+{
+    const nl_catd cat = go_dy_nlsfd();
+    auto set_page = [](int orientation, double left, double right, double top, double bottom) {
+        PrinterValue *v = mnprint_mn_printer_setup();
+        v->orientation = orientation;
+        v->leftmargin = left;
+        v->rightmargin = right;
+        v->topmargin = top;
+        v->bottommargin = bottom;
+    };
+    const std::string ps = hostile + "/landscape.ps";
+    set_graph_print(1, 1, ps);
+    set_page(1, 1, 1, 4.5, 4.5);
+    std::vector<std::string> boxes = print_graph();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], vx_msgf(cat, DY_GRAPH_NO_ROOM, "11", "8.5"));
+    EXPECT_FALSE(fs::exists(ps));
+
+    // PCL: 75 dots an inch; the raster's rows run along the landscape
+    // page's width.
+    const std::string pcl = hostile + "/landscape.pcl";
+    set_graph_print(4, 1, pcl);
+    set_page(1, 1, 1, 3, 3);
+    boxes = print_graph();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    pclpic::Raster r;
+    std::string why;
+    ASSERT_TRUE(pclpic::read(vxtest::read_file(pcl), r, why)) << why;
+    EXPECT_NEAR(r.height, 9 * 75, 1) << "the landscape width less left and right";
+    EXPECT_NEAR(r.width, 2.5 * 75, 1) << "the landscape height less top and bottom";
+
+    // PNG: 72 pixels an inch.
+    const std::string png = hostile + "/margins.png";
+    for (int orientation : {0, 1}) {
+        SCOPED_TRACE(orientation ? "landscape" : "portrait");
+        set_graph_print(5, 1, png);
+        set_page(orientation, 1, 1, 1, 1);
+        boxes = print_graph();
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        Picture p;
+        ASSERT_TRUE(dypic::load_png(png, p));
+        EXPECT_EQ(p.width, orientation ? 648 : 468);  // 9 or 6.5 inches
+        EXPECT_EQ(p.height, orientation ? 468 : 648);
+        fs::remove(png);
+    }
 }
 
 // The shipped conversions come out on the print settings' page, upright,

@@ -246,3 +246,45 @@ TEST(DisplayServer, SharedSegmentClientInRunMode2)
 }
 
 }  // namespace
+
+namespace {
+
+// A client's print request whose conversion fails: the request is answered
+// as not possible, the server goes on, and the PostScript the conversion
+// was given is kept beside the file asked for (the box names it there).
+TEST(DisplayServer, AFailingConversionIsNotPossibleAndItsFileKept)
+{
+    const std::string dir = vxtest::temp_dir("dserver-conv");
+    const std::string filters = dir + "/filters";
+    vxtest::write_file(filters, "CONV : FAIL : echo 'no such page size' >&2; exit 3\n");
+    chmod(filters.c_str(), 0644);
+    vxtest::Options o;
+    o.set_env["VX_FILTERS_FILE"] = filters;
+    auto server = dskit::start({"-tsl", "-displayname", "dserver-conv"}, "conv", o);
+    ASSERT_TRUE(server->running());
+    Client c(1 << 16);
+    ASSERT_TRUE(c.ready());
+    ASSERT_EQ(c.connect(server->instance), 0);
+    uint64_t graph = 0;
+    const std::vector<unsigned char> data = dskit::full_buffer({{1, 10}, {2, 30}, {3, 20}});
+    const std::string out = dir + "/graph.out";
+    const std::vector<Step> steps = {
+        {"gnew", [](Client &k) { k.type(dskit::GNEW); rect(k, 8, 10, 10, 200, 150); }, 0,
+         [&](Client &k) { graph = k.get64(0); }},
+        {"gdata", [&](Client &k) { fill_data(k, graph, data, 3, 0); }, 0, nullptr},
+        {"dsethc graphformat: the conversion", [](Client &k) { k.type(dskit::DSETHC); k.put32(0, 3); k.put64(8, 6); },
+         0, nullptr},
+        {"dsethc graphoutput file", [](Client &k) { k.type(dskit::DSETHC); k.put32(0, 4); k.put64(8, 1); }, 0, nullptr},
+        {"dsethc graphfile", [&](Client &k) { k.type(dskit::DSETHC); k.put32(0, 5); k.putstr(8, out); }, 0, nullptr},
+        {"dop 4 prints, and the conversion fails", [](Client &k) { k.type(dskit::DOP); k.put32(0, 4); }, 10, nullptr},
+        {"dop 0 answers after it", [](Client &k) { k.type(dskit::DOP); }, 0, nullptr},
+    };
+    run_steps(*server, c, steps);
+    EXPECT_FALSE(fs::exists(out));
+    ASSERT_TRUE(fs::exists(out + ".tmp")) << "the unconverted file kept";
+    EXPECT_EQ(vxtest::read_file(out + ".tmp").rfind("%!PS-Adobe-3.0", 0), 0u);
+    EXPECT_TRUE(server->running());
+    dskit::stop(*server);
+}
+
+}  // namespace

@@ -162,9 +162,11 @@ TEST_F(Hardcopy, AllPropertiesSavedAndLoadedInAnyOrder)
 TEST_F(Hardcopy, BadFilesKeepWhatWasRead)
 {
     std::ofstream(set("BAD")) << "tableformat\t1\nnosuch\t3\ngraphformat\t2\n";
+    testing::internal::CaptureStderr();
     EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("BAD").c_str(), 0), 2);
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(mnprint_mn_printer_setup()->tableformat, 1);
-    EXPECT_EQ(mnprint_mn_printer_setup()->graphformat, 1);
+    EXPECT_EQ(mnprint_mn_printer_setup()->graphformat, 2);
     EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("MISSING").c_str(), 0), 1);
     std::ofstream(set("RANGE")) << "imagescale\t0\n";
     EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("RANGE").c_str(), 0), 2);
@@ -207,6 +209,51 @@ TEST_F(Hardcopy, BadValuesLeaveOutTheirLineOnly)
     }
 }
 
+// An unknown setting leaves out its own line only, at start-up (the
+// default set, silently: on standard error) as on a load, and the message
+// names the file actually read, along VX_HARDCOPY_PATH too, and the line.
+TEST_F(Hardcopy, UnknownSettingsLeaveOutTheirLineOnly)
+{
+    const char *text = "graphformat\t4\npapersize\t4\ngraphoutput\t1\ngraphfile\t/tmp/g.pcl\n";
+    fs::create_directories(root / "search");
+    struct Case {
+        const char *name;
+        bool search_path, at_start;
+    } cases[] = {{"loaded", false, false}, {"along the search path", true, false}, {"the default at start-up", false, true},
+                 {"the default along the search path", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mnprint_reset_printer_setup();
+        const fs::path file = c.search_path ? root / "search" / "ODD" : set("ODD");
+        fs::remove(set("ODD"));
+        fs::remove(root / "search" / "ODD");
+        std::ofstream(file) << text;
+        if (c.search_path)
+            setenv("VX_HARDCOPY_PATH", (root / "search").c_str(), 1);
+        else
+            unsetenv("VX_HARDCOPY_PATH");
+        testing::internal::CaptureStderr();
+        if (c.at_start) {
+            std::ofstream(home / ".vxdefhc") << "ODD\n";
+            mnprint_mn_set_hc_dirs();
+            fs::remove(home / ".vxdefhc");
+        } else {
+            EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("ODD").c_str(), 0), 2);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        const PrinterValue *v = mnprint_mn_printer_setup();
+        EXPECT_EQ(v->graphformat, 4);
+        EXPECT_EQ(v->graphoutput, 1);
+        EXPECT_STREQ(v->graphfile, "/tmp/g.pcl");
+        EXPECT_NE(err.find(file.string() + " "), std::string::npos) << err;
+        EXPECT_NE(err.find("line 2: papersize\t4"), std::string::npos) << err;
+        EXPECT_EQ(err.find("line 3"), std::string::npos) << err;
+        if (c.search_path) {
+            EXPECT_EQ(err.find(set("ODD").string()), std::string::npos) << "not the file that was not read";
+        }
+    }
+}
+
 // Margins that leave no room on the page are kept as read but named.
 TEST_F(Hardcopy, MarginsLeavingNoPageAreReported)
 {
@@ -215,8 +262,13 @@ TEST_F(Hardcopy, MarginsLeavingNoPageAreReported)
         bool reported;
     } cases[] = {
         {"topmargin\t6\nbottommargin\t6\nleftmargin\t1\nrightmargin\t1\n", true},
-        {"leftmargin\t4.25\nrightmargin\t4.25\ntopmargin\t0\nbottommargin\t0\n", true},
-        {"pagewidth\t4\nleftmargin\t3\nrightmargin\t1\ntopmargin\t0\nbottommargin\t0\n", true},
+        {"orientation\t0\nleftmargin\t4.25\nrightmargin\t4.25\ntopmargin\t0\nbottommargin\t0\n", true},
+        {"orientation\t0\npagewidth\t4\nleftmargin\t3\nrightmargin\t1\ntopmargin\t0\nbottommargin\t0\n", true},
+        // In landscape the page shows 11 wide and 8.5 high: top and bottom
+        // are checked against 8.5, left and right against 11.
+        {"orientation\t1\ntopmargin\t4.5\nbottommargin\t4.5\nleftmargin\t1\nrightmargin\t1\n", true},
+        {"orientation\t1\ntopmargin\t1\nbottommargin\t1\nleftmargin\t5\nrightmargin\t5\n", false},
+        {"orientation\t1\ntopmargin\t1\nbottommargin\t1\nleftmargin\t5.5\nrightmargin\t5.5\n", true},
         {"leftmargin\t4.25\nrightmargin\t4.25\n", false},  // top and bottom unset: no margins
         {"topmargin\t5\nbottommargin\t5.9\n", false},
         {"rightmargin\t8\nleftmargin\t-1\n", false},
@@ -229,6 +281,10 @@ TEST_F(Hardcopy, MarginsLeavingNoPageAreReported)
         EXPECT_EQ(mnprint_mn_load_hardcopy_file(set("SET").c_str(), 0), 0);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(!err.empty(), c.reported) << err;
+        const bool landscape = mnprint_mn_printer_setup()->orientation == 1;
+        if (c.reported) {
+            EXPECT_NE(err.find(landscape ? "page of 11 by 8.5" : "by 11 inches"), std::string::npos) << err;
+        }
         EXPECT_EQ(mnprint_hcpath(), set("SET").string());
     }
     EXPECT_EQ(mnprint_mn_printer_setup()->rightmargin, 8);

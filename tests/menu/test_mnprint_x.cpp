@@ -325,7 +325,9 @@ TEST_F(PrintMenu, SaveAsAndDeleteAskEvenUnderRelaxedConfirmation)
 }
 
 // A set that cannot be read, or holds an unknown setting, shows its box
-// and the load procedure is registered again for another try.
+// and the load procedure is registered again for another try.  An unknown
+// setting is named with the file and its line, and only its line is left
+// out.
 TEST_F(PrintMenu, ABadSettingsFileShowsItsErrorAndTheLoadRegistersAgain)
 {
     const fs::path dir = root / "install" / "etc" / "hardcopy";
@@ -340,7 +342,9 @@ TEST_F(PrintMenu, ABadSettingsFileShowsItsErrorAndTheLoadRegistersAgain)
         {"NOSUCH", "Cannot open, read, write or remove the file" + (dir / "NOSUCH").string()},
         {"OPEN", (dir / "OPEN").string() +
                      "belongs to another user or can be changed by other users: it is not used."},
-        {"ODD", "Unknown print setting \"colour\": the rest of the file was not read"},
+        {"ODD", "The print settings " + (dir / "ODD").string() +
+                    " hold lines that were left out; the other lines were read:line 2: colour 3 (not a print "
+                    "setting)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,9 +362,9 @@ TEST_F(PrintMenu, ABadSettingsFileShowsItsErrorAndTheLoadRegistersAgain)
         EXPECT_EQ(done, 0);
         EXPECT_EQ(dlmain_dialogs[DL_HARDCOPY_FILE].client_apply, mnprint_load_proc);
     }
-    // What was read before the unknown setting stays; the rest was not read.
+    // The lines before and after the unknown setting are read.
     EXPECT_EQ(mnprint_mn_printer_setup()->tableformat, 1);
-    EXPECT_EQ(mnprint_mn_printer_setup()->tableoutput, 0);
+    EXPECT_EQ(mnprint_mn_printer_setup()->tableoutput, 1);
 }
 
 // The e-mail command of the filters file failing, not to be found, or in

@@ -107,6 +107,11 @@ void gxdraw_GXLimitPoints(GDeviceRecord *device, long points);
 int gxpcl_GXSetupPCL(GDeviceRecord *device);
 // At close: the pixmap as PCL raster to the device's output; 0 or -1.
 int gxpcl_GXWritePCLOutput(GDeviceRecord *device);
+// Whether the device draws into the one-bit pixmap of monochrome PCL.
+bool gxpcl_monochrome(const GDeviceRecord *device);
+// A raster image of colour pixels drawn into the one-bit pixmap, its
+// colours (0xRRGGBB) dithered by lightness to ink and paper; 0 or -1.
+int gxpcl_GXDrawImageMonochrome(GCanvasRecord *canvas, GRasterImage *image);
 
 inline GXDevicePart *gx_device(GDeviceRecord *d) { return static_cast<GXDevicePart *>(d->driver); }
 inline GXCanvasPart *gx_canvas(GCanvasRecord *c) { return static_cast<GXCanvasPart *>(c->driver); }

@@ -715,6 +715,8 @@ int gxdraw_GXDrawImage(GCanvasRecord *c, const void *image_in)
     if (!im->data || im->width <= 0 || im->height <= 0)
         return -1;
     bool bitmap = im->depth == 1;
+    if (!bitmap && gxpcl_monochrome(c->device))
+        return gxpcl_GXDrawImageMonochrome(c, im);
     int bits = bitmap ? 1 : im->bits;
     if (!bitmap && bits != 8 && bits != 16 && bits != 32)
         return -1;

@@ -9,32 +9,51 @@
 #include "vxutil.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The output the error handler stops when the monochrome read fails.
-struct Stop {
-    FILE *out = nullptr;
-    unsigned char kind = 0;
-    bool stopped = false;
-    XErrorHandler previous = nullptr;
-};
-Stop stop;
+// A scoped trap for the requests of the PCL device: an error the server
+// sends for them is counted, never taken to the default handler (which
+// would end the program).  Pending requests are settled before and after.
+class Trap {
+public:
+    explicit Trap(Display *d) : d_(d)
+    {
+        XSync(d_, False);
+        errors_ = 0;
+        previous_ = XSetErrorHandler(count);
+    }
+    ~Trap()
+    {
+        XSync(d_, False);
+        XSetErrorHandler(previous_);
+    }
+    Trap(const Trap &) = delete;
+    Trap &operator=(const Trap &) = delete;
+    // Whether an error came so far (pending requests settled first).
+    bool failed()
+    {
+        XSync(d_, False);
+        return errors_ != 0;
+    }
 
-int on_error(Display *d, XErrorEvent *e)
-{
-    if (e->error_code == BadMatch) {
-        ghout_GHCloseOutput(stop.out, stop.kind);
-        stop.out = nullptr;
-        gx_report(GX_PCL_FAILED);
-        stop.stopped = true;
+private:
+    static int count(Display *, XErrorEvent *)
+    {
+        errors_++;
         return 0;
     }
-    return stop.previous ? stop.previous(d, e) : 0;
-}
+    static inline int errors_ = 0;
+    Display *d_;
+    XErrorHandler previous_ = nullptr;
+};
 
 void put(FILE *out, const std::string &s) { ghout_GHWriteOutput(out, s.data(), s.size()); }
 
@@ -64,21 +83,25 @@ void raster_row(XImage *img, bool rotated, long row, long length, F &&each)
     }
 }
 
-int write_monochrome(GDeviceRecord *device, FILE *out, unsigned char kind, bool rotated)
+int write_monochrome(GDeviceRecord *device, FILE *out, bool rotated)
 {
     Display *d = gx_display(device);
     long w = device->modes.dcxdim, h = device->modes.dcydim;
     put(out, "\033*r1A");
-    stop = Stop{out, kind, false, nullptr};
-    XSync(d, False);
-    stop.previous = XSetErrorHandler(on_error);
-    XImage *img = XGetImage(d, gx_drawable(device), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 1,
-                            XYPixmap);
-    XSync(d, False);
-    XSetErrorHandler(stop.previous);
-    if (stop.stopped || !img) {
-        if (img)
+    XImage *img = nullptr;
+    {
+        // A read the server refuses (a pixmap of another depth, a size
+        // past the pixmap) stops the output, never the program.
+        Trap trap(d);
+        img = XGetImage(d, gx_drawable(device), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 1,
+                        XYPixmap);
+        if (trap.failed() && img) {
             XDestroyImage(img);
+            img = nullptr;
+        }
+    }
+    if (!img) {
+        gx_report(GX_PCL_FAILED);
         return -1;
     }
     long rows = rotated ? w : h, length = rotated ? h : w;
@@ -145,6 +168,47 @@ long nearest_entry(const std::vector<Entry> &entries, const XColor &c)
     return best;
 }
 
+// The map positions of n palette entries spread over a colour map's ramp:
+// both ends, then each time the colour farthest from those taken, so that
+// every colour of the ramp has an entry near it (a rainbow's blue, green
+// and yellow as well as its violet and red ends).  In ramp order.
+std::vector<long> ramp_positions(GList *colours, long count, long n)
+{
+    std::vector<long> taken;
+    if (count <= 0 || n <= 0)
+        return taken;
+    auto rgb = [&](long i) {
+        const GColour *c = gcolour_GGetColour(colours, i);
+        return c ? std::array<double, 3>{double(c->red), double(c->green), double(c->blue)}
+                 : std::array<double, 3>{0, 0, 0};
+    };
+    auto distance = [](const std::array<double, 3> &a, const std::array<double, 3> &b) {
+        return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+    };
+    // The distance of each colour to the nearest taken so far.
+    std::vector<double> nearest(static_cast<size_t>(count), -1);
+    auto take = [&](long i) {
+        taken.push_back(i);
+        const auto c = rgb(i);
+        for (long k = 0; k < count; k++) {
+            const double d = distance(rgb(k), c);
+            if (nearest[static_cast<size_t>(k)] < 0 || d < nearest[static_cast<size_t>(k)])
+                nearest[static_cast<size_t>(k)] = d;
+        }
+    };
+    take(0);
+    if (n > 1 && count > 1)
+        take(count - 1);
+    while (static_cast<long>(taken.size()) < n && static_cast<long>(taken.size()) < count) {
+        const long far = static_cast<long>(std::max_element(nearest.begin(), nearest.end()) - nearest.begin());
+        if (nearest[static_cast<size_t>(far)] <= 0)
+            break;  // every colour of the map has its entry
+        take(far);
+    }
+    std::sort(taken.begin(), taken.end());
+    return taken;
+}
+
 int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
 {
     Display *d = gx_display(device);
@@ -152,19 +216,20 @@ int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
     long size = 1L << planes;
     configure_palette(out, planes);
     // Palette entries: colours 0 and 1 of the device, the rest from the
-    // colour map used for drawing (evenly spaced) or the device's table.
+    // colour map used for drawing (spread over its ramp) or the device's table.
     GList *table = device->tables[GT_COLOURS];
     long used = gcolmap_GColourMapWasUsed();
     GColourMap *map = used >= 0 ? gstyle_GGetColourMap(device->tables[GT_COLOURMAPS], used) : nullptr;
     long map_count = map ? GGetNumColoursIn(map->colours) : 0;
     std::map<unsigned long, long> entry_of;
     std::vector<Entry> entries;
+    const std::vector<long> positions = map ? ramp_positions(map->colours, map_count, size - 2) : std::vector<long>{};
     for (long e = 0; e < size; e++) {
         const GColour *c = nullptr;
         if (e < 2 || !map || map_count == 0)
             c = gcolour_GGetColour(table, e);
-        else
-            c = gcolour_GGetColour(map->colours, e * map_count / size);
+        else if (static_cast<size_t>(e - 2) < positions.size())
+            c = gcolour_GGetColour(map->colours, positions[static_cast<size_t>(e - 2)]);
         if (!c || c->pixel < 0)
             continue;
         entry_of[static_cast<unsigned long>(c->pixel)] = e;
@@ -178,8 +243,16 @@ int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
         for (long i = 2; i < GGetNumColoursIn(table); i++)
             if (const GColour *c = gcolour_GGetColour(table, i); c && c->pixel >= 0)
                 entry_of.emplace(static_cast<unsigned long>(c->pixel), 1);
-    XImage *img = XGetImage(d, gx_drawable(device), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                            AllPlanes, ZPixmap);
+    XImage *img = nullptr;
+    {
+        Trap trap(d);
+        img = XGetImage(d, gx_drawable(device), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
+                        ZPixmap);
+        if (trap.failed() && img) {
+            XDestroyImage(img);
+            img = nullptr;
+        }
+    }
     if (!img)
         return -1;
     // Any other pixel (a colour of the map between the sampled entries)
@@ -227,14 +300,138 @@ int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
     return 0;
 }
 
+// An ordered dither of 8 x 8 cells: the lightness (0..255) below which a
+// pixel at (x, y) takes ink.
+int dither_threshold(int x, int y)
+{
+    static const unsigned char bayer[8][8] = {
+        {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+        {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+        {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+    return bayer[y & 7][x & 7] * 4 + 2;
+}
+
+// The stored pixel (x, y) of an image of 8, 16 or 32 bits a pixel.
+unsigned long stored_pixel(const GRasterImage *im, long x, long y)
+{
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(im->width) + static_cast<size_t>(x);
+    switch (im->bits) {
+    case 8: return static_cast<const uint8_t *>(im->data)[at];
+    case 16: return static_cast<const uint16_t *>(im->data)[at];
+    default: return static_cast<const uint32_t *>(im->data)[at];
+    }
+}
+
 }  // namespace
+
+bool gxpcl_monochrome(const GDeviceRecord *device)
+{
+    return device && device->modes.protocol == GP_PCL && device->modes.clr_planes == 1;
+}
+
+int gxpcl_GXDrawImageMonochrome(GCanvasRecord *c, GRasterImage *im)
+{
+    GDeviceRecord *device = c->device;
+    GXDevicePart *part = gx_device(device);
+    Display *d = gx_display(device);
+    if (!d || !part || !im->data || im->width <= 0 || im->height <= 0 ||
+        (im->bits != 8 && im->bits != 16 && im->bits != 32))
+        return -1;
+    const long w = im->width, h = im->height;
+    // The pixels are colours (0xRRGGBB): their lightness, 0 to 255.
+    auto lightness = [](unsigned long rgb) {
+        return static_cast<int>((299 * (rgb >> 16 & 0xff) + 587 * (rgb >> 8 & 0xff) + 114 * (rgb & 0xff)) / 1000);
+    };
+    // Rows from the top: an image stored bottom row first is read upwards.
+    auto row_of = [&](long y) { return im->invert_y ? h - 1 - y : y; };
+    XImage *x = XCreateImage(d, part->visual, 1, XYBitmap, 0, nullptr, static_cast<unsigned>(w),
+                             static_cast<unsigned>(h), 8, 0);
+    if (!x)
+        return -1;
+    x->data = static_cast<char *>(calloc(static_cast<size_t>(x->bytes_per_line) * static_cast<size_t>(h), 1));
+    if (!x->data) {
+        XDestroyImage(x);
+        return -1;
+    }
+    for (long y = 0; y < h; y++)
+        for (long col = 0; col < w; col++)
+            if (lightness(stored_pixel(im, col, row_of(y))) < dither_threshold(int(im->x + col), int(y)))
+                XPutPixel(x, static_cast<int>(col), static_cast<int>(y), 1);
+    const int top = im->y - im->height;
+    Trap trap(d);
+    // Ink is 1 in the one-bit pixmap, paper 0.
+    GC gc = XCreateGC(d, gx_drawable(device), 0, nullptr);
+    XSetForeground(d, gc, 1);
+    XSetBackground(d, gc, 0);
+    Pixmap mask = 0;
+    if (im->mask_flag && im->mask && im->mask_width > 0 && im->mask_height > 0) {
+        const long row = (im->mask_width + 7) / 8;
+        std::vector<unsigned char> bits(static_cast<size_t>(row * im->mask_height));
+        for (long r = 0; r < im->mask_height; r++)
+            memcpy(&bits[static_cast<size_t>(r * row)], im->mask + (im->invert_y ? im->mask_height - 1 - r : r) * row,
+                   static_cast<size_t>(row));
+        mask = XCreateBitmapFromData(d, gx_drawable(device), reinterpret_cast<const char *>(bits.data()),
+                                     static_cast<unsigned>(im->mask_width), static_cast<unsigned>(im->mask_height));
+        XSetClipMask(d, gc, mask);
+        XSetClipOrigin(d, gc, im->x, top);
+    }
+    XPutImage(d, gx_drawable(device), gc, x, 0, 0, im->x, top, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XFreeGC(d, gc);
+    if (mask)
+        XFreePixmap(d, mask);
+    XDestroyImage(x);
+    // The buffer is the kernel's: freed by its own allocator.
+    vx_free(im->data);
+    im->data = nullptr;
+    return trap.failed() ? -1 : 0;
+}
 
 // The printable area of the paper: a quarter inch in from every edge.  A
 // PCL 5 printer's logical page begins about a quarter inch in from the
 // paper's left edge and ends as far from its right edge, and no printer
 // marks the outermost sixth of an inch at the top and bottom.
 constexpr int64_t kPrintableInset = 19;        // pixels at 75 dots per inch, rounded up
-constexpr long kLogicalPageOffset = 180;       // decipoints from the paper's left edge to x = 0
+
+namespace {
+
+// The papers a PCL 5 printer is asked for by Page Size (ESC&l#A), upright,
+// in hundredths of an inch, with the left edge of their portrait logical
+// page in decipoints from the paper's edge.
+struct Paper {
+    int code;
+    int width, height;
+    long logical_left;
+};
+constexpr Paper kPapers[] = {
+    {25, 583, 827, 170},    // A5
+    {1, 725, 1050, 180},    // Executive
+    {26, 827, 1169, 170},   // A4
+    {2, 850, 1100, 180},    // Letter
+    {3, 850, 1400, 180},    // Legal
+    {6, 1100, 1700, 180},   // Ledger
+    {27, 1169, 1654, 170},  // A3
+};
+
+// The paper of a page of `across` by `down` pixels at 75 dots per inch:
+// the one of its size, else the smallest that holds it; none when none
+// holds it (no Page Size is sent, the printer's paper stays).
+const Paper *paper_of(int64_t across, int64_t down)
+{
+    const double w = static_cast<double>(std::min(across, down)) * 100 / 75,
+                 h = static_cast<double>(std::max(across, down)) * 100 / 75;
+    constexpr double slack = 8;  // hundredths: the page came through whole pixels
+    for (const Paper &p : kPapers)
+        if (std::abs(p.width - w) <= slack && std::abs(p.height - h) <= slack)
+            return &p;
+    const Paper *best = nullptr;
+    for (const Paper &p : kPapers)
+        if (p.width + slack >= w && p.height + slack >= h &&
+            (!best || p.width * p.height < best->width * best->height))
+            best = &p;
+    return best;
+}
+
+}  // namespace
 
 int gxpcl_GXSetupPCL(GDeviceRecord *device)
 {
@@ -292,22 +489,24 @@ int gxpcl_GXWritePCLOutput(GDeviceRecord *device)
     part->output_kind = kind;
     int planes = m.clr_planes;
     bool rotated = part->landscape != 0;
-    // No top margin: the vertical position counts from the paper's top
-    // edge; the horizontal one from the logical page's left edge.
-    put(out, "\033E\033&l0E");
-    put(out, esc("&a%ldh%ldV", static_cast<long>(m.dcxpos * 720 / 75 - kLogicalPageOffset),
+    // The set's paper, then no top margin: the vertical position counts
+    // from the paper's top edge; the horizontal one from the logical page's
+    // left edge, which lies by the paper.
+    const Paper *paper = paper_of(m.ucxdim, m.ucydim);
+    put(out, "\033E");
+    if (paper)
+        put(out, esc("&l%ldA", static_cast<long>(paper->code)));
+    put(out, "\033&l0E");
+    const long logical_left = paper ? paper->logical_left : 180;
+    put(out, esc("&a%ldh%ldV", static_cast<long>(m.dcxpos * 720 / 75 - logical_left),
                  static_cast<long>(m.dcypos * 720 / 75)));
     put(out, rotated ? esc("*r%lds%ldT", static_cast<long>(m.dcydim), static_cast<long>(m.dcxdim))
                      : esc("*r%lds%ldT", static_cast<long>(m.dcxdim), static_cast<long>(m.dcydim)));
     put(out, esc("*t%ldR", 75L));
     put(out, "\033*r3F");
     int r = planes > 1 ? write_colour(device, out, rotated, std::min(planes, 8))
-                       : write_monochrome(device, out, kind, rotated);
+                       : write_monochrome(device, out, rotated);
     part->output = nullptr;
-    if (stop.stopped) {
-        stop = Stop{};
-        return -1;  // the handler closed the output
-    }
     if (r != 0) {
         ghout_GHCloseOutput(out, kind);
         return -1;

@@ -9,6 +9,7 @@
 #include "gx11.h"
 #include "pclpicture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -473,6 +474,169 @@ TEST_F(Pcl, RampCellsTakeTheNearestPaletteColourInOrder)
         EXPECT_GE(position, last) << "cell " << cell << " out of the ramp's order";
         last = std::max(last, position);
     }
+}
+
+// An image of `w` by `h` cells at (50, 100) whose cell (k, y) takes
+// colour map position cell(k, y); the map is forgotten after, as a graph
+// done with it does.  The image's top row in the pixmap's pixels.
+int draw_map_image(GCanvasRecord *cv, int w, int h, const std::function<int(int, int)> &cell, int &left)
+{
+    double origin[2] = {50, 100}, range[2] = {0, 255};
+    GVector at{GV_DOUBLE, 0, 2, 1, {origin, nullptr, nullptr}};
+    const long n = GGetNumColoursIn(gstyle_GGetColourMap(nullptr, 0)->colours);
+    range[1] = double(n - 1);
+    GRasterImage *im = GCreateImage(cv, w, h, &at, range, GIMG_DOUBLE);
+    EXPECT_NE(im, nullptr);
+    if (!im)
+        return 0;
+    GClearImageData(cv, im);
+    for (int y = 0; y < h; y++)
+        for (int k = 0; k < w; k++)
+            GDoubleToPixel(cv, im, k, y, cell(k, y));
+    left = im->x;
+    const int top = im->y - h;
+    EXPECT_EQ(GDrawImage(cv, im), 0);
+    EXPECT_EQ(GDestroyImage(im), 0);
+    GForgetColourMap(cv);
+    return top;
+}
+
+int lightness(long rgb) { return (299 * (rgb >> 16 & 0xff) + 587 * (rgb >> 8 & 0xff) + 114 * (rgb & 0xff)) / 1000; }
+
+// The image kind on monochrome PCL: drawn into the one-bit pixmap with no
+// X error, its colours' lightness dithered to ink; the file reads whole as
+// one plane, and its ink shows the image's shape: a block of the map's
+// darkest colour inside a field of its lightest.
+TEST_F(Pcl, MonochromeImageIsDitheredIntoTheBitmap)
+{
+    for (int landscape : {0, 1}) {
+        SCOPED_TRACE(landscape ? "turned" : "upright");
+        open(1, [&](uint64_t &, GDeviceModes &m) { m.landscape = static_cast<int16_t>(landscape); });
+        const long n = GUseColourMap(dev, 0);
+        ASSERT_GE(n, 2);
+        GList *map = gstyle_GGetColourMap(nullptr, 0)->colours;
+        int dark = 0, light = 0;
+        for (int i = 0; i < n; i++) {
+            const int l = lightness(rgb_of(gcolour_GGetColour(map, i)));
+            if (l < lightness(rgb_of(gcolour_GGetColour(map, dark))))
+                dark = i;
+            if (l > lightness(rgb_of(gcolour_GGetColour(map, light))))
+                light = i;
+        }
+        const int ld = lightness(rgb_of(gcolour_GGetColour(map, dark))),
+                  ll = lightness(rgb_of(gcolour_GGetColour(map, light)));
+        ASSERT_GT(ll - ld, 100) << "a ramp from dark to light";
+        const int W = 160, H = 120;
+        int left = 0;
+        auto in_block = [&](int k, int y) { return k >= 40 && k < 120 && y >= 30 && y < 90; };
+        const int top = draw_map_image(cv, W, H, [&](int k, int y) { return in_block(k, y) ? dark : light; }, left);
+        std::vector<unsigned long> px = pixels();
+        const int pw = static_cast<int>(dev->modes.dcxdim);
+        auto ink = [&](int x0, int y0, int x1, int y1) {
+            long set = 0, all = 0;
+            for (int y = y0; y < y1; y++)
+                for (int x = x0; x < x1; x++, all++)
+                    set += px[static_cast<size_t>(y) * static_cast<size_t>(pw) + static_cast<size_t>(x)] & 1;
+            return double(set) / double(all);
+        };
+        // In the pixmap: ink as the colours are dark, within the steps of
+        // the dither.
+        EXPECT_NEAR(ink(left + 48, top + 38, left + 112, top + 82), 1 - ld / 255.0, 0.08) << "the dark block";
+        EXPECT_NEAR(ink(left + 4, top + 4, left + 36, top + 26), 1 - ll / 255.0, 0.08) << "the light field";
+        close();
+        pclpic::Raster r;
+        std::string why;
+        ASSERT_TRUE(pclpic::read(read_all(out), r, why)) << why;
+        EXPECT_EQ(r.planes, 1);
+        EXPECT_FALSE(r.configured);
+        // On paper, turned or not, the block stands where the pixmap has it.
+        const dypic::Picture &p = r.picture;
+        auto paper_ink = [&](int x0, int y0, int x1, int y1) {
+            long set = 0, all = 0;
+            for (int y = y0; y < y1; y++)
+                for (int x = x0; x < x1; x++, all++)
+                    set += (landscape ? p.at(y, p.height - 1 - x) : p.at(x, y)) == 0x000000;
+            return double(set) / double(all);
+        };
+        EXPECT_NEAR(paper_ink(left + 48, top + 38, left + 112, top + 82), 1 - ld / 255.0, 0.08);
+        EXPECT_NEAR(paper_ink(left + 4, top + 4, left + 36, top + 26), 1 - ll / 255.0, 0.08);
+    }
+}
+
+// The palette of a colour map's image spreads over the whole ramp: every
+// entry is near a colour of the map, and the ramp's first and last cells
+// (its two ends: violet and red) print in their own colours.
+TEST_F(Pcl, ColourPaletteSpansTheWholeRamp)
+{
+    if (!true_colour_server())
+        GTEST_SKIP() << "needs a 24-bit TrueColor server";
+    for (int planes : {3, 4}) {
+        SCOPED_TRACE(planes);
+        open(planes);
+        const long n = GUseColourMap(dev, 0);
+        ASSERT_GE(n, 32);
+        GList *map = gstyle_GGetColourMap(nullptr, 0)->colours;
+        std::vector<long> ramp;
+        for (long i = 0; i < n; i++)
+            ramp.push_back(rgb_of(gcolour_GGetColour(map, i)));
+        const int W = static_cast<int>(n) * 4, H = 20;
+        int left = 0;
+        const int top = draw_map_image(cv, W, H, [](int k, int) { return k / 4; }, left);
+        close();
+        pclpic::Raster r;
+        std::string why;
+        ASSERT_TRUE(pclpic::read(read_all(out), r, why)) << why;
+        for (const auto &[e, rgb] : r.palette) {
+            if (e < 2)
+                continue;  // the device's white and black
+            const bool on_ramp = std::any_of(ramp.begin(), ramp.end(), [&](long c) { return near(rgb, c, 12); });
+            EXPECT_TRUE(on_ramp) << "entry " << e << std::hex << " " << rgb;
+        }
+        const long first = r.picture.at(left + 2, top + H / 2), last = r.picture.at(left + W - 3, top + H / 2);
+        EXPECT_TRUE(near(first, ramp.front(), 12)) << std::hex << first << " for " << ramp.front();
+        EXPECT_TRUE(near(last, ramp.back(), 12)) << std::hex << last << " for " << ramp.back();
+    }
+}
+
+// The paper of the page: Page Size names it (an A4 page is A4, a page of
+// no known size the smallest paper that holds it), and the raster lies on
+// that paper, turned or not, filled or placed.
+TEST_F(Pcl, PageSizeNamesThePaperTheRasterFits)
+{
+    struct Case {
+        const char *name;
+        int64_t ucx, ucy;
+        int code;
+    } cases[] = {
+        {"letter", 637, 825, 2},   {"A4", 620, 877, 26}, {"legal", 637, 1050, 3},
+        {"A3", 877, 1240, 27},     {"A5", 437, 620, 25},     {"7 by 10 inches", 525, 750, 1},
+    };
+    for (const Case &c : cases)
+        for (int landscape : {0, 1})
+            for (int fill : {0, 1}) {
+                SCOPED_TRACE(std::string(c.name) + (landscape ? ", landscape" : ", portrait") +
+                             (fill ? ", filled" : ", placed"));
+                open(3, [&](uint64_t &, GDeviceModes &m) {
+                    m.ucxdim = c.ucx;
+                    m.ucydim = c.ucy;
+                    m.landscape = static_cast<int16_t>(landscape);
+                    m.fillpage = static_cast<int16_t>(fill);
+                    m.dcxdim = std::min<int64_t>(c.ucx, 700);
+                    m.dcydim = std::min<int64_t>(c.ucy, 500);
+                    m.dcxpos = m.dcypos = 0;
+                });
+                rect(1, 0, 0, static_cast<short>(dev->modes.dcxdim), static_cast<short>(dev->modes.dcydim));
+                close();
+                pclpic::Raster r;
+                std::string why;
+                ASSERT_TRUE(pclpic::read(read_all(out), r, why)) << why;
+                EXPECT_EQ(r.paper, c.code);
+                double w = 0, h = 0;
+                ASSERT_TRUE(pclpic::paper_inches(r.paper, w, h));
+                EXPECT_TRUE(pclpic::on_paper(r, w, h, 1.0 / 6))
+                    << "raster at " << r.left_dp << "," << r.top_dp << " of " << r.width_dp() << " x "
+                    << r.height_dp() << " decipoints";
+            }
 }
 
 TEST_F(Pcl, LongEqualRowsTakeTwoPairs)
