@@ -300,6 +300,12 @@ int prgraph_gcursor(PrConnection &, vxmsg &m)
         return PR_NO_GRAPH;
     if (pr.run_mode == RUN_TSL_NOWIN)
         return PR_NOT_POSSIBLE;
+    // The point is a click on the canvas.  While the display is not shown
+    // (a client unmapped it, the user iconified it) no one can make one,
+    // and the wait would keep every other client at busy.
+    Widget canvas = dymain_dy_canvas();
+    if (!canvas || !XtIsRealized(canvas) || !prproto_window_viewable(XtWindow(canvas)))
+        return PR_NOT_POSSIBLE;
     double v[3] = {0, 0, 0};
     switch (dygraph_dy_use_cursor_once(g, &v[0], &v[1], &v[2])) {
     case 0:

@@ -33,10 +33,8 @@ std::vector<PrConnection> connections;
 // status 19, busy, and the client sends it again.  Nothing waits behind
 // another client's request.
 bool handling = false;
-// The window this server published, and the value the property had
-// before (another server of the same instance name), given back at the
-// end when its window is still there.
-Window published = 0, published_before = 0;
+// The window this server published (see publish_window).
+Window published = 0;
 
 void say(const std::string &text)
 {
@@ -91,44 +89,87 @@ bool send_ack(Window window, int cid, int status)
     return send_error == 0;
 }
 
-// A window from a one-item XA_WINDOW property of the root window.
-bool read_window_property(Atom property, Window *out)
+// Requests about windows that are not ours (another server's, a client's)
+// fail with BadWindow when the window went meanwhile, and that must not
+// reach Xlib's default handler, which would end the program.  A trap
+// stands around one such request: it takes BadWindow for the requests the
+// call made and nothing else; any other error, and any error of another
+// request, goes to the handler there was.
+class WindowTrap {
+public:
+    explicit WindowTrap(Display *d) : display(d)
+    {
+        // Errors of earlier requests reach the handler there was.
+        XSync(display, False);
+        first = NextRequest(display);
+        outer = active;
+        active = this;
+        previous = XSetErrorHandler(catch_error);
+    }
+    ~WindowTrap()
+    {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        active = outer;
+    }
+    WindowTrap(const WindowTrap &) = delete;
+    WindowTrap &operator=(const WindowTrap &) = delete;
+    // Ends the trapped call: whether its window was gone.
+    bool window_gone()
+    {
+        last = NextRequest(display);
+        XSync(display, False);
+        return gone;
+    }
+
+private:
+    static int catch_error(Display *d, XErrorEvent *e)
+    {
+        WindowTrap *t = active;
+        if (t && e->error_code == BadWindow && e->serial >= t->first && (t->last == 0 || e->serial < t->last)) {
+            t->gone = true;
+            return 0;
+        }
+        return t && t->previous ? t->previous(d, e) : 0;
+    }
+    static inline WindowTrap *active = nullptr;
+    Display *display;
+    WindowTrap *outer = nullptr;
+    XErrorHandler previous = nullptr;
+    unsigned long first = 0, last = 0;
+    bool gone = false;
+};
+
+// The windows of an XA_WINDOW property in format 32 (at most `most`), or
+// none when the property is missing or of another kind.  `w` may be a
+// window that is not ours: it is read under the trap.
+std::vector<Window> read_windows(Window w, Atom property, long most)
 {
+    std::vector<Window> out;
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char *data = nullptr;
-    int r = XGetWindowProperty(pr.display, DefaultRootWindow(pr.display), property, 0, 2, False, XA_WINDOW, &type,
-                               &format, &items, &after, &data);
-    bool ok = r == Success && type == XA_WINDOW && format == 32 && items == 1 && data;
-    if (ok)
-        *out = static_cast<Window>(reinterpret_cast<unsigned long *>(data)[0]);
-    if (data)
+    WindowTrap trap(pr.display);
+    const int r = XGetWindowProperty(pr.display, w, property, 0, most, False, XA_WINDOW, &type, &format, &items,
+                                     &after, &data);
+    const bool gone = trap.window_gone();
+    if (!gone && r == Success && type == XA_WINDOW && format == 32 && data)
+        for (unsigned long i = 0; i < items; i++)
+            out.push_back(static_cast<Window>(reinterpret_cast<unsigned long *>(data)[i]));
+    if (data && r == Success)
         XFree(data);
-    return ok;
+    return out;
 }
 
-// Whether a window exists: asking for its attributes fails with
-// BadWindow for one that is gone, which must not reach Xlib's default
-// handler.
-int window_error = 0;
-int catch_window_error(Display *, XErrorEvent *e)
+// A window from a one-item XA_WINDOW property of the root window.
+bool read_window_property(Atom property, Window *out)
 {
-    window_error = e->error_code;
-    return 0;
-}
-bool window_exists(Window w)
-{
-    if (!w)
+    const std::vector<Window> got = read_windows(DefaultRootWindow(pr.display), property, 2);
+    if (got.size() != 1)
         return false;
-    XSync(pr.display, False);
-    window_error = 0;
-    XErrorHandler previous = XSetErrorHandler(catch_window_error);
-    XWindowAttributes a;
-    const Status got = XGetWindowAttributes(pr.display, w, &a);
-    XSync(pr.display, False);
-    XSetErrorHandler(previous);
-    return got != 0 && window_error == 0;
+    *out = got[0];
+    return true;
 }
 
 // Run mode 6: the client's window from the root window's "VX_CLIENT_ID".
@@ -229,20 +270,68 @@ void tsl_cb(Widget, XtPointer, XEvent *event, Boolean *)
     handle(event->xclient);
 }
 
+// Servers of one instance name: each publishes its window in the root
+// window's property while it runs, and records on its own window, under
+// the same property name, its window followed by the windows of the
+// servers it replaced, newest first (a bounded list).  The record is what
+// tells a running server of this name from a window that is gone or whose
+// id was given to another program.
+constexpr long RECORD_MOST = 32;
+
+// The record on a server's window, its own window first; empty for a
+// window that is gone or is no server's of this name.
+std::vector<Window> server_record(Window w)
+{
+    if (!w)
+        return {};
+    std::vector<Window> r = read_windows(w, window_id_atom, RECORD_MOST);
+    if (r.empty() || r[0] != w)
+        return {};
+    return r;
+}
+
+// Publishes this server's window and records on it the servers it
+// replaces: the one the property names and those that one replaced.
+void publish_window()
+{
+    XGrabServer(pr.display);
+    std::vector<unsigned long> record{published};
+    Window before = 0;
+    if (read_window_property(window_id_atom, &before) && before != published)
+        for (Window w : server_record(before))
+            if (w != published && static_cast<long>(record.size()) < RECORD_MOST)
+                record.push_back(w);
+    XChangeProperty(pr.display, published, window_id_atom, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(record.data()), static_cast<int>(record.size()));
+    unsigned long window = published;
+    XChangeProperty(pr.display, DefaultRootWindow(pr.display), window_id_atom, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&window), 1);
+    XUngrabServer(pr.display);
+    XFlush(pr.display);
+}
+
 // Withdraws the published window, but only while the property still
 // names it: another server of the same instance name that published since
-// keeps its publication.  The window published before this one comes
-// back when it is still there (that server still runs).  The server is
-// grabbed so that no other client changes the property in between.
+// keeps its publication.  The newest of the servers this one replaced
+// that still runs is published in its place.  This server's record goes
+// first, so that no other server ending meanwhile publishes it again.
+// The X server is grabbed so that no other client changes the property
+// in between.
 void withdraw_window()
 {
     XGrabServer(pr.display);
+    const std::vector<Window> record = server_record(published);
+    XDeleteProperty(pr.display, published, window_id_atom);
     Window now = 0;
     if (read_window_property(window_id_atom, &now) && now == published) {
-        if (published_before && published_before != published && window_exists(published_before)) {
-            unsigned long before = published_before;
+        Window running = 0;
+        for (size_t i = 1; i < record.size() && !running; i++)
+            if (record[i] != published && !server_record(record[i]).empty())
+                running = record[i];
+        if (running) {
+            unsigned long w = running;
             XChangeProperty(pr.display, DefaultRootWindow(pr.display), window_id_atom, XA_WINDOW, 32,
-                            PropModeReplace, reinterpret_cast<unsigned char *>(&before), 1);
+                            PropModeReplace, reinterpret_cast<unsigned char *>(&w), 1);
         } else {
             XDeleteProperty(pr.display, DefaultRootWindow(pr.display), window_id_atom);
         }
@@ -270,6 +359,16 @@ void prproto_remove_connection(int cid)
 
 int prproto_connection_count() { return static_cast<int>(connections.size()); }
 
+bool prproto_window_viewable(Window w)
+{
+    if (!w || !pr.display)
+        return false;
+    XWindowAttributes a{};
+    WindowTrap trap(pr.display);
+    const Status got = XGetWindowAttributes(pr.display, w, &a);
+    return !trap.window_gone() && got != 0 && a.map_state == IsViewable;
+}
+
 void prproto_pr_protocol_init(AppData *resources, Widget toplevel)
 {
     pr.resources = resources;
@@ -285,13 +384,8 @@ void prproto_pr_protocol_init(AppData *resources, Widget toplevel)
     connect_atom = XInternAtom(pr.display, "VX_CONNECT_MSG", False);
     notify_atom = XInternAtom(pr.display, "VX_NOTIFY_MSG", False);
     XtAddEventHandler(toplevel, NoEventMask, True, tsl_cb, nullptr);
-    published_before = 0;
-    read_window_property(window_id_atom, &published_before);
-    unsigned long window = XtWindow(toplevel);
-    published = static_cast<Window>(window);
-    XChangeProperty(pr.display, DefaultRootWindow(pr.display), window_id_atom, XA_WINDOW, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char *>(&window), 1);
-    XFlush(pr.display);
+    published = XtWindow(toplevel);
+    publish_window();
     started = true;
 }
 

@@ -41,6 +41,9 @@ int prrequest_handle(PrConnection &c, vxmsg &m, bool *acknowledged);
 void prproto_remove_connection(int cid);
 // The connections left.
 int prproto_connection_count();
+// Whether a window (ours or a client's) is shown: it and every window
+// above it mapped.  False for a window that is gone.
+bool prproto_window_viewable(Window w);
 // Sends the acknowledgement; false when the client's window is gone (the
 // connection is then dropped).
 bool prproto_acknowledge(int cid, Window window, int status);

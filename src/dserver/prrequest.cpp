@@ -95,10 +95,19 @@ int r_dop(PrConnection &, vxmsg &m)
     case 0: return PR_OK;
     case 1: mngraph_mn_new_view(0, 0); return PR_OK;
     case 2: dymain_dy_refresh_display(); return PR_OK;
-    case 3:
-        if (mndy_mn_output_mode() == 1)
-            dygrph_dy_snapshot_display();
-        return PR_OK;
+    case 3: {
+        if (mndy_mn_output_mode() != 1)
+            return PR_OK;
+        // The capture reads the pixels of the window shown: the client's
+        // window in run mode 6, else the canvas.  A window that is not
+        // shown has none, and its capture would be an empty file.
+        Widget canvas = dymain_dy_canvas();
+        const Window client = pr.run_mode == RUN_TSL_NOWIN ? static_cast<Window>(gomain_go_get_wid()) : 0;
+        const Window captured = client ? client : (canvas && XtIsRealized(canvas) ? XtWindow(canvas) : 0);
+        if (!prproto_window_viewable(captured))
+            return PR_NOT_POSSIBLE;
+        return dygrph_dy_snapshot_display() ? PR_OK : PR_NOT_POSSIBLE;
+    }
     case 4: {
         const int printed = mndy_mn_output_mode() == 1 ? dygrph_dy_print_graph(1) : dytab_dy_print_table(0) == 0;
         return printed ? PR_OK : PR_NOT_POSSIBLE;

@@ -34,14 +34,26 @@ struct Server {
     bool running() const { return process && process->pid > 0 && kill(process->pid, 0) == 0; }
 };
 
-// Starts the program with `args` and waits until its window is published.
+// The command line of the program with `args`, run in the directory
+// `cwd` when one is given (where the snapshot writes its file).
+inline std::vector<std::string> command(const std::vector<std::string> &args, const std::string &cwd = "")
+{
+    std::vector<std::string> argv;
+    if (!cwd.empty())
+        argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", cwd};
+    argv.push_back(launcher());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+// Starts the program with `args` (in `cwd` when given) and waits until
+// its window is published.
 inline std::unique_ptr<Server> start(const std::vector<std::string> &args, const std::string &tag,
-                                     vxtest::Options o = {})
+                                     vxtest::Options o = {}, const std::string &cwd = "")
 {
     auto s = std::make_unique<Server>();
     s->instance = "T" + tag + std::to_string(getpid());
-    std::vector<std::string> argv{launcher()};
-    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> argv = command(args, cwd);
     argv.push_back("-displayid");
     argv.push_back(s->instance);
     o.timeout = std::chrono::milliseconds(600000);
@@ -56,6 +68,32 @@ inline std::unique_ptr<Server> start(const std::vector<std::string> &args, const
     }
     s->process.reset(new vxtest::Child(vxtest::start(argv, o)));
     bool up = dpy && vxtest::wait_for([&] { return vxclient::server_window(dpy, s->instance) != 0; }, 120s);
+    if (dpy)
+        XCloseDisplay(dpy);
+    EXPECT_TRUE(up) << s->child().err();
+    return s;
+}
+
+// Starts another server under the instance name of `first` and waits
+// until it has published its window in place of the one published now.
+inline std::unique_ptr<Server> start_beside(const Server &first, const std::vector<std::string> &args)
+{
+    auto s = std::make_unique<Server>();
+    s->instance = first.instance;
+    std::vector<std::string> argv = command(args);
+    argv.push_back("-displayid");
+    argv.push_back(s->instance);
+    vxtest::Options o;
+    o.timeout = std::chrono::milliseconds(600000);
+    Display *dpy = XOpenDisplay(nullptr);
+    const Window before = dpy ? vxclient::server_window(dpy, s->instance) : 0;
+    s->process.reset(new vxtest::Child(vxtest::start(argv, o)));
+    bool up = dpy && vxtest::wait_for(
+                         [&] {
+                             const Window w = vxclient::server_window(dpy, s->instance);
+                             return w != 0 && w != before;
+                         },
+                         120s);
     if (dpy)
         XCloseDisplay(dpy);
     EXPECT_TRUE(up) << s->child().err();

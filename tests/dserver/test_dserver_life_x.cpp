@@ -1,7 +1,8 @@
 // The server's lifecycle and its connections: client ids, a client that
 // leaves, one whose window is gone, one whose segment is gone, the end by
 // SIGTERM (every client told 18, the window property withdrawn, the blob
-// file removed) and by the last client's dterm (acknowledged, then exit 0).
+// file removed) and by the last client's dterm (acknowledged, then exit 0),
+// and servers under one instance name ended in turn.
 
 #include "dserverkit.h"
 
@@ -202,6 +203,62 @@ TEST(DisplayServerLife, TheLastDtermOrAClosedWindowEndsTheServer)
         EXPECT_EQ(vxclient::server_window(a.dpy, server->instance), 0u);
         EXPECT_FALSE(fs::exists(blob));
     }
+}
+
+// Three servers under one instance name, ended two at a time in each
+// order: after each end the newest server still running is the one
+// published (within 10 s) and it serves a new client (its run mode tells
+// which one answered); when the last ends, nothing is left published.
+TEST(DisplayServerLife, OfThreeServersUnderOneNameTheNewestRunningIsFound)
+{
+    struct Case {
+        const char *name;
+        int ends[2];
+    } cases[] = {
+        {"the middle, then the newest", {1, 2}},
+        {"the newest, then the middle", {2, 1}},
+        {"the oldest, then the newest", {0, 2}},
+    };
+    // The middle server runs under -tsledit (run mode 3), the others
+    // under -tsl (2).
+    const std::vector<std::string> args[3] = {{"-tsl", "-nomap"}, {"-tsledit", "-nomap"}, {"-tsl", "-nomap"}};
+    const int modes[3] = {2, 3, 2};
+    Display *dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<dskit::Server> servers[3];
+        Window windows[3] = {};
+        for (int i = 0; i < 3; i++) {
+            servers[i] = i == 0 ? dskit::start(args[0], "three") : dskit::start_beside(*servers[0], args[i]);
+            ASSERT_TRUE(servers[i]->running());
+            windows[i] = vxclient::server_window(dpy, servers[0]->instance);
+        }
+        const std::string name = servers[0]->instance;
+        bool running[3] = {true, true, true};
+        for (const int end : k.ends) {
+            SCOPED_TRACE(testing::Message() << "server " << end << " ended");
+            vxtest::Result r = dskit::stop(*servers[end]);
+            EXPECT_EQ(r.status, 0) << r.err;
+            running[end] = false;
+            int newest = 2;
+            while (!running[newest])
+                newest--;
+            EXPECT_TRUE(vxtest::wait_for([&] { return vxclient::server_window(dpy, name) == windows[newest]; }, 10s))
+                << "published: " << vxclient::server_window(dpy, name) << ", newest running: " << windows[newest];
+            Client c(4096);
+            ASSERT_EQ(c.connect(name), 0);
+            c.clear();
+            c.type(dskit::DSTATUS);
+            EXPECT_EQ(c.request(10s), 0);
+            EXPECT_EQ(c.get32(0), modes[newest]);
+        }
+        for (int i = 0; i < 3; i++)
+            if (running[i])
+                dskit::stop(*servers[i]);
+        EXPECT_TRUE(vxtest::wait_for([&] { return vxclient::server_window(dpy, name) == 0u; }, 10s));
+    }
+    XCloseDisplay(dpy);
 }
 
 }  // namespace

@@ -142,12 +142,13 @@ public:
         ev.data.b[0] = static_cast<char>(as < 0 ? cid : as);
         send(ev);
     }
-    // One request: its status, or -1 when no acknowledgement came.
-    int request()
+    // One request: its status, or -1 when no acknowledgement came within
+    // the bound.
+    int request(std::chrono::seconds bound = std::chrono::seconds(60))
     {
         notify();
         int id = -1, status = -1;
-        if (!wait_ack(&id, &status) || id != cid)
+        if (!wait_ack(&id, &status, bound) || id != cid)
             return -1;
         return status;
     }
