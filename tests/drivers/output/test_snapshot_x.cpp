@@ -64,11 +64,23 @@ TEST(SnapshotX, CapturesTheWindowIntoAnXwdFile)
     EXPECT_EQ(be32(head, 16), 123u);  // width
     EXPECT_EQ(be32(head, 20), 77u);   // height
 
-    // A window that no longer exists: the command fails, and so does the
-    // snapshot.
+    // A window that no longer exists: the capture command fails, so does
+    // the snapshot, and no file is left to pass for a picture.
     XDestroyWindow(d, w);
     XSync(d, False);
-    EXPECT_EQ(GTakeHappySnap(d, w, "gone"), -1);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    setenv("PATH", (src + ":" + path).c_str(), 1);
+    r = GTakeHappySnap(d, w, "gone");
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(r, -1);
+    bool left = false;
+    if (DIR *dd = opendir(dir.c_str())) {
+        while (dirent *e = readdir(dd))
+            left = left || std::string(e->d_name).rfind("gone", 0) == 0;
+        closedir(dd);
+    }
+    EXPECT_FALSE(left);
     XCloseDisplay(d);
 }
 
