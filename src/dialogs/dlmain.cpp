@@ -1,5 +1,5 @@
-// The dialog table, the standard methods and callbacks, placement, titles,
-// catalogue texts by dialog id and the shared builders.
+// The dialog table, the standard methods and callbacks, titles (placement is
+// dlplace.cpp), catalogue texts by dialog id and the shared builders.
 
 #include "dlmain.h"
 

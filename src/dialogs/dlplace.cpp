@@ -173,14 +173,13 @@ static void follow_place(Widget shell, XtPointer, XEvent *event, Boolean *)
     default:
         return;
     }
-    XWindowAttributes a{};
-    if (event->type == ReparentNotify || !XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &a) ||
-        a.map_state != IsViewable)
+    // (The shell's own window, asked of the server: the toolkit's idea of
+    // its place may wait for a notice still to come.)
+    XRectangle r{};
+    if (event->type == ReparentNotify || !shown_rect(shell, r))
         return;
-    Position x = 0, y = 0;
-    XtTranslateCoords(shell, 0, 0, &x, &y);
-    kept.x = x - kept.frame_left;
-    kept.y = y - kept.frame_top;
+    kept.x = r.x - kept.frame_left;
+    kept.y = r.y - kept.frame_top;
     kept.known = true;
 }
 

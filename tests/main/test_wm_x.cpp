@@ -58,11 +58,7 @@ protected:
         if (Window doz = titled(dpy, "DOZ Query")) {
             ASSERT_TRUE(close_window(doz, "Escape"));
         }
-        // (Its part on the screen: the frame may push the window past an edge.)
-        Rect canvas = biggest_inside(dpy, display);
-        const Rect s = screen();
-        canvas.w = std::min(canvas.x + canvas.w, s.w) - canvas.x;
-        canvas.h = std::min(canvas.y + canvas.h, s.h) - canvas.y;
+        const Rect canvas = biggest_inside(dpy, display);
         const std::vector<unsigned long> empty = pixels(dpy, canvas);
         type_keys(display, {"ctrl+g"});
         ASSERT_TRUE(vxtest::wait_for([&] { return pixels(dpy, canvas) != empty; }, 30s)) << "no graph drawn";
