@@ -91,6 +91,14 @@ static Widget asking_window(Widget dialog)
 // the window that asked for it then: a dialog that the toolkit would place
 // (position mode 0) opens there again when the same window asks, following
 // the window when it has moved.
+// How far a window manager's frame reaches out of a shell on each side.
+struct FrameExtents {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+// The last frame measured round any dialog: what a dialog not yet framed
+// will most likely get.
+static FrameExtents last_frame;
+
 struct KeptPlace {
     Widget asker = nullptr;  // null: dx, dy are root coordinates
     int dx = 0, dy = 0;
@@ -99,8 +107,8 @@ struct KeptPlace {
     // followed from the shell's own notices while it is shown.
     bool known = false;
     int x = 0, y = 0;
-    // How far a window manager's frame reaches left of and above the shell.
-    int frame_left = 0, frame_top = 0;
+    FrameExtents frame;  // its last frame (none without a window manager)
+    bool framed = false;
 };
 static std::map<Widget, KeptPlace> kept_places;
 
@@ -119,8 +127,8 @@ static void forget_asker_cb(Widget asker, XtPointer, XtPointer)
 // The frame a window manager put the shell in, measured from the shell: the
 // frame belongs to the window manager, which may destroy it at any moment
 // (it does as the dialog goes down), so it is read under an error trap and
-// a frame gone meanwhile leaves the last measure.  A shell straight on the
-// root has none.
+// a frame gone meanwhile leaves the last measure, as does a shell put back
+// on the root as it goes down.
 static void measure_frame(Widget shell, KeptPlace &kept)
 {
     Display *d = XtDisplay(shell);
@@ -137,18 +145,20 @@ static void measure_frame(Widget shell, KeptPlace &kept)
             break;
         top = parent;
     }
-    if (top == w) {
-        kept.frame_left = kept.frame_top = 0;
+    if (top == w)
         return;
-    }
     Window root = 0, child = 0;
     int fx = 0, fy = 0, sx = 0, sy = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
+    XWindowAttributes a{};
     if (!XGetGeometry(d, top, &root, &fx, &fy, &width, &height, &border, &depth) ||
-        !XTranslateCoordinates(d, w, root, 0, 0, &sx, &sy, &child) || trap.lost())
+        !XTranslateCoordinates(d, w, root, 0, 0, &sx, &sy, &child) || !XGetWindowAttributes(d, w, &a) ||
+        trap.lost())
         return;
-    kept.frame_left = sx - fx;
-    kept.frame_top = sy - fy;
+    const int outer_w = static_cast<int>(width + 2 * border), outer_h = static_cast<int>(height + 2 * border);
+    kept.frame = {sx - fx, sy - fy, fx + outer_w - (sx + a.width), fy + outer_h - (sy + a.height)};
+    kept.framed = true;
+    last_frame = kept.frame;
 }
 
 // Follows where a dialog's shell stands: the user (through a window manager)
@@ -178,8 +188,8 @@ static void follow_place(Widget shell, XtPointer, XEvent *event, Boolean *)
     XRectangle r{};
     if (event->type == ReparentNotify || !shown_rect(shell, r))
         return;
-    kept.x = r.x - kept.frame_left;
-    kept.y = r.y - kept.frame_top;
+    kept.x = r.x - kept.frame.left;
+    kept.y = r.y - kept.frame.top;
     kept.known = true;
 }
 
@@ -300,6 +310,12 @@ static void position_map_cb(Widget w, XtPointer, XtPointer)
         note_asker(shell, asking);
     if (mode == 0)
         return;
+    // Under a window manager the place asked for is that of the frame, and
+    // the frame too must lie on the screen.
+    kept = shell ? kept_places.find(shell) : kept_places.end();
+    const FrameExtents f = kept != kept_places.end() && kept->second.framed ? kept->second.frame : last_frame;
+    width = static_cast<Dimension>(width + std::max(0, f.left) + std::max(0, f.right));
+    height = static_cast<Dimension>(height + std::max(0, f.top) + std::max(0, f.bottom));
     Screen *screen = XtScreen(w);
     if (!dlmain_place_dialog(mode, x, y, width, height, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y))
         return;
