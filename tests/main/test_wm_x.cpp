@@ -119,6 +119,22 @@ TEST_F(UnderWindowManager, DialogTableOpenedAndClosedTenTimes)
     }
 }
 
+// Each of the display window's graph formatting dialogs closed (twice).
+TEST_F(UnderWindowManager, FormatDialogsClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(start("wm-format"));
+    const Accelerator formats[] = {
+        {false, "shift+g", "graph kind"},   {false, "shift+a", "axes"},          {false, "shift+t", "titles"},
+        {false, "shift+o", "overlays"},     {false, "shift+f", "fonts"},         {false, "shift+l", "layout"},
+        {false, "shift+m", "misc"},         {false, "shift+y", "multiple y"},    {false, "shift+k", "legend"},
+        {false, "shift+s", "legend text"},  {false, "shift+c", "colour bar"},    {false, "shift+r", "thresholds"},
+        {false, "shift+p", "graph options"}, {false, "shift+i", "implicit axes"}, {false, "shift+b", "background"},
+    };
+    for (const Accelerator &a : formats) {
+        ASSERT_NO_FATAL_FAILURE(open_and_close(a, 2));
+    }
+}
+
 // The DOZ dialog opened and closed twenty times.
 TEST_F(UnderWindowManager, DozDialogOpenedAndClosedTwentyTimes)
 {
