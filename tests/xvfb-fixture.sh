@@ -3,6 +3,10 @@
 # free display number itself (-displayfd), so runs never collide.  The
 # third argument is the screen (default 1280x1024x24); further arguments
 # go to the server (-cc 0: a StaticGray default visual).
+#   xvfb-fixture.sh wm <state> <probe>
+# then starts a reparenting window manager (twm, on a private configuration:
+# no user's file is read) on that server and waits, bounded, until the probe
+# (tests/support/wmready.cpp) sees it frame a window; stop ends it first.
 set -e
 action=$1 state=$2 screen=${3:-1280x1024x24}
 shift $(( $# < 3 ? $# : 3 ))
@@ -23,7 +27,25 @@ start)
     if [ -z "$num" ]; then echo "Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; fi
     echo ":$num" >"$state/display"
     ;;
+wm)
+    probe=$screen
+    rm -f "$state/wm-pid"
+    # Windows go where their programs ask, else anywhere: no outline for a
+    # user to drag out.
+    printf '%s\n' RandomPlacement 'UsePPosition "on"' NoGrabServer >"$state/twmrc"
+    DISPLAY=$(cat "$state/display") HOME=$state LANG=C LC_ALL=C \
+        twm -f "$state/twmrc" >"$state/wm.log" 2>&1 &
+    echo $! >"$state/wm-pid"
+    if ! DISPLAY=$(cat "$state/display") "$probe" 30; then
+        echo "twm did not take the screen" >&2; cat "$state/wm.log" >&2
+        kill "$(cat "$state/wm-pid")" 2>/dev/null || true
+        rm -f "$state/wm-pid"
+        exit 1
+    fi
+    ;;
 stop)
+    if [ -f "$state/wm-pid" ]; then kill "$(cat "$state/wm-pid")" 2>/dev/null || true; fi
+    rm -f "$state/wm-pid"
     if [ -f "$state/pid" ]; then kill "$(cat "$state/pid")" 2>/dev/null || true; fi
     rm -f "$state/pid" "$state/display"
     ;;

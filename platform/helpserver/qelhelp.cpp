@@ -13,6 +13,7 @@
 
 #include "vxcat.h"
 #include "vxmsg.h"
+#include "xtrap.h"
 
 #include <Xm/Form.h>
 #include <Xm/Label.h>
@@ -105,14 +106,6 @@ long read_long_property(Atom prop, Atom want_type)
     return value;
 }
 
-bool bad_window = false;
-int note_bad_window(Display *, XErrorEvent *ev)
-{
-    if (ev->error_code == BadWindow)
-        bad_window = true;
-    return 0;
-}
-
 // True when a live server has already made its window public.
 bool other_server_running()
 {
@@ -121,14 +114,10 @@ bool other_server_running()
     Window w = static_cast<Window>(read_long_property(a_target, XA_WINDOW));
     if (w == 0)
         return false;
-    XSync(dpy, False);
-    bad_window = false;
-    XErrorHandler old = XSetErrorHandler(note_bad_window);
+    XErrorTrap trap(dpy);
     XWindowAttributes attr;
     Status ok = XGetWindowAttributes(dpy, w, &attr);
-    XSync(dpy, False);
-    XSetErrorHandler(old);
-    return ok && !bad_window;
+    return ok && !trap.lost();
 }
 
 // A window's frame in root coordinates; false when the window is gone.
@@ -139,17 +128,13 @@ struct Rect {
 
 bool root_rect(Window w, Rect &r)
 {
-    XSync(dpy, False);
-    bad_window = false;
-    XErrorHandler old = XSetErrorHandler(note_bad_window);
+    XErrorTrap trap(dpy);
     XWindowAttributes attr;
     Window child = 0;
     int x = 0, y = 0;
-    bool ok = XGetWindowAttributes(dpy, w, &attr) && !bad_window &&
+    bool ok = XGetWindowAttributes(dpy, w, &attr) && !trap.lost() &&
               XTranslateCoordinates(dpy, w, root, 0, 0, &x, &y, &child);
-    XSync(dpy, False);
-    XSetErrorHandler(old);
-    if (!ok || bad_window)
+    if (!ok || trap.lost())
         return false;
     r = {x, y, attr.width, attr.height};
     return true;
@@ -192,8 +177,7 @@ Window frame_of(Window w)
 std::vector<Rect> shown_windows(Window asker)
 {
     std::vector<Rect> out;
-    XSync(dpy, False);
-    XErrorHandler old = XSetErrorHandler(note_bad_window);
+    XErrorTrap trap(dpy);
     Window own = frame_of(asker), r = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     if (XQueryTree(dpy, root, &r, &parent, &children, &n)) {
@@ -208,8 +192,6 @@ std::vector<Rect> shown_windows(Window asker)
         if (children)
             XFree(children);
     }
-    XSync(dpy, False);
-    XSetErrorHandler(old);
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "vxcat.h"
 #include "vxmsg.h"
+#include "xtrap.h"
 
 #include <Xm/Xm.h>
 #include <X11/Xatom.h>
@@ -130,31 +131,16 @@ int find_entry(Widget w)
 
 // ---- X helpers -----------------------------------------------------------------
 
-bool bad_window_seen = false;
-XErrorHandler previous_handler = nullptr;
-
-int swallow_bad_window(Display *dpy, XErrorEvent *ev)
-{
-    if (ev->error_code == BadWindow) {
-        bad_window_seen = true;
-        return 0;
-    }
-    return previous_handler ? previous_handler(dpy, ev) : 0;
-}
-
+// The server's window is another program's: it may be gone by the time it
+// is asked about.
 bool window_valid(Window w)
 {
     if (w == 0)
         return false;
-    XSync(cdata.help_display, False);
-    bad_window_seen = false;
-    previous_handler = XSetErrorHandler(swallow_bad_window);
+    XErrorTrap trap(cdata.help_display);
     XWindowAttributes attr;
     Status ok = XGetWindowAttributes(cdata.help_display, w, &attr);
-    XSync(cdata.help_display, False);
-    XSetErrorHandler(previous_handler);
-    previous_handler = nullptr;
-    return ok != 0 && !bad_window_seen;
+    return ok != 0 && !trap.lost();
 }
 
 bool server_started()
@@ -398,8 +384,14 @@ void send_request(int id, Widget asker = nullptr)
     Window from = asking_window(asker);
     ev.xclient.data.s[1] = static_cast<short>(from & 0xffff);
     ev.xclient.data.s[2] = static_cast<short>((from >> 16) & 0xffff);
+    // The server may end between the check and the request.
+    XErrorTrap trap(cdata.help_display);
     XSendEvent(cdata.help_display, win, False, NoEventMask, &ev);
-    XFlush(cdata.help_display);
+    if (trap.lost()) {
+        report(HLP_WINDOW_INVALID);
+        clear_started();
+        server_window = 0;
+    }
 }
 
 // The registered gadget of a window that holds the point, if any.

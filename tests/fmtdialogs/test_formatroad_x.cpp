@@ -33,6 +33,32 @@ namespace fs = std::filesystem;
 
 DialogRecord *dialog() { return &dlmain_dialogs[DL_GRAPH_FORMAT]; }
 
+// True when a box shows at root (x, y): its window there, or, under a window
+// manager, the frame the manager put its shell in (a position asked for
+// places the frame).
+bool box_at(Widget box, int x, int y)
+{
+    int bx = 0, by = 0;
+    dl_root_origin(box, bx, by);
+    if (bx == x && by == y)
+        return true;
+    Display *d = XtDisplay(box);
+    Window w = XtWindow(XtParent(box)), root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    while (XQueryTree(d, w, &root, &parent, &children, &n) && parent && parent != root) {
+        if (children)
+            XFree(children);
+        children = nullptr;
+        w = parent;
+    }
+    if (children)
+        XFree(children);
+    int fx = 0, fy = 0;
+    unsigned fw = 0, fh = 0, border = 0, depth = 0;
+    return w != XtWindow(XtParent(box)) && XGetGeometry(d, w, &root, &fx, &fy, &fw, &fh, &border, &depth) &&
+           fx == x && fy == y;
+}
+
 // Every probed point of the first dataset: its pixel shows `colour`.
 int points_in(const Picture &p, GoGraph *g, long colour)
 {
@@ -95,12 +121,9 @@ TEST_F(FormatRoad, ColourAndKindChangedSavedAndLoadedAndABadKindRefused)
     vxdl::click(row0.colour);
     Widget box = dlbox_box(FD_STYLE_COLOUR);
     ASSERT_TRUE(vxdl::pump_until([&] { return shown(box); }));
-    int bx = 0, by = 0, x = 0, y = 0;
+    int bx = 0, by = 0;
     dl_root_origin(row0.colour, bx, by);
-    ASSERT_TRUE(vxdl::pump_until([&] {
-        dl_root_origin(box, x, y);
-        return x == bx && y == by;
-    }));
+    ASSERT_TRUE(vxdl::pump_until([&] { return box_at(box, bx, by); }));
     Widget colour2 = vxdl::nth(box, "styleB", 1);
     ASSERT_TRUE(vxdl::wait_viewable(colour2));
 

@@ -221,10 +221,22 @@ inline Window text_line(Display *dpy, Window w, int depth = 0)
     return best;
 }
 
-// The screen's pixels in `r`.
-inline std::vector<unsigned long> pixels(Display *dpy, const Rect &r)
+// The part of `r` on the screen (a window manager's frame may push a
+// window past an edge).
+inline Rect on_screen(Display *dpy, const Rect &r)
 {
+    const int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
+    const int x = std::max(r.x, 0), y = std::max(r.y, 0);
+    return {x, y, std::max(0, std::min(r.x + r.w, sw) - x), std::max(0, std::min(r.y + r.h, sh) - y)};
+}
+
+// The screen's pixels in `r` (its part on the screen).
+inline std::vector<unsigned long> pixels(Display *dpy, const Rect &in)
+{
+    const Rect r = on_screen(dpy, in);
     std::vector<unsigned long> out;
+    if (r.w <= 0 || r.h <= 0)
+        return out;
     XImage *im = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
     if (!im)
         return out;
@@ -305,7 +317,7 @@ struct Image {
     }
 };
 
-inline Image grab(Display *dpy, const Rect &r) { return {r, pixels(dpy, r)}; }
+inline Image grab(Display *dpy, const Rect &r) { return {on_screen(dpy, r), pixels(dpy, r)}; }
 
 // The headers of the tables the rectangle shows, top to bottom.
 inline std::vector<Header> headers(Display *dpy, const Rect &view)
@@ -357,9 +369,9 @@ inline std::vector<Header> headers(Display *dpy, const Rect &view)
                     h.edges.push_back(x);
             }
             for (int &e : h.edges)
-                e += view.x;
-            h.top += view.y;
-            h.bottom += view.y;
+                e += im.at.x;
+            h.top += im.at.y;
+            h.bottom += im.at.y;
             if (h.edges.size() >= 2)
                 found.push_back(h);
             i = j;

@@ -393,13 +393,24 @@ QueryObject *column(const char *table, const char *name)
 }
 
 // The query window is the topmost window at a root position (no dialog
-// lies over it there).
+// lies over it there): the window itself, or under a window manager the
+// frame it was put in.
 bool query_window_at(int rx, int ry)
 {
     Window child = 0;
     int x = 0, y = 0;
     XTranslateCoordinates(dpy(), DefaultRootWindow(dpy()), DefaultRootWindow(dpy()), rx, ry, &x, &y, &child);
-    return child == XtWindow(toplevel);
+    Window top = XtWindow(toplevel), root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    while (XQueryTree(dpy(), top, &root, &parent, &children, &n) && parent && parent != root) {
+        if (children)
+            XFree(children);
+        children = nullptr;
+        top = parent;
+    }
+    if (children)
+        XFree(children);
+    return child == top;
 }
 
 void click_object(QueryObject *o)
