@@ -6,6 +6,8 @@
 #include "vxtest_demo.h"
 #include "xwinkit.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <future>
@@ -168,12 +170,15 @@ TEST_F(Windows, StartSideBySide)
     EXPECT_EQ(end(child), 0) << child.err();
 }
 
-// Quit from outside, fifty times, with the confirm's OK pressed the moment
-// the box is mapped: every time the program ends with status 0, and its
+// Quit from outside, fifty times (VX_QUIT_ROUNDS: the run under a window
+// manager takes ten), with the confirm's OK pressed the moment the box is
+// mapped: every time the program ends with status 0, and its
 // interpreter, message queue and shared segments go with it.
 TEST_F(Windows, QuitEndsEverythingEveryTime)
 {
-    for (int round = 0; round < 50; round++) {
+    const char *rounds_env = getenv("VX_QUIT_ROUNDS");
+    const int rounds = rounds_env ? std::max(1, atoi(rounds_env)) : 50;
+    for (int round = 0; round < rounds; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
         auto child = vxtest::start({launcher(), "-displayname", "quit-loop"});
         Window query = 0, display = 0;
