@@ -641,7 +641,10 @@ void draw_labels(const LabelJob &j)
 
     const bool right = j.vertical && j.axis >= 0 && !gomy_go_multiy_axis_on_left(g, j.axis);
     const int axis_type = j.vertical ? (j.twodz ? 2 : 1) : 0;
-    go_set_label_angle_and_org(g, dirs[j.vertical ? (j.twodz ? 2 : 1) : 0] / 64, axis_type, j.vertical ? j.axis : -1);
+    // The vertical axis of a 2-D graph lies along the canvas's second
+    // axis, the z data's too (a 2-D canvas gives its z axis no direction:
+    // the z labels were centred on their axis line).
+    go_set_label_angle_and_org(g, dirs[j.vertical ? 1 : 0] / 64, axis_type, j.vertical ? j.axis : -1);
     bool outward;
     if (!j.vertical)
         outward = j.axis_mode == 1 || j.axis_mode == 3 || j.axis_mode == 4 || j.axis_mode == 5;
@@ -699,12 +702,23 @@ void draw_labels(const LabelJob &j)
             put(labels[i].pos, labels[i].text.c_str());
     } else {
         const std::vector<double> divs = divisions(&own->scale, scale_GetNumDivs(&own->scale));
+        // Where the other axis crosses inside the plot (axes through the
+        // middle of the data) its line runs through the label there.
+        double crossing = std::nan("");
+        if (!g->multiy && !f.zoomed && iprop(g, GP_DRAWAXES, j.vertical ? 0 : 1, 1)) {
+            const double across_first = j.vertical ? f.hf : f.vf, across_last = j.vertical ? f.hl : f.vl;
+            const double across_org = j.vertical ? f.horg : f.vorg, own_org = j.vertical ? f.vorg : f.horg;
+            if (std::min(across_first, across_last) < across_org && !same(across_org, across_first, span))
+                crossing = own_org;
+        }
         std::vector<Placed> labels;
         for (size_t i = 0; i < divs.size(); i++) {
             const double pos = forward(own, divs[i] + shift);
             if (!within(pos, lo, hi, span))
                 continue;
             if (skip_top && i + 1 == divs.size())
+                continue;
+            if (!std::isnan(crossing) && same(pos, crossing, span))
                 continue;
             double value = divs[i];
             format_GFormatLabel(label, &value, type->type);

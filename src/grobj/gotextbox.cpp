@@ -21,10 +21,11 @@ void put_text(GCanvasRecord *c, double x, double y, const char *text)
     GPutText(c, &v, text);
 }
 
-// A text's box in device units.
+// A text's box in device units.  Boxes that share an edge meet too: two
+// texts standing on each other read as one.
 struct TextBox {
     double x0, y0, x1, y1;
-    bool meets(const TextBox &o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool meets(const TextBox &o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
 };
 
 // The boxes of the labels put on each canvas since its drawing began, so
@@ -150,11 +151,14 @@ void goaxes_put_clear(GCanvasRecord *c, double x, double y, const char *text, bo
         for (const TextBox &o : taken) {
             if (!b.meets(o))
                 continue;
+            // Up (or right) past the other's top, or down past its bottom,
+            // a unit clear: two that only touch are moved apart too.
             const double up = hi(o) - lo(b), down = lo(o) - hi(b);
-            const double move = std::fabs(up) <= std::fabs(down) ? up : down;
+            const bool go_up = std::fabs(up) <= std::fabs(down);
+            const double move = go_up ? up : down;
             if (std::fabs(move) > 0.5 * extent || moved)
                 return;
-            move_label(c, a, move + (move > 0 ? 1 : -1), text, x, y, b);
+            move_label(c, a, go_up ? move + 1 : move - 1, text, x, y, b);
             moved = true;
             break;
         }
