@@ -21,11 +21,18 @@ void put_text(GCanvasRecord *c, double x, double y, const char *text)
     GPutText(c, &v, text);
 }
 
-// A text's box in device units.  Boxes that share an edge meet too: two
-// texts standing on each other read as one.
+// Texts whose boxes stand fewer device units apart than this meet: two
+// that touch read as one, and a stroke text's ink may stand a unit off its
+// measured box.
+constexpr double CLEARANCE = 3;
+
+// A text's box in device units.
 struct TextBox {
     double x0, y0, x1, y1;
-    bool meets(const TextBox &o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    bool meets(const TextBox &o) const
+    {
+        return x0 < o.x1 + CLEARANCE && o.x0 < x1 + CLEARANCE && y0 < o.y1 + CLEARANCE && o.y0 < y1 + CLEARANCE;
+    }
 };
 
 // The boxes of the labels put on each canvas since its drawing began, so
@@ -152,13 +159,13 @@ void goaxes_put_clear(GCanvasRecord *c, double x, double y, const char *text, bo
             if (!b.meets(o))
                 continue;
             // Up (or right) past the other's top, or down past its bottom,
-            // a unit clear: two that only touch are moved apart too.
+            // and the clearance beyond: two that only touch move apart too.
             const double up = hi(o) - lo(b), down = lo(o) - hi(b);
             const bool go_up = std::fabs(up) <= std::fabs(down);
             const double move = go_up ? up : down;
             if (std::fabs(move) > 0.5 * extent || moved)
                 return;
-            move_label(c, a, go_up ? move + 1 : move - 1, text, x, y, b);
+            move_label(c, a, go_up ? move + CLEARANCE : move - CLEARANCE, text, x, y, b);
             moved = true;
             break;
         }
@@ -184,8 +191,10 @@ bool goaxes_put_if_clear(GCanvasRecord *c, double x, double y, const char *text,
         if (ok) {
             const double x0 = gvector_GGetValue(&out, 0, 0), y0 = gvector_GGetValue(&out, 0, 1),
                          x1 = gvector_GGetValue(&out, 1, 0), y1 = gvector_GGetValue(&out, 1, 1);
-            // A device unit of slack: the frame's own line is rounded.
-            plot = {std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+            // Two device units inside the frame: a value on the frame's
+            // line (or the axis line there) would touch it, and a stroke
+            // text's ink may stand a unit off its measure.
+            plot = {std::min(x0, x1) + 2, std::min(y0, y1) + 2, std::max(x0, x1) - 2, std::max(y0, y1) - 2};
         }
         gvector_GFreeVectorData(&out);
         if (!ok)
