@@ -43,6 +43,51 @@ std::vector<std::pair<const GCanvasRecord *, std::vector<TextBox>>> &drawn_boxes
     return all;
 }
 
+// Lines of this drawing that texts keep off (device points a to b): the
+// box axes of a 3-D graph.
+struct Line {
+    double ax, ay, bx, by;
+    // Whether the line reaches into the box widened by the clearance
+    // (clipped against it).
+    bool crosses(const TextBox &b) const
+    {
+        double t0 = 0, t1 = 1;
+        const double dx = bx - ax, dy = by - ay;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {ax - (b.x0 - CLEARANCE), b.x1 + CLEARANCE - ax, ay - (b.y0 - CLEARANCE),
+                             b.y1 + CLEARANCE - ay};
+        for (int e = 0; e < 4; e++) {
+            if (p[e] == 0) {
+                if (q[e] < 0)
+                    return false;
+                continue;
+            }
+            const double t = q[e] / p[e];
+            if (p[e] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+        }
+        return t0 <= t1;
+    }
+};
+
+std::vector<std::pair<const GCanvasRecord *, std::vector<Line>>> &kept_off_lines()
+{
+    static std::vector<std::pair<const GCanvasRecord *, std::vector<Line>>> all;
+    return all;
+}
+
+std::vector<Line> &lines_of(const GCanvasRecord *c)
+{
+    auto &all = kept_off_lines();
+    for (auto &[canvas, lines] : all)
+        if (canvas == c)
+            return lines;
+    all.push_back({c, {}});
+    return all.back().second;
+}
+
 std::vector<TextBox> &boxes_of(const GCanvasRecord *c)
 {
     auto &all = drawn_boxes();
@@ -220,11 +265,35 @@ bool goaxes_put_if_clear(GCanvasRecord *c, double x, double y, const char *text,
     return true;
 }
 
+bool goaxes_put_if_clear_3d(GCanvasRecord *c, const double at[3], const char *text)
+{
+    double p[3] = {at[0], at[1], at[2]};
+    GVector v{GV_DOUBLE, 0, 3, 1, {p, nullptr, nullptr}};
+    short k[8];
+    if (GGetTextLimits(c, text, &v, k) == 0) {
+        const auto [x0, x1] = std::minmax({k[0], k[2], k[4], k[6]});
+        const auto [y0, y1] = std::minmax({k[1], k[3], k[5], k[7]});
+        const double box[4] = {double(x0), double(y0), double(x1), double(y1)};
+        if (!goaxes_box_is_clear(c, box))
+            return false;
+        goaxes_take_box(c, box);
+    }
+    GPutText(c, &v, text);
+    return true;
+}
+
 bool goaxes_box_is_clear(const GCanvasRecord *canvas, const double box[4])
 {
     const TextBox b{box[0], box[1], box[2], box[3]};
     const std::vector<TextBox> &taken = boxes_of(canvas);
-    return std::none_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o); });
+    const std::vector<Line> &lines = lines_of(canvas);
+    return std::none_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o); }) &&
+           std::none_of(lines.begin(), lines.end(), [&](const Line &l) { return l.crosses(b); });
+}
+
+void goaxes_keep_off_line(const GCanvasRecord *canvas, const double from[2], const double to[2])
+{
+    lines_of(canvas).push_back(Line{from[0], from[1], to[0], to[1]});
 }
 
 bool goaxes_canvas_box(GCanvasRecord *canvas, double box[4])
@@ -260,4 +329,5 @@ void goaxes_forget_text_boxes(const GCanvasRecord *canvas)
 {
     auto &all = drawn_boxes();
     std::erase_if(all, [canvas](const auto &entry) { return entry.first == canvas; });
+    std::erase_if(kept_off_lines(), [canvas](const auto &entry) { return entry.first == canvas; });
 }
