@@ -1417,7 +1417,7 @@ void goaxes_go_draw_3d_division_labels(GoGraph *graph)
             out.count == 2) {
             for (int i = 0; i < 4; i++)
                 dc[i] = gvector_GGetValue(&out, i / 2, i % 2);
-            goaxes_keep_off_line(c, dc, dc + 2);
+            goaxes_keep_off_line(c, dc, dc + 2, a);
         }
         gvector_GFreeVectorData(&out);
     }
@@ -1438,7 +1438,7 @@ void goaxes_go_draw_3d_division_labels(GoGraph *graph)
             std::array<double, 3> p = labels[i].at;
             for (int step = 0; step <= (end ? 5 : 0); step++) {
                 p[a] = labels[i].at[a] + 0.1 * step * towards;
-                if (goaxes_put_if_clear_3d(c, p.data(), labels[i].text.c_str()))
+                if (goaxes_put_if_clear_3d(c, p.data(), labels[i].text.c_str(), a))
                     break;
             }
         }

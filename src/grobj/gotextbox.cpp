@@ -29,9 +29,9 @@ constexpr double CLEARANCE = 3;
 // A text's box in device units.
 struct TextBox {
     double x0, y0, x1, y1;
-    bool meets(const TextBox &o) const
+    bool meets(const TextBox &o, double clear = CLEARANCE) const
     {
-        return x0 < o.x1 + CLEARANCE && o.x0 < x1 + CLEARANCE && y0 < o.y1 + CLEARANCE && o.y0 < y1 + CLEARANCE;
+        return x0 < o.x1 + clear && o.x0 < x1 + clear && y0 < o.y1 + clear && o.y0 < y1 + clear;
     }
 };
 
@@ -44,9 +44,10 @@ std::vector<std::pair<const GCanvasRecord *, std::vector<TextBox>>> &drawn_boxes
 }
 
 // Lines of this drawing that texts keep off (device points a to b): the
-// box axes of a 3-D graph.
+// box axes of a 3-D graph, each with its axis.
 struct Line {
     double ax, ay, bx, by;
+    int axis;
     // Whether the line reaches into the box widened by the clearance
     // (clipped against it).
     bool crosses(const TextBox &b) const
@@ -265,7 +266,7 @@ bool goaxes_put_if_clear(GCanvasRecord *c, double x, double y, const char *text,
     return true;
 }
 
-bool goaxes_put_if_clear_3d(GCanvasRecord *c, const double at[3], const char *text)
+bool goaxes_put_if_clear_3d(GCanvasRecord *c, const double at[3], const char *text, int axis)
 {
     double p[3] = {at[0], at[1], at[2]};
     GVector v{GV_DOUBLE, 0, 3, 1, {p, nullptr, nullptr}};
@@ -273,10 +274,15 @@ bool goaxes_put_if_clear_3d(GCanvasRecord *c, const double at[3], const char *te
     if (GGetTextLimits(c, text, &v, k) == 0) {
         const auto [x0, x1] = std::minmax({k[0], k[2], k[4], k[6]});
         const auto [y0, y1] = std::minmax({k[1], k[3], k[5], k[7]});
-        const double box[4] = {double(x0), double(y0), double(x1), double(y1)};
-        if (!goaxes_box_is_clear(c, box))
+        const TextBox b{double(x0), double(y0), double(x1), double(y1)};
+        const std::vector<TextBox> &taken = boxes_of(c);
+        const std::vector<Line> &lines = lines_of(c);
+        // Its own axis's line is left out: turned labels' boxes reach
+        // back over it where their ink does not.
+        if (std::any_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o); }) ||
+            std::any_of(lines.begin(), lines.end(), [&](const Line &l) { return l.axis != axis && l.crosses(b); }))
             return false;
-        goaxes_take_box(c, box);
+        boxes_of(c).push_back(b);
     }
     GPutText(c, &v, text);
     return true;
@@ -284,16 +290,17 @@ bool goaxes_put_if_clear_3d(GCanvasRecord *c, const double at[3], const char *te
 
 bool goaxes_box_is_clear(const GCanvasRecord *canvas, const double box[4])
 {
+    // The caller's box carries its own margin (a title's).
     const TextBox b{box[0], box[1], box[2], box[3]};
     const std::vector<TextBox> &taken = boxes_of(canvas);
     const std::vector<Line> &lines = lines_of(canvas);
-    return std::none_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o); }) &&
+    return std::none_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o, 0); }) &&
            std::none_of(lines.begin(), lines.end(), [&](const Line &l) { return l.crosses(b); });
 }
 
-void goaxes_keep_off_line(const GCanvasRecord *canvas, const double from[2], const double to[2])
+void goaxes_keep_off_line(const GCanvasRecord *canvas, const double from[2], const double to[2], int axis)
 {
-    lines_of(canvas).push_back(Line{from[0], from[1], to[0], to[1]});
+    lines_of(canvas).push_back(Line{from[0], from[1], to[0], to[1], axis});
 }
 
 bool goaxes_canvas_box(GCanvasRecord *canvas, double box[4])

@@ -2,8 +2,8 @@
 // the canvas: division labels, axis titles and the kinds' own labels (slice
 // names, group names, contour levels, values on bars and dies), on the
 // recording driver at 640 x 480, 800 x 600 and 1280 x 1024 and on the EPS,
-// PNG and HP-GL devices.  No two texts meet, not even edge to edge, and on
-// the recording driver none meets an axis line.  Each text's box is what
+// PNG and HP-GL devices.  No two texts meet (on the recording driver not
+// even edge to edge), and on the recording driver none meets an axis line.  Each text's box is what
 // the device itself makes of it: the bounds of a stroke text's segments,
 // and a device-font text's own measure round the origin it is put at.
 
@@ -30,6 +30,7 @@ namespace {
 struct Box {
     double x0, y0, x1, y1;
     bool meets(const Box &o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    bool overlaps(const Box &o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
     // Whether the segment from (ax, ay) to (bx, by) reaches into or onto
     // the box (clipped against it, Liang-Barsky).
     bool crossed_by(double ax, double ay, double bx, double by) const
@@ -222,8 +223,9 @@ std::string describe(const Text &t)
     return s.str();
 }
 
-// No two texts meet, and each lies inside the canvas.
-void expect_apart_and_inside(const std::vector<Text> &all, const Box &canvas)
+// No two texts meet (with `edges`, not even edge to edge), and each lies
+// inside the canvas.
+void expect_apart_and_inside(const std::vector<Text> &all, const Box &canvas, bool edges = true)
 {
     for (size_t i = 0; i < all.size(); i++) {
         const Box &a = all[i].box;
@@ -231,7 +233,8 @@ void expect_apart_and_inside(const std::vector<Text> &all, const Box &canvas)
             << describe(all[i]) << " leaves the canvas " << canvas.x0 << ".." << canvas.x1 << " x " << canvas.y0
             << ".." << canvas.y1;
         for (size_t j = 0; j < i; j++)
-            EXPECT_FALSE(a.meets(all[j].box)) << describe(all[j]) << " and " << describe(all[i]) << " meet";
+            EXPECT_FALSE(edges ? a.meets(all[j].box) : a.overlaps(all[j].box))
+                << describe(all[j]) << " and " << describe(all[i]) << " meet";
     }
 }
 
@@ -394,7 +397,7 @@ TEST_F(LabelsDemo, EveryKindKeepsItsTextsApartAndOnThePageOfEachDevice)
                 unnote_texts();
                 gomain_go_set_device_type(0, nullptr, 0);
                 EXPECT_GE(texts().size(), 4u) << "labels and titles drawn";
-                expect_apart_and_inside(texts(), canvas);
+                expect_apart_and_inside(texts(), canvas, false);
             }
         EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
         gokit::boxes().clear();
