@@ -109,6 +109,26 @@ void completed(GzMapDraw &s)
     ggrid_GGridMaskValues(g->canvas, s.grid, cx, cz, w.diameter * 0.5);
 }
 
+// The axis lines taken as the drawing's first boxes: a die's value that
+// would stand on one is left out as one over another value is.
+void take_axis_lines(GoGraph *g)
+{
+    for (int axis : {0, 2}) {
+        double from[2], to[2], away[2];
+        if (!go_axis_line(g, axis, from, to, away))
+            continue;
+        double p[4] = {from[0], from[1], to[0], to[1]};
+        GVector in{GV_DOUBLE, 0, 2, 2, {p, nullptr, nullptr}}, out{};
+        if (GTransformPoints(g->canvas, GCS_CC, GCS_DC, &in, &out) == 0 && out.data[0] && out.count == 2) {
+            const double ax = gvector_GGetValue(&out, 0, 0), ay = gvector_GGetValue(&out, 0, 1);
+            const double bx = gvector_GGetValue(&out, 1, 0), by = gvector_GGetValue(&out, 1, 1);
+            const double box[4] = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+            goaxes_take_box(g->canvas, box);
+        }
+        gvector_GFreeVectorData(&out);
+    }
+}
+
 // Every die's value at its cell's centre: the cells the mesh map draws,
 // the last row and column (one step past the last node) included; a value
 // that would meet one put before it, or leave the plot, is left out.
@@ -119,6 +139,7 @@ void first_drawn(GzMapDraw &s)
     GoGraph *g = s.graph;
     // The dies' values are the first texts of this drawing.
     goaxes_forget_text_boxes(g->canvas);
+    take_axis_lines(g);
     const GGrid *grid = s.grid;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
     gostat_go_get_tinfos(g, g->first, &xt, &yt, &zt);

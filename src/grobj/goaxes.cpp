@@ -140,25 +140,6 @@ void draw_3d_tick(GCanvasRecord *c, const double p[3], double length, int along,
     draw_3d_line(c, p, q);
 }
 
-// A label at a point of the world volume, put only where its box meets no
-// text put before it in this drawing (the z labels ran over the y labels
-// where the two axes meet); the box taken is kept for the texts after it.
-void put_text3(GCanvasRecord *c, const double at[3], const char *text)
-{
-    double p[3] = {at[0], at[1], at[2]};
-    GVector v = point3(p);
-    short k[8];
-    if (GGetTextLimits(c, text, &v, k) == 0) {
-        const auto [x0, x1] = std::minmax({k[0], k[2], k[4], k[6]});
-        const auto [y0, y1] = std::minmax({k[1], k[3], k[5], k[7]});
-        const double box[4] = {double(x0), double(y0), double(x1), double(y1)};
-        if (!goaxes_box_is_clear(c, box))
-            return;
-        goaxes_take_box(c, box);
-    }
-    GPutText(c, &v, text);
-}
-
 void label_text_modes(GoGraph *g)
 {
     GTextModes t{};
@@ -641,7 +622,10 @@ void draw_labels(const LabelJob &j)
 
     const bool right = j.vertical && j.axis >= 0 && !gomy_go_multiy_axis_on_left(g, j.axis);
     const int axis_type = j.vertical ? (j.twodz ? 2 : 1) : 0;
-    go_set_label_angle_and_org(g, dirs[j.vertical ? (j.twodz ? 2 : 1) : 0] / 64, axis_type, j.vertical ? j.axis : -1);
+    // The vertical axis of a 2-D graph lies along the canvas's second
+    // axis, the z data's too (a 2-D canvas gives its z axis no direction:
+    // the z labels were centred on their axis line).
+    go_set_label_angle_and_org(g, dirs[j.vertical ? 1 : 0] / 64, axis_type, j.vertical ? j.axis : -1);
     bool outward;
     if (!j.vertical)
         outward = j.axis_mode == 1 || j.axis_mode == 3 || j.axis_mode == 4 || j.axis_mode == 5;
@@ -699,12 +683,23 @@ void draw_labels(const LabelJob &j)
             put(labels[i].pos, labels[i].text.c_str());
     } else {
         const std::vector<double> divs = divisions(&own->scale, scale_GetNumDivs(&own->scale));
+        // Where the other axis crosses inside the plot (axes through the
+        // middle of the data) its line runs through the label there.
+        double crossing = std::nan("");
+        if (!g->multiy && !f.zoomed && iprop(g, GP_DRAWAXES, j.vertical ? 0 : 1, 1)) {
+            const double across_first = j.vertical ? f.hf : f.vf, across_last = j.vertical ? f.hl : f.vl;
+            const double across_org = j.vertical ? f.horg : f.vorg, own_org = j.vertical ? f.vorg : f.horg;
+            if (std::min(across_first, across_last) < across_org && !same(across_org, across_first, span))
+                crossing = own_org;
+        }
         std::vector<Placed> labels;
         for (size_t i = 0; i < divs.size(); i++) {
             const double pos = forward(own, divs[i] + shift);
             if (!within(pos, lo, hi, span))
                 continue;
             if (skip_top && i + 1 == divs.size())
+                continue;
+            if (!std::isnan(crossing) && same(pos, crossing, span))
                 continue;
             double value = divs[i];
             format_GFormatLabel(label, &value, type->type);
@@ -1407,6 +1402,25 @@ void goaxes_go_draw_3d_division_labels(GoGraph *graph)
     GCanvasRecord *c = graph->canvas;
     const Labels3d s = labels_3d_setup(graph);
     goaxes_forget_text_boxes(c);
+    // The labels keep off the box's axis edges (a z label stood on the y
+    // axis where the two meet).
+    for (int a = 0; a < 3; a++) {
+        double p[3] = {0, 0, 0}, q[3], dc[4];
+        int along = 0;
+        edge_of(s.k, a, p, &along);
+        std::copy(p, p + 3, q);
+        p[a] = s.k.first[a];
+        q[a] = s.k.last[a];
+        double both[6] = {p[0], p[1], p[2], q[0], q[1], q[2]};
+        GVector in{GV_DOUBLE, 0, 3, 2, {both, nullptr, nullptr}}, out{};
+        if (iprop(graph, GP_DRAWAXES, a, 1) && GTransformPoints(c, GCS_WC, GCS_DC, &in, &out) == 0 && out.data[0] &&
+            out.count == 2) {
+            for (int i = 0; i < 4; i++)
+                dc[i] = gvector_GGetValue(&out, i / 2, i % 2);
+            goaxes_keep_off_line(c, dc, dc + 2, a);
+        }
+        gvector_GFreeVectorData(&out);
+    }
     static const char *const names[3] = {"X", "Y", "Z"};
     for (int a = 0; a < 3; a++) {
         char text[96];
@@ -1415,8 +1429,19 @@ void goaxes_go_draw_3d_division_labels(GoGraph *graph)
         const std::vector<Label3> labels = labels_3d(graph, s, a);
         int was = 0;
         set_selector(c, GCS_WC, &was);
-        for (const Label3 &l : labels)
-            put_text3(c, l.at.data(), l.text.c_str());
+        for (size_t i = 0; i < labels.size(); i++) {
+            // An end label meeting another axis's at their corner (the
+            // lowest y label lost to the first x or z label) is tried
+            // again moved inwards, up to half way to its neighbour.
+            const bool end = labels.size() > 1 && (i == 0 || i + 1 == labels.size());
+            const double towards = end ? labels[i == 0 ? 1 : i - 1].at[a] - labels[i].at[a] : 0;
+            std::array<double, 3> p = labels[i].at;
+            for (int step = 0; step <= (end ? 5 : 0); step++) {
+                p[a] = labels[i].at[a] + 0.1 * step * towards;
+                if (goaxes_put_if_clear_3d(c, p.data(), labels[i].text.c_str(), a))
+                    break;
+            }
+        }
         set_selector(c, was, nullptr);
     }
 }

@@ -31,11 +31,20 @@ void goaxes_put_clear(GCanvasRecord *canvas, double x, double y, const char *tex
 // put.
 enum GoPutWithin : int { GO_PUT_ON_CANVAS, GO_PUT_IN_PLOT, GO_PUT_MOVED_INTO_PLOT };
 bool goaxes_put_if_clear(GCanvasRecord *canvas, double x, double y, const char *text, GoPutWithin within);
+// A label of axis `axis` at a point of the world volume (the current
+// coordinates, the text modes set), put only where its box meets no text
+// put before it and no kept-off line of another axis (the z labels ran
+// over the y labels where the two axes meet); the box taken is kept for
+// the texts after it.  Returns whether it was put.
+bool goaxes_put_if_clear_3d(GCanvasRecord *canvas, const double at[3], const char *text, int axis);
 // Whether a box (x0, y0, x1, y1, device units) meets no label or title
 // put on the canvas in this drawing; and a box taken by a title, which
 // later labels keep clear of.
 bool goaxes_box_is_clear(const GCanvasRecord *canvas, const double box[4]);
 void goaxes_take_box(const GCanvasRecord *canvas, const double box[4]);
+// The line of axis `axis` (device points) that the boxes found clear keep
+// off too, until the drawing's boxes are forgotten.
+void goaxes_keep_off_line(const GCanvasRecord *canvas, const double from[2], const double to[2], int axis);
 // The canvas's device box; and the device box of
 // `text` put at (x, y), current coordinates, with the text modes set
 // (false when the device cannot say).

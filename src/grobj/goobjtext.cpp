@@ -268,14 +268,20 @@ bool device_box(const Drawn &d, GCanvasRecord *c, double angle, const std::vecto
 // beside the axis leave no room for it).
 bool beside_axis(const Drawn &d, GCanvasRecord *c, const double b[4], const GCanvasModes &m, bool over_side)
 {
-    double p[8] = {b[0], b[1], b[2], b[1], b[0], b[3], b[2], b[3]};
-    GVector in{GV_DOUBLE, 0, 2, 4, {p, nullptr, nullptr}}, o{};
+    // The box's corners, then those of the box a device unit wider, which
+    // must clear the axis line (a title's edge on the line touched it).
+    double p[16] = {b[0], b[1], b[2], b[1], b[0], b[3], b[2], b[3],
+                    b[0] - 1, b[1] - 1, b[2] + 1, b[1] - 1, b[0] - 1, b[3] + 1, b[2] + 1, b[3] + 1};
+    GVector in{GV_DOUBLE, 0, 2, 8, {p, nullptr, nullptr}}, o{};
     bool ok = GTransformPoints(c, GCS_DC, GCS_CC, &in, &o) == 0, outside = true, beyond = true;
-    for (int k = 0; ok && k < 4; k++) {
+    for (int k = 0; ok && k < 8; k++) {
         const double q[3] = {gvector_GGetValue(&o, k, 0), gvector_GGetValue(&o, k, 1), 0};
         double off[3];
         gcoords_GApplyPart(&d.place.inverse, q, off);
-        ok = q[0] >= 0 && q[1] >= 0 && q[0] <= m.ccextent[0] && q[1] <= m.ccextent[1];
+        if (k < 4) {
+            ok = q[0] >= 0 && q[1] >= 0 && q[0] <= m.ccextent[0] && q[1] <= m.ccextent[1];
+            continue;
+        }
         outside = outside && off[1] > 0;
         beyond = beyond && off[0] > 10000;
     }

@@ -21,10 +21,18 @@ void put_text(GCanvasRecord *c, double x, double y, const char *text)
     GPutText(c, &v, text);
 }
 
+// Texts whose boxes stand fewer device units apart than this meet: two
+// that touch read as one, and a stroke text's ink may stand a unit off its
+// measured box.
+constexpr double CLEARANCE = 3;
+
 // A text's box in device units.
 struct TextBox {
     double x0, y0, x1, y1;
-    bool meets(const TextBox &o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool meets(const TextBox &o, double clear = CLEARANCE) const
+    {
+        return x0 < o.x1 + clear && o.x0 < x1 + clear && y0 < o.y1 + clear && o.y0 < y1 + clear;
+    }
 };
 
 // The boxes of the labels put on each canvas since its drawing began, so
@@ -33,6 +41,52 @@ std::vector<std::pair<const GCanvasRecord *, std::vector<TextBox>>> &drawn_boxes
 {
     static std::vector<std::pair<const GCanvasRecord *, std::vector<TextBox>>> all;
     return all;
+}
+
+// Lines of this drawing that texts keep off (device points a to b): the
+// box axes of a 3-D graph, each with its axis.
+struct Line {
+    double ax, ay, bx, by;
+    int axis;
+    // Whether the line reaches into the box widened by the clearance
+    // (clipped against it).
+    bool crosses(const TextBox &b) const
+    {
+        double t0 = 0, t1 = 1;
+        const double dx = bx - ax, dy = by - ay;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {ax - (b.x0 - CLEARANCE), b.x1 + CLEARANCE - ax, ay - (b.y0 - CLEARANCE),
+                             b.y1 + CLEARANCE - ay};
+        for (int e = 0; e < 4; e++) {
+            if (p[e] == 0) {
+                if (q[e] < 0)
+                    return false;
+                continue;
+            }
+            const double t = q[e] / p[e];
+            if (p[e] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+        }
+        return t0 <= t1;
+    }
+};
+
+std::vector<std::pair<const GCanvasRecord *, std::vector<Line>>> &kept_off_lines()
+{
+    static std::vector<std::pair<const GCanvasRecord *, std::vector<Line>>> all;
+    return all;
+}
+
+std::vector<Line> &lines_of(const GCanvasRecord *c)
+{
+    auto &all = kept_off_lines();
+    for (auto &[canvas, lines] : all)
+        if (canvas == c)
+            return lines;
+    all.push_back({c, {}});
+    return all.back().second;
 }
 
 std::vector<TextBox> &boxes_of(const GCanvasRecord *c)
@@ -150,11 +204,14 @@ void goaxes_put_clear(GCanvasRecord *c, double x, double y, const char *text, bo
         for (const TextBox &o : taken) {
             if (!b.meets(o))
                 continue;
+            // Up (or right) past the other's top, or down past its bottom,
+            // and the clearance beyond: two that only touch move apart too.
             const double up = hi(o) - lo(b), down = lo(o) - hi(b);
-            const double move = std::fabs(up) <= std::fabs(down) ? up : down;
+            const bool go_up = std::fabs(up) <= std::fabs(down);
+            const double move = go_up ? up : down;
             if (std::fabs(move) > 0.5 * extent || moved)
                 return;
-            move_label(c, a, move + (move > 0 ? 1 : -1), text, x, y, b);
+            move_label(c, a, go_up ? move + CLEARANCE : move - CLEARANCE, text, x, y, b);
             moved = true;
             break;
         }
@@ -180,8 +237,10 @@ bool goaxes_put_if_clear(GCanvasRecord *c, double x, double y, const char *text,
         if (ok) {
             const double x0 = gvector_GGetValue(&out, 0, 0), y0 = gvector_GGetValue(&out, 0, 1),
                          x1 = gvector_GGetValue(&out, 1, 0), y1 = gvector_GGetValue(&out, 1, 1);
-            // A device unit of slack: the frame's own line is rounded.
-            plot = {std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+            // Two device units inside the frame: a value on the frame's
+            // line (or the axis line there) would touch it, and a stroke
+            // text's ink may stand a unit off its measure.
+            plot = {std::min(x0, x1) + 2, std::min(y0, y1) + 2, std::max(x0, x1) - 2, std::max(y0, y1) - 2};
         }
         gvector_GFreeVectorData(&out);
         if (!ok)
@@ -207,11 +266,41 @@ bool goaxes_put_if_clear(GCanvasRecord *c, double x, double y, const char *text,
     return true;
 }
 
+bool goaxes_put_if_clear_3d(GCanvasRecord *c, const double at[3], const char *text, int axis)
+{
+    double p[3] = {at[0], at[1], at[2]};
+    GVector v{GV_DOUBLE, 0, 3, 1, {p, nullptr, nullptr}};
+    short k[8];
+    if (GGetTextLimits(c, text, &v, k) == 0) {
+        const auto [x0, x1] = std::minmax({k[0], k[2], k[4], k[6]});
+        const auto [y0, y1] = std::minmax({k[1], k[3], k[5], k[7]});
+        const TextBox b{double(x0), double(y0), double(x1), double(y1)};
+        const std::vector<TextBox> &taken = boxes_of(c);
+        const std::vector<Line> &lines = lines_of(c);
+        // Its own axis's line is left out: turned labels' boxes reach
+        // back over it where their ink does not.
+        if (std::any_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o); }) ||
+            std::any_of(lines.begin(), lines.end(), [&](const Line &l) { return l.axis != axis && l.crosses(b); }))
+            return false;
+        boxes_of(c).push_back(b);
+    }
+    GPutText(c, &v, text);
+    return true;
+}
+
 bool goaxes_box_is_clear(const GCanvasRecord *canvas, const double box[4])
 {
+    // The caller's box carries its own margin (a title's).
     const TextBox b{box[0], box[1], box[2], box[3]};
     const std::vector<TextBox> &taken = boxes_of(canvas);
-    return std::none_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o); });
+    const std::vector<Line> &lines = lines_of(canvas);
+    return std::none_of(taken.begin(), taken.end(), [&](const TextBox &o) { return b.meets(o, 0); }) &&
+           std::none_of(lines.begin(), lines.end(), [&](const Line &l) { return l.crosses(b); });
+}
+
+void goaxes_keep_off_line(const GCanvasRecord *canvas, const double from[2], const double to[2], int axis)
+{
+    lines_of(canvas).push_back(Line{from[0], from[1], to[0], to[1], axis});
 }
 
 bool goaxes_canvas_box(GCanvasRecord *canvas, double box[4])
@@ -247,4 +336,5 @@ void goaxes_forget_text_boxes(const GCanvasRecord *canvas)
 {
     auto &all = drawn_boxes();
     std::erase_if(all, [canvas](const auto &entry) { return entry.first == canvas; });
+    std::erase_if(kept_off_lines(), [canvas](const auto &entry) { return entry.first == canvas; });
 }

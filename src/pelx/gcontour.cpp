@@ -417,10 +417,37 @@ void Trace::to_canvas(const double *p, double out[2]) const
 
 }  // namespace
 
+// Whether the text box of `label` put at `at` (the canvas's current
+// coordinates, the text modes set) lies inside the world window, a device
+// unit clear of its edges, where the axis lines stand and their labels
+// beyond them.  A device that cannot measure the text lets it be.
+static bool inside_world(GCanvasRecord *canvas, const char *label, double at[3])
+{
+    short k[8];
+    GVector p{GV_DOUBLE, 0, 2, 1, {at, nullptr, nullptr}};
+    if (GGetTextLimits(canvas, label, &p, k) != 0)
+        return true;
+    const double *w = canvas->modes.world;
+    double corners[4] = {w[0], w[1], w[3], w[4]};
+    GVector in{GV_DOUBLE, 0, 2, 2, {corners, nullptr, nullptr}}, out{};
+    bool inside = true;
+    if (GTransformPoints(canvas, GCS_WC, GCS_DC, &in, &out) == 0 && out.data[0] && out.count == 2) {
+        const double ax = gvector_GGetValue(&out, 0, 0), ay = gvector_GGetValue(&out, 0, 1);
+        const double bx = gvector_GGetValue(&out, 1, 0), by = gvector_GGetValue(&out, 1, 1);
+        const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
+        for (int i = 0; i < 4 && inside; i++)
+            inside = k[2 * i] > x0 && k[2 * i] < x1 && k[2 * i + 1] > y0 && k[2 * i + 1] < y1;
+    }
+    gvector_GFreeVectorData(&out);
+    return inside;
+}
+
 // Draws the label centred on the middle of the chord from (x1, y1) to
 // (x2, y2), canvas coordinates, along it and never upside down, in the
-// level's colour.  The box it takes comes back for the gap in the line.
-static void GLabelContour(GCanvasRecord *canvas, const char *label, double level, const double from[2],
+// level's colour, where it lies inside the world window (false, nothing
+// drawn, where it would not).  The box it takes comes back for the gap in
+// the line.
+static bool GLabelContour(GCanvasRecord *canvas, const char *label, double level, const double from[2],
                           const double to[2], double width, double height, Box *box)
 {
     double dx = to[0] - from[0], dy = to[1] - from[1], chord = std::hypot(dx, dy);
@@ -461,9 +488,13 @@ static void GLabelContour(GCanvasRecord *canvas, const char *label, double level
     placed.angle = std::lround(degrees * 64.0);
     placed.alignment = alignment;
     GSetTextModes(canvas, GTM_ANGLE | GTM_ALIGNMENT, &placed);
-    gcolval_GColourByValue(canvas, level, 0, 1, 0);
-    GPutText(canvas, &position, label);
+    const bool inside = inside_world(canvas, label, at);
+    if (inside) {
+        gcolval_GColourByValue(canvas, level, 0, 1, 0);
+        GPutText(canvas, &position, label);
+    }
     GSetTextModes(canvas, GTM_COLOUR | GTM_ANGLE | GTM_ALIGNMENT, &saved);
+    return inside;
 }
 
 namespace {
@@ -483,7 +514,8 @@ bool Trace::place_label()
     if (!(chord > label_w_) || chord < 0.95 * path)
         return false;
     Box box;
-    GLabelContour(canvas_, label_, level_, first, last, label_w_, label_h_, &box);
+    if (!GLabelContour(canvas_, label_, level_, first, last, label_w_, label_h_, &box))
+        return false;
     labelled_ = true;
     draw_around(box);
     return true;

@@ -166,11 +166,11 @@ void draw_box(Display *d, Window root, int x, int y, int w, int h)
 // client's input stuck behind the grab) must not keep the display frozen.
 constexpr auto drag_idle_limit = std::chrono::seconds(10);
 
-// Waits for the next event of `mask` while a drag holds the pointer (and,
-// with `bounded`, the server).  False when a signal asked for the end or,
-// with `bounded`, no such event came within the idle limit: the caller lets
-// go of what it holds and gives the gesture up.
-bool wait_drag_event(Display *d, long mask, XEvent *ev, bool bounded)
+// Waits for the next event of `mask` while a drag holds the pointer (and
+// perhaps the server).  False when a signal asked for the end or no such
+// event came within the idle limit: the caller lets go of what it holds
+// and gives the gesture up.
+bool wait_drag_event(Display *d, long mask, XEvent *ev)
 {
     const auto deadline = std::chrono::steady_clock::now() + drag_idle_limit;
     for (;;) {
@@ -178,18 +178,49 @@ bool wait_drag_event(Display *d, long mask, XEvent *ev, bool bounded)
             return false;
         if (XCheckMaskEvent(d, mask, ev))
             return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
         // Slices of at most a quarter second: a signal that lands between
         // the check above and the poll is seen at the next slice.
-        long long slice = 250;
-        if (bounded) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
-                return false;
-            slice = std::min<long long>(
-                slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1);
-        }
+        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
         pollfd p{ConnectionNumber(d), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(slice));
+        poll(&p, 1, static_cast<int>(std::min<long long>(250, left)));
+    }
+}
+
+// Whether a pointer button is held now.
+bool button_held(Display *d)
+{
+    Window rw, cw;
+    int rx, ry, wx, wy;
+    unsigned mask = 0;
+    return XQueryPointer(d, DefaultRootWindow(d), &rw, &cw, &rx, &ry, &wx, &wy, &mask) &&
+           (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask));
+}
+
+// The release that ends a tool drag.  The drag follows a press on the
+// tool: armed with no button held (from the keyboard, or with the release
+// gone already) there is none to wait for.  Motion keeps the drag alive;
+// false when a button is up with its release gone elsewhere, a signal asked
+// for the end, or no pointer event came within the idle limit.
+bool wait_tool_release(Display *d, XEvent *ev)
+{
+    const long mask = ButtonReleaseMask | ButtonMotionMask | PointerMotionMask;
+    // The grab of the press on the tool reports motion too, the drag
+    // cursor kept.
+    XChangeActivePointerGrab(d, mask, wscurs_ws_cursor(WS_CURSOR_DRAG), CurrentTime);
+    for (;;) {
+        // The pointer's answer comes after any event sent before it: a
+        // release on its way is queued by the time no button shows held.
+        if (!button_held(d))
+            return XCheckMaskEvent(d, ButtonReleaseMask, ev) != 0;
+        if (!wait_drag_event(d, mask, ev))
+            return false;
+        if (ev->type == ButtonRelease)
+            return true;
+        while (XCheckMaskEvent(d, ButtonMotionMask | PointerMotionMask, ev)) {
+        }
     }
 }
 
@@ -242,7 +273,7 @@ int move_or_band(const XButtonEvent *e)
             unsigned mask;
             if (!XQueryPointer(d, root, &rw, &cw, &rx, &ry, &wx, &wy, &mask) || !(mask & Button1Mask))
                 break;
-            if (!wait_drag_event(d, loop_mask, &ev, true)) {
+            if (!wait_drag_event(d, loop_mask, &ev)) {
                 given_up = true;
                 break;
             }
@@ -560,13 +591,11 @@ void wsevent_ws_drag_cb(Widget tool, XtPointer client, XtPointer)
     wscurs_ws_set_drag_tool(tool);
     wscurs_ws_set_cursor(query_window(), nullptr, WS_CURSOR_DRAG);
     XEvent ev{};
-    bool released = true;
-    do
-        released = wait_drag_event(d, ButtonReleaseMask, &ev, false);
-    while (released && ev.type != ButtonRelease);
+    const bool released = wait_tool_release(d, &ev);
     int done = 1;
     if (!released) {
-        // Given up (a signal, or no release in time): nothing is dropped.
+        // Given up (no button held, a signal, or no pointer event in
+        // time): nothing is dropped.
         XUngrabPointer(d, CurrentTime);
     } else if (wsmain_ws_event_in_scrolled_window(ev.xbutton.x_root, ev.xbutton.y_root)) {
         int cx, cy;

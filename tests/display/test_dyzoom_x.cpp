@@ -11,8 +11,12 @@
 #include "dyzoom.h"
 #include "dytab.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -199,6 +203,52 @@ TEST_F(ZoomWindow, ARectangleZoomsToTheValuesAtItsCornersAndPopsAndUnzoomsBack)
     ctrl_key(XK_u);  // View, Unzoom
     ASSERT_TRUE(vxdl::pump_until([g] { return g->zoomed == 0; }));
     EXPECT_TRUE(shot().rgb == whole.rgb) << "the whole graph again";
+}
+
+// A second client's request, sent once a band holds the server: it is
+// answered only when the server is free again.
+std::shared_future<bool> other_client;
+void ask_as_another_client()
+{
+    auto answered = std::make_shared<std::promise<bool>>();
+    other_client = answered->get_future().share();
+    std::thread([answered] {
+        Display *d = XOpenDisplay(nullptr);
+        if (d) {
+            XSync(d, False);
+            XCloseDisplay(d);
+        }
+        answered->set_value(d != nullptr);
+    }).detach();
+}
+
+// A zoom band pressed and then left alone, no motion and no release (a
+// synthetic drag that never ends), lets go by itself: the zoom fails, the
+// server is free for other clients, the graph and its picture are as
+// before, and the window answers again.
+TEST_F(ZoomWindow, ABandWithNoPointerEventLetsGoByItself)
+{
+    GoGraph *g = dygrph_dy_selected_graph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_FALSE(g->zoomed);
+    vxdl::pump_idle();
+    const Picture before = shot();
+    const Frame f = frame_of(g);
+    const int x = f.left + (f.right - f.left) / 3, y = f.top + (f.bottom - f.top) / 3;
+    dy_hooks.band_started = ask_as_another_client;
+    drag(x, y, x, y, [] { EXPECT_EQ(dyzoom_dy_zoom_graph(), 0); });
+    dy_hooks.band_started = send_band_end;
+    ASSERT_TRUE(other_client.valid()) << "the band never held the server";
+    EXPECT_EQ(other_client.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "another client still waits for the server";
+    EXPECT_TRUE(other_client.get());
+    // The press still held is let go; the window goes on.
+    XTestFakeButtonEvent(dpy(), 1, False, 0);
+    XSync(dpy(), False);
+    vxdl::pump_idle();
+    EXPECT_FALSE(g->zoomed);
+    EXPECT_TRUE(shot().rgb == before.rgb) << "the outline left on the graph, or the graph changed";
+    other_client = {};
 }
 
 TEST_F(ZoomWindow, RefusedZoomsTellWhy)

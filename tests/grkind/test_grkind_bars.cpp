@@ -251,7 +251,7 @@ TEST_F(Kinds, UnstackedLabelsAndValuesAtTheOrigin)
         EXPECT_GT(t[i].x, bars[i].x0);
         EXPECT_LT(t[i].x, (bars[i].x0 + bars[i].x1) / 2);
         if (i == 0) {
-            EXPECT_NEAR(t[i].y + 10 * v, top, 2 * v) << "just inside the top edge";
+            EXPECT_NEAR(t[i].y + 10 * v, top, 3 * v) << "just inside the top edge";
         } else {
             EXPECT_NEAR(t[i].y, bars[i].y1 + gap, 2 * v) << "a label gap above the top";
         }
@@ -300,10 +300,10 @@ TEST_F(Kinds, ValueLabelsStayInsideThePlot)
             EXPECT_GE(t.x, left - 2 * u) << "inside at the left";
             EXPECT_LE(t.x + 40 * u, right + 2 * u) << "inside at the right";
             if (t.text == k.at_top) {
-                EXPECT_NEAR(t.y + height, top, 2 * v) << "just under the top edge";
+                EXPECT_NEAR(t.y + height, top, 3 * v) << "just under the top edge";
                 moved++;
             } else if (k.at_bottom && t.text == k.at_bottom) {
-                EXPECT_NEAR(t.y, bottom, 2 * v) << "just above the bottom edge";
+                EXPECT_NEAR(t.y, bottom, 3 * v) << "just above the bottom edge";
                 moved++;
             } else if (t.alignment == 7) {
                 const double value = atof(t.text.c_str());
@@ -332,7 +332,7 @@ TEST_F(Kinds, ValueLabelsStayInsideThePlot)
         SCOPED_TRACE(l.text);
         EXPECT_LE(l.x + 40 * u, right + 2 * u) << "inside at the right";
         if (l.text == "6.00") {
-            EXPECT_NEAR(l.x + 40 * u, right, 2 * u) << "just inside the right edge";
+            EXPECT_NEAR(l.x + 40 * u, right, 3 * u) << "just inside the right edge";
         } else {
             EXPECT_NEAR(l.x, atof(l.text.c_str()) + gap, 2 * u) << "a label gap beyond its end";
         }
@@ -437,9 +437,9 @@ TEST_F(Kinds, HorizontalBars)
         if (values[i] == 4) {
             EXPECT_NEAR(labels[i].x, values[i] + label_gap, 2 * u.first) << "beyond the end";
         } else if (values[i] > 0) {
-            EXPECT_NEAR(labels[i].x + 40 * u.first, right, 2 * u.first) << "just inside the right edge";
+            EXPECT_NEAR(labels[i].x + 40 * u.first, right, 3 * u.first) << "just inside the right edge";
         } else {
-            EXPECT_NEAR(labels[i].x, left, 2 * u.first) << "just inside the left edge";
+            EXPECT_NEAR(labels[i].x, left, 3 * u.first) << "just inside the left edge";
         }
         EXPECT_GT(labels[i].y, bars[i].y0);
         EXPECT_LT(labels[i].y, (bars[i].y0 + bars[i].y1) / 2);

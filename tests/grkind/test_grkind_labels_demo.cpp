@@ -1,11 +1,11 @@
 // The texts of every gallery kind over the demo database kept apart and on
 // the canvas: division labels, axis titles and the kinds' own labels (slice
 // names, group names, contour levels, values on bars and dies), on the
-// recording driver at 640 x 480 and 1280 x 1024 and on the EPS, PNG and
-// HP-GL devices.  Each
-// text's box is what the device itself makes of it: the bounds of a stroke
-// text's segments, and a device-font text's own measure round the origin it
-// is put at.
+// recording driver at 640 x 480, 800 x 600 and 1280 x 1024 and on the EPS,
+// PNG and HP-GL devices.  No two texts meet (on the recording driver not
+// even edge to edge), and on the recording driver none meets an axis line.  Each text's box is what
+// the device itself makes of it: the bounds of a stroke text's segments,
+// and a device-font text's own measure round the origin it is put at.
 
 #include "kindpictures.h"  // first: gtest before the X headers
 #include "godemotest.h"
@@ -25,9 +25,39 @@
 
 namespace {
 
+// Boxes in device units; two that share no more than an edge meet too
+// (the lowest y label standing on the first x label).
 struct Box {
     double x0, y0, x1, y1;
-    bool meets(const Box &o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool meets(const Box &o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    bool overlaps(const Box &o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    // Whether the segment from (ax, ay) to (bx, by) reaches into or onto
+    // the box (clipped against it, Liang-Barsky).
+    bool crossed_by(double ax, double ay, double bx, double by) const
+    {
+        double t0 = 0, t1 = 1;
+        const double dx = bx - ax, dy = by - ay;
+        const double p[4] = {-dx, dx, -dy, dy}, q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
+        for (int e = 0; e < 4; e++) {
+            if (p[e] == 0) {
+                if (q[e] < 0)
+                    return false;
+                continue;
+            }
+            const double t = q[e] / p[e];
+            if (p[e] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+        }
+        return t0 <= t1;
+    }
+};
+
+// An axis line as the driver got it: device points, the axis named.
+struct Segment {
+    double ax, ay, bx, by;
+    std::string axis;
 };
 
 struct Text {
@@ -39,6 +69,20 @@ std::vector<Text> &texts()
 {
     static std::vector<Text> t;
     return t;
+}
+
+std::vector<Segment> &axis_lines()
+{
+    static std::vector<Segment> a;
+    return a;
+}
+
+// The axis whose line the frame draws now ("X", "Y", "Z"), empty elsewhere:
+// the output comments "Drawing X Axis" .. "Drawing X Axis Ticks" hold it.
+std::string &drawing_axis()
+{
+    static std::string a;
+    return a;
 }
 
 // The drivers' own tables, and copies of them whose text slots note each
@@ -79,6 +123,51 @@ int note_text_lines(GCanvasRecord *c, const GVector *pairs)
 }
 
 template <int D>
+int note_comment(GCanvasRecord *c, const char *text)
+{
+    const std::string t = text ? text : "";
+    const std::string head = "Drawing ", tail = " Axis";
+    if (t.size() == head.size() + 1 + tail.size() && t.starts_with(head) && t.ends_with(tail))
+        drawing_axis() = t.substr(head.size(), 1);
+    else
+        drawing_axis().clear();
+    return real[D]->CommentOutput(c, text);
+}
+
+void note_segment(const GVector *v, long a, long b)
+{
+    axis_lines().push_back({gvector_GGetValue(v, a, 0), gvector_GGetValue(v, a, 1), gvector_GGetValue(v, b, 0),
+                            gvector_GGetValue(v, b, 1), drawing_axis()});
+}
+
+template <int D>
+int note_line(GCanvasRecord *c, const GVector *from, const GVector *to)
+{
+    if (!drawing_axis().empty() && from && to && from->count > 0 && to->count > 0)
+        axis_lines().push_back({gvector_GGetValue(from, 0, 0), gvector_GGetValue(from, 0, 1),
+                                gvector_GGetValue(to, 0, 0), gvector_GGetValue(to, 0, 1), drawing_axis()});
+    return real[D]->DrawLine(c, from, to);
+}
+
+template <int D>
+int note_lines(GCanvasRecord *c, const GVector *pairs)
+{
+    if (!drawing_axis().empty() && pairs)
+        for (long i = 0; i + 1 < pairs->count; i += 2)
+            note_segment(pairs, i, i + 1);
+    return real[D]->DrawLines(c, pairs);
+}
+
+template <int D>
+int note_polyline(GCanvasRecord *c, const GVector *points)
+{
+    if (!drawing_axis().empty() && points)
+        for (long i = 0; i + 1 < points->count; i++)
+            note_segment(points, i, i + 1);
+    return real[D]->DrawPolyLine(c, points);
+}
+
+template <int D>
 void note_driver()
 {
     const GEntryPoints *was = gep_GSetDriver(D, nullptr);
@@ -86,6 +175,10 @@ void note_driver()
     noting[D] = *real[D];
     noting[D].PutText = note_put_text<D>;
     noting[D].DrawTextLines = note_text_lines<D>;
+    noting[D].CommentOutput = note_comment<D>;
+    noting[D].DrawLine = note_line<D>;
+    noting[D].DrawLines = note_lines<D>;
+    noting[D].DrawPolyLine = note_polyline<D>;
     gep_GSetDriver(D, &noting[D]);
 }
 
@@ -97,6 +190,8 @@ void note_texts()
     note_driver<GDRV_HPGL>();
     note_driver<GDRV_IMAGE>();
     texts().clear();
+    axis_lines().clear();
+    drawing_axis().clear();
 }
 
 void unnote_texts()
@@ -128,8 +223,9 @@ std::string describe(const Text &t)
     return s.str();
 }
 
-// No two texts meet, and each lies inside the canvas.
-void expect_apart_and_inside(const std::vector<Text> &all, const Box &canvas)
+// No two texts meet (with `edges`, not even edge to edge), and each lies
+// inside the canvas.
+void expect_apart_and_inside(const std::vector<Text> &all, const Box &canvas, bool edges = true)
 {
     for (size_t i = 0; i < all.size(); i++) {
         const Box &a = all[i].box;
@@ -137,8 +233,31 @@ void expect_apart_and_inside(const std::vector<Text> &all, const Box &canvas)
             << describe(all[i]) << " leaves the canvas " << canvas.x0 << ".." << canvas.x1 << " x " << canvas.y0
             << ".." << canvas.y1;
         for (size_t j = 0; j < i; j++)
-            EXPECT_FALSE(a.meets(all[j].box)) << describe(all[j]) << " and " << describe(all[i]) << " meet";
+            EXPECT_FALSE(edges ? a.meets(all[j].box) : a.overlaps(all[j].box))
+                << describe(all[j]) << " and " << describe(all[i]) << " meet";
     }
+}
+
+// No text meets an axis line.
+void expect_off_the_axes(const std::vector<Text> &all, const std::vector<Segment> &lines)
+{
+    for (const Text &t : all)
+        for (const Segment &l : lines)
+            EXPECT_FALSE(t.box.crossed_by(l.ax, l.ay, l.bx, l.by))
+                << describe(t) << " on the " << l.axis << " axis line " << l.ax << "," << l.ay << " .. " << l.bx << ","
+                << l.by;
+}
+
+// The gallery's kinds and the line kind, which the gallery leaves out.
+std::vector<const kindcase::Case *> every_kind()
+{
+    static const kindcase::Case line{
+        nullptr, "DISPLAY REVENUE, SDATE FROM SALES WHERE DEPTNO=10 AND SDATE<STRTODATE('01/01/24')+60", GK_LINE,
+        nullptr, nullptr, 60};
+    std::vector<const kindcase::Case *> all{&line};
+    for (const kindcase::Case &c : kindcase::cases)
+        all.push_back(&c);
+    return all;
 }
 
 class LabelsDemo : public godemo::DemoGraphTest {
@@ -185,6 +304,10 @@ void draw_kind(const kindcase::Case &c, int first, int last, int w, int h, const
         gomain_graph_class[c.kind]->setdata(g, d);
     if (c.properties)
         c.properties(g);
+    // Values on where the kind has them: the contour's levels (the
+    // gallery's probes turn them off) take the value axis's format.
+    if (c.kind == GK_CONTOUR)
+        goprop_go_set_property(g, GP_YLABELFORMAT, 0, "");
     kindcase::set_int(g, GP_LABELFONT, font.label);
     kindcase::set_int(g, GP_TITLEFONT, font.title);
     goprop_go_set_property(g, GP_XTITLE, 0, "Across the data");
@@ -198,15 +321,17 @@ void draw_kind(const kindcase::Case &c, int first, int last, int w, int h, const
     gomain_go_close_device();
 }
 
-// On the recording driver, every gallery kind at both window sizes, in the
-// stroke font (texts measured by their own segments) and in the device font
-// (measured as the driver measures them), and as the format mixes them.
-TEST_F(LabelsDemo, EveryKindKeepsItsTextsApartAndOnTheCanvasAtBothSizes)
+// On the recording driver, every gallery kind at the three window sizes,
+// in the stroke font (texts measured by their own segments) and in the
+// device font (measured as the driver measures them), and as the format
+// mixes them: texts apart, on the canvas and off the axis lines.
+TEST_F(LabelsDemo, EveryKindKeepsItsTextsApartOffItsAxesAndOnTheCanvasAtEachSize)
 {
     struct Size {
         int w, h;
-    } sizes[] = {{640, 480}, {1280, 1024}};
-    for (const kindcase::Case &c : kindcase::cases) {
+    } sizes[] = {{640, 480}, {800, 600}, {1280, 1024}};
+    for (const kindcase::Case *kind : every_kind()) {
+        const kindcase::Case &c = *kind;
         SCOPED_TRACE(gokind_name(c.kind));
         const auto [d, last] = data_of(c);
         for (const Size &s : sizes)
@@ -218,6 +343,7 @@ TEST_F(LabelsDemo, EveryKindKeepsItsTextsApartAndOnTheCanvasAtBothSizes)
                 unnote_texts();
                 EXPECT_GE(texts().size(), 4u) << "labels and titles drawn";
                 expect_apart_and_inside(texts(), canvas);
+                expect_off_the_axes(texts(), axis_lines());
             }
         EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
         gokit::boxes().clear();
@@ -254,7 +380,8 @@ TEST_F(LabelsDemo, EveryKindKeepsItsTextsApartAndOnThePageOfEachDevice)
         const char *file;
         bool own_fonts;
     } devices[] = {{"EPS", 2, "graph.eps", false}, {"PNG", 5, "graph.png", true}, {"HP-GL", 3, "graph.hpgl", true}};
-    for (const kindcase::Case &c : kindcase::cases) {
+    for (const kindcase::Case *kind : every_kind()) {
+        const kindcase::Case &c = *kind;
         SCOPED_TRACE(gokind_name(c.kind));
         const auto [d, last] = data_of(c);
         for (const Device &v : devices)
@@ -270,7 +397,7 @@ TEST_F(LabelsDemo, EveryKindKeepsItsTextsApartAndOnThePageOfEachDevice)
                 unnote_texts();
                 gomain_go_set_device_type(0, nullptr, 0);
                 EXPECT_GE(texts().size(), 4u) << "labels and titles drawn";
-                expect_apart_and_inside(texts(), canvas);
+                expect_apart_and_inside(texts(), canvas, false);
             }
         EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
         gokit::boxes().clear();

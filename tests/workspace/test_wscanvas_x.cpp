@@ -587,6 +587,56 @@ TEST_F(Canvas, ToolsDroppedOnColumnsTablesAndEmptyCanvas)
     EXPECT_EQ(bells, 0);
 }
 
+// A tool drag waits for nothing it cannot get.  Armed with no button held
+// (from the keyboard, or its release gone already) it comes back at once;
+// pressed and then held still, no motion and no release, it lets go by
+// itself within its bound.  Either way nothing is dropped, the tool stands
+// raised again, the cursor is back, and the canvas goes on answering.
+TEST_F(Canvas, AToolDragWithNoButtonOrNoPointerEventEndsByItself)
+{
+    Widget tool = vxdl::find(shell, "expressionTool");
+    ASSERT_NE(tool, nullptr);
+    int armed = 0;
+    const XtCallbackProc note = [](Widget, XtPointer n, XtPointer) { ++*static_cast<int *>(n); };
+    XtAddCallback(tool, XmNarmCallback, note, &armed);
+    auto as_before = [&](const char *what) {
+        SCOPED_TRACE(what);
+        unsigned char shadow = 0;
+        XtVaGetValues(tool, XmNshadowType, &shadow, nullptr);
+        EXPECT_EQ(shadow, XmSHADOW_OUT);
+        EXPECT_EQ(wscurs_ws_current_cursor(), WS_CURSOR_NONE);
+        EXPECT_EQ(opened.popups, 0) << "something dropped";
+        EXPECT_EQ(wsdict_dictionary->expressions, nullptr);
+    };
+    settle();
+    XtCallCallbacks(tool, XmNarmCallback, nullptr);
+    EXPECT_EQ(armed, 1);
+    as_before("armed with no button");
+
+    int tx, ty;
+    vxdl::root_centre(tool, tx, ty);
+    move_root(tx, ty);
+    XSync(dpy, False);
+    settle();
+    button(true);
+    XSync(dpy, False);
+    // The press arms the tool; the drag waits in there until it lets go.
+    ASSERT_TRUE(vxdl::pump_until([&] { return armed == 2; }, std::chrono::seconds(60)));
+    as_before("held still");
+    button(false);
+    XSync(dpy, False);
+    settle();
+    XtRemoveCallback(tool, XmNarmCallback, note, &armed);
+    // The canvas answers a click as before.
+    QueryObject *c = column("DEPT", "BUDGET");
+    ASSERT_NE(c, nullptr);
+    show(c->outer);
+    click_at(c->select.x + 3, c->select.y + 3);
+    EXPECT_TRUE(c->selected);
+    EXPECT_EQ(bells, 0);
+    EXPECT_TRUE(server_free());
+}
+
 TEST_F(Canvas, CursorsAndTheWarpOntoTheTool)
 {
     Window w = XtWindow(shell);
