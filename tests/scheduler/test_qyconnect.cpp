@@ -171,14 +171,22 @@ TEST(ProgramChecks, EachFaultHasItsCode)
 
 // A start begun and ended before its answer was taken (the program ends
 // while it still makes its windows): the interpreter, answering or already
-// ended, is reaped and its queue removed.
+// ended, is reaped and its queue removed.  The quitter ends only once the
+// start has been begun: one that ends sooner makes the start itself fail
+// (the "ends without answering" case above), whatever the order the
+// machine runs the two in.
 TEST(ProgramChecks, AStartEndedUnfinishedLeavesNothing)
 {
     const std::string dir = vxtest::temp_dir("server");
     std::ofstream(dir + "/.orvanta_user") << own_user() + "\n" + own_group() + "\n";
     fs::copy_file(installed_program(), dir + "/tqlserver");
     ASSERT_EQ(chmod((dir + "/tqlserver").c_str(), 06755), 0);
-    std::ofstream(dir + "/quitter") << "#!/bin/sh\nexit 3\n";
+    std::ofstream(dir + "/quitter") << "#!/bin/sh\n"
+                                       "i=0\n"
+                                       "while [ ! -e \"$PROBE_BEGUN\" ] && [ $i -lt 3000 ]; do\n"
+                                       "    sleep 0.01; i=$((i + 1))\n"
+                                       "done\n"
+                                       "exit 3\n";
     ASSERT_EQ(chmod((dir + "/quitter").c_str(), 06755), 0);
     for (const char *program : {"tqlserver", "quitter"}) {
         SCOPED_TRACE(program);
@@ -186,6 +194,7 @@ TEST(ProgramChecks, AStartEndedUnfinishedLeavesNothing)
         o.set_env["DOZ_SERVER_DIR"] = dir;
         o.set_env["DOZ_CLIENT_DIR"] = vxtest::install_dir();
         o.set_env["QYINT"] = dir + "/" + program;
+        o.set_env["PROBE_BEGUN"] = dir + "/begun." + program;
         auto r = vxtest::run({probe_path(), "abandon"}, o);
         EXPECT_EQ(r.out, "0 0 queue gone children none\n");
         EXPECT_EQ(r.err, "");
