@@ -7,10 +7,13 @@
 #
 # Many tests spend most of their time waiting on an X server, a window or
 # the interpreter, so ctest runs more tests at once than there are
-# processors (VX_TEST_JOBS, twice the processors by default), and the
-# optimised build is compiled at the lowest priority while the sanitizer
-# build's tests run, in the time they leave the processors idle; its
-# output follows theirs.
+# processors (VX_TEST_JOBS, twice the processors by default).  With more
+# than two processors the optimised build is compiled at the lowest
+# priority while the sanitizer build's tests run, in the time they leave
+# the processors idle; its output follows theirs.  With two or fewer the
+# tests leave no such time (the build starved for half an hour beside
+# them), so both builds are made first, each with every processor, then
+# each build's tests run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -39,7 +42,7 @@ rel=${VX_TEST_BUILD_REL:-$root/build-rel}
 san_opts=(-DVX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 rel_opts=(-DVX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release)
 status=0
-if [[ $builds == *sanitize* && $builds == *release* ]]; then
+if [[ $builds == *sanitize* && $builds == *release* ]] && [ "$jobs" -gt 2 ]; then
     if build "$san" "${san_opts[@]}"; then
         log=$(mktemp)
         trap 'rm -f "$log"' EXIT
@@ -56,10 +59,13 @@ if [[ $builds == *sanitize* && $builds == *release* ]]; then
     fi
     exit $status
 fi
+san_built=0 rel_built=0
 if [[ $builds == *sanitize* ]]; then
-    { build "$san" "${san_opts[@]}" && tests "$san"; } || status=1
+    if build "$san" "${san_opts[@]}"; then san_built=1; else status=1; fi
 fi
 if [[ $builds == *release* ]]; then
-    { build "$rel" "${rel_opts[@]}" && tests "$rel"; } || status=1
+    if build "$rel" "${rel_opts[@]}"; then rel_built=1; else status=1; fi
 fi
+if [ "$san_built" -eq 1 ]; then tests "$san" || status=1; fi
+if [ "$rel_built" -eq 1 ]; then tests "$rel" || status=1; fi
 exit $status

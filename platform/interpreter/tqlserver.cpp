@@ -12,6 +12,7 @@
 #include "vxcat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <ctime>
 #include <string>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <sys/shm.h>
@@ -37,8 +39,22 @@ constexpr int32_t TQL_E_NOT_OWN_PROCESS = 33;
 volatile sig_atomic_t stop_flag = 0;
 volatile sig_atomic_t tick = 0;
 
+// The thread waiting for a message in receive(): a statement's question
+// waits in the statement's thread.  The kernel gives the tick to any thread
+// that does not block it; only an interrupted receive looks for its client,
+// so the tick is passed on to the waiting thread.  (Taken by the thread
+// that waits for the statement instead, it left the question waiting for a
+// client long gone, for ever, with its queue and segment.)
+std::atomic<bool> receiving{false};
+pthread_t receiver;
+
 void on_usr1(int) { stop_flag = 1; }
-void on_alarm(int) { tick = 1; }
+void on_alarm(int)
+{
+    tick = 1;
+    if (receiving.load() && !pthread_equal(pthread_self(), receiver))
+        pthread_kill(receiver, SIGALRM);
+}
 
 struct Server {
     int msqid = -1;
@@ -195,7 +211,10 @@ constexpr int TOO_LONG = -1;
 int receive(DozMsg &m)
 {
     for (;;) {
+        receiver = pthread_self();
+        receiving.store(true);
         ssize_t n = msgrcv(srv.msqid, &m, doz_msg_size(DOZ_RECV_ROOM), DOZ_TO_SERVER, 0);
+        receiving.store(false);
         if (n >= 8)
             return static_cast<int>(n - 8);
         if (n >= 0)

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -351,7 +353,11 @@ void run(DialogRecord *rec, Box which, void *value, Widget parent)
 // query's nested loop may dispatch other windows' events meanwhile);
 // otherwise the window the user's last key or button went to, when it is
 // still on the screen (a dialog popped down for its command gives way to
-// the window it belongs to); else the alternate shell.
+// the window it belongs to); else the alternate shell.  That window is
+// noted as each key or button is dispatched: judged only when a box is
+// asked for, from the last event taken, it was lost whenever any other
+// event (a property change, an exposure) came between the key and the
+// question, and the box went over the alternate shell instead.
 Widget asking_shell = nullptr;
 Widget last_input_shell = nullptr;
 
@@ -376,18 +382,38 @@ Widget shown_shell_of(Widget w)
 
 void last_input_destroyed_cb(Widget, XtPointer, XtPointer) { last_input_shell = nullptr; }
 
+void note_input(const XEvent *e)
+{
+    Widget shell = shown_shell_of(XtWindowToWidget(e->xany.display, e->xany.window));
+    if (shell && shell != last_input_shell) {
+        if (last_input_shell)
+            XtRemoveCallback(last_input_shell, XmNdestroyCallback, last_input_destroyed_cb, nullptr);
+        XtAddCallback(shell, XmNdestroyCallback, last_input_destroyed_cb, nullptr);
+        last_input_shell = shell;
+    }
+}
+
+// The toolkit's dispatchers of the four input events, each called after
+// the event is noted.
+constexpr int input_types[] = {KeyPress, KeyRelease, ButtonPress, ButtonRelease};
+XtEventDispatchProc input_dispatchers[std::size(input_types)] = {};
+std::vector<Display *> noting_displays;
+
+template <size_t I>
+Boolean note_then_dispatch(XEvent *e)
+{
+    note_input(e);
+    return input_dispatchers[I](e);
+}
+
+template <size_t... I>
+void note_input_on(Display *dpy, std::index_sequence<I...>)
+{
+    ((input_dispatchers[I] = XtSetEventDispatcher(dpy, input_types[I], note_then_dispatch<I>)), ...);
+}
+
 Widget input_shell()
 {
-    XEvent *e = XtLastEventProcessed(XtDisplay(alternate_shell));
-    if (e && (e->type == KeyPress || e->type == KeyRelease || e->type == ButtonPress || e->type == ButtonRelease)) {
-        Widget shell = shown_shell_of(XtWindowToWidget(e->xany.display, e->xany.window));
-        if (shell && shell != last_input_shell) {
-            if (last_input_shell)
-                XtRemoveCallback(last_input_shell, XmNdestroyCallback, last_input_destroyed_cb, nullptr);
-            XtAddCallback(shell, XmNdestroyCallback, last_input_destroyed_cb, nullptr);
-            last_input_shell = shell;
-        }
-    }
     return last_input_shell ? shown_shell_of(last_input_shell) : nullptr;
 }
 
@@ -486,6 +512,12 @@ const char *dlmess_dialog_prompt(Widget parent, nl_catd cd, int set, const char 
 void dlmess_dialog_register_alternate_shell(Widget shell)
 {
     alternate_shell = shell;
+    // Once for each display (the toolkit's own dispatchers are the same
+    // on every one).
+    if (shell && std::find(noting_displays.begin(), noting_displays.end(), XtDisplay(shell)) == noting_displays.end()) {
+        noting_displays.push_back(XtDisplay(shell));
+        note_input_on(XtDisplay(shell), std::make_index_sequence<std::size(input_types)>());
+    }
 }
 
 Widget dlmess_dialog_set_asking_shell(Widget shell)

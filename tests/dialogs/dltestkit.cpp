@@ -244,10 +244,29 @@ static Widget find_shown_in(Widget root, const char *name)
     return nullptr;
 }
 
+// Under the kit's two shells first, then under every other shell of ours
+// on the screen (a box goes over the window that asked, which may be a
+// test's own shell).
 Widget find_shown(const char *name)
 {
-    Widget w = find_shown_in(app().top, name);
-    return w ? w : find_shown_in(app().other, name);
+    if (Widget w = find_shown_in(app().top, name))
+        return w;
+    if (Widget w = find_shown_in(app().other, name))
+        return w;
+    Display *dpy = app().display;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n))
+        return nullptr;
+    Widget found = nullptr;
+    for (unsigned i = 0; i < n && !found; i++) {
+        Widget shell = XtWindowToWidget(dpy, children[i]);
+        if (shell && shell != app().top && shell != app().other)
+            found = find_shown_in(shell, name);
+    }
+    if (children)
+        XFree(children);
+    return found;
 }
 
 void press(Widget button)

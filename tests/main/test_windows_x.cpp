@@ -372,7 +372,9 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
     ASSERT_TRUE(both_windows(title, query, display)) << child.err();
     if (demo) {
         // A graph in the display window: the rows of a statement, then the
-        // graph view.
+        // graph view.  The statement waits for the database to be open (Run
+        // shows): keys typed while it still opens are refused.
+        ASSERT_TRUE(vxtest::wait_for([&] { return run_and_new(dpy, query).w > 0; }, 60s)) << "no Run button";
         ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child.err();
         if (Window doz = titled(dpy, "DOZ Query")) {
             EXPECT_TRUE(close_window(doz, "Escape"));

@@ -8,11 +8,14 @@
 // qystart_probe abandon: begun likewise and then ended unfinished
 // (doz_term); reports "<result> <end's result> queue <gone|left>
 // children <none|left>\n".
+// Once a start has been begun, the file $PROBE_BEGUN (when set) is made:
+// a test's interpreter may wait for it to end only after the start.
 #include "qysched.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/msg.h>
 #include <sys/wait.h>
@@ -49,6 +52,11 @@ int main(int argc, char **argv)
         r = doz_init(&cid, "", "PROBE", DOZ_START_WORD);
     } else {
         r = doz_init_start(&cid, "", "PROBE", DOZ_START_WORD);
+        if (const char *begun = getenv("PROBE_BEGUN"); r == 0 && begun) {
+            int fd = open(begun, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                close(fd);
+        }
         if (r == 0)
             await_answer_or_end(cid);
         if (r == 0 && mode == "abandon") {

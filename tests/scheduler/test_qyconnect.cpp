@@ -171,14 +171,22 @@ TEST(ProgramChecks, EachFaultHasItsCode)
 
 // A start begun and ended before its answer was taken (the program ends
 // while it still makes its windows): the interpreter, answering or already
-// ended, is reaped and its queue removed.
+// ended, is reaped and its queue removed.  The quitter ends only once the
+// start has been begun: one that ends sooner makes the start itself fail
+// (the "ends without answering" case above), whatever the order the
+// machine runs the two in.
 TEST(ProgramChecks, AStartEndedUnfinishedLeavesNothing)
 {
     const std::string dir = vxtest::temp_dir("server");
     std::ofstream(dir + "/.orvanta_user") << own_user() + "\n" + own_group() + "\n";
     fs::copy_file(installed_program(), dir + "/tqlserver");
     ASSERT_EQ(chmod((dir + "/tqlserver").c_str(), 06755), 0);
-    std::ofstream(dir + "/quitter") << "#!/bin/sh\nexit 3\n";
+    std::ofstream(dir + "/quitter") << "#!/bin/sh\n"
+                                       "i=0\n"
+                                       "while [ ! -e \"$PROBE_BEGUN\" ] && [ $i -lt 3000 ]; do\n"
+                                       "    sleep 0.01; i=$((i + 1))\n"
+                                       "done\n"
+                                       "exit 3\n";
     ASSERT_EQ(chmod((dir + "/quitter").c_str(), 06755), 0);
     for (const char *program : {"tqlserver", "quitter"}) {
         SCOPED_TRACE(program);
@@ -186,6 +194,7 @@ TEST(ProgramChecks, AStartEndedUnfinishedLeavesNothing)
         o.set_env["DOZ_SERVER_DIR"] = dir;
         o.set_env["DOZ_CLIENT_DIR"] = vxtest::install_dir();
         o.set_env["QYINT"] = dir + "/" + program;
+        o.set_env["PROBE_BEGUN"] = dir + "/begun." + program;
         auto r = vxtest::run({probe_path(), "abandon"}, o);
         EXPECT_EQ(r.out, "0 0 queue gone children none\n");
         EXPECT_EQ(r.err, "");
@@ -447,6 +456,73 @@ TEST_F(Interpreter, InterpreterEndsWithoutItsClientOrQueue)
         msgctl(msqid, IPC_RMID, nullptr);
         shmctl(shmid, IPC_RMID, nullptr);
     }
+}
+
+// Where the client below says which interpreter asked it, before it ends.
+std::string question_ids;
+int question_cid = -1;
+void die_at_question(const char *, int *)
+{
+    pid_t pid;
+    int msqid, shmid;
+    doz_get_server_details(question_cid, &pid, &msqid, &shmid);
+    std::ofstream(question_ids) << pid << " " << msqid << " " << shmid << "\n";
+    _exit(0);
+}
+
+// A client that ends while a statement's question waits for its answer
+// (a DROP asks from the statement's own thread): the interpreter ends too,
+// and removes the queue and segment, instead of waiting for ever.
+TEST_F(Interpreter, InterpreterEndsWhenItsClientEndsDuringAQuestion)
+{
+    const std::string where = vxtest::temp_dir("question");
+    question_ids = where + "/ids";
+    char name[16];
+    snprintf(name, sizeof name, "Q%05X", static_cast<unsigned>(getpid()) & 0xfffffu);
+    const std::string db = name;
+    std::string failed = qytest::in_child([&] {
+        int cid = question_cid = qytest::start(4096);
+        if (cid < 0)
+            return std::string("start failed");
+        for (const std::string &s : {"CREATE DATABASE " + db + " ON '" + where + "'", "OPEN " + db + " EXCLUSIVE",
+                                     std::string("CREATE ITEM N AS SHORT(4)"), std::string("CREATE T[10] AS N PRIMARY")})
+            if (doz_querym(cid, s.c_str(), DOZ_M_WAIT) != 0 || doz_error(cid))
+                return "failed: " + s;
+        doz_set_callback_proc(DOZ_CB_CONFIRM, reinterpret_cast<DozCallback>(die_at_question));
+        // As the program runs it: in the background, its messages taken
+        // as they are signalled.
+        doz_querym(cid, "DROP T", DOZ_M_INTERACTIVE | DOZ_M_SIGNAL_DONE);
+        for (int i = 0; i < 20000 && doz_busy(cid) > 0; i++) {
+            doz_handle_signals();
+            usleep(1000);
+        }
+        return std::string("no question asked");
+    });
+    pid_t pid = 0;
+    int msqid = -1, shmid = -1;
+    std::ifstream in(question_ids);
+    ASSERT_TRUE(in >> pid >> msqid >> shmid) << failed;
+    // Ended: gone, or a zombie that whoever inherited it has not reaped.
+    auto gone = [&] {
+        if (kill(pid, 0) != 0 && errno == ESRCH)
+            return true;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+    };
+    EXPECT_TRUE(vxtest::wait_for(gone, 20s)) << "the interpreter still waits for its answer";
+    EXPECT_FALSE(qytest::queue_exists(msqid));
+    EXPECT_FALSE(qytest::segment_exists(shmid));
+    kill(pid, SIGKILL);
+    msgctl(msqid, IPC_RMID, nullptr);
+    shmctl(shmid, IPC_RMID, nullptr);
+    // The scratch database goes again.
+    int cid = qytest::start(0);
+    ASSERT_GE(cid, 0);
+    doz_querym(cid, ("DROP DATABASE " + db).c_str(), DOZ_M_WAIT);
+    doz_term(cid);
+    fs::remove_all(where);
 }
 
 TEST_F(Interpreter, ThirtyTwoConnectionsAtMost)
