@@ -236,11 +236,13 @@ int main(int argc, char **argv)
     }
     for (long n : sizes) {
         const long a = n / B_ROWS;
+        // The writer first: a copy of this process made before the
+        // SELECT's connection takes nothing of it along.
+        Writer w = start_writer(first);
+        first += 10000000;
         int sel = connect();  // a fresh interpreter for each size: its own peak
         must(sel, "OPEN W");
         const long pid = interpreter_of(sel);
-        Writer w = start_writer(first);
-        first += 10000000;
         auto t0 = Clock::now();
         must(sel, "SELECT A.X, B.Y FROM A, B WHERE A.X<" + std::to_string(a));
         const double took = seconds_since(t0);

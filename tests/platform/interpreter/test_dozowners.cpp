@@ -448,11 +448,12 @@ TEST_F(Owners, EightAccountsAtTheirCapLeaveRoomForOthers)
         ASSERT_GE(r.msqid, 0);
         EXPECT_EQ(outcome(send_init(r.msqid)), "0/0") << "account " << account << " holding none";
     }
-    // One ended leaves a place to the account that held the most.
+    // What is kept is not for an account that holds connections: the
+    // first account, one of its 32 ended, waits for more to be free.
     end(raws.front());
     Raw &again = started(false, -1, FIRST);
     ASSERT_GE(again.msqid, 0);
-    EXPECT_TRUE(vxtest::wait_for([&] { return outcome(send_init(again.msqid)) == "0/0"; }, 20s));
+    EXPECT_EQ(outcome(send_init(again.msqid)), "1/29");
 }
 
 // DUMP names no file: whatever process number the message gives, no
