@@ -442,7 +442,7 @@ TEST_F(Query, AStoppedStatementEndsWithCode7AndChangesNothing)
 // stopped at any point, not at all, leaving no table of the batches.
 TEST_F(Query, ALargeResultReplacesTheResultTableWholeOrNotAtAll)
 {
-    constexpr long N = 65536;
+    constexpr long N = 8192;  // twice what is kept in memory
     ok("CREATE ITEM K AS LONG(8)");
     ok("CREATE NUMS[100000] AS K");
     ok("SELECT 0 AS K FROMVAR TO NUMS");
@@ -473,7 +473,7 @@ TEST_F(Query, ALargeResultReplacesTheResultTableWholeOrNotAtAll)
     // Stopped while reading, and twice while writing (the write's checks
     // are the last ones): the earlier result stays as it was.
     ok("SELECT K FROM NUMS WHERE K<3");
-    for (long at : {10L, all_polls - 20, all_polls - 2}) {
+    for (long at : {10L, all_polls - 6, all_polls - 1}) {
         polls = 0;
         stop_after = at;
         EXPECT_EQ(codes(big), "7/0/0") << "stopped at check " << at << " of " << all_polls;
