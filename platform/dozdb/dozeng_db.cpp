@@ -8,12 +8,14 @@
 
 #include "dozeng_db.h"
 #include "dozeng_dbint.h"
-
+#include "dozeng_spill.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace doz {
 
@@ -337,6 +339,102 @@ int32_t write_rows(Stmt &s, ds::Database &db, const std::string &table, bool rep
     return w.written;
 }
 
+// The rows a query kept aside, into a target in one transaction.
+int32_t write_kept(Stmt &s, ds::Database &db, const std::string &table, bool replace, const std::vector<QItem> &items,
+                   bool unique, RowSpill &rows)
+{
+    if (!rows.rewind())
+        throw Error{FILER_CODE, ds::FILER_FAILURE, "rows of the query"};
+    Txn txn(db);
+    Writer w;
+    open_writer(s, db, w, table, replace, items, unique);
+    std::vector<Value> r;
+    while (rows.next(r))
+        write_row(s, w, r);
+    if (rows.failed())
+        throw Error{FILER_CODE, ds::FILER_FAILURE, "rows of the query"};
+    w.written = finish_target(w.t);
+    txn.commit();
+    return w.written;
+}
+
+// A large result goes into the result table a batch at a time, each batch
+// a transaction that holds the write lock a short while (about
+// BATCH_HOLD), with a pause after it in which a connection waiting to
+// write gets its turn.  The batches fill a table of their own, which
+// takes the result table's place at the end in one short transaction; a
+// statement that fails or is stopped on the way drops it, and one killed
+// leaves it recorded with the connection's result tables, dropped as they
+// are.  So the result table is replaced whole or not at all, as by one
+// transaction.
+constexpr auto BATCH_HOLD = std::chrono::milliseconds(200);
+constexpr auto BATCH_PAUSE = std::chrono::milliseconds(10);
+
+// A name for the batches' table among the connection's own result names.
+std::string batch_table(ds::Database &db, const std::string &result)
+{
+    for (char c = '0'; c <= '9'; c++) {
+        std::string name = result + "#W" + c;
+        if (!db.exists(name))
+            return name;
+    }
+    fail_db(ds::TABLE_EXISTS, result + "#W");
+}
+
+int32_t write_result_in_batches(Stmt &s, ds::Database &db, const std::string &table, const std::vector<QItem> &items,
+                                bool unique, RowSpill &rows)
+{
+    if (rows.rows() <= RowSpill::IN_MEMORY || db.in_transaction())
+        return write_kept(s, db, table, true, items, unique, rows);
+    if (!rows.rewind())
+        throw Error{FILER_CODE, ds::FILER_FAILURE, "rows of the query"};
+    const std::string part = batch_table(db, table);
+    const std::vector<Column> cols = columns_of(items);
+    Writer w;
+    int32_t written = 0;
+    std::vector<Value> r;
+    try {
+        for (bool first = true, more = true; more; first = false) {
+            if (!first)
+                std::this_thread::sleep_for(BATCH_PAUSE);
+            Txn txn(db);
+            if (first) {
+                open_writer(s, db, w, part, true, items, unique);  // recorded as a result table
+            } else {
+                w.t = Target{};
+                w.t.table = part;
+                open_target(db, w.t, cols);
+            }
+            const auto until = std::chrono::steady_clock::now() + BATCH_HOLD;
+            for (unsigned n = 1; (more = rows.next(r)); n++) {
+                write_row(s, w, r);
+                if ((n & 255) == 0 && std::chrono::steady_clock::now() >= until)
+                    break;
+            }
+            if (rows.failed())
+                throw Error{FILER_CODE, ds::FILER_FAILURE, "rows of the query"};
+            written += finish_target(w.t);
+            txn.commit();
+        }
+        Txn txn(db);
+        if (db.exists(table))
+            check(db.drop_table(table));
+        check(db.rename_table(part, table));
+        state(s.st).made_result(table);
+        txn.commit();
+    } catch (...) {
+        try {
+            Txn txn(db);
+            if (db.exists(part))
+                db.drop_table(part);
+            txn.commit();
+        } catch (...) {
+        }
+        throw;
+    }
+    return written;
+}
+
 // Whether the storage alone might do a SELECT: plain columns of one
 // table, no join, sort or aggregate.
 bool storage_may_copy(const Query &q)
@@ -418,9 +516,16 @@ void st_select(Stmt &s)
     }
     // The target is not read: the rows are read first, as a DISPLAY reads
     // them, and written after, so that a long read holds no write lock
-    // and keeps no other connection's change waiting.
-    run_query(s, q, take);
-    s.status.rows = write_rows(s, db, table, to_result, q.items, unique, rows);
+    // and keeps no other connection's change waiting.  They are kept
+    // aside, not in memory; the result table takes them in batches.
+    RowSpill kept;
+    run_query(s, q, [&](const std::vector<Value> &v) {
+        if (!kept.add(v))
+            throw Error{FILER_CODE, ds::FILER_FULL, "rows of the query"};
+        return true;
+    });
+    s.status.rows = to_result ? write_result_in_batches(s, db, table, q.items, unique, kept)
+                              : write_kept(s, db, table, false, q.items, unique, kept);
 }
 
 // GROUP t BY g items [WHERE c]: one row per value of g, in ascending

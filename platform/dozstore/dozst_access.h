@@ -524,11 +524,11 @@ struct DbAccess {
             return;
         if (!there && !d.older_layout_) {
             if (reading)
-                sqlite3_busy_timeout(d.db_, 0);
+                wait_when_busy(d.db_, 0);
             there = sqlite3_exec(d.db_, ("CREATE INDEX IF NOT EXISTS " + name + " ON " + t.data + "(seq)").c_str(),
                                  nullptr, nullptr, nullptr) == SQLITE_OK;
             if (reading)
-                sqlite3_busy_timeout(d.db_, BUSY_WAIT_MS);
+                wait_when_busy(d.db_, BUSY_WAIT_MS);
         }
         t.ids_indexed = there != 0;
     }

@@ -13,9 +13,12 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -227,11 +230,41 @@ CREATE TABLE doz_systables(name TEXT PRIMARY KEY, maxsize INTEGER NOT NULL,
   gotix INTEGER NOT NULL);
 )";
 
+// SQLite's own waiting backs off to a try every 100 ms, and so could miss
+// every gap of a few milliseconds another connection leaves between its
+// transactions.  The handler runs on the thread that waits, one wait at a
+// time: its start is the thread's own.
+int busy_wait(void *most, int count)
+{
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point since;
+    const Clock::time_point now = Clock::now();
+    if (count == 0)
+        since = now;
+    if (now - since >= std::chrono::milliseconds(reinterpret_cast<intptr_t>(most)))
+        return 0;
+    struct timespec step {0, 1'000'000};
+    nanosleep(&step, nullptr);
+    return 1;
+}
+
+}  // namespace
+
+void wait_when_busy(sqlite3 *db, int ms)
+{
+    if (ms > 0)
+        sqlite3_busy_handler(db, busy_wait, reinterpret_cast<void *>(static_cast<intptr_t>(ms)));
+    else
+        sqlite3_busy_handler(db, nullptr, nullptr);
+}
+
+namespace {
+
 // WAL with full syncs: a commit is on the disc when it returns, and a
 // process killed at any moment leaves the last commit and nothing after.
 Fault configure_connection(sqlite3 *db)
 {
-    sqlite3_busy_timeout(db, BUSY_WAIT_MS);
+    wait_when_busy(db, BUSY_WAIT_MS);
     sqlite3_extended_result_codes(db, 1);
     if (Fault f = exec(db, "PRAGMA journal_mode=WAL"); !f.ok())
         return f;

@@ -24,6 +24,11 @@ inline constexpr const char *FORCED_LOCK = "forced.lock";
 inline constexpr int FORMAT = 3;
 inline constexpr int OLDEST_FORMAT = 1;
 inline constexpr int BUSY_WAIT_MS = 15000;  // how long a call waits for another connection's change
+// A call that finds another connection's change under way waits for it
+// at most `ms` (none with 0), trying again about every millisecond: a
+// writer waiting beside a long run of short transactions (a large result
+// written in batches) takes its turn in the first gap between them.
+void wait_when_busy(sqlite3 *db, int ms);
 inline constexpr int MAX_DB_NAME = 8;
 inline constexpr int MAX_TABLE_NAME = 8;
 inline constexpr int MAX_ITEM_NAME = 12;

@@ -47,6 +47,12 @@ constexpr int E_BUFFER_FULL = 150;
 // one client program may open), and the refusal past them.
 constexpr int DOZ_USER_CONNECTIONS = 32;
 constexpr int32_t TQL_E_USER_CONNECTIONS = 31;
+// Result prefixes in all ("RS" and two hex digits), and how many of them
+// are kept for the first connection of an account that holds none: an
+// account that holds one may take another only while more are free, so
+// that a few accounts at their cap never shut the others out.
+constexpr unsigned DOZ_PREFIXES = 256;
+constexpr unsigned DOZ_PREFIX_RESERVE = 32;
 
 DozColDesc descriptor(const Column &c);
 void put_value(unsigned char *row, const DozField &f, const Value &v);
@@ -379,13 +385,6 @@ int ask(void *ctx, const char *question)
     return e->host && e->host->confirm ? e->host->confirm(e->host->self, question) : 0;
 }
 
-// The result-table prefix "RS" and two hex digits, unique among the live
-// connections of a server directory: each holds a lock on its own.  A lock
-// file we cannot open (another user's, a planted link) is passed over;
-// with none to be had the prefix is empty: the session cannot start, and
-// `refusal` tells whether every prefix is held by others (too many
-// connections) or none of the lock files could be opened at all (the
-// server directory is not ours to write).
 // The first of `count` lock files, named by `path_of`, that this process
 // can lock (its descriptor in `fd`), or -1; `opened` tells whether any of
 // them could be opened at all.
@@ -407,7 +406,58 @@ int lock_first_free(unsigned count, const std::function<std::string(unsigned)> &
     return -1;
 }
 
-std::string claim_prefix(const std::string &dir, int &fd, int32_t &refusal)
+// Whether a lock file is held by a live connection (one that cannot be
+// opened or does not exist is not).
+bool lock_held(const std::string &path)
+{
+    int f = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (f < 0)
+        return false;
+    const bool held = flock(f, LOCK_EX | LOCK_NB) != 0;
+    ::close(f);
+    return held;
+}
+
+// The prefix lock file of the first free prefix from `start` (its
+// descriptor in `fd`), and how many prefixes are free in all, this one
+// included; -1 when none is free.  `opened` tells whether any lock file
+// could be opened at all.
+int lock_free_prefix(const std::function<std::string(unsigned)> &path_of, int &fd, bool &opened, unsigned &free)
+{
+    opened = false;
+    free = 0;
+    int taken = -1;
+    for (unsigned k = 0; k < DOZ_PREFIXES; k++) {
+        const std::string path = path_of(k);
+        int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (f < 0)
+            continue;
+        opened = true;
+        if (flock(f, LOCK_EX | LOCK_NB) != 0) {
+            ::close(f);
+            continue;
+        }
+        free++;
+        if (taken < 0) {
+            fd = f;
+            taken = static_cast<int>(k);
+        } else {
+            ::close(f);  // only counted
+        }
+    }
+    return taken;
+}
+
+// The result-table prefix "RS" and two hex digits, unique among the live
+// connections of a server directory: each holds a lock on its own.  A lock
+// file we cannot open (another user's, a planted link) is passed over.
+// An account that holds no other live connection (`holds_none`) may take
+// any free prefix; one that holds some, only while more than the reserve
+// are free.  With none to be had the prefix is empty: the session cannot
+// start, and `refusal` tells whether the prefixes are held by others (too
+// many connections) or none of the lock files could be opened at all (the
+// server directory is not ours to write).
+std::string claim_prefix(const std::string &dir, bool holds_none, int &fd, int32_t &refusal)
 {
     const unsigned start = static_cast<unsigned>(getpid()) & 0xffu;
     auto prefix_of = [start](unsigned k) {
@@ -416,13 +466,34 @@ std::string claim_prefix(const std::string &dir, int &fd, int32_t &refusal)
         return std::string(prefix);
     };
     bool opened = false;
+    unsigned free = 0;
     dozids::AsOwner me;  // the lock files are the database user's alone
-    const int k =
-        lock_first_free(256, [&](unsigned n) { return dir + "/.result." + prefix_of(n) + ".lock"; }, fd, opened);
-    if (k >= 0)
+    const int k = lock_free_prefix([&](unsigned n) { return dir + "/.result." + prefix_of(n) + ".lock"; }, fd,
+                                   opened, free);
+    if (k >= 0 && (holds_none || free > DOZ_PREFIX_RESERVE))
         return prefix_of(static_cast<unsigned>(k));
+    if (k >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
     refusal = opened ? TQL_E_NO_PREFIX : TQL_E_NO_ACCESS;
     return "";
+}
+
+std::string user_slot_path(const std::string &dir, unsigned n)
+{
+    return dir + "/.user." + std::to_string(static_cast<unsigned>(getuid())) + "." + std::to_string(n) + ".lock";
+}
+
+// Whether the caller's account holds a live connection of the server
+// directory (looked at before this one takes its slot).
+bool account_holds_none(const std::string &dir)
+{
+    dozids::AsOwner me;
+    for (unsigned n = 0; n < DOZ_USER_CONNECTIONS; n++)
+        if (lock_held(user_slot_path(dir, n)))
+            return false;
+    return true;
 }
 
 // One of the connection slots of the caller (the real uid): no account
@@ -432,11 +503,9 @@ std::string claim_prefix(const std::string &dir, int &fd, int32_t &refusal)
 // none free the session is refused with its own code.
 bool claim_user_slot(const std::string &dir, int &fd, int32_t &refusal)
 {
-    const std::string base = dir + "/.user." + std::to_string(static_cast<unsigned>(getuid())) + ".";
     bool opened = false;
     dozids::AsOwner me;
-    if (lock_first_free(DOZ_USER_CONNECTIONS, [&](unsigned n) { return base + std::to_string(n) + ".lock"; }, fd,
-                        opened) >= 0)
+    if (lock_first_free(DOZ_USER_CONNECTIONS, [&](unsigned n) { return user_slot_path(dir, n); }, fd, opened) >= 0)
         return true;
     refusal = opened ? TQL_E_USER_CONNECTIONS : TQL_E_NO_ACCESS;
     return false;
@@ -712,8 +781,9 @@ void *open_engine(const TqlSession *s)
     cfg.db = &db_layer();
     int32_t refusal = TQL_E_NO_PREFIX;
     std::string prefix;
+    const bool holds_none = account_holds_none(e->server_dir);
     if (claim_user_slot(e->server_dir, e->user_lock, refusal))
-        prefix = claim_prefix(e->server_dir, e->prefix_lock, refusal);
+        prefix = claim_prefix(e->server_dir, holds_none, e->prefix_lock, refusal);
     if (prefix.empty()) {
         if (e->user_lock >= 0)
             ::close(e->user_lock);

@@ -645,6 +645,13 @@ int32_t refusal()
     return srv.session.refusal ? srv.session.refusal : TQL_E_NO_PREFIX;
 }
 
+// DUMP: what the engine writes for the kind (the database list, "NAME
+// LOCATION" a line, for kind 4) goes into the caller's own buffer, never
+// into a file: no name in a shared directory that another account could
+// make, replace or read, and nothing left behind.  The text ends with a
+// NUL; as many whole lines as the buffer holds, the row count telling how
+// many and the fifth value how many there were in all.  The process id
+// the message carries is not used.
 void serve_dump(const TqlRequest &q)
 {
     if (!q.complete)
@@ -653,25 +660,32 @@ void serve_dump(const TqlRequest &q)
         srv.engine_state = open_engine();
     if (!srv.engine_state)
         return ack_error(refusal());
-    // A new file of ours: an old one goes first, and a link planted under
-    // the name in a shared directory is removed, never followed.
-    // It is the database user's, readable by the client that asked.
-    dozids::AsOwner me;
-    std::string path = srv.session.server_dir + "/.dump" + std::to_string(q.pid);
-    unlink(path.c_str());
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0)
-        fchmod(fd, 0644);  // whatever the umask
-    FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!f) {
-        if (fd >= 0)
-            close(fd);
+    if (!srv.buffer || srv.size <= 0)
+        return ack_error(TQL_E_NO_BUFFER);
+    char *bytes = nullptr;
+    size_t length = 0;
+    FILE *f = open_memstream(&bytes, &length);
+    if (!f)
         return ack_error(TQL_E_ARGUMENT);
+    const int r = srv.engine->dump(srv.engine_state, q.kind, f);
+    const bool written = fclose(f) == 0;
+    std::string text(bytes ? bytes : "", bytes ? length : 0);
+    free(bytes);
+    if (!written || r != 0)
+        return ack_error(TQL_E_ARGUMENT);
+    const size_t room = static_cast<size_t>(srv.size) - 1;  // and the NUL
+    size_t keep = text.size();
+    if (keep > room) {
+        const size_t last = room > 0 ? text.rfind('\n', room - 1) : std::string::npos;
+        keep = last == std::string::npos ? 0 : last + 1;
     }
-    int r = srv.engine->dump(srv.engine_state, q.kind, f);
-    if (fclose(f) != 0 || r != 0)
-        return ack_error(TQL_E_ARGUMENT);
-    ack_ok();
+    memcpy(srv.buffer, text.data(), keep);
+    srv.buffer[keep] = '\0';
+    const auto lines = [&](size_t n) {
+        return static_cast<int32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), '\n'));
+    };
+    const int32_t st[6] = {0, 0, 0, 0, lines(keep), lines(text.size())};
+    ack(st, static_cast<int32_t>(keep));
 }
 
 void serve(const TqlRequest &q)

@@ -238,10 +238,70 @@ static void connect_procedures(Widget query_shell, Widget display_shell)
 
 // ---- the restart command ----------------------------------------------------------
 
-std::vector<std::string> rewrite_restart_command(const std::vector<std::string> &argv, const char *database,
+// Whether `words[i]` is a password or names one: "-password" and the word
+// after it, or "-xrm" and a resource line that sets the password.
+static size_t password_words_at(const std::vector<std::string> &words, size_t i)
+{
+    if (i + 1 >= words.size())
+        return 0;
+    if (words[i] == "-password")
+        return 2;
+    if (words[i] != "-xrm")
+        return 0;
+    const std::string &line = words[i + 1];
+    std::string name = line.substr(0, line.find(':'));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.pop_back();
+    const size_t last = name.find_last_of(".*");
+    name = last == std::string::npos ? name : name.substr(last + 1);
+    return name == "password" || name == "Password" ? 2 : 0;
+}
+
+std::vector<std::string> command_without_password(const std::vector<std::string> &argv)
+{
+    std::vector<std::string> out;
+    out.reserve(argv.size());
+    for (size_t i = 0; i < argv.size(); i++) {
+        if (size_t n = i > 0 ? password_words_at(argv, i) : 0) {
+            i += n - 1;
+            continue;
+        }
+        out.push_back(argv[i]);
+    }
+    return out;
+}
+
+void startup_forget_password_words(Widget shell)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    XtVaGetValues(shell, XtNargc, &argc, XtNargv, &argv, nullptr);
+    if (argc <= 0 || !argv)
+        return;
+    std::vector<std::string> words(argv, argv + argc);
+    std::vector<std::string> kept = command_without_password(words);
+    if (kept.size() == words.size())
+        return;
+    // The shell's own copy of the words loses the password before it is
+    // let go, and takes the command without it.
+    for (size_t i = 1; i < words.size(); i++)
+        if (size_t n = password_words_at(words, i)) {
+            for (size_t k = 1; k < n; k++)
+                memset(argv[i + k], 0, strlen(argv[i + k]));
+            i += n - 1;
+        }
+    std::vector<char *> list;
+    for (std::string &w : kept)
+        list.push_back(w.data());
+    list.push_back(nullptr);
+    XtVaSetValues(shell, XtNargc, static_cast<int>(kept.size()), XtNargv, list.data(), nullptr);
+}
+
+std::vector<std::string> rewrite_restart_command(const std::vector<std::string> &argv_in, const char *database,
                                                  bool exclusive)
 {
     const char *mode_word = exclusive && database ? "-exclusive" : "-shared";
+    const std::vector<std::string> argv = command_without_password(argv_in);
     std::vector<std::string> out;
     out.reserve(argv.size() + 3);
     out.push_back("vostrelane");

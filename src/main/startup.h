@@ -54,6 +54,12 @@ void arm_idle_timer();
 // The restart command for WM_SAVE_YOURSELF: `argv` as the window has it,
 // the open database's name (null: none) and whether it was opened
 // exclusively.
+// The words of a command line without the password in them: "-password"
+// with its word, and "-xrm" with a resource line that sets the password.
+std::vector<std::string> command_without_password(const std::vector<std::string> &argv);
+// The application shell's copy of the command line (its WM_COMMAND, and the
+// restart command made from it) without the password in it.
+void startup_forget_password_words(Widget shell);
 std::vector<std::string> rewrite_restart_command(const std::vector<std::string> &argv, const char *database,
                                                  bool exclusive);
 

@@ -555,6 +555,7 @@ int vx_main(int argc, char **argv)
         adata.password = XtNewString(adata.password);
     for (std::span<char> word : secret)
         std::fill(word.begin(), word.end(), '\0');
+    startup_forget_password_words(toplevel);  // the shell's copy, WM_COMMAND's words
     adata.catd = NL_NO_CATALOGUE;
 
     // 4-7. Version, help, application defaults, command line.

@@ -127,6 +127,9 @@ static void pop_database_list(Widget w, DlNotifyProc apply, int purpose)
     set_dblist();
     DialogRecord *rec = &dlmain_dialogs[DL_DATABASE_LIST];
     rec->setval(rec, &dblist_dval);
+    // The list is in the dialog now: its file, our own, goes at once.
+    if (dblist_dval.path[0])
+        unlink(dblist_dval.path);
     mnmisc_mn_popup_dialog(w, 24, purpose);
 }
 

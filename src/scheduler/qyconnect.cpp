@@ -55,10 +55,9 @@ void tidy_up(Connection *c)
         c->reaped = 1;
     }
     remove_ipc(c);
-    if (c->dumped && !c->remote) {
-        std::string dump = lib.server_dir + "/.dump" + std::to_string(getpid());
-        unlink(dump.c_str());
-        c->dumped = 0;
+    if (!c->dump_path.empty()) {
+        unlink(c->dump_path.c_str());
+        c->dump_path.clear();
     }
 }
 

@@ -374,22 +374,52 @@ int doz_set_modes(int cid, uint32_t modes)
     return r;
 }
 
+// The interpreter hands the dump over in the buffer; it goes into a new
+// file of our own (mode 0600, a name nobody else chose), whose path the
+// caller gets and removes once it has read it.  The connection removes
+// the last one left when it ends.
 int doz_dumpinfo(int cid, int kind, char *path, size_t path_size)
 {
     Connection *c = idle_connection(cid);
     if (!c)
         return -1;
     clear_status(c);
+    if (path && path_size)
+        path[0] = '\0';
     DozDumpMsg m{};
     m.h.code = DOZ_DUMP;
     m.kind = kind;
     m.pid = getpid();
     int r = send_message(c, &m, 8, true);
-    c->dumped = 1;
-    if (r == 0 && path && path_size)
-        snprintf(path, path_size, "%s/%s%d", c->remote ? "/tmp" : lib.server_dir.c_str(), ".dump",
-                 static_cast<int>(getpid()));
-    return r;
+    if (r != 0 || c->status[0] || !c->buffer)
+        return r;
+    const char *tmp = getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/.dump" + std::to_string(getpid()) + ".XXXXXX";
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        report(QY_DUMP_FILE_FAILED, errno);
+        return -1;
+    }
+    const size_t bytes = strnlen(reinterpret_cast<const char *>(c->buffer), std::min<size_t>(c->data_bytes, c->buffer_size));
+    bool written = true;
+    for (size_t at = 0; written && at < bytes;) {
+        ssize_t w = write(fd, c->buffer + at, bytes - at);
+        if (w < 0 && errno == EINTR)
+            continue;
+        written = w > 0;
+        at += written ? static_cast<size_t>(w) : 0;
+    }
+    if (close(fd) != 0 || !written) {
+        report(QY_DUMP_FILE_FAILED, errno);
+        unlink(name.c_str());
+        return -1;
+    }
+    if (!c->dump_path.empty())
+        unlink(c->dump_path.c_str());  // an earlier one its caller left
+    c->dump_path = name;
+    if (path && path_size)
+        snprintf(path, path_size, "%s", name.c_str());
+    return 0;
 }
 
 int doz_authorise(int cid, int right)

@@ -71,8 +71,9 @@ struct Connection {
     volatile sig_atomic_t reaped = 0;
     volatile sig_atomic_t done_owed = 0;
     int blob_number = 0;
-    // A dump file was asked for: it goes when the connection ends.
-    int dumped = 0;
+    // The last dump file made for the caller: removed, if still there, when
+    // another is made and when the connection ends.
+    std::string dump_path;
     // While attaching to another program's interpreter: the moment its
     // acknowledgement counts as never coming (a live pid whose queue nobody
     // reads, a stopped interpreter).

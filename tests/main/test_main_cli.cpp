@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -368,14 +369,42 @@ TEST_F(Running, AnInterpreterEndingWhileTheWindowsAreMadeEndsTheProgramUnshown)
     fs::remove_all(dir);
 }
 
+// The words of WM_COMMAND of the program's window that has them and
+// names `title` among them (the query window), or none.
+std::vector<std::string> command_naming(Display *dpy, Window w, const std::string &title, Window *found)
+{
+    char **argv = nullptr;
+    int argc = 0;
+    if (XGetCommand(dpy, w, &argv, &argc)) {
+        std::vector<std::string> words(argv, argv + argc);
+        XFreeStringList(argv);
+        if (std::find(words.begin(), words.end(), title) != words.end()) {
+            *found = w;
+            return words;
+        }
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    std::vector<std::string> words;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && words.empty(); i++)
+            words = command_naming(dpy, children[i], title, found);
+        if (children)
+            XFree(children);
+    }
+    return words;
+}
+
 // Every local user reads /proc/<pid>/cmdline: a password given with
 // -password is there no more once the program has read it, in no process
-// (the launcher hands its arguments on with exec), nor in the window's
-// WM_COMMAND, which the toolkit makes from the same words.
+// (the launcher hands its arguments on with exec).  Nor is it in the query
+// window's WM_COMMAND, which every client of the X server reads, made from
+// the toolkit's own copy of the words, nor in the restart command written
+// there on WM_SAVE_YOURSELF.
 TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
 {
     const std::string secret = "Pw" + std::to_string(getpid()) + "x";
-    auto child = vxtest::start({launcher(), "-tsl", "-displayname", "password-test", "-password", secret});
+    auto child = vxtest::start({launcher(), "-displayname", "password-test", "-password", secret});
     ASSERT_TRUE(window_appears("password-test")) << child.err();
     // A process may end between the listing and the read: its words are
     // then none.
@@ -401,14 +430,41 @@ TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
     EXPECT_NE(words.find("-password"), std::string::npos) << "the program's own arguments: " << words;
     EXPECT_EQ(words.find(secret), std::string::npos);
     EXPECT_TRUE(holders.empty()) << "processes showing the password: " << holders.size();
-    Window w = find_window(dpy, DefaultRootWindow(dpy), "Vostrelane", "password-test");
-    char **argv = nullptr;
-    int argc = 0;
-    if (w && XGetCommand(dpy, w, &argv, &argc)) {
-        for (int i = 0; i < argc; i++)
-            EXPECT_EQ(std::string(argv[i]).find(secret), std::string::npos) << "WM_COMMAND word " << i;
-        XFreeStringList(argv);
-    }
+
+    // WM_COMMAND as the program set it, then as WM_SAVE_YOURSELF rewrote it.
+    Window query = 0;
+    std::vector<std::string> command;
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] { return !(command = command_naming(dpy, DefaultRootWindow(dpy), "password-test", &query)).empty(); },
+        120s))
+        << child.err();
+    auto shown = [&](const std::vector<std::string> &c) {
+        std::string all;
+        for (const std::string &w : c)
+            all += w + " ";
+        return all;
+    };
+    EXPECT_EQ(shown(command).find(secret), std::string::npos) << shown(command);
+    EXPECT_EQ(std::find(command.begin(), command.end(), "-password"), command.end()) << shown(command);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = query;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_SAVE_YOURSELF", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, query, False, NoEventMask, &ev);
+    XFlush(dpy);
+    Window again = 0;
+    EXPECT_TRUE(vxtest::wait_for(
+        [&] {
+            command = command_naming(dpy, DefaultRootWindow(dpy), "password-test", &again);
+            return !command.empty() && command[0] == "vostrelane";
+        },
+        60s))
+        << shown(command);
+    EXPECT_EQ(shown(command).find(secret), std::string::npos) << shown(command);
+    EXPECT_EQ(std::find(command.begin(), command.end(), "-password"), command.end()) << shown(command);
     kill(child.pid, SIGINT);
     vxtest::Result r;
     ASSERT_TRUE(child.wait(120s, r));

@@ -31,12 +31,41 @@ TEST(RestartCommand, Rewrite)
         {{"v", "-shared", "-display", ":1"}, "B", true, {"vostrelane", "-exclusive", "-display", ":1", "-database", "B"}},
         {{"v", "-database"}, nullptr, false, {"vostrelane", "-database", "%NODB%", "-shared"}},
         {{}, nullptr, false, {"vostrelane", "-shared"}},
+        // a password given on the command line is never written back
+        {{"v", "-password", "BRASK", "-database", "sales"}, "SALES", false,
+         {"vostrelane", "-database", "SALES", "-shared"}},
+        {{"v", "-xrm", "*password: BRASK", "-xrm", "*passwordfile: /p", "-password"}, nullptr, false,
+         {"vostrelane", "-xrm", "*passwordfile: /p", "-password", "-shared"}},
     };
     for (const Case &c : cases) {
         std::string where;
         for (auto &w : c.argv)
             where += w + " ";
         EXPECT_EQ(rewrite_restart_command(c.argv, c.database, c.exclusive), c.expect) << where;
+    }
+}
+
+// The words of a command line a password leaves: "-password" and its word,
+// an -xrm line setting the password resource; a password file's path stays.
+TEST(RestartCommand, WordsWithoutThePassword)
+{
+    struct Case {
+        Words argv;
+        Words expect;
+    } cases[] = {
+        {{"v", "-password", "S3CRET", "-tsl"}, {"v", "-tsl"}},
+        {{"v", "-password", "-password", "-password", "x"}, {"v"}},
+        {{"v", "-passwordfile", "/home/u/pw"}, {"v", "-passwordfile", "/home/u/pw"}},
+        {{"v", "-xrm", "vostrelane.password:S", "-xrm", "*Password :S", "-xrm", "*font: fixed"},
+         {"v", "-xrm", "*font: fixed"}},
+        {{"v", "-xrm", "*passwordfile: /p"}, {"v", "-xrm", "*passwordfile: /p"}},
+        {{"v", "-password"}, {"v", "-password"}},  // no word after it: nothing to hide
+    };
+    for (const Case &c : cases) {
+        std::string where;
+        for (auto &w : c.argv)
+            where += w + " ";
+        EXPECT_EQ(command_without_password(c.argv), c.expect) << where;
     }
 }
 

@@ -170,6 +170,45 @@ protected:
     }
 };
 
+// The Open command lists the interpreter's databases, and the file they
+// came in is gone once the dialog shows them: none in the temporary
+// folder, none in the server directory.
+TEST_F(DbCommands, TheDatabaseListLeavesNoFile)
+{
+    namespace fs = std::filesystem;
+    const std::string tmp = vxtest::temp_dir("mndb-tmp");
+    setenv("TMPDIR", tmp.c_str(), 1);
+    start("BRASK");
+    auto dumps = [&] {
+        std::vector<std::string> found;
+        for (const std::string &d : {tmp, vxtest::install_dir() + "/server"})
+            for (const auto &e : fs::directory_iterator(d))
+                if (e.path().filename().string().rfind(".dump", 0) == 0)
+                    found.push_back(e.path());
+        return found;
+    };
+    for (int round = 0; round < 2; round++) {
+        database_dialog(mndb_mn_open_database, "", "", 0);
+        Widget list = XmSelectionBoxGetChild(rec(DL_DATABASE_LIST)->widget, XmDIALOG_LIST);
+        XmStringTable items = nullptr;
+        int count = 0;
+        XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
+        bool demo = false;
+        for (int i = 0; i < count; i++) {
+            char *text = static_cast<char *>(
+                XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+            demo |= text && std::string(text).rfind("DEMO ", 0) == 0;
+            XtFree(text);
+        }
+        EXPECT_TRUE(demo) << count << " items, round " << round;
+        EXPECT_EQ(dumps(), std::vector<std::string>{}) << "round " << round;
+        press(DL_DATABASE_LIST, XmDIALOG_CANCEL_BUTTON);
+        EXPECT_FALSE(shown(DL_DATABASE_LIST));
+    }
+    unsetenv("TMPDIR");
+    fs::remove_all(tmp);
+}
+
 TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
 {
     start("BRASK");

@@ -543,20 +543,39 @@ TEST_F(Interpreter, ThirtyTwoConnectionsAtMost)
     EXPECT_EQ(cid, cids[7]);
 }
 
+// The dump comes over in the buffer into a file of the caller's own, in
+// its temporary folder, readable by it alone; nothing is left in the
+// server directory.  Without a buffer there is nothing to hand it over in.
 TEST_F(Interpreter, DumpWritesTheDumpFile)
 {
-    int cid = qytest::start(0);
+    const std::string tmp = vxtest::temp_dir("dumpinfo");
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const std::string beside = qytest::server_dir() + "/.dump" + std::to_string(getpid());
+    fs::remove(beside);
+    char path[512] = "x";
+    int bare = qytest::start(0);
+    ASSERT_GE(bare, 0);
+    EXPECT_EQ(doz_dumpinfo(bare, 4, path, sizeof path), 0);
+    EXPECT_NE(doz_error(bare), 0) << "no buffer to hand the dump over in";
+    EXPECT_STREQ(path, "");
+    doz_term(bare);
+
+    int cid = qytest::start();
     ASSERT_GE(cid, 0);
-    char path[512];
-    std::string expect = qytest::server_dir() + "/.dump" + std::to_string(getpid());
-    fs::remove(expect);
     ASSERT_EQ(doz_dumpinfo(cid, 1, path, sizeof path), 0);
-    EXPECT_EQ(path, expect);
     EXPECT_EQ(doz_error(cid), 0);
+    EXPECT_EQ(std::string(path).rfind(tmp + "/.dump" + std::to_string(getpid()) + ".", 0), 0u) << path;
+    struct stat st;
+    ASSERT_EQ(lstat(path, &st), 0) << path;
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, geteuid());
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "tqlserver dump 1 user TESTER client " + std::to_string(getpid()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(beside))) << "a file in the server directory";
+    const std::string first = path;
     // The database list: "NAME LOCATION" lines (other tests sharing the
     // installed server directory may have made databases).
     ASSERT_EQ(doz_dumpinfo(cid, 4, path, sizeof path), 0);
@@ -567,7 +586,15 @@ TEST_F(Interpreter, DumpWritesTheDumpFile)
         std::string name, location, extra;
         EXPECT_TRUE(fields >> name >> location && !(fields >> extra)) << line;
     }
-    fs::remove(path);
+    EXPECT_FALSE(fs::exists(first)) << "the one before goes when another is made";
+    // The caller removes it once read; the connection takes one left.
+    ASSERT_EQ(doz_dumpinfo(cid, 4, path, sizeof path), 0);
+    EXPECT_TRUE(fs::exists(path));
+    doz_term(cid);
+    EXPECT_FALSE(fs::exists(path)) << "left when the connection ended";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(beside)));
+    unsetenv("TMPDIR");
+    fs::remove_all(tmp);
 }
 
 TEST_F(Interpreter, ModesByName)

@@ -436,6 +436,57 @@ TEST_F(Query, AStoppedStatementEndsWithCode7AndChangesNothing)
     EXPECT_EQ(rows("DISPLAY K FROM NUMS WHERE K<2"), (V{"0", "1"}));
 }
 
+// A result too large to keep in memory: its rows wait for the write in a
+// file and go into the result table in batches, every value as it was
+// read (texts, reals, nulls, arrays), and the table is replaced whole or,
+// stopped at any point, not at all, leaving no table of the batches.
+TEST_F(Query, ALargeResultReplacesTheResultTableWholeOrNotAtAll)
+{
+    constexpr long N = 8192;  // twice what is kept in memory
+    ok("CREATE ITEM K AS LONG(8)");
+    ok("CREATE NUMS[100000] AS K");
+    ok("SELECT 0 AS K FROMVAR TO NUMS");
+    for (long k = 1; k < N; k *= 2)
+        ok("SELECT K+" + std::to_string(k) + " AS K FROM NUMS TO NUMS");
+    const std::string big = "SELECT K, K*0.5 AS H, NUM(K) AS T, COND(REM(K,7)=0, NULL, K) AS M, REPEAT(K,3) AS A "
+                            "FROM NUMS";
+    const std::string check = "DISPLAY COUNT K AS N, TOTAL K AS S, COUNT M AS NM, TOTAL M AS SM FROM RSLT";
+    long sum_m = 0;
+    for (long k = 0; k < N; k++)
+        sum_m += k % 7 ? k : 0;
+    const V whole{std::to_string(N) + "|" + std::to_string(N * (N - 1) / 2) + "|" + std::to_string(N - (N / 7 + 1)) +
+                  "|" + std::to_string(sum_m)};
+    // Every row as the same items give it read straight from NUMS.
+    const V direct = rows("DISPLAY K, K*0.5 AS H, NUM(K) AS T, COND(REM(K,7)=0, NULL, K) AS M, REPEAT(K,3) AS A "
+                          "FROM NUMS");
+    ASSERT_EQ(direct.size(), static_cast<size_t>(N));
+    static long polls, stop_after;
+    polls = 0;
+    stop_after = -1;
+    s->set_stop_probe([](void *) { return ++polls == stop_after; }, nullptr);
+    ok(big);
+    const long all_polls = polls;
+    EXPECT_EQ(rows(check), whole);
+    EXPECT_TRUE(rows("DISPLAY * FROM RSLT") == direct) << "the rows read back differ";
+    auto leftovers = [&] { return rows("DISPLAY %RNAME FROM %RELATNS WHERE STR(%RNAME,1,5)='RS1F#'"); };
+    EXPECT_EQ(leftovers(), V{});
+    // Stopped while reading, and twice while writing (the write's checks
+    // are the last ones): the earlier result stays as it was.
+    ok("SELECT K FROM NUMS WHERE K<3");
+    for (long at : {10L, all_polls - 6, all_polls - 1}) {
+        polls = 0;
+        stop_after = at;
+        EXPECT_EQ(codes(big), "7/0/0") << "stopped at check " << at << " of " << all_polls;
+        stop_after = -1;
+        EXPECT_EQ(rows("DISPLAY K FROM RSLT"), (V{"0", "1", "2"})) << at;
+        EXPECT_EQ(leftovers(), V{}) << at;
+    }
+    s->set_stop_probe(nullptr, nullptr);
+    ok(big);
+    EXPECT_EQ(rows(check), whole);
+    EXPECT_EQ(leftovers(), V{});
+}
+
 TEST_F(Query, MalformedStatementsFailWithACodeAndAText)
 {
     const char *broken[] = {

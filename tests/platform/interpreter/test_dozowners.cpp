@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/ipc.h>
@@ -32,11 +33,15 @@ namespace fs = std::filesystem;
 
 std::string interpreter_program() { return qytest::server_dir() + "/tqlserver"; }
 
+bool become(uid_t uid, gid_t gid)
+{
+    return setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 && setresuid(uid, uid, uid) == 0;
+}
+
 bool become_nobody()
 {
     const passwd *pw = getpwnam("nobody");
-    return pw && setgroups(0, nullptr) == 0 && setresgid(pw->pw_gid, pw->pw_gid, pw->pw_gid) == 0 &&
-           setresuid(pw->pw_uid, pw->pw_uid, pw->pw_uid) == 0;
+    return pw && become(pw->pw_uid, pw->pw_gid);
 }
 
 // An interpreter started on a queue, as the test's account or as nobody.
@@ -45,11 +50,12 @@ struct Raw {
     pid_t pid = -1;
 };
 
-// Starts the interpreter as nobody or as root (`as_nobody`); on the queue
-// `msqid`, or without one on a queue that account makes (mode 0666, so
-// that the test reads the replies whichever build runs).  Its client is
+// Starts the interpreter as nobody or as root (`as_nobody`), or as the
+// account `uid` (with a group of the same number) when it is not 0; on the
+// queue `msqid`, or without one on a queue that account makes (mode 0666,
+// so that the test reads the replies whichever build runs).  Its client is
 // this process.
-Raw launch(bool as_nobody, int msqid = -1)
+Raw launch(bool as_nobody, int msqid = -1, uid_t uid = 0)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -59,6 +65,8 @@ Raw launch(bool as_nobody, int msqid = -1)
     if (pid == 0) {
         close(fds[0]);
         if (as_nobody && !become_nobody())
+            _exit(3);
+        if (uid != 0 && !become(uid, static_cast<gid_t>(uid)))
             _exit(3);
         if (msqid < 0)
             msqid = msgget(IPC_PRIVATE, IPC_CREAT | 0666);
@@ -241,9 +249,9 @@ class Owners : public qytest::Interpreter {
         if (!dir.empty())
             fs::remove_all(dir);
     }
-    Raw &started(bool as_nobody, int msqid = -1)
+    Raw &started(bool as_nobody, int msqid = -1, uid_t uid = 0)
     {
-        raws.push_back(launch(as_nobody, msqid));
+        raws.push_back(launch(as_nobody, msqid, uid));
         return raws.back();
     }
     std::string dir;
@@ -403,6 +411,95 @@ TEST_F(Owners, OneAccountHoldsAtMost32Connections)
     ASSERT_GE(again.msqid, 0);
     EXPECT_TRUE(vxtest::wait_for([&] { return outcome(send_init(again.msqid)) == "0/0"; }, 20s))
         << "a place freed is taken again";
+}
+
+// Eight accounts each open connections until they are refused: the
+// prefixes kept for accounts that hold none let a ninth and a tenth in.
+// Seven reach their cap of 32; the eighth gets its first connection from
+// what is kept and no more (29), since 224 of the 256 prefixes are held.
+// Accounts are numbers without a name: only the set-id interpreter lets
+// another account use the server directory.
+TEST_F(Owners, EightAccountsAtTheirCapLeaveRoomForOthers)
+{
+    struct stat program;
+    if (stat(interpreter_program().c_str(), &program) != 0 || !(program.st_mode & S_ISUID))
+        GTEST_SKIP() << "the installed interpreter has no set-id bits (a sanitizer build)";
+    constexpr uid_t FIRST = 61000;
+    std::string held;
+    for (uid_t account = FIRST; account < FIRST + 8; account++) {
+        int n = 0;
+        std::string refused;
+        while (refused.empty()) {
+            Raw &r = started(false, -1, account);
+            ASSERT_GE(r.msqid, 0);
+            const std::string got = outcome(send_init(r.msqid));
+            if (got == "0/0")
+                n++;
+            else
+                refused = got;
+            ASSERT_LE(n, 32) << "account " << account;
+        }
+        held += std::to_string(n) + " then " + refused + "\n";
+    }
+    EXPECT_EQ(held, "32 then 1/31\n32 then 1/31\n32 then 1/31\n32 then 1/31\n"
+                    "32 then 1/31\n32 then 1/31\n32 then 1/31\n1 then 1/29\n");
+    for (uid_t account : {FIRST + 8, FIRST + 9}) {
+        Raw &r = started(false, -1, account);
+        ASSERT_GE(r.msqid, 0);
+        EXPECT_EQ(outcome(send_init(r.msqid)), "0/0") << "account " << account << " holding none";
+    }
+    // What is kept is not for an account that holds connections: the
+    // first account, one of its 32 ended, waits for more to be free.
+    end(raws.front());
+    Raw &again = started(false, -1, FIRST);
+    ASSERT_GE(again.msqid, 0);
+    EXPECT_EQ(outcome(send_init(again.msqid)), "1/29");
+}
+
+// DUMP names no file: whatever process number the message gives, no
+// ".dump" file is made or replaced in the server directory, the one a
+// process there already has keeps its bytes, and the list comes back in
+// the caller's own buffer.  Asked by the test's account and (with the
+// set-id bits, which let it use the server directory) by nobody.
+TEST_F(Owners, ADumpNamingAnotherProcessMakesAndReplacesNoFile)
+{
+    const std::string theirs = dir + "/.dump" + std::to_string(getpid());
+    {
+        std::ofstream(theirs) << "theirs\n";
+    }
+    struct stat program;
+    const bool setid = stat(interpreter_program().c_str(), &program) == 0 && (program.st_mode & S_ISUID);
+    struct Case {
+        bool as_nobody;
+        pid_t named;
+    } cases[] = {{false, getpid()}, {false, 1}, {true, getpid()}, {true, 1}, {true, 999999}};
+    for (const Case &c : cases) {
+        if (c.as_nobody && !setid)
+            continue;
+        SCOPED_TRACE(std::string(c.as_nobody ? "nobody" : "root") + " naming " + std::to_string(c.named));
+        Raw &r = started(c.as_nobody);
+        ASSERT_GE(r.msqid, 0);
+        ASSERT_EQ(outcome(send_init(r.msqid)), "0/0");
+        const int shmid = c.as_nobody ? nobodys_segment(4096) : shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0666);
+        ASSERT_GE(shmid, 0);
+        segments.push_back(shmid);
+        ASSERT_EQ(outcome(send_buff(r.msqid, shmid, 4096)), "0/0");
+        DozDumpMsg m{};
+        m.kind = 4;
+        m.pid = c.named;
+        ASSERT_TRUE(post(r.msqid, m, DOZ_DUMP, 8));
+        EXPECT_EQ(outcome(ack_of(r.msqid)), "0/0");
+        EXPECT_EQ(segment_bytes(shmid, 1).at(0), 0) << "an empty list: no database in this directory";
+        std::ifstream in(theirs);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, "theirs");
+        std::vector<std::string> dumps;
+        for (const auto &e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind(".dump", 0) == 0)
+                dumps.push_back(e.path().filename());
+        EXPECT_EQ(dumps, std::vector<std::string>{".dump" + std::to_string(getpid())});
+    }
 }
 
 }  // namespace

@@ -431,8 +431,10 @@ TEST_F(Guard, AKilledClientLeavesNoQueueNorSegment)
     }
 }
 
-// Dump files: a link planted under the name is never followed, and the
-// file goes when the connection ends.
+// Dump files: the interpreter makes none in the server directory, so a
+// link planted under the name a dump once had is neither followed nor
+// replaced; the list reaches the client in its buffer, and the file made
+// of it is the client's own and goes with the connection.
 TEST_F(Guard, DumpFilesAreOursAndGoWithTheConnection)
 {
     std::string dump = own_server_dir() + "/.dump" + std::to_string(getpid());
@@ -445,15 +447,25 @@ TEST_F(Guard, DumpFilesAreOursAndGoWithTheConnection)
     char path[PATH_MAX] = "";
     ASSERT_EQ(doz_dumpinfo(dba, 4, path, sizeof path), 0);
     EXPECT_EQ(doz_error(dba), 0);
-    EXPECT_EQ(std::string(path), dump);
+    EXPECT_NE(std::string(path), dump);
     std::ifstream in(target);
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "untouched");
-    EXPECT_FALSE(fs::is_symlink(dump));
-    EXPECT_TRUE(fs::is_regular_file(dump));
+    EXPECT_TRUE(fs::is_symlink(dump));
+    EXPECT_EQ(fs::read_symlink(dump), target);
+    struct stat st;
+    ASSERT_EQ(lstat(path, &st), 0) << path;
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(st.st_mode & 077, 0u) << "readable by others";
+    std::ifstream list(path);
+    bool named = false;
+    for (std::string n, location; list >> n >> location;)
+        named |= n == name;
+    EXPECT_TRUE(named) << "the database list is in the file";
     doz_term(dba);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dump)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    fs::remove(dump);
 }
 
 // The interpreter runs with its owner's rights only where no sanitizer
