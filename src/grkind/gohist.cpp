@@ -78,18 +78,31 @@ struct Layout {
     std::vector<double> edges;  // count + 1 edges, the bars' and the counting's
 };
 
-// Edge i of bins of `size` from `first`, as the decimal it stands for: the
-// product 3 x 0.1 lies just above 0.3, so a value of 0.3 would fall into the
-// bin below the one its edges are labelled with.  Fifteen significant
-// digits keep every edge a binary step or a decimal can give.
-double edge_at(double first, double size, long i)
+// The decimals that write v to within a millionth of `unit` (at most
+// 15 beyond it): 0.1 has one, 0.25 two, 5 none.
+int decimals_of(double v, double unit)
+{
+    const int most = std::clamp(15 - static_cast<int>(std::floor(std::log10(unit))), 0, 22);
+    double p = 1;
+    for (int d = 0; d < most; d++, p *= 10)
+        if (std::fabs(v * p - std::round(v * p)) <= 1e-6 * unit * p)
+            return d;
+    return most;
+}
+
+// Edge i of bins of `size` from `first`, as the decimal it stands for:
+// -0.3 + 3 x 0.1 lies 5.55e-17 off 0, and 3 x 0.1 just above 0.3, so a
+// value on the edge would fall into the bin below the one it starts.  The
+// sum is rounded to the decimals of the first edge and the size, which
+// gives the double a literal of that edge reads as.
+double edge_at(double first, double size, long i, int decimals)
 {
     const double e = first + static_cast<double>(i) * size;
-    if (!std::isfinite(e))
+    const double p = std::pow(10.0, decimals);
+    // Past 2^52 every double is whole: nothing to round.
+    if (!std::isfinite(e) || !(std::fabs(e) * p < 4.5e15))
         return e;
-    char text[40];
-    snprintf(text, sizeof text, "%.15g", e);
-    return std::strtod(text, nullptr);
+    return std::round(e * p) / p + 0.0;  // + 0.0: an edge of -0 is 0
 }
 
 Layout layout_of(GoGraph *g, ScaleRec *x, bool say)
@@ -114,8 +127,9 @@ Layout layout_of(GoGraph *g, ScaleRec *x, bool say)
     const double n = bins(l.size);
     l.count = std::isfinite(n) ? std::clamp(static_cast<long>(n), 1L, static_cast<long>(MOST_BINS)) : 1;
     l.edges.resize(static_cast<size_t>(l.count) + 1);
+    const int decimals = std::max(decimals_of(l.first, l.size), decimals_of(l.size, l.size));
     for (long i = 0; i <= l.count; i++)
-        l.edges[static_cast<size_t>(i)] = edge_at(l.first, l.size, i);
+        l.edges[static_cast<size_t>(i)] = edge_at(l.first, l.size, i, decimals);
     return l;
 }
 

@@ -145,42 +145,57 @@ double decimal(double v, int places)
 TEST_F(Kinds, HistogramValuesOnDecimalEdges)
 {
     // A value on an edge belongs to the bin that starts there: 0.3 over
-    // bins of 0.1 is in [0.3, 0.4), though 0.3 / 0.1 lies just under 3.
+    // bins of 0.1 is in [0.3, 0.4), though 0.3 / 0.1 lies just under 3;
+    // from a negative first edge, 0 is in [0, 0.1), though -0.3 + 3 x 0.1
+    // lies 5.55e-17 off 0, and -0.05 in [-0.05, 0) on an axis from -1.
     struct Case {
         const char *size;
         double step;
         int places;
-    } cases[] = {{"0.1", 0.1, 1}, {"0.05", 0.05, 2}, {"0.25", 0.25, 2}};
+        const char *from, *to;  // the axis's limits; null: automatic
+        double first;           // the first edge the axis gives
+        int bins;
+    } cases[] = {
+        {"0.1", 0.1, 1, "0", "1", 0, 10},
+        {"0.05", 0.05, 2, "0", "1", 0, 20},
+        {"0.25", 0.25, 2, "0", "1", 0, 4},
+        {"0.1", 0.1, 1, "-0.3", "0.3", -0.3, 6},
+        {"0.2", 0.2, 1, "-0.6", "0.6", -0.6, 6},
+        {"0.05", 0.05, 2, nullptr, nullptr, -1, 40},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string("bins of ") + c.size);
-        const int n = static_cast<int>(std::lround(1.0 / c.step));
+        SCOPED_TRACE(std::string("bins of ") + c.size + " from " + std::to_string(c.first));
+        const int n = c.bins;
         // Every edge, and the middle of every third bin.
         std::vector<gokit::Cell> cells;
         std::vector<double> written;
-        for (int k = 0; k < n; k++) {
-            written.push_back(decimal(k * c.step, c.places));
-            if (k % 3 == 1)
-                written.push_back(decimal(k * c.step + c.step / 2, c.places + 1));
+        for (int k = 0; k <= n; k++) {
+            written.push_back(decimal(c.first + k * c.step, c.places));
+            if (k % 3 == 1 && k < n)
+                written.push_back(decimal(c.first + k * c.step + c.step / 2, c.places + 1));
         }
         for (double v : written)
             cells.push_back(num(v));
         const int d = values(cells);
         Hist m(d, d);
-        m.text(GP_XMINIMUM, "0");
-        m.text(GP_XMAXIMUM, "1");
+        if (c.from) {
+            m.text(GP_XMINIMUM, c.from);
+            m.text(GP_XMAXIMUM, c.to);
+        }
         m.text(GP_HBINSIZE, c.size);
         m.redraw();
         EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
         double first = 0, size = 0;
         const std::vector<double> bins = m.bins(&first, &size);
         ASSERT_EQ(bins.size(), static_cast<size_t>(n));
-        ASSERT_EQ(first, 0);
-        // value >= lo AND value < hi, the edges written as decimals.
-        std::vector<double> drawn_counts;
+        ASSERT_NEAR(first, c.first, 1e-12);
+        // value >= lo AND value < hi, the edges written as decimals; the
+        // last edge's value falls into the last bin.
         for (int i = 0; i < n; i++) {
-            const double lo = decimal(i * c.step, c.places), hi = decimal((i + 1) * c.step, c.places);
+            const double lo = decimal(c.first + i * c.step, c.places),
+                         hi = decimal(c.first + (i + 1) * c.step, c.places);
             const auto count = std::count_if(written.begin(), written.end(), [&](double v) {
-                return v >= lo && v < hi;
+                return v >= lo && (v < hi || i == n - 1);
             });
             EXPECT_EQ(bins[static_cast<size_t>(i)], static_cast<double>(count)) << "bin [" << lo << ", " << hi << ")";
         }
@@ -189,7 +204,7 @@ TEST_F(Kinds, HistogramValuesOnDecimalEdges)
         ASSERT_EQ(bars.size(), static_cast<size_t>(n));
         const W u = kindworld::unit(m.g);
         for (int i = 0; i < n; i++) {
-            EXPECT_NEAR(bars[static_cast<size_t>(i)].lo.x, decimal(i * c.step, c.places), 2 * u.x);
+            EXPECT_NEAR(bars[static_cast<size_t>(i)].lo.x, decimal(c.first + i * c.step, c.places), 2 * u.x);
             EXPECT_NEAR(bars[static_cast<size_t>(i)].lo.y, 0, 2 * u.y);
             EXPECT_NEAR(bars[static_cast<size_t>(i)].hi.y, bins[static_cast<size_t>(i)], 2 * u.y);
         }
