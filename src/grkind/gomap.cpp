@@ -58,6 +58,8 @@ bool draw_first(GzMapDraw &s, int d, ScaleProc fx, ScaleProc fy, ScaleProc fz)
     if (!grid)
         return false;
     if (made) {
+        if (s.kind->filled)
+            s.kind->filled(s, grid);
         unsigned char changed = 0;
         ggrid_GCompleteGrid(c, grid, &changed);
         if (changed)
@@ -177,7 +179,7 @@ int gz_map_draw(GoGraph *graph, int reason, uint64_t *flags, const GzMapKind &ki
 namespace {
 
 const GzMapKind map_kind = {gostd_std_3d_auto_scale, gostat_go_set_2dz_coordinates, -1, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, nullptr, nullptr, nullptr};
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

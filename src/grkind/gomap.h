@@ -26,13 +26,16 @@ struct GzMapKind {
     // ground; `extent` gives the grid's extent (default: the data's; given,
     // points outside it are left out); `may_reuse` allows the cached grid;
     // `special` gives the colour of empty cells the grid's mask keeps;
-    // `completed` runs on the first dataset's grid before the mesh map,
+    // `filled` sees a new grid filled with the first dataset before it is
+    // completed; `completed` runs on the first dataset's grid before the
+    // mesh map,
     // `first_drawn` after it; `walked` after the last dataset; `finish` at
     // every exit after the preamble.
     void (*prepare)(GzMapDraw &s);
     GzExtent (*extent)(GzMapDraw &s);
     bool (*may_reuse)(GzMapDraw &s);
     int64_t (*special)(GzMapDraw &s);
+    void (*filled)(GzMapDraw &s, const GGrid *grid);
     void (*completed)(GzMapDraw &s);
     void (*first_drawn)(GzMapDraw &s);
     void (*walked)(GzMapDraw &s);

@@ -1,9 +1,15 @@
 // The wafer-map kind: a map of die values over a round wafer.  The grid is
-// the map kind's, made under the check-only method so that dies without a
-// value stay empty; with the outline on, the grid spans the wafer, the
-// cells outside its circle are masked, empty dies inside are filled in
+// the map kind's, filled by the format's binning method; with the outline
+// on, the grid spans the wafer, a cell whose middle lies outside its
+// circle is never filled, empty dies wholly inside are filled in
 // `wfmisscolour`, and the outline is drawn with its flat.  The plot area
 // is square so that the wafer stays round.
+//
+// A die at (x, z) is the cell from its node one die size up and right.
+// Where the diameter is unset, the wafer is the one that holds the dies of
+// the data: centred on them, through the corner of the die farthest out,
+// with one node per die; where only the centre is unset, it is the dies'
+// middle.
 
 #include "gomap.h"
 
@@ -12,18 +18,29 @@
 #include "goaxes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
 struct Wafer {
     double diameter = 0;
-    bool outline = false;  // the outline is on and the diameter above 0
+    bool outline = false;  // the outline is on and the diameter known
     double die_x = 1, die_y = 1, cx = 0, cz = 0;
     int fspot = 0;
     int64_t miss = 0;
     bool labels = false;
+    // What the dies must give: the diameter (with the centre and one node
+    // per die), or only the centre.
+    bool derive_diameter = false, derive_centre = false;
+    // One node per die: the first node and the node counts along x and z.
+    bool lattice = false;
+    double x0 = 0, z0 = 0;
+    long nx = 0, nz = 0;
+    // The nodes of a new grid that the data reached (node i * nz + k).
+    std::vector<char> reached;
     // The data ranges the draw replaced, put back at every exit.
     bool saved = false;
     double xmin = 0, xmax = 0, zmin = 0, zmax = 0;
@@ -34,24 +51,83 @@ double limit(GoGraph *g, int p, double fallback, bool *set = nullptr)
 {
     const double *v = static_cast<const double *>(goprop_go_property(g, p, 0, 1));
     if (set)
-        *set = v != nullptr;
+        *set = v != nullptr && std::isfinite(*v);
     return v && std::isfinite(*v) ? *v : fallback;
 }
 
 Wafer read_wafer(GoGraph *g)
 {
     Wafer w;
-    bool has = false;
+    bool has = false, has_x = false, has_z = false;
     w.diameter = limit(g, GP_WFDIAMETER, 0, &has);
-    w.outline = has && w.diameter > 0 && gk_iprop(g, GP_WFOUTLINE) != 0;
+    const bool on = gk_iprop(g, GP_WFOUTLINE) != 0;
     w.die_x = limit(g, GP_DIE_X, 1.0);
     w.die_y = limit(g, GP_DIE_Y, 1.0);
-    w.cx = limit(g, GP_WFCENTRE_X, 0.0);
-    w.cz = limit(g, GP_WFCENTRE_Y, 0.0);
+    if (!(w.die_x > 0))
+        w.die_x = 1.0;
+    if (!(w.die_y > 0))
+        w.die_y = 1.0;
+    w.cx = limit(g, GP_WFCENTRE_X, 0.0, &has_x);
+    w.cz = limit(g, GP_WFCENTRE_Y, 0.0, &has_z);
+    w.derive_diameter = on && !(has && w.diameter > 0);
+    w.derive_centre = on && (w.derive_diameter || !has_x || !has_z);
+    w.outline = on && has && w.diameter > 0;
     w.fspot = gk_iprop(g, GP_WFFSPOT);
     w.miss = gk_iprop(g, GP_WFMISSCOLOUR);
     w.labels = gk_iprop(g, GP_LABELDIE) != 0;
     return w;
+}
+
+// The wafer from the first dataset's dies, where the format leaves it
+// unset; false when there are no dies.
+bool from_dies(GoGraph *g, Wafer &w)
+{
+    const GoTupleReader reader = gz_reader(g);
+    double x_lo = HUGE_VAL, x_hi = -HUGE_VAL, z_lo = HUGE_VAL, z_hi = -HUGE_VAL;
+    std::vector<std::array<double, 2>> dies;
+    GoTuple t{};
+    t.dataset = g->first;
+    for (;;) {
+        reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        goprop_go_next_point(&t);
+        if (goprop_null_tuple(&t) || !t.x || !t.y || !t.z || !std::isfinite(*t.x) || !std::isfinite(*t.z))
+            continue;
+        dies.push_back({*t.x, *t.z});
+        x_lo = std::min(x_lo, *t.x);
+        x_hi = std::max(x_hi, *t.x);
+        z_lo = std::min(z_lo, *t.z);
+        z_hi = std::max(z_hi, *t.z);
+    }
+    if (dies.empty())
+        return false;
+    if (w.derive_centre) {
+        w.cx = (x_lo + x_hi + w.die_x) * 0.5;
+        w.cz = (z_lo + z_hi + w.die_y) * 0.5;
+    }
+    if (!w.derive_diameter)
+        return true;
+    // Through the farthest corner of a die.
+    double far = 0;
+    for (const auto &d : dies) {
+        const double a = std::max(std::fabs(d[0] - w.cx), std::fabs(d[0] + w.die_x - w.cx));
+        const double b = std::max(std::fabs(d[1] - w.cz), std::fabs(d[1] + w.die_y - w.cz));
+        far = std::max(far, std::hypot(a, b));
+    }
+    w.diameter = 2 * far;
+    // One node per die, from the die lowest along each axis, over the
+    // wafer's square.
+    const double r = far;
+    auto nodes = [](double lowest, double size, double from, double to, double *first, long *count) {
+        const double i0 = std::floor((from - lowest) / size + 1e-9), i1 = std::floor((to - lowest) / size + 1e-9);
+        *first = lowest + i0 * size;
+        *count = static_cast<long>(i1 - i0) + 1;
+        return *count >= 2 && *count <= 512;
+    };
+    w.lattice = nodes(x_lo, w.die_x, w.cx - r, w.cx + r, &w.x0, &w.nx) &&
+                nodes(z_lo, w.die_y, w.cz - r, w.cz + r, &w.z0, &w.nz);
+    return w.diameter > 0;
 }
 
 void label_modes(GoGraph *g, GCanvasRecord *c)
@@ -73,6 +149,8 @@ void prepare(GzMapDraw &s)
 {
     GoGraph *g = s.graph;
     Wafer &w = own(s);
+    if (w.derive_centre && from_dies(g, w) && w.diameter > 0)
+        w.outline = true;
     if (!w.outline)
         return;
     const double r = w.diameter * 0.5;
@@ -92,7 +170,17 @@ void prepare(GzMapDraw &s)
         set_wafer_coordinates(g);
 }
 
-GzExtent extent(GzMapDraw &s) { return gz_data_extent(s.graph, s.nx, s.nz); }
+GzExtent extent(GzMapDraw &s)
+{
+    const Wafer &w = own(s);
+    if (!w.outline || !w.lattice)
+        return gz_data_extent(s.graph, s.nx, s.nz);
+    GoGraph *g = s.graph;
+    const ScaleProc fx = scale_GGetForwardScaleProc(&g->xblock.scale);
+    const ScaleProc fz = scale_GGetForwardScaleProc(&g->zblock.scale);
+    return GzExtent{gk_through(fx, w.x0), gk_through(fx, w.x0 + w.die_x * static_cast<double>(w.nx - 1)),
+                    gk_through(fz, w.z0), gk_through(fz, w.z0 + w.die_y * static_cast<double>(w.nz - 1)), w.nx, w.nz};
+}
 
 bool may_reuse(GzMapDraw &s) { return !own(s).labels; }
 
@@ -100,13 +188,36 @@ int64_t special(GzMapDraw &s) { return own(s).miss; }
 
 void completed(GzMapDraw &s)
 {
-    const Wafer &w = own(s);
+    Wafer &w = own(s);
     if (!w.outline || !s.grid)
         return;
     GoGraph *g = s.graph;
     const double cx = gk_through(scale_GGetForwardScaleProc(&g->xblock.scale), w.cx);
     const double cz = gk_through(scale_GGetForwardScaleProc(&g->zblock.scale), w.cz);
-    ggrid_GGridMaskValues(g->canvas, s.grid, cx, cz, w.diameter * 0.5);
+    const double r = w.diameter * 0.5;
+    ggrid_GGridMaskValues(g->canvas, s.grid, cx, cz, r);
+    // Only dies of the data are drawn: a node the completion gave a value
+    // is left empty (a die without data, in `wfmisscolour` inside the
+    // wafer), and so is a cell whose middle lies off the wafer.
+    GGrid &grid = *s.grid;
+    const bool known = w.reached.size() == static_cast<size_t>(grid.nx) * static_cast<size_t>(grid.nz);
+    for (long i = 0; i < grid.nx; i++)
+        for (long k = 0; k < grid.nz; k++) {
+            const double a = grid.x0 + (static_cast<double>(i) + 0.5) * grid.dx - cx;
+            const double b = grid.z0 + (static_cast<double>(k) + 0.5) * grid.dz - cz;
+            if (a * a + b * b > r * r || (known && !w.reached[static_cast<size_t>(i * grid.nz + k)]))
+                grid.values[i][k] = GGridCell{0.0, 0.0};
+        }
+    w.reached.clear();
+}
+
+void filled(GzMapDraw &s, const GGrid *grid)
+{
+    Wafer &w = own(s);
+    w.reached.assign(static_cast<size_t>(grid->nx) * static_cast<size_t>(grid->nz), 0);
+    for (long i = 0; i < grid->nx; i++)
+        for (long k = 0; k < grid->nz; k++)
+            w.reached[static_cast<size_t>(i * grid->nz + k)] = grid->values[i][k].weight != 0.0;
 }
 
 // The axis lines taken as the drawing's first boxes: a die's value that
@@ -184,7 +295,7 @@ void finish(GzMapDraw &s)
 int preamble_auto_scale(GoGraph *graph, int axis_mode) { return gostd_std_3d_auto_scale(graph, axis_mode); }
 
 const GzMapKind wafer_kind = {preamble_auto_scale, set_wafer_coordinates, -1, prepare, extent, may_reuse,
-                              special, completed, first_drawn, walked, finish};
+                              special, filled, completed, first_drawn, walked, finish};
 
 }  // namespace
 

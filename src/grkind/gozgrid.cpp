@@ -182,9 +182,13 @@ void gz_draw_surface(GCanvasRecord *canvas, GSurface *surface, bool markers)
     gsurf_GDestroySurface(surface);
 }
 
-bool gz_fill_grid(GoGraph *, GCanvasRecord *canvas, GoTupleReader reader, int dataset, GGrid *grid, ScaleProc fx,
-                  ScaleProc fy, ScaleProc fz, GzSums *sums, const GzExtent *only,
-                  GzRefused *refused)
+namespace {
+
+// Calls f(x, y, z, tuple) for each point of the dataset with all three
+// values, in world coordinates, within `only` when given.
+template <class F>
+void each_point(GoTupleReader reader, int dataset, ScaleProc fx, ScaleProc fy, ScaleProc fz, const GzExtent *only,
+                F f)
 {
     GoTuple t{};
     t.dataset = dataset;
@@ -198,9 +202,43 @@ bool gz_fill_grid(GoGraph *, GCanvasRecord *canvas, GoTupleReader reader, int da
         const double x = gk_through(fx, *t.x), y = gk_through(fy, *t.y), z = gk_through(fz, *t.z);
         if (only && !(x >= only->x0 && x <= only->x1 && z >= only->z0 && z <= only->z1))
             continue;
-        if (const int code = ggrid_GAddGridPoint(canvas, grid, x, y, z); code != 0) {
-            if (refused)
-                *refused = GzRefused{code == -2 ? -2 : -1, *t.x, *t.z};
+        if (!f(x, y, z, t))
+            break;
+    }
+}
+
+constexpr long MOST_NODES = 512;
+
+// The fewest nodes (3 .. MOST_NODES) over [from, from + span] that put every
+// position on a node, as binning method 0 reads a node; 0 when none do.
+long fitting_nodes(std::vector<double> at, double from, double span)
+{
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    for (long n = 3; n <= MOST_NODES; n++) {
+        const double step = span / static_cast<double>(n - 1);
+        const bool all = std::all_of(at.begin(), at.end(), [&](double p) {
+            const double a = (p - from) / step;
+            return std::fabs(a - std::round(a)) < 1e-5;
+        });
+        if (all)
+            return n;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool gz_fill_grid(GoGraph *, GCanvasRecord *canvas, GoTupleReader reader, int dataset, GGrid *grid, ScaleProc fx,
+                  ScaleProc fy, ScaleProc fz, GzSums *sums, const GzExtent *only,
+                  GzRefused *refused)
+{
+    int code = 0;
+    GzRefused why;
+    each_point(reader, dataset, fx, fy, fz, only, [&](double x, double y, double z, const GoTuple &t) {
+        code = ggrid_GAddGridPoint(canvas, grid, x, y, z);
+        if (code != 0) {
+            why = GzRefused{code == -2 ? -2 : -1, *t.x, *t.z, grid->nx, grid->nz, 0, 0};
             return false;
         }
         if (sums) {
@@ -210,20 +248,40 @@ bool gz_fill_grid(GoGraph *, GCanvasRecord *canvas, GoTupleReader reader, int da
             sums->squares += y * y;
             sums->n++;
         }
+        return true;
+    });
+    if (code == 0)
+        return true;
+    if (why.code == -2) {
+        // The node counts over the same extent that would take every point.
+        std::vector<double> xs, zs;
+        each_point(reader, dataset, fx, fy, fz, only, [&](double x, double, double z, const GoTuple &) {
+            xs.push_back(x);
+            zs.push_back(z);
+            return true;
+        });
+        why.fit_nx = fitting_nodes(xs, grid->x0, grid->dx * (grid->nx - 1));
+        why.fit_nz = fitting_nodes(zs, grid->z0, grid->dz * (grid->nz - 1));
     }
-    return true;
+    if (refused)
+        *refused = why;
+    return false;
 }
 
 void gz_show_refused(const GzRefused &refused)
 {
-    if (refused.code == -2) {
-        go_show_error(GK_GRID_REFUSED);
-        return;
-    }
     char x[40], z[40];
     snprintf(x, sizeof x, "%.6g", refused.x);
     snprintf(z, sizeof z, "%.6g", refused.z);
-    go_show_error(GK_GRID_OUTSIDE, x, z);
+    char grid[48], fit[48];
+    snprintf(grid, sizeof grid, "%ld x %ld", refused.nx, refused.nz);
+    snprintf(fit, sizeof fit, "%ld x %ld", refused.fit_nx, refused.fit_nz);
+    if (refused.code != -2)
+        go_show_error(GK_GRID_OUTSIDE, x, z);
+    else if (refused.fit_nx > 0 && refused.fit_nz > 0)
+        go_show_error(GK_GRID_REFUSED, x, z, grid, fit);
+    else
+        go_show_error(GK_GRID_FITS_NONE, x, z, grid);
 }
 
 bool gz_check_in_range(double minimum, double maximum, double value, long cells)

@@ -56,10 +56,13 @@ struct GzSums {
     long n = 0;
 };
 // The point a grid refused and why: -2 off every node under binning
-// method 0, -1 outside the grid (or not a number).
+// method 0, -1 outside the grid (or not a number).  Off the nodes: the
+// grid's nodes, and the nodes over the same extent that would put every
+// point on one (0 when no count up to 512 does).
 struct GzRefused {
     int code = 0;
     double x = 0, z = 0;
+    long nx = 0, nz = 0, fit_nx = 0, fit_nz = 0;
 };
 bool gz_fill_grid(GoGraph *graph, GCanvasRecord *canvas, GoTupleReader reader, int dataset, GGrid *grid,
                   ScaleProc fx, ScaleProc fy, ScaleProc fz, GzSums *sums, const GzExtent *only = nullptr,

@@ -482,20 +482,30 @@ std::vector<grec::Call> arcs()
 
 TEST_F(Kinds, WaferUnsetCentreAndDieSizes)
 {
-    const int d = dies();
-    Wafer m(d);
-    m.limit(GP_WFCENTRE_X, nullptr);
-    m.limit(GP_WFCENTRE_Y, nullptr);
-    m.limit(GP_DIE_X, nullptr);
-    m.limit(GP_DIE_Y, nullptr);
-    m.redraw();
-    EXPECT_EQ(m.box(), "");
-    // The grid spans the wafer round (0, 0).
-    ASSERT_NE(m.cached(), nullptr);
-    EXPECT_EQ(m.cached()->x0, -4);
-    EXPECT_EQ(m.cached()->z0, -4);
-    EXPECT_EQ(m.cached()->dx, 1);
-    ASSERT_EQ(arcs().size(), 1u);
+    // Dies of 1 x 1; the centre unset is the dies' middle, (4, 4), also
+    // when the dies are moved by (-4, -4).
+    for (double shift : {0.0, -4.0}) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        std::vector<std::vector<gokit::Cell>> rows;
+        for (int x = 0; x < 8; x++)
+            for (int z = 0; z < 8; z++)
+                if (std::hypot(x + 0.5 - 4, z + 0.5 - 4) < 4)
+                    rows.push_back({num(x + shift), num(100 + x), num(z + shift)});
+        const int d = triples(rows);
+        Wafer m(d);
+        m.limit(GP_WFCENTRE_X, nullptr);
+        m.limit(GP_WFCENTRE_Y, nullptr);
+        m.limit(GP_DIE_X, nullptr);
+        m.limit(GP_DIE_Y, nullptr);
+        m.redraw();
+        EXPECT_EQ(m.box(), "");
+        // The grid spans the wafer of diameter 8 round the dies' middle.
+        ASSERT_NE(m.cached(), nullptr);
+        EXPECT_EQ(m.cached()->x0, shift);
+        EXPECT_EQ(m.cached()->z0, shift);
+        EXPECT_EQ(m.cached()->dx, 1);
+        ASSERT_EQ(arcs().size(), 1u);
+    }
 }
 
 TEST_F(Kinds, WaferAxesCoverAWaferLargerThanTheData)
@@ -598,11 +608,11 @@ TEST_F(Kinds, WaferMasksCellsOutsideTheCircle)
     }
 }
 
-TEST_F(Kinds, WaferWithoutADiameterDrawsAsAMap)
+TEST_F(Kinds, WaferWithoutItsOutlineDrawsAsAMap)
 {
     const int d = dies();
     Wafer m(d);
-    m.limit(GP_WFDIAMETER, nullptr);
+    m.set(GP_WFOUTLINE, 0);
     // Nodes on the dies: 0 .. 7.
     m.set(GP_GRIDX, 8);
     m.set(GP_GRIDZ, 8);
@@ -620,6 +630,157 @@ TEST_F(Kinds, WaferWithoutADiameterDrawsAsAMap)
             nodes += m.cached()->values[i][k].weight != 0;
     EXPECT_GT(nodes, 40);
     EXPECT_EQ(static_cast<long>(cells(m.g).size()), nodes);
+}
+
+// The dies of the rows (x, z whole), and the wafer that holds them: round
+// the middle of their cells, through the farthest corner of a cell.
+struct Held {
+    std::set<std::pair<long, long>> dies;
+    double cx = 0, cz = 0, r = 0;
+};
+Held held(const std::vector<std::pair<int, int>> &dies)
+{
+    Held h;
+    int x0 = 1 << 20, x1 = -x0, z0 = x0, z1 = -x0;
+    for (auto [x, z] : dies) {
+        h.dies.insert({x, z});
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        z0 = std::min(z0, z);
+        z1 = std::max(z1, z);
+    }
+    h.cx = (x0 + x1 + 1) / 2.0;
+    h.cz = (z0 + z1 + 1) / 2.0;
+    for (auto [x, z] : dies)
+        for (int dx : {0, 1})
+            for (int dz : {0, 1})
+                h.r = std::max(h.r, std::hypot(x + dx - h.cx, z + dz - h.cz));
+    return h;
+}
+
+TEST_F(Kinds, WaferFromTheDiesWhereTheFormatLeavesItUnset)
+{
+    // The format's defaults (no diameter, centre 0, 0, a grid of 16,
+    // binning by quadrants), and binning by nearest node: the wafer that
+    // holds the dies, one node per die, each die's cell filled where it
+    // lies, the missing die (3, 4) in the colour of missing dies, and no
+    // cell outside the circle filled.
+    std::vector<std::pair<int, int>> where;
+    for (int x = 0; x < 8; x++)
+        for (int z = 0; z < 8; z++)
+            if (std::hypot(x + 0.5 - 4, z + 0.5 - 4) < 4 && std::make_pair(x, z) != std::make_pair(3, 4))
+                where.push_back({x, z});
+    const Held h = held(where);
+    ASSERT_GT(h.r, 4.4);
+    const int d = dies({3, 4});
+    for (int binning : {3, 0, 1}) {
+        SCOPED_TRACE("binmethod " + std::to_string(binning));
+        Wafer m(d);
+        m.limit(GP_WFDIAMETER, nullptr);
+        m.limit(GP_WFCENTRE_X, "0.0");
+        m.limit(GP_WFCENTRE_Y, "0.0");
+        m.set(GP_GRIDX, 16);
+        m.set(GP_GRIDZ, 16);
+        m.set(GP_BINMETHOD, binning);
+        m.redraw();
+        EXPECT_EQ(m.box(), "");
+        ASSERT_NE(m.cached(), nullptr);
+        EXPECT_EQ(m.cached()->dx, 1);
+        EXPECT_EQ(m.cached()->dz, 1);
+        EXPECT_EQ(m.cached()->x0, std::floor(h.cx - h.r));
+        // The outline: one circle round the dies' middle through the
+        // farthest corner.
+        const std::vector<grec::Call> a = arcs();
+        ASSERT_EQ(a.size(), 1u);
+        const W u = kindworld::unit(m.g);
+        std::set<std::pair<long, long>> dies_filled, missing;
+        for (const Cell &c : cells(m.g)) {
+            const std::pair<long, long> at{std::lround(c.centre.x - 0.5), std::lround(c.centre.y - 0.5)};
+            EXPECT_NEAR(c.centre.x, at.first + 0.5, 2 * u.x);
+            EXPECT_NEAR(c.centre.y, at.second + 0.5, 2 * u.y);
+            EXPECT_LE(std::hypot(c.centre.x - h.cx, c.centre.y - h.cz), h.r) << "a cell off the wafer";
+            (c.colour == MISSING ? missing : dies_filled).insert(at);
+        }
+        EXPECT_EQ(dies_filled, h.dies);
+        EXPECT_EQ(missing, (std::set<std::pair<long, long>>{{3, 4}}));
+        // Each die's node holds its value.
+        for (auto [x, z] : h.dies) {
+            const GGrid *g = m.cached();
+            const long i = std::lround((x - g->x0) / g->dx), k = std::lround((z - g->z0) / g->dz);
+            EXPECT_EQ(g->values[i][k].value, 100 + x) << x << "," << z;
+        }
+    }
+}
+
+TEST_F(Kinds, WaferCellsOffTheWaferStayEmpty)
+{
+    // Set by hand: diameter 8 round (4, 4) over a grid whose nodes miss
+    // the dies.  Whatever the binning spreads or completes, no cell whose
+    // middle lies off the wafer is filled, nor a node the data never
+    // reached.
+    const int d = dies({3, 4});
+    for (int binning : {3, 1, 2, 4}) {
+        SCOPED_TRACE("binmethod " + std::to_string(binning));
+        Wafer m(d);
+        m.set(GP_GRIDX, 12);
+        m.set(GP_GRIDZ, 12);
+        m.set(GP_BINMETHOD, binning);
+        m.redraw();
+        EXPECT_EQ(m.box(), "");
+        ASSERT_NE(m.cached(), nullptr);
+        const std::vector<Cell> drawn = cells(m.g);
+        ASSERT_GT(drawn.size(), 30u);
+        for (const Cell &c : drawn)
+            EXPECT_LE(std::hypot(c.centre.x - 4, c.centre.y - 4), 4.0) << c.centre.x << "," << c.centre.y;
+    }
+}
+
+TEST_F(Kinds, NearestNodeRefusalNamesThePointAndTheGridThatFits)
+{
+    // The wafer of diameter 8 from 0 to 8: only 9, 17, 25 ... nodes put
+    // the whole dies on nodes; the first die in the data's order off a
+    // node is named.  A map whose points no grid of up to 512 nodes
+    // takes says so.
+    const int d = dies();
+    struct Case {
+        int nodes;
+        const char *point, *grid;
+    } cases[] = {{8, "x = 0, z = 2", "8 x 8"}, {10, "x = 0, z = 2", "10 x 10"}, {12, "x = 0, z = 2", "12 x 12"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("grid " + std::to_string(c.nodes));
+        Wafer m(d);
+        m.set(GP_GRIDX, c.nodes);
+        m.set(GP_GRIDZ, c.nodes);
+        m.redraw();
+        ASSERT_EQ(gokit::boxes().size(), 1u);
+        const std::string &box = gokit::boxes()[0];
+        EXPECT_NE(box.find(std::string("The point at ") + c.point + " lies on no node of the grid of " + c.grid),
+                  std::string::npos)
+            << box;
+        EXPECT_NE(box.find("A grid of 9 x 9 nodes puts every point on one."), std::string::npos) << box;
+        EXPECT_EQ(m.cached(), nullptr);
+    }
+    // The 9 x 9 grid named takes them.
+    Wafer m(d);
+    m.set(GP_GRIDX, 9);
+    m.set(GP_GRIDZ, 9);
+    m.redraw();
+    EXPECT_EQ(m.box(), "");
+    // Points at 0, 1, 2, 3 and 1.41421356 along x: no grid of 512 nodes.
+    std::vector<std::vector<gokit::Cell>> rows;
+    for (int x = 0; x < 4; x++)
+        for (int z = 0; z < 4; z++)
+            rows.push_back({num(x), num(x + z), num(z)});
+    rows.push_back({num(1.41421356), num(1), num(0)});
+    const int scattered = triples(rows);
+    Graph map(16, scattered, scattered, 4);
+    map.set(GP_BINMETHOD, 0);
+    map.redraw();
+    ASSERT_EQ(gokit::boxes().size(), 1u);
+    EXPECT_NE(gokit::boxes()[0].find("The point at x = 1.41421, z = 0 lies on no node of the grid of 4 x 4 nodes"),
+              std::string::npos)
+        << gokit::boxes()[0];
+    EXPECT_NE(gokit::boxes()[0].find("No grid of up to 512 x 512 nodes"), std::string::npos) << gokit::boxes()[0];
 }
 
 TEST_F(Kinds, WaferPlotAreaIsSquare)
@@ -646,7 +807,7 @@ TEST_F(Kinds, WaferDieLabelsAtCellCentres)
         m.set(GP_LABELDIE, 1);
         m.set(GP_LABELFONT, 0);
         if (!outline) {
-            m.limit(GP_WFDIAMETER, nullptr);
+            m.set(GP_WFOUTLINE, 0);
             m.set(GP_GRIDX, 8);
             m.set(GP_GRIDZ, 8);
         }
@@ -694,7 +855,7 @@ TEST_F(Kinds, WaferDieLabelsThinnedWhereTheyWouldMeet)
     Wafer m(d);
     m.set(GP_LABELDIE, 1);
     m.set(GP_LABELFONT, 0);
-    m.limit(GP_WFDIAMETER, nullptr);
+    m.set(GP_WFOUTLINE, 0);
     m.set(GP_GRIDX, 8);
     m.set(GP_GRIDZ, 8);
     const grec::Answers was = grec::answers();
