@@ -112,5 +112,12 @@ int gofile_go_read_graph(GoGraph *graph, FILE *stream)
     if (!graph->format)
         return 0;
     Reading reading{graph, stream};
-    return gofile_read_format(stream, GoFileSink{&reading, lookup, set});
+    // Values the graph cannot take are said in one line for the file.
+    GoSetTally refused;
+    goprop_go_tally_refusals(&refused);
+    const int read = gofile_read_format(stream, GoFileSink{&reading, lookup, set});
+    goprop_go_tally_refusals(nullptr);
+    if (refused.refused > 0)
+        go_say(GO_FILE_VALUES_REFUSED, refused.refused, refused.first);
+    return read;
 }

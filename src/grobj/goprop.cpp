@@ -863,6 +863,26 @@ void *goprop_go_property(GoGraph *graph, int property, int qualifier, int evalua
 
 // ---- setting ---------------------------------------------------------------------------
 
+namespace {
+
+GoSetTally *tally = nullptr;
+
+// A value the setter cannot take: said on standard error, or counted
+// while a tally is kept.
+void refuse(int property)
+{
+    if (!tally) {
+        go_say(GO_ILLEGAL_SET, property);
+        return;
+    }
+    if (tally->refused++ == 0)
+        tally->first = property;
+}
+
+}  // namespace
+
+void goprop_go_tally_refusals(GoSetTally *t) { tally = t; }
+
 void goprop_go_set_property(GoGraph *graph, int property, int qualifier, const void *value)
 {
     const int p = property;
@@ -872,8 +892,10 @@ void goprop_go_set_property(GoGraph *graph, int property, int qualifier, const v
     const bool own = p >= 0 && p < GO_FORMAT_PROPERTIES && !in_objects(p) && p != GP_XANGLE &&
                      p != GP_DATAFUNC && p != GP_DATACHARACTER && !constant_of(p, &constant);
     if (!own) {
+        // Null is "not set": a property that cannot be unset keeps its value.
         if (!gobj_go_set_obj_property(graph, property, qualifier, value)) {
-            go_say(GO_ILLEGAL_SET, property);
+            if (value)
+                refuse(property);
             return;
         }
         if ((p == GP_YANGLE || p == GP_SYANGLE) && value) {
@@ -886,7 +908,7 @@ void goprop_go_set_property(GoGraph *graph, int property, int qualifier, const v
         return;
     }
     if (!f || !qualifier_in_range(p, &q, true)) {
-        go_say(GO_ILLEGAL_SET, property);
+        refuse(property);
         return;
     }
     Limit lim{};
@@ -910,8 +932,10 @@ void goprop_go_set_property(GoGraph *graph, int property, int qualifier, const v
         return;
     }
     void *field = field_of(f, p, q);
-    if (!field || !value) {
-        go_say(GO_ILLEGAL_SET, property);
+    if (!value)
+        return;  // not set: the property keeps its value
+    if (!field) {
+        refuse(property);
         return;
     }
     switch (property_info[p].type) {

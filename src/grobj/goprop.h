@@ -400,9 +400,18 @@ void goprop_forget_graph_reports(const GoGraph *graph);
 // 1 when the property's value lives in the graph's annotation objects (the
 // titles, their places and angles, and rows 197-224).
 int goprop_go_property_in_objects(int property);
-// value points to an int, a double or a text by type; for limit texts null
-// means automatic.
+// value points to an int, a double or a text by type; null is "not set":
+// automatic for limit texts, and no change for a property that is never
+// unset.  A value refused is said on standard error, or counted while a
+// tally is kept.
 void goprop_go_set_property(GoGraph *graph, int property, int qualifier, const void *value);
+struct GoSetTally {
+    int refused = 0;
+    int first = -1;  // the property of the first value refused
+};
+// Counts the setter's refusals into the tally instead of saying each
+// (null: say each again).
+void goprop_go_tally_refusals(GoSetTally *tally);
 // 1 when the value (and qualifier) is acceptable.
 int goprop_go_check_property_value(GoGraph *graph, int property, int qualifier, const void *value);
 

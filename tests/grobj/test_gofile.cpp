@@ -9,7 +9,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -236,14 +239,14 @@ TEST_F(FormatFiles, MalformedLines)
          "Warning! GoFile. Unsettable property 'datacharacter'\n",
          [](GoGraph *g) { EXPECT_EQ(ival(g, GP_COLOUR, 2), 6); }},
         {"dataset qualifier past the slots: refused, goes on", "\tcolour 300 1\n\tlinestyle 3 2\n\t;\n", 1,
-         "Error! PropertyMgr. Illegal set property 3\n",
+         "Warning! GoFile. Values the graph cannot take were left out of the graph format: 1, the first of property 3.\n",
          [](GoGraph *g) {
              for (int q : {300 % 216, 300 - 216, 0})
                  EXPECT_NE(ival(g, GP_COLOUR, q), 1) << q;
              EXPECT_EQ(ival(g, GP_LINESTYLE, 3), 2);
          }},
         {"drawaxes past z: refused", "\tdrawaxes 3 0\n\tdrawaxes 2 0\n\t;\n", 1,
-         "Error! PropertyMgr. Illegal set property 88\n",
+         "Warning! GoFile. Values the graph cannot take were left out of the graph format: 1, the first of property 88.\n",
          [](GoGraph *g) {
              EXPECT_EQ(ival(g, GP_DRAWAXES, 2), 0);
              EXPECT_EQ(ival(g, GP_DRAWAXES, 0), 1);
@@ -256,7 +259,7 @@ TEST_F(FormatFiles, MalformedLines)
              EXPECT_STREQ(static_cast<const char *>(body), "Cost");
          }},
         {"negative object id: refused, goes on", "\thoffset -3 5.000000\n\tcolour 0 2\n\t;\n", 1,
-         "Error! PropertyMgr. Illegal set property 201\n",
+         "Warning! GoFile. Values the graph cannot take were left out of the graph format: 1, the first of property 201.\n",
          [](GoGraph *g) {
              EXPECT_EQ(gobj_go_get_an_object(g, -3), nullptr);
              EXPECT_EQ(ival(g, GP_COLOUR, 0), 2);
@@ -321,6 +324,65 @@ TEST_F(FormatFiles, MalformedLines)
         if (c.check)
             c.check(&g);
     }
+}
+
+// Files written by earlier builds hold "null" for number properties (every
+// extra y title's angle and place, for one): null is "not set", which
+// leaves such a property as it was and a limit automatic, with nothing
+// said; values the graph refuses are said in one line for the file.
+TEST_F(FormatFiles, NullIsNotSetAndRefusalsAreOneLine)
+{
+    Graph from;
+    std::string file = written(&from);
+    // Every value of these lines null, as the old files have them.
+    auto nulled = [](const std::string &text, const std::set<std::string> &names) {
+        std::string out, line;
+        std::istringstream in(text);
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string name, qualifier, value;
+            words >> name >> qualifier >> value;
+            if (names.count(name))
+                line = "\t" + name + " " + (value.empty() ? "" : qualifier + " ") + "null";
+            out += line + "\n";
+        }
+        return out;
+    };
+    const std::string old = nulled(file, {"syangle", "sytitlex", "sytitley", "gridx", "labelsize", "xminimum"});
+    ASSERT_GE(std::count(old.begin(), old.end(), '\n'), 600);
+    ASSERT_NE(old.find("\tsyangle 214 null\n"), std::string::npos);
+    ASSERT_NE(old.find("\tgridx null\n"), std::string::npos);
+    Graph g;
+    int grid = 21;
+    double size = 0.5;
+    goprop_go_set_property(&g, GP_GRIDX, 0, &grid);
+    goprop_go_set_property(&g, GP_LABELSIZE, 0, &size);
+    goprop_go_set_property(&g, GP_XMINIMUM, 0, "3");
+    int result = -1;
+    std::string errors = gokit::stderr_of([&] { result = read_into(&g, old); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(ival(&g, GP_GRIDX), 21) << "kept";
+    EXPECT_EQ(*static_cast<const double *>(goprop_go_property(&g, GP_LABELSIZE, 0, 0)), 0.5) << "kept";
+    EXPECT_EQ(text(&g, GP_XMINIMUM), nullptr) << "automatic";
+    EXPECT_EQ(ival(&g, GP_SYANGLE, 3), ival(&from, GP_SYANGLE, 3));
+
+    // Many values refused: one line.
+    std::string refused;
+    for (int q = 300; q < 340; q++)
+        refused += "\tcolour " + std::to_string(q) + " 1\n\tdrawaxes 5 1\n";
+    errors = gokit::stderr_of([&] { result = read_into(&g, refused + "\t;\n"); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(errors,
+              "Warning! GoFile. Values the graph cannot take were left out of the graph format: 80, the first of "
+              "property 3.\n");
+    // Outside a file each is said as before.
+    const int one = 1;
+    errors = gokit::stderr_of([&] {
+        goprop_go_set_property(&g, GP_COLOUR, 300, &one);
+        goprop_go_set_property(&g, GP_COLOUR, 301, &one);
+    });
+    EXPECT_EQ(errors, "Error! PropertyMgr. Illegal set property 3\nError! PropertyMgr. Illegal set property 3\n");
 }
 
 }  // namespace
