@@ -635,22 +635,10 @@ int dygrph_dy_notify_property_change(int redraw, int reload, int *kind_changed)
     const int kind = g->format->graphtype;
     if (kind != g->kind) {
         const GoClass *nc = kind >= 0 && kind < GO_CLASSES ? gomain_graph_class[kind] : nullptr;
-        bool ok = nc != nullptr;
-        if (ok && g->zoomed && !nc->zoom_allowed)
-            ok = false;
-        if (ok && g->multiy && !nc->multiy_capable)
-            ok = false;
-        if (ok && nc->multiy_capable && g->zoomed && gomy_go_multiy_needed(g))
-            ok = false;
-        if (ok && g->first != -1) {
-            const int old = g->kind;
-            g->kind = kind;
-            for (int d = g->first; ok && d <= g->last; d++)
-                ok = dygrph_dy_graph_dataset_compatible(g, d, 0) != 0;
-            g->kind = old;
-        }
-        if (!ok) {
-            go_show_error(DY_KIND_CHANGE_REFUSED);
+        // The box says which of the zoom, the axes or the data stands in the way.
+        if (!nc || !gostd_std_may_become(g, kind, 1)) {
+            if (!nc)
+                go_show_error(DY_KIND_CHANGE_REFUSED);
             g->format->graphtype = g->kind;
             return 0;
         }

@@ -140,6 +140,7 @@ std::string gokind_name(int kind)
 
 void gokinds_go_initialise_objects(const AppData *resources)
 {
+    gomain_kind_name = gokind_name;
     for (int k = 0; k < GO_CLASSES; k++) {
         if (k < GK_KINDS) {
             // Started once; a second call keeps the records it made.

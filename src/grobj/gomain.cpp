@@ -13,6 +13,7 @@
 #include <cstring>
 
 GoClass *gomain_graph_class[GO_CLASSES];
+std::string (*gomain_kind_name)(int kind) = nullptr;
 
 namespace {
 

@@ -3,6 +3,8 @@
 // zoom window (or, in multi-y mode, its secondary y axis blocks).
 #pragma once
 
+#include <string>
+
 #include "goprop.h"
 #include "goshell.h"
 #include "gsscale.h"
@@ -104,6 +106,9 @@ struct GoClass {
 
 inline constexpr int GO_CLASSES = 30;
 extern GoClass *gomain_graph_class[GO_CLASSES];
+// The name a user knows a kind by, from the kinds' table once it is made;
+// null before.
+extern std::string (*gomain_kind_name)(int kind);
 
 // Draw reasons.
 enum { GO_REDRAW = 1, GO_NEW_DATA = 2, GO_ZOOM = 3, GO_PROPERTIES = 4, GO_REPOSITION = 5, GO_REOPEN = 6 };
@@ -241,6 +246,10 @@ int gostd_std_zoom_graph(GoGraph *graph, const double corner1[2], const double c
                          GoZoomWindow *previous, int operation);
 int gostd_std_mutate_graph(GoGraph *graph, int previous_kind);
 int gostd_std_mutate_2dz_graph(GoGraph *graph, int previous_kind);
+// Whether the graph may become a graph of `kind`: 1, or 0 with the cause
+// (its zoom, its several y axes or its data) and what would allow the
+// change said in a message box when `report` is set.
+int gostd_std_may_become(GoGraph *graph, int kind, int report);
 int gostd_graph_multi_zoomed(GoGraph *graph);
 int gostd_zoom_stack_depth(const GoGraph *graph);
 int gomain_go_get_zoom_limits(GoGraph *graph, char *xmin, char *xmax, char *vmin, char *vmax);

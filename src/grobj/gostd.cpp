@@ -3,6 +3,7 @@
 
 #include "gokeep.h"
 #include "gomain.h"
+#include "goshell.h"
 #include "gsformat.h"
 #include "seams.h"
 
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 Widget go_canvas_window = nullptr;
 
@@ -186,6 +189,66 @@ int gostd_std_mutate_2dz_graph(GoGraph *graph, int previous_kind)
     if (!gostd_std_mutate_graph(graph, previous_kind))
         return 0;
     graph->kind2dz = 1;
+    return 1;
+}
+
+// ---- a change of kind ----------------------------------------------------------------------
+
+namespace {
+
+// What a data character says: the text of each of its bits.
+std::string shapes(int character)
+{
+    static const VxMsg<> *const texts[] = {&GO_SHAPE_0, &GO_SHAPE_1, &GO_SHAPE_2, &GO_SHAPE_3,
+                                           &GO_SHAPE_4, &GO_SHAPE_5, &GO_SHAPE_6, &GO_SHAPE_7,
+                                           &GO_SHAPE_8, &GO_SHAPE_9, &GO_SHAPE_10};
+    std::vector<std::string> said;
+    for (int bit = 0; bit < 11; bit++)
+        if (character & (1 << bit))
+            said.push_back(vx_msgf(go_dy_nlsfd(), *texts[bit]));
+    if (said.empty())
+        return "";
+    std::string out = said[0];
+    for (size_t i = 1; i < said.size(); i++)
+        out += vx_msgf(go_dy_nlsfd(), i + 1 == said.size() ? GO_SHAPES_LAST : GO_SHAPES_NEXT) + said[i];
+    return out;
+}
+
+}  // namespace
+
+int gostd_std_may_become(GoGraph *graph, int kind, int report)
+{
+    const GoClass *nc = kind >= 0 && kind < GO_CLASSES ? gomain_graph_class[kind] : nullptr;
+    if (!graph || !nc)
+        return 0;
+    const std::string name = gomain_kind_name ? gomain_kind_name(kind) : std::to_string(kind);
+    auto refuse = [&](auto say) {
+        if (report)
+            say();
+        return 0;
+    };
+    if (graph->zoomed && !nc->zoom_allowed)
+        return refuse([&] { go_show_error(GO_KIND_ZOOMED, name.c_str()); });
+    if (graph->multiy && !nc->multiy_capable)
+        return refuse([&] { go_show_error(GO_KIND_SEVERAL_Y, name.c_str()); });
+    if (nc->multiy_capable && graph->zoomed && gomy_go_multiy_needed(graph))
+        return refuse([&] { go_show_error(GO_KIND_ZOOMED_SEVERAL_Y, name.c_str()); });
+    if (graph->first < 0)
+        return 1;
+    for (int d = graph->first; d <= graph->last; d++) {
+        const int character = dsmgr_ds_character(d);
+        if (character == 0)
+            return refuse([&] { go_show_error(GO_KIND_NO_COLUMNS, name.c_str()); });
+        if (graph->kept == -1 || d == graph->first) {
+            if (!(character & nc->character_mask))
+                return refuse([&] {
+                    go_show_error(GO_KIND_DATA_SHAPE, name.c_str(), shapes(character).c_str(),
+                                  shapes(nc->character_mask).c_str());
+                });
+        } else if (!nc->multi_dataset) {
+            return refuse([&] { go_show_error(GO_KIND_ONE_DATASET, name.c_str(), graph->last - graph->first + 1); });
+        }
+    }
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "vxutil.h"
 
 #include <climits>
+#include <functional>
 #include <map>
 
 namespace {
@@ -237,11 +238,62 @@ TEST_F(GraphView, KindChangeOfAZoomedGraph)
     EXPECT_EQ(g->kind, 0);
     EXPECT_EQ(g->format->graphtype, 0) << "put back";
     ASSERT_EQ(gokit::boxes().size(), 1u);
-    EXPECT_EQ(gokit::boxes()[0].rfind("69/9:", 0), 0u);
+    EXPECT_EQ(gokit::boxes()[0].rfind("67/36:", 0), 0u);
     g->format->graphtype = 1;  // scatter allows zoom
     EXPECT_EQ(dygrph_dy_notify_property_change(0, 0, &changed), 1);
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(g->kind, 1);
+}
+
+// A change of kind refused says which of the zoom, the y axes or the data
+// stands in the way, and what would allow it.
+TEST_F(GraphView, KindChangeRefusalNamesItsCause)
+{
+    const int d3 = xy(), d4 = xy();
+    struct Case {
+        const char *what;
+        int from, to;
+        std::function<void(GoGraph *)> set;
+        const char *box;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"trend bar zoomed to probability", 20, 13, [](GoGraph *g) { g->zoomed = 1; }, "67/36:",
+         {"\"Probability\"", "while it is zoomed", "Unzoom the graph"}},
+        {"line with several y axes to impulse", 0, 2, [](GoGraph *g) { g->multiy = 1; }, "67/37:",
+         {"\"Impulse\"", "several y axes", "Turn the further y axes off"}},
+        {"x-y data to histogram", 0, 14,
+         [d3](GoGraph *g) { g->first = g->last = d3; }, "67/40:",
+         {"\"Histogram\"", "its data is number x and y columns",
+          "draws one number column (beside an array x, or alone) or an array y", "Query data of such a shape"}},
+        {"x-y data to worm", 9, 10,
+         [d3](GoGraph *g) { g->first = g->last = d3; }, "67/40:",
+         {"\"Worm\"", "draws number x, y and z columns or array x, y and z columns"}},
+        {"two sets kept to pie", 0, 21,
+         [d3, d4](GoGraph *g) {
+             g->first = g->kept = d3;
+             g->last = d4;
+         },
+         "67/41:", {"\"Pie\"", "it draws 2 sets of data", "Make a graph of the one set alone"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        gokit::boxes().clear();
+        GoGraph *g = graph(5, 5, 300, 200, c.from);
+        g->format->graphtype = c.from;
+        c.set(g);
+        g->format->graphtype = c.to;
+        int changed = -1;
+        EXPECT_EQ(dygrph_dy_notify_property_change(0, 0, &changed), 0);
+        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(g->kind, c.from);
+        EXPECT_EQ(g->format->graphtype, c.from) << "put back";
+        ASSERT_EQ(gokit::boxes().size(), 1u);
+        EXPECT_EQ(gokit::boxes()[0].rfind(c.box, 0), 0u) << gokit::boxes()[0];
+        for (const std::string &said : c.says)
+            EXPECT_NE(gokit::boxes()[0].find(said), std::string::npos) << gokit::boxes()[0];
+        g->zoomed = g->multiy = 0;
+        g->first = g->last = g->kept = -1;
+    }
 }
 
 TEST_F(GraphView, NewDataDrawFlag)

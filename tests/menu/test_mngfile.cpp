@@ -131,7 +131,7 @@ TEST_F(FormatFiles, LoadOfAKindTheGraphCannotTakeIsPutBack)
     EXPECT_EQ(g->format->graphtype, 0) << "the kind put back";
     EXPECT_EQ(g->format->titlesize, 31) << "the rest taken";
     ASSERT_EQ(gokit::boxes().size(), 1u);
-    EXPECT_EQ(gokit::boxes()[0].rfind("69/9:", 0), 0u);
+    EXPECT_EQ(gokit::boxes()[0].rfind("67/36:", 0), 0u) << "the zoom named";
     g->zoomed = 0;
 }
 
