@@ -98,6 +98,79 @@ TEST_F(HistBoxDemo, EachBinCountsTheValuesBetweenItsEdges)
     EXPECT_EQ(k, bars.size());
 }
 
+// Values -0.30 .. 0.30 (and -1 .. 1) in hundredths, each on many rows, drawn
+// in bins whose first edge is negative: every bin holds the values the
+// interpreter counts between its edges written as decimals, 0 and -0.05
+// in the bins they start.
+TEST_F(HistBoxDemo, BinsFromANegativeFirstEdgeCountAsTheInterpreter)
+{
+    struct Case {
+        const char *value;  // over NUMS
+        const char *size, *from, *to;
+        int places;
+        double first;
+    } cases[] = {
+        {"FLOAT(REM(N,61)-30)/100", "0.1", "-0.3", "0.3", 1, -0.3},
+        {"FLOAT(REM(N,61)-30)/100", "0.2", "-0.6", "0.6", 1, -0.6},
+        {"FLOAT(REM(N,201)-100)/100", "0.05", nullptr, nullptr, 2, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.value) + ", bins of " + c.size);
+        const int d = query(std::string("DISPLAY ") + c.value + " AS V FROM NUMS");
+        kindkit::Made m(14, d, d);
+        goprop_go_set_property(m.g, GP_HBINSIZE, 0, c.size);
+        if (c.from) {
+            goprop_go_set_property(m.g, GP_XMINIMUM, 0, c.from);
+            goprop_go_set_property(m.g, GP_XMAXIMUM, 0, c.to);
+        }
+        m.set(GP_COLOUR, 5, 0);
+        grec::clear();
+        m.draw(GO_PROPERTIES);
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        double first = 0, size = 0;
+        const std::vector<double> bins = gohist_bins(m.g, &first, &size);
+        ASSERT_NEAR(first, c.first, 1e-12);
+        const int n = static_cast<int>(bins.size());
+        ASSERT_GE(n, 6);
+        const double step = std::stod(c.size);
+        auto edge = [&](int i) {
+            char t[40];
+            snprintf(t, sizeof t, "%.*f", c.places, c.first + i * step);
+            return std::string(t);
+        };
+        double total = 0;
+        for (int i = 0; i < n; i++) {
+            std::string where;
+            if (i > 0)
+                where = std::string(c.value) + ">=" + edge(i);
+            if (i < n - 1)
+                where += (where.empty() ? "" : " AND ") + std::string(c.value) + "<" + edge(i + 1);
+            qymgr_qy_query(("DISPLAY COUNT N FROM NUMS WHERE " + where).c_str(), QY_NOWAIT, QY_FULL, QY_REPORT);
+            ASSERT_TRUE(qymgr_qy_returned_data()) << where;
+            dscol_ds_characterise(3);
+            const std::vector<double> v = values_of(dsmgr_ds_current());
+            ASSERT_EQ(v.size(), 1u) << where;
+            EXPECT_EQ(bins[static_cast<size_t>(i)], v[0]) << "[" << edge(i) << ", " << edge(i + 1) << ")";
+            total += v[0];
+        }
+        EXPECT_EQ(total, 1024) << "every row counted once";
+        // The bars drawn are those bins, from their edges.
+        const std::vector<kindworld::Box> bars = kindworld::boxes(m.g, 5);
+        const W u = kindworld::unit(m.g);
+        size_t k = 0;
+        for (int i = 0; i < n; i++) {
+            if (bins[static_cast<size_t>(i)] == 0)
+                continue;
+            ASSERT_LT(k, bars.size());
+            EXPECT_NEAR(bars[k].lo.x, std::stod(edge(i)), 2 * u.x);
+            EXPECT_NEAR(bars[k].hi.x, std::stod(edge(i + 1)), 2 * u.x);
+            EXPECT_NEAR(bars[k].hi.y, bins[static_cast<size_t>(i)], 2 * u.y);
+            k++;
+        }
+        EXPECT_EQ(k, bars.size());
+    }
+}
+
 TEST_F(HistBoxDemo, RelativeFrequenciesLeaveTheMissingValuesOut)
 {
     const int d = query("DISPLAY HUMID FROM SENSOR");

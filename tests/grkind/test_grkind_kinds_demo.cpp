@@ -303,4 +303,123 @@ TEST_F(KindsDemo, TheWaferOutlineRoundItsFlatOnPaperAndInTheImage)
     }
 }
 
+// Histogram bars from a negative first edge on paper and in the image:
+// the values -0.30 .. 0.30 in hundredths, once each, in bins of 0.1 from
+// -0.3; each bar reaches the count of its values, worked out here from the
+// edges as decimals (0 in [0, 0.1)), and no further.
+TEST_F(KindsDemo, HistogramBarsFromANegativeEdgeOnPaperAndInTheImage)
+{
+    use_file_drivers();
+    const int d = query("DISPLAY FLOAT(N-30)/100 AS V FROM NUMS WHERE N<61");
+    auto prepare = [](GoGraph *g) {
+        goprop_go_set_property(g, GP_HBINSIZE, 0, "0.1");
+        goprop_go_set_property(g, GP_XMINIMUM, 0, "-0.3");
+        goprop_go_set_property(g, GP_XMAXIMUM, 0, "0.3");
+    };
+    // Bin i holds the hundredths h with -30 + 10 i <= h < -20 + 10 i; 0.3
+    // in the last.
+    std::vector<int> counts(6, 0);
+    for (int h = -30; h <= 30; h++)
+        counts[static_cast<size_t>(std::min(5, (h + 30) / 10))]++;
+    ASSERT_EQ(counts[2], 10) << "[-0.1, 0): -0.10 .. -0.01";
+    const std::string eps = dir + "/hist.eps", png = dir + "/hist.png", rendered = dir + "/hist-eps.png";
+    GoPrintSettings es = file_settings(2, eps);
+    ASSERT_EQ(gomain_go_set_device_type(2, &es, 0), 1);
+    draw_kind(14, d, d, prepare, nullptr);
+    std::vector<std::array<int, 2>> inside, above;
+    long bar = -1;
+    GoPrintSettings is = file_settings(5, png);
+    ASSERT_EQ(gomain_go_set_device_type(5, &is, 0), 1);
+    draw_kind(14, d, d, prepare, [&](GoGraph *g) {
+        bar = kindcase::device_colour(g, *static_cast<const int *>(goprop_go_property(g, GP_COLOUR, 0, 0)));
+        for (int i = 0; i < 6; i++) {
+            const double x = -0.25 + 0.1 * i;
+            inside.push_back(device_pixel(g, x, counts[static_cast<size_t>(i)] - 0.5));
+            above.push_back(device_pixel(g, x, counts[static_cast<size_t>(i)] + 0.5));
+        }
+    });
+    gomain_go_set_device_type(0, nullptr, 0);
+    Pair pair;
+    ASSERT_TRUE(render_pair(eps, png, rendered, pair));
+    ASSERT_GE(bar, 0);
+    ASSERT_GT(inside[0][1] - above[0][1], 8) << "a count is more than 8 pixels high";
+    for (size_t i = 0; i < inside.size(); i++) {
+        EXPECT_TRUE(pair.both(inside[i][0], inside[i][1], rgb(bar), 1)) << "bar " << i << " reaches its count";
+        EXPECT_TRUE(pair.both(above[i][0], above[i][1], {255, 255, 255}, 0)) << "bar " << i << " ends there";
+    }
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+}
+
+// DEMO's first wafer as the kind dialog makes a wafer map, with the
+// format's defaults (no diameter, centre 0, 0, a grid of 16, binning by
+// quadrants, the series colour), on paper and in the image: every die's
+// cell drawn where the die lies, and no cell whose middle lies off the
+// wafer that holds the dies (round their middle, through the farthest
+// corner) drawn.
+TEST_F(KindsDemo, TheWaferFromItsDefaultsOnPaperAndInTheImage)
+{
+    use_file_drivers();
+    const int d = query("DISPLAY THICK, DIEX, DIEY FROM WAFERS WHERE WAFER=1");
+    std::vector<std::array<int, 2>> dies, off;
+    long series = -1;
+    long x_lo = 1000, x_hi = -1000, z_lo = 1000, z_hi = -1000;
+    std::set<std::pair<long, long>> at;
+    const std::string eps = dir + "/wafer.eps", png = dir + "/wafer.png", rendered = dir + "/wafer-eps.png";
+    GoPrintSettings es = file_settings(2, eps);
+    ASSERT_EQ(gomain_go_set_device_type(2, &es, 0), 1);
+    draw_kind(19, d, d, nullptr, nullptr);
+    GoPrintSettings is = file_settings(5, png);
+    ASSERT_EQ(gomain_go_set_device_type(5, &is, 0), 1);
+    draw_kind(19, d, d, nullptr, [&](GoGraph *g) {
+        for (const kindcase::Row &r : kindcase::rows_of(g)) {
+            if (r.missing)
+                continue;
+            const long x = std::lround(r.x), z = std::lround(r.z);
+            at.insert({x, z});
+            x_lo = std::min(x_lo, x);
+            x_hi = std::max(x_hi, x);
+            z_lo = std::min(z_lo, z);
+            z_hi = std::max(z_hi, z);
+        }
+        const double cx = (x_lo + x_hi + 1) / 2.0, cz = (z_lo + z_hi + 1) / 2.0;
+        double r = 0;
+        for (auto [x, z] : at)
+            for (int dx : {0, 1})
+                for (int dz : {0, 1})
+                    r = std::max(r, std::hypot(x + dx - cx, z + dz - cz));
+        series = kindcase::device_colour(g, *static_cast<const int *>(goprop_go_property(g, GP_COLOUR, 0, 0)));
+        // The middle of each die's left and lower edges (the right and
+        // upper ones on the axes): the cells are drawn in the series colour.
+        for (auto [x, z] : at) {
+            dies.push_back(device_pixel(g, x == 0 ? 1 : x, z + 0.5));
+            dies.push_back(device_pixel(g, x + 0.5, z == 0 ? 1 : z));
+        }
+        // Cells off the wafer, clear of the outline, on the side of the
+        // axes away from their labels.
+        for (long x = 0; x <= x_hi + 2; x++)
+            for (long z = 0; z <= z_hi + 2; z++)
+                if (std::hypot(x + 0.5 - cx, z + 0.5 - cz) > r + 0.5)
+                    off.push_back(device_pixel(g, x + 0.5, z + 0.5));
+    });
+    gomain_go_set_device_type(0, nullptr, 0);
+    ASSERT_GE(at.size(), 250u);
+    EXPECT_EQ(x_lo, 0);
+    EXPECT_EQ(x_hi, 19);
+    Pair pair;
+    ASSERT_TRUE(render_pair(eps, png, rendered, pair));
+    ASSERT_GE(series, 0);
+    for (const auto &p : dies)
+        EXPECT_TRUE(pair.both(p[0], p[1], rgb(series), 1)) << "a die's edge at " << p[0] << "," << p[1];
+    const RGB white{255, 255, 255};
+    size_t checked = 0;
+    for (const auto &p : off) {
+        if (p[0] < 0)
+            continue;
+        checked++;
+        EXPECT_TRUE(pair.both(p[0], p[1], white, 0)) << "a cell off the wafer painted at " << p[0] << "," << p[1];
+    }
+    EXPECT_GT(checked, 20u);
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+}
+
 }  // namespace
