@@ -649,4 +649,41 @@ TEST_F(GraphWindow, AGraphProcedureWithAnEmptyGraphBlockDrawsItsDataInANewGraph)
     prmgr_pr_new_procedure();
 }
 
+// A graph procedure written by an earlier build holds "null" for the number
+// properties it had no value for (every extra y title's angle and place):
+// it replays with at most one line on standard error, the graph keeping
+// its values for them.
+TEST_F(GraphWindow, AGraphProcedureWithNullPropertiesReplaysQuietly)
+{
+    if (!dygrph_dy_graph_mode())
+        ctrl_key(XK_g);
+    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+    std::string format;
+    for (const char *name : {"syangle", "sytitlex", "sytitley"})
+        for (int q = 0; q < 215; q++)
+            format += "\t" + std::string(name) + " " + std::to_string(q) + " null\n";
+    format += "\tgridx null\n\tlabelsize null\n\tcolour 0 null\n\txminimum null\n\ttitlesize 0.400000\n";
+    const std::string text = "graph\nstartgraph\nposition 5.00 5.00\nsize 90.00 90.00\norder 3\n" + format +
+                             "\t;\nendgraph\nstartquery\n\tdata\n"
+                             "\tquery DISPLAY N*N, N FROM NUMS WHERE N<50\nendquery\n";
+    FILE *f = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    ASSERT_NE(f, nullptr);
+    qykit::StderrCapture err;
+    const int answer = prexec_pr_execute_procedure(f, 1, 0, nullptr, 0);
+    fclose(f);
+    const std::string said = err.stop();
+    EXPECT_EQ(answer, 1) << prexec_pr_fault_text();
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.find("Illegal set property"), std::string::npos) << said;
+    vxdl::pump_idle();
+    int count = 0, keeps = 0;
+    GoGraph *selected = nullptr, *focussed = nullptr;
+    dygraph_dy_get_graph_state(&count, &selected, &focussed, &keeps);
+    ASSERT_NE(focussed, nullptr);
+    EXPECT_EQ(focussed->format->titlesize, 0.4) << "the rest of the format read";
+    EXPECT_EQ(focussed->format->gridx, 16) << "kept";
+    EXPECT_EQ(dsmgr_ds_rows(focussed->first), 50);
+    prmgr_pr_new_procedure();
+}
+
 }  // namespace
