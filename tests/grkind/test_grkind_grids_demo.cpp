@@ -119,10 +119,13 @@ TEST_F(GridsDemo, AMapCompletesAPlaneWithHolesExactly)
     EXPECT_LE(worst, 1e-9);
 }
 
-// The wafer map of one wafer with the format's defaults draws its dies: it
-// bins by the format's binning method like the map does.  Binning on the
-// nodes only (method 0) over a grid the dies do not fall on is refused
-// with the box that says so, and a grid of one node per die takes them.
+// The wafer map of one wafer with the format's defaults draws its dies:
+// without a diameter the wafer is the one that holds them, one node per
+// die.  With the wafer set by hand (diameter 20 round (10, 10)), it bins by
+// the format's binning method over the format's grid: binning on the nodes
+// only (method 0) over a grid the dies do not fall on is refused with the
+// box that names the first die off a node and the grid that takes them,
+// and that grid does.
 TEST_F(GridsDemo, AWaferMapFromTheDefaultsDrawsTheWafer)
 {
     const int d = query("DISPLAY THICK, DIEX, DIEY FROM WAFERS WHERE WAFER=1");
@@ -130,12 +133,16 @@ TEST_F(GridsDemo, AWaferMapFromTheDefaultsDrawsTheWafer)
     const GoFormat &defaults = *goprop_go_default_graph_format();
     struct Case {
         const char *what;
+        bool by_hand;
         int nodes, method;
         const char *box;
+        int drawn;  // the grid's nodes along x
     } cases[] = {
-        {"the defaults", defaults.gridx, defaults.binmethod, nullptr},
-        {"on the nodes, a grid the dies miss", 16, 0, "67/25:"},
-        {"on the nodes, a node per die", 20, 0, nullptr},
+        {"the defaults", false, defaults.gridx, defaults.binmethod, nullptr, 22},
+        {"the defaults, on the nodes", false, 16, 0, nullptr, 22},
+        {"on the nodes, a grid the dies miss", true, 20, 0,
+         "67/25: The point at x = 0, z = 7 lies on no node of the grid of 20 x 20 nodes", 0},
+        {"on the nodes, a node per die", true, 21, 0, nullptr, 21},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,18 +150,25 @@ TEST_F(GridsDemo, AWaferMapFromTheDefaultsDrawsTheWafer)
         goprop_go_set_property(m.g, GP_GRIDX, 0, &c.nodes);
         goprop_go_set_property(m.g, GP_GRIDZ, 0, &c.nodes);
         goprop_go_set_property(m.g, GP_BINMETHOD, 0, &c.method);
+        if (c.by_hand) {
+            goprop_go_set_property(m.g, GP_WFDIAMETER, 0, "20");
+            goprop_go_set_property(m.g, GP_WFCENTRE_X, 0, "10");
+            goprop_go_set_property(m.g, GP_WFCENTRE_Y, 0, "10");
+        }
         gokit::boxes().clear();
         m.draw();
         if (c.box) {
             ASSERT_EQ(gokit::boxes().size(), 1u);
             EXPECT_EQ(gokit::boxes()[0].rfind(c.box, 0), 0u) << gokit::boxes()[0];
+            EXPECT_NE(gokit::boxes()[0].find("A grid of 21 x 21 nodes"), std::string::npos) << gokit::boxes()[0];
             EXPECT_EQ(ggrid_GGetCachedGrid(m.g->canvas), nullptr);
             continue;
         }
         EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
         const GGrid *grid = ggrid_GGetCachedGrid(m.g->canvas);
         ASSERT_NE(grid, nullptr);
-        EXPECT_EQ(grid->nx, c.nodes);
+        EXPECT_EQ(grid->nx, c.drawn);
+        EXPECT_NEAR(grid->dx, 1, 1e-12) << "a node per die";
         // The dies: a cell of the mesh map each, filled and outlined.
         EXPECT_GT(grec::count(GEP_DRAW_POLYLINE), 50) << "the dies drawn";
     }
