@@ -317,8 +317,12 @@ TEST_F(OptionsRoad, AWaferMapMadeThroughTheDialogsAloneDrawsTheWafer)
     EXPECT_TRUE(errors.texts.empty()) << errors.texts.front();
     const GGrid *grid = ggrid_GGetCachedGrid(g->canvas);
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->nx, 20);
-    EXPECT_EQ(grid->nz, 20);
+    // No diameter set: the wafer is the one that holds the dies, with one
+    // node per die over its square (-1 .. 20), whatever the grid's size.
+    EXPECT_EQ(grid->nx, 22);
+    EXPECT_EQ(grid->nz, 22);
+    EXPECT_NEAR(grid->dx, 1, 1e-12);
+    EXPECT_NEAR(grid->x0, -1, 1e-12);
     int dies = 0;
     double left = 1e9, top = -1e9;
     for (const kindcase::Row &r : kindcase::rows_of(g)) {
