@@ -1,6 +1,8 @@
 // The DOZ interpreter on a table of 1,000,000 rows: a full DISPLAY to the
-// client, a filtered DISPLAY, a GROUP with two aggregates, a SELECT into
-// a new table, a SEQUENCE BY and a full DISPLAY in that order; beside each, the same work done directly through
+// client, DISPLAYs of the columns reordered and of some of them, a
+// filtered DISPLAY, a GROUP with two aggregates, a SELECT into a new
+// table, SEQUENCE BY two keys and by one (each from natural order) and a
+// full DISPLAY in that order; beside each, the same work done directly through
 // SQLite's C API on a table of the same rows, in the same run (SEQUENCE BY
 // beside a copy of the table written in the order, the sequenced DISPLAY
 // beside a scan of that copy, SEQUENCE back to the natural order beside a
@@ -279,6 +281,10 @@ int main(int argc, char **argv)
     } work[] = {
         {"full DISPLAY to the client", "DISPLAY ID,GRP,VAL FROM BIG", DOZ_M_FULL | DOZ_M_WAIT,
          "SELECT id,grp,val FROM big", nullptr, nullptr},
+        {"DISPLAY of the columns reordered (VAL,ID,GRP)", "DISPLAY VAL,ID,GRP FROM BIG", DOZ_M_FULL | DOZ_M_WAIT,
+         "SELECT val,id,grp FROM big", nullptr, nullptr},
+        {"DISPLAY of some of the columns (ID,VAL)", "DISPLAY ID,VAL FROM BIG", DOZ_M_FULL | DOZ_M_WAIT,
+         "SELECT id,val FROM big", nullptr, nullptr},
         {"filtered DISPLAY (VAL < 100, about 10%)", "DISPLAY ID,VAL FROM BIG WHERE VAL<100.0",
          DOZ_M_FULL | DOZ_M_WAIT, "SELECT id,val FROM big WHERE val<100.0", nullptr, nullptr},
         {"GROUP by GRP with AVERAGE and COUNT into the result table",
@@ -286,12 +292,19 @@ int main(int argc, char **argv)
          "CREATE TABLE r AS SELECT grp, avg(val) AS a, count(id) AS n FROM big GROUP BY grp", "r", nullptr},
         {"SELECT ... TO a new table (GRP < 50, half the rows)", "SELECT ID,VAL FROM BIG WHERE GRP<50 TO HALF",
          DOZ_M_WAIT, "CREATE TABLE half AS SELECT id,val FROM big WHERE grp<50", "half", "HALF"},
+        // The rows put in an order from natural order each sample (the
+        // table put back, untimed, before it), as SQLite copies the
+        // natural order each time: on its side a copy of the table written
+        // in that order.
+        {"SEQUENCE BY GRP,VAL from natural order (SQLite: CREATE TABLE s AS SELECT * FROM big ORDER BY grp,val)",
+         "SEQUENCE BIG BY GRP,VAL", DOZ_M_WAIT, "CREATE TABLE s AS SELECT * FROM big ORDER BY grp,val", "s", nullptr,
+         nullptr, "SEQUENCE BIG"},
         // Last, as the table stays in its new order: the rows put in the
-        // order of VAL (on SQLite's side a copy of the table written in
-        // that order), then a read of the whole table in it (SQLite: a
+        // order of VAL, then a read of the whole table in it (SQLite: a
         // plain scan of that copy).
-        {"SEQUENCE BY VAL (SQLite: CREATE TABLE s AS SELECT * FROM big ORDER BY val)", "SEQUENCE BIG BY VAL",
-         DOZ_M_WAIT, "CREATE TABLE s AS SELECT * FROM big ORDER BY val", "s", nullptr},
+        {"SEQUENCE BY VAL from natural order (SQLite: CREATE TABLE s AS SELECT * FROM big ORDER BY val)",
+         "SEQUENCE BIG BY VAL", DOZ_M_WAIT, "CREATE TABLE s AS SELECT * FROM big ORDER BY val", "s", nullptr, nullptr,
+         "SEQUENCE BIG"},
         {"full DISPLAY of the table sequenced by VAL (SQLite: a scan of the ordered copy s)",
          "DISPLAY ID,GRP,VAL FROM BIG", DOZ_M_FULL | DOZ_M_WAIT, "SELECT id,grp,val FROM s", nullptr, nullptr},
         // Back to natural order from the order of VAL, each sample (SQLite:

@@ -170,25 +170,28 @@ bool display_on(SessionState &st)
     return it == st.system.end() || it->second.null || it->second.e[0].i;
 }
 
-// A DISPLAY of every column of one table in its order, with no condition,
-// no sort and no restriction, whose columns are all single numbers, dates
-// or times, to a sink that takes such rows as elements: the rows read
+// A DISPLAY of plain columns of one table (any of them, in any order, a
+// column as often as named), with no condition, no sort and no
+// restriction, the columns shown all single numbers, dates or times, to a
+// sink that takes such rows as elements: those columns alone read
 // straight into elements and handed over without making values.  False
 // (nothing sent) when the query or the sink is not of that kind.
 bool display_singles(Stmt &s, const Query &q, int32_t &rows)
 {
     if (q.src.tables.size() != 1 || q.join || q.where || q.source_where || !q.sort.empty() ||
-        any_aggregate(q.items) || q.items.size() != q.src.cols.size() || q.items.empty() ||
-        (!q.src.restrict.empty() && q.src.restrict[0]) || !s.sink.takes_singles())
+        any_aggregate(q.items) || q.items.empty() || (!q.src.restrict.empty() && q.src.restrict[0]) ||
+        !s.sink.takes_singles())
         return false;
-    for (size_t i = 0; i < q.items.size(); i++) {
-        const Node &e = *q.items[i].expr;
-        if (e.kind != Node::NAME || e.slot != static_cast<int>(i))
+    std::vector<int> pick;
+    for (const QItem &it : q.items) {
+        const Node &e = *it.expr;
+        if (e.kind != Node::NAME || e.slot < 0 || static_cast<size_t>(e.slot) >= q.src.cols.size())
             return false;
+        pick.push_back(e.slot);
     }
     ds::Database &db = need_db(s.st);
     ds::Cursor c;
-    check(db.scan(q.src.tables[0], c, [&s] { return stopping(s.st); }, nullptr, false));
+    check(db.scan(q.src.tables[0], c, [&s] { return stopping(s.st); }, nullptr, false, &pick));
     const std::vector<Column> &stored = c.columns();
     if (!c.singles_only() || stored.size() != q.items.size())
         return false;

@@ -879,25 +879,38 @@ bool Database::can_filter(const std::string &name, const Condition &where)
 }
 
 Fault Database::scan(const std::string &name, Cursor &cursor, std::function<bool()> stop, const Condition *where,
-                     bool ids)
+                     bool ids, const std::vector<int> *pick)
 {
     cursor = Cursor();
     std::shared_ptr<TableEntry> t;
     if (Fault f = DbAccess::lookup(*this, name, t); !f.ok())
         return f;
-    cursor.items_ = t->info.items;
-    for (auto &it : cursor.items_) {
-        cursor.cols_.push_back(column_of(it));
-        cursor.reals_.push_back(real_type(it.type));
+    std::vector<int> all;
+    if (!pick) {
+        for (size_t i = 0; i < t->info.items.size(); ++i)
+            all.push_back(static_cast<int>(i));
+        pick = &all;
+    }
+    for (int at : *pick) {
+        if (at < 0 || static_cast<size_t>(at) >= t->info.items.size())
+            return db_fault(BAD_SETTING, t->info.def.name);
+        cursor.items_.push_back(t->info.items[static_cast<size_t>(at)]);
+        cursor.cols_.push_back(column_of(cursor.items_.back()));
+        cursor.reals_.push_back(real_type(cursor.items_.back().type));
     }
     cursor.stop_ = std::move(stop);
     if (t->info.system) {
+        cursor.picked_ = pick != &all;
+        cursor.pick_ = *pick;
         cursor.sys_ = std::make_shared<Relation>();
         return system_relation(name, *cursor.sys_);
     }
     // A table with no columns still selects something.
-    cursor.ids_ = ids || t->info.def.cols.empty();
-    std::string sql = select_list(*t, cursor.ids_);
+    cursor.ids_ = ids || pick->empty();
+    std::string sql = cursor.ids_ ? std::string("SELECT ") + id_column(*t) : "SELECT ";
+    for (size_t i = 0; i < pick->size(); ++i)
+        sql += (cursor.ids_ || i ? ", c" : "c") + std::to_string((*pick)[i]);
+    sql += " FROM " + t->data;
     std::vector<doz::Value> params;
     if (where) {
         std::string cond;
@@ -1055,6 +1068,8 @@ Cursor &Cursor::operator=(Cursor &&o) noexcept
         stmt_ = std::exchange(o.stmt_, nullptr);
         items_ = std::move(o.items_);
         reals_ = std::move(o.reals_);
+        pick_ = std::move(o.pick_);
+        picked_ = o.picked_;
         ids_ = o.ids_;
         cols_ = std::move(o.cols_);
         sys_ = std::move(o.sys_);
@@ -1102,7 +1117,15 @@ bool Cursor::next(std::vector<doz::Value> &row, RowId *id)
     if (sys_) {
         if (sys_pos_ >= sys_->rows.size())
             return false;
-        row = sys_->rows[sys_pos_++];
+        const std::vector<doz::Value> &whole = sys_->rows[sys_pos_++];
+        if (!picked_) {
+            row = whole;
+        } else {
+            row.resize(pick_.size());
+            for (size_t i = 0; i < pick_.size(); ++i)
+                row[i] = static_cast<size_t>(pick_[i]) < whole.size() ? whole[static_cast<size_t>(pick_[i])]
+                                                                       : doz::Value{};
+        }
         if (id)
             *id = static_cast<RowId>(sys_pos_);
         return true;

@@ -242,6 +242,8 @@ class Cursor {
     sqlite3_stmt *stmt_ = nullptr;
     std::vector<Item> items_;
     std::vector<unsigned char> reals_;  // per column: a real (read as a double)
+    std::vector<int> pick_;  // a system relation's columns read, when picked
+    bool picked_ = false;
     bool ids_ = true;  // the statement's first column is the row's id
     std::vector<doz::Column> cols_;
     std::shared_ptr<Relation> sys_;  // the rows of a system relation
@@ -358,9 +360,12 @@ class Database {
     Fault count(const std::string &table, int64_t &rows);
     Fault fetch(const std::string &table, Fetch where, RowId current, RowId &id, std::vector<doz::Value> &row);
     // Without `ids` the cursor reads the values alone and gives every row
-    // the id 0 (a little less to read for each row).
+    // the id 0 (a little less to read for each row).  With `pick`, the
+    // cursor reads those of the table's columns (by place, in that order,
+    // a column as often as named) and nothing else: its columns() and
+    // rows are those; a place outside the table is refused (BAD_SETTING).
     Fault scan(const std::string &table, Cursor &cursor, std::function<bool()> stop = {},
-               const Condition *where = nullptr, bool ids = true);
+               const Condition *where = nullptr, bool ids = true, const std::vector<int> *pick = nullptr);
     // Whether scan() can take the condition for the table (else it is
     // refused with BAD_SETTING).
     bool can_filter(const std::string &table, const Condition &where);

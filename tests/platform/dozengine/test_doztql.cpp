@@ -322,4 +322,102 @@ TEST(DozTqlEngine, FullDisplayOfNumbersLaysOutWhatTheGeneralWayDoes)
     std::filesystem::remove_all(server);
 }
 
+// A DISPLAY of any list of plain columns (reordered, partial, a column
+// twice, renamed) of a table that also holds texts and blobs lays out the
+// same bytes as the same list with a condition every row passes (which
+// reads the rows as values), nulls and extreme values included, in both
+// layouts and over many buffers; lists naming a text, and expressions,
+// go the general way and give the same as well.  (A result naming a blob
+// carries the session's next blob numbers, so two such results differ.)
+TEST(DozTqlEngine, DisplayOfAnyColumnListLaysOutWhatTheGeneralWayDoes)
+{
+    namespace ds = dozstore;
+    using namespace doz;
+    const std::string server = vxtest::temp_dir("doztql");
+    const std::string pass = ds::session_password("BRASK", std::nullopt);
+    ASSERT_TRUE(ds::create_database(server, "DEMO", "./", "BRASK", pass).ok());
+    {
+        ds::Fault f;
+        auto db = ds::Database::open(server, "DEMO", "", ds::OpenMode::SHARED, "BRASK", pass, f);
+        ASSERT_TRUE(db) << f.query << "/" << f.database << "/" << f.filer;
+        const std::vector<ds::Item> items = {{"L", "", LONG, 11},     {"TX", "", STRING, 40},
+                                             {"R", "", REAL, 15, 3},  {"BL", "", BLOB, 3},
+                                             {"D", "", DATE, 10},     {"SH", "", SHORT, 6}};
+        ds::TableDef def{"MIX", 1000, false, ds::NOCACHED, ds::SLOTTED, "", {}};
+        for (const ds::Item &it : items) {
+            ASSERT_TRUE(db->create_item(it).ok()) << it.name;
+            def.cols.push_back({it.name, false, true});
+        }
+        ASSERT_TRUE(db->create_table(def, -1).ok());
+        auto blob = [](std::string bytes) {
+            Value v = make_null(BLOB, 3);
+            v.null = false;
+            v.s = std::move(bytes);
+            return v;
+        };
+        std::string big(5000, '\0');
+        for (size_t i = 0; i < big.size(); ++i)
+            big[i] = static_cast<char>(i * 31);
+        const double inf = std::numeric_limits<double>::infinity();
+        const std::vector<std::vector<Value>> rows = {
+            {make_long(INT32_MAX), make_string(std::string(40, 'x'), 40), make_real(-0.0), blob(big),
+             make_date(1999, 12, 31), make_long(-32768, SHORT)},
+            {make_long(INT32_MIN), make_string("", 40), make_real(inf), blob(std::string("a\0b", 3)),
+             make_date(2000, 2, 29), make_long(32767, SHORT)},
+            {make_null(LONG), make_null(STRING, 40), make_null(REAL), make_null(BLOB, 3), make_null(DATE),
+             make_null(SHORT)},
+            {make_long(-1), make_string("mid", 40), make_real(1.5), blob(""), make_null(DATE), make_long(3, SHORT)},
+        };
+        ASSERT_TRUE(db->begin().ok());
+        for (int k = 0; k < 90; k++) {
+            ds::Inserted what;
+            ASSERT_TRUE(db->insert("MIX", rows[static_cast<size_t>(k) % rows.size()], ds::OnDuplicate::REJECT, what).ok());
+        }
+        ASSERT_TRUE(db->commit().ok());
+    }
+    Harness h(server);
+    Pass opened;
+    h.run("OPEN DEMO", SIMPLE, opened);
+    ASSERT_EQ(opened.out.code[0], 0);
+    auto display = [&](const std::string &list, const std::string &tail, uint32_t modes, Pass &r) {
+        r.keep = (modes & DOZ_M_EOB) != 0;
+        if (r.keep)
+            r.buffer.assign(600, 0xee);
+        h.run(("DISPLAY " + list + " FROM MIX" + tail).c_str(), modes, r);
+    };
+    const char *const lists[] = {
+        "R,L",         // reordered, partial
+        "SH,D,R,L",    // every number, reversed
+        "D",           // one column
+        "L,R,L",       // a column twice
+        "SH AS S2,L",  // renamed
+        "L,SH,R,D",    // in table order, texts and blobs left out
+        "L,TX,R",      // a text: the general way
+        "SH+1,R",      // an expression: the general way
+        "TX,SH,D",     // a text first
+    };
+    for (const char *list : lists)
+        for (uint32_t modes : {SIMPLE, FULL, FULL | DOZ_M_EOB}) {
+            SCOPED_TRACE(std::string(list) + " modes " + std::to_string(modes));
+            Pass picked, general;
+            display(list, "", modes, picked);
+            display(list, " WHERE 1=1", modes, general);
+            ASSERT_EQ(picked.out.code[0], 0);
+            ASSERT_EQ(general.out.code[0], 0);
+            EXPECT_EQ(picked.eobs, general.eobs);
+            if (picked.keep) {
+                int delivered = 0;
+                for (int n : picked.eobs)
+                    delivered += n;
+                EXPECT_EQ(delivered, 90);
+                EXPECT_GT(picked.eobs.size(), 1u);
+                EXPECT_TRUE(picked.handed == general.handed);
+            } else {
+                EXPECT_TRUE(picked.buffer == general.buffer);
+                EXPECT_NE(picked.buffer, std::vector<unsigned char>(picked.buffer.size(), 0xee));
+            }
+        }
+    std::filesystem::remove_all(server);
+}
+
 }  // namespace
