@@ -10,6 +10,7 @@
 #include "vxhelp.h"
 #include "vxproc.h"
 #include "vxutil.h"
+#include "xwait.h"
 
 #include <Xm/DrawingA.h>
 #include <Xm/Form.h>
@@ -20,11 +21,9 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
-#include <poll.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -651,39 +650,22 @@ void line_outline(Display *d, Window root, GC gc, int ax, int ay, int bx, int by
     XDrawLine(d, root, gc, ax, ay, bx, by);
 }
 
-// How long a rubber band may hold the server with no pointer event before
-// it is given up: a press whose release never comes (input that went
-// elsewhere, a synthetic drag) must not keep the display frozen.
-constexpr auto band_idle_limit = std::chrono::seconds(10);
+// Whether button 1 is held now.
+bool button1_held(Display *d)
+{
+    Window r, c;
+    int rx, ry, wx, wy;
+    unsigned buttons = 0;
+    return XQueryPointer(d, DefaultRootWindow(d), &r, &c, &rx, &ry, &wx, &wy, &buttons) && (buttons & Button1Mask);
+}
 
 // The band's next motion or release.  False when an ending signal asked
 // for the end, when button 1 is up with its release gone elsewhere, or
 // when no pointer event came within the idle limit.
-bool next_band_event(Display *d, Window root, XEvent &ev)
+bool next_band_event(Display *d, XEvent &ev)
 {
     const long mask = ButtonMotionMask | PointerMotionMask | ButtonReleaseMask;
-    const auto deadline = std::chrono::steady_clock::now() + band_idle_limit;
-    for (;;) {
-        if (signal_exit_pending())
-            return false;
-        if (XCheckMaskEvent(d, mask, &ev))
-            return true;
-        Window r, c;
-        int rx, ry, wx, wy;
-        unsigned buttons = 0;
-        // The pointer's answer comes after any event sent before it, so a
-        // release on its way is in the queue by now.
-        if (!XQueryPointer(d, root, &r, &c, &rx, &ry, &wx, &wy, &buttons) || !(buttons & Button1Mask))
-            return XCheckMaskEvent(d, mask, &ev) != 0;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            return false;
-        // Slices of at most a quarter second: a signal that lands between
-        // the checks above and the poll is seen at the next slice.
-        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-        pollfd p{ConnectionNumber(d), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(std::min<long long>(250, left)));
-    }
+    return xwait_gesture_event(d, mask, &ev, xwait_gesture_idle_limit, button1_held);
 }
 
 // Follows the pointer with an outline from the press until button 1 is
@@ -705,7 +687,7 @@ bool rubber_band(const XEvent &press, Cursor_ cursor, Outline outline, int ax, i
         dy_hooks.band_started();
     for (;;) {
         XEvent ev;
-        if (!next_band_event(d, root, ev)) {
+        if (!next_band_event(d, ev)) {
             // Given up: the outline goes, and the caller fails as after a
             // release elsewhere, leaving everything as it was.
             outline(d, root, gc, ax, ay, bx, by);

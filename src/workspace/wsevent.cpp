@@ -10,16 +10,15 @@
 #include "wsmgr.h"
 #include "wsobjmgr.h"
 #include "wssrch.h"
+#include "xwait.h"
 #include "vxproc.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <Xm/DrawnB.h>
 
-#include <poll.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -161,34 +160,6 @@ void draw_box(Display *d, Window root, int x, int y, int w, int h)
     }
 }
 
-// How long a drag may hold the server and the pointer with no pointer event
-// before it is given up: a held button whose release never arrives (another
-// client's input stuck behind the grab) must not keep the display frozen.
-constexpr auto drag_idle_limit = std::chrono::seconds(10);
-
-// Waits for the next event of `mask` while a drag holds the pointer (and
-// perhaps the server).  False when a signal asked for the end or no such
-// event came within the idle limit: the caller lets go of what it holds
-// and gives the gesture up.
-bool wait_drag_event(Display *d, long mask, XEvent *ev)
-{
-    const auto deadline = std::chrono::steady_clock::now() + drag_idle_limit;
-    for (;;) {
-        if (signal_exit_pending())
-            return false;
-        if (XCheckMaskEvent(d, mask, ev))
-            return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            return false;
-        // Slices of at most a quarter second: a signal that lands between
-        // the check above and the poll is seen at the next slice.
-        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-        pollfd p{ConnectionNumber(d), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(std::min<long long>(250, left)));
-    }
-}
-
 // Whether a pointer button is held now.
 bool button_held(Display *d)
 {
@@ -215,7 +186,7 @@ bool wait_tool_release(Display *d, XEvent *ev)
         // release on its way is queued by the time no button shows held.
         if (!button_held(d))
             return XCheckMaskEvent(d, ButtonReleaseMask, ev) != 0;
-        if (!wait_drag_event(d, mask, ev))
+        if (!xwait_gesture_event(d, mask, ev))
             return false;
         if (ev->type == ButtonRelease)
             return true;
@@ -273,7 +244,7 @@ int move_or_band(const XButtonEvent *e)
             unsigned mask;
             if (!XQueryPointer(d, root, &rw, &cw, &rx, &ry, &wx, &wy, &mask) || !(mask & Button1Mask))
                 break;
-            if (!wait_drag_event(d, loop_mask, &ev)) {
+            if (!xwait_gesture_event(d, loop_mask, &ev)) {
                 given_up = true;
                 break;
             }

@@ -268,6 +268,18 @@ TEST_F(Windows, EndingWhileADragHoldsTheServer)
     }
 }
 
+// The query window's canvas once the demo's tables are on it (it has
+// outgrown its window).
+bool grown_canvas(Display *dpy, Window query, Rect &canvas)
+{
+    return vxtest::wait_for(
+        [&] {
+            canvas = biggest_inside(dpy, query);
+            return canvas.h > root_rect(dpy, query).h;
+        },
+        30s);
+}
+
 // Keys on the workspace canvas: after New (its button, with a table
 // selected) typing SALES and Return scrolls the canvas to the SALES table;
 // a menu accelerator typed on the canvas works (Ctrl-Q opens the DOZ
@@ -278,15 +290,8 @@ TEST_F(Windows, CanvasKeys)
     auto child = vxtest::start({launcher(), "-displayname", "keys-test", "-database", "demo"});
     Window query = 0, display = 0;
     ASSERT_TRUE(both_windows("keys-test", query, display)) << child.err();
-    // The tables are on the canvas once it outgrows its window.
     Rect canvas{};
-    ASSERT_TRUE(vxtest::wait_for(
-        [&] {
-            canvas = biggest_inside(dpy, query);
-            return canvas.h > root_rect(dpy, query).h;
-        },
-        30s))
-        << canvas;
+    ASSERT_TRUE(grown_canvas(dpy, query, canvas)) << canvas;
     const int top = canvas.y;
     vxtest::run({xdotool, "windowraise", std::to_string(query)});
     const Rect q = root_rect(dpy, query);
@@ -328,14 +333,7 @@ TEST_F(Windows, TypeAheadAfterAnAccelerator)
     Window query = 0, display = 0;
     ASSERT_TRUE(both_windows("typeahead-test", query, display)) << child.err();
     Rect canvas{};
-    // The tables are on the canvas once it outgrows its window.
-    ASSERT_TRUE(vxtest::wait_for(
-        [&] {
-            canvas = biggest_inside(dpy, query);
-            return canvas.h > root_rect(dpy, query).h;
-        },
-        30s))
-        << canvas;
+    ASSERT_TRUE(grown_canvas(dpy, query, canvas)) << canvas;
     const int top = canvas.y;
     vxtest::run({xdotool, "windowraise", std::to_string(query)});
     // The first table selected (a click on its name): the canvas holds the
