@@ -174,6 +174,11 @@ TEST_F(PlotWindow, PclDecodedShowsThePngsPicture)
     EXPECT_NEAR(ca.y.length, pa.y.length * s, 3 * radius);
     EXPECT_NEAR(ca.x.length, pa.x.length * s, 3 * radius);
 
+    // The lowest y label stands at the corner where the x labels begin: a
+    // device whose font would make it meet the first x label leaves it
+    // out, and the window's fonts and the PNG's differ, so the labels'
+    // ink is probed above that corner.
+    const int corner = pa.x.at - png.height / 16;
     int background = 0, line = 0, ink = 0, missed = 0;
     for (int y = 2; y < png.height - 2; y += 3)
         for (int x = 2; x < png.width - 2; x += 3) {
@@ -191,7 +196,7 @@ TEST_F(PlotWindow, PclDecodedShowsThePngsPicture)
             } else if (near(c, 0x00ff00)) {
                 want = 0x00ff00;
                 line++;
-            } else if (is_black(c) && x < pa.y.at - 2 && y < pa.x.at) {
+            } else if (is_black(c) && x < pa.y.at - 2 && y < corner) {
                 want = 0x000000;  // a y label's ink, left of the axis
                 ink++;
             }

@@ -202,7 +202,10 @@ TEST_F(FormatRoad, ColourAndKindChangedSavedAndLoadedAndABadKindRefused)
     ASSERT_TRUE(vxdl::pump_until([] { return dlgrph_current_button() == 14; }));
     vxdl::press_box(dialog()->widget, XmDIALOG_APPLY_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([&] { return !errors.texts.empty(); }));
-    EXPECT_EQ(errors.texts[0], std::string(dlmain_raw_message(69, 9)));
+    // The box names the kind and the data's shape that refused it.
+    const std::string shape_refused = dlmain_raw_message(67, 40);
+    EXPECT_EQ(errors.texts[0].rfind(shape_refused.substr(0, shape_refused.find("%s")), 0), 0u) << errors.texts[0];
+    EXPECT_NE(errors.texts[0].find("\"Histogram\""), std::string::npos) << errors.texts[0];
     vxdl::pump_idle();
     EXPECT_EQ(g->kind, 1);
     EXPECT_EQ(g->format->graphtype, 1);
