@@ -534,12 +534,13 @@ TEST_F(RowEditor, InsertWritesTheHeldRowAsANewOneAndCountsTheRowsAgain)
     clear_records();
     run(ROW_REQ_INSERT);
     EXPECT_EQ(texts().front(), "WRITE * TO T");
-    EXPECT_EQ(texts().back(), "FETCH CURRENT FROM T");
+    EXPECT_EQ(texts().back(), "FETCH LAST FROM T");
     // The table box's row count is read again.
     EXPECT_EQ(box.data.rows, 4);
     EXPECT_TRUE(qykit::boxes().empty());
-    // The current row is still the one before the insert.
-    EXPECT_EQ(long_at(K), 3);
+    // The form shows the row just written (a new row goes at the end), not
+    // the one current before it.
+    EXPECT_EQ(long_at(K), 10);
     Rows got = wstest::read_full("DISPLAY K, S, LV FROM T WHERE K=10");
     EXPECT_EQ(got, (Rows{{"10", "new", "1:2:3:4"}}));
 
