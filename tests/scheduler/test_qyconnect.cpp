@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -506,10 +508,19 @@ TEST_F(Interpreter, InterpreterEndsWhenItsClientEndsDuringAQuestion)
     auto gone = [&] {
         if (kill(pid, 0) != 0 && errno == ESRCH)
             return true;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        size_t close = text.rfind(')');
-        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+        // Plain reads: a process that ends between the open and the read
+        // fails the read (ESRCH), which counts as gone.
+        const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+        if (fd < 0)
+            return true;
+        char buf[512];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        ::close(fd);
+        if (n <= 0)
+            return true;
+        const std::string text(buf, static_cast<size_t>(n));
+        const size_t end = text.rfind(')');
+        return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'Z';
     };
     EXPECT_TRUE(vxtest::wait_for(gone, 20s)) << "the interpreter still waits for its answer";
     EXPECT_FALSE(qytest::queue_exists(msqid));
