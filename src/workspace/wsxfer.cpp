@@ -16,6 +16,7 @@
 #include "qycompat.h"
 #include "wsdict.h"
 #include "wsxfermsgs.h"
+#include "wsxfrej.h"
 
 #include <X11/Xlib.h>
 
@@ -146,30 +147,17 @@ bool note_refused_rows(const std::vector<int> &lines)
         ok ? std::string(static_cast<const char *>(got),
                          strnlen(static_cast<const char *>(got), static_cast<size_t>(qymgr_qy_buffer_size())))
            : std::string();
-    bool any = false;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string entry = text.substr(at, end - at);
-        at = end + 1;
-        const size_t colon = entry.find(':');
-        const int n = colon == std::string::npos ? 0 : atoi(entry.substr(0, colon).c_str());
-        if (n < 1 || n > static_cast<int>(lines.size()))
-            continue;
-        const int line = lines[static_cast<size_t>(n - 1)];
-        const std::string cause = entry.substr(colon + 1, 1);
-        const size_t item = entry.find(':', colon + 1);
-        if (cause == "K")
+    const std::vector<WsRejection> refused = wsxfrej_parse(text, lines.size());
+    for (const WsRejection &r : refused) {
+        const int line = lines[static_cast<size_t>(r.row - 1)];
+        if (r.cause == 'K')
             note_rejection(XF_REJECTED_DUPLICATE, line);
-        else if (cause == "V" && item != std::string::npos && item + 1 < entry.size())
-            note_rejection(XF_REJECTED_COLUMN, line, entry.substr(item + 1).c_str());
+        else if (r.cause == 'V')
+            note_rejection(XF_REJECTED_COLUMN, line, r.column.c_str());
         else
             note_rejection(XF_REJECTED_BY_DATABASE, line);
-        any = true;
     }
-    return any;
+    return !refused.empty();
 }
 
 void show_status()
