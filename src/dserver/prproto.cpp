@@ -7,6 +7,7 @@
 #include "dsvmsgs.h"
 #include "prproto_int.h"
 #include "qymgr.h"
+#include "xtrap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -90,55 +91,9 @@ bool send_ack(Window window, int cid, int status)
 }
 
 // Requests about windows that are not ours (another server's, a client's)
-// fail with BadWindow when the window went meanwhile, and that must not
-// reach Xlib's default handler, which would end the program.  A trap
-// stands around one such request: it takes BadWindow for the requests the
-// call made and nothing else; any other error, and any error of another
-// request, goes to the handler there was.
-class WindowTrap {
-public:
-    explicit WindowTrap(Display *d) : display(d)
-    {
-        // Errors of earlier requests reach the handler there was.
-        XSync(display, False);
-        first = NextRequest(display);
-        outer = active;
-        active = this;
-        previous = XSetErrorHandler(catch_error);
-    }
-    ~WindowTrap()
-    {
-        XSync(display, False);
-        XSetErrorHandler(previous);
-        active = outer;
-    }
-    WindowTrap(const WindowTrap &) = delete;
-    WindowTrap &operator=(const WindowTrap &) = delete;
-    // Ends the trapped call: whether its window was gone.
-    bool window_gone()
-    {
-        last = NextRequest(display);
-        XSync(display, False);
-        return gone;
-    }
-
-private:
-    static int catch_error(Display *d, XErrorEvent *e)
-    {
-        WindowTrap *t = active;
-        if (t && e->error_code == BadWindow && e->serial >= t->first && (t->last == 0 || e->serial < t->last)) {
-            t->gone = true;
-            return 0;
-        }
-        return t && t->previous ? t->previous(d, e) : 0;
-    }
-    static inline WindowTrap *active = nullptr;
-    Display *display;
-    WindowTrap *outer = nullptr;
-    XErrorHandler previous = nullptr;
-    unsigned long first = 0, last = 0;
-    bool gone = false;
-};
+// fail with BadWindow when the window went meanwhile: each is made under an
+// XErrorTrap, so that the error never reaches Xlib's default handler, which
+// would end the program.
 
 // The windows of an XA_WINDOW property in format 32 (at most `most`), or
 // none when the property is missing or of another kind.  `w` may be a
@@ -150,10 +105,10 @@ std::vector<Window> read_windows(Window w, Atom property, long most)
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char *data = nullptr;
-    WindowTrap trap(pr.display);
+    XErrorTrap trap(pr.display);
     const int r = XGetWindowProperty(pr.display, w, property, 0, most, False, XA_WINDOW, &type, &format, &items,
                                      &after, &data);
-    const bool gone = trap.window_gone();
+    const bool gone = trap.lost();
     if (!gone && r == Success && type == XA_WINDOW && format == 32 && data)
         for (unsigned long i = 0; i < items; i++)
             out.push_back(static_cast<Window>(reinterpret_cast<unsigned long *>(data)[i]));
@@ -364,9 +319,9 @@ bool prproto_window_viewable(Window w)
     if (!w || !pr.display)
         return false;
     XWindowAttributes a{};
-    WindowTrap trap(pr.display);
+    XErrorTrap trap(pr.display);
     const Status got = XGetWindowAttributes(pr.display, w, &a);
-    return !trap.window_gone() && got != 0 && a.map_state == IsViewable;
+    return !trap.lost() && got != 0 && a.map_state == IsViewable;
 }
 
 void prproto_pr_protocol_init(AppData *resources, Widget toplevel)
