@@ -5,7 +5,8 @@
 # libstdc++'s std::string at -O2, e.g. assigning a literal.)
 function(vx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
-    -Wno-unused-parameter -Wno-missing-field-initializers -Wno-restrict)
+    -Wno-unused-parameter -Wno-missing-field-initializers
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
 # vx_module(NAME name SOURCES ... [DEPS ...] [PLATFORM ...])

@@ -151,9 +151,9 @@ void draw_prob_overlays(GoGraph *graph, const Axes &ax, ScaleRec *dscale, const 
     }
     if (ax.dist)
         return;
-    auto across = [&](int overlay, double prob) {
+    auto across = [&, d1 = dfirst, d2 = dlast](int overlay, double prob) {
         const double a = gk_through(ax.fp, prob);
-        draw_line(graph, a, dfirst, a, dlast, overlay, ax.p_is_y);
+        draw_line(graph, a, d1, a, d2, overlay, ax.p_is_y);
     };
     if (on(2))
         across(2, 50.0);

@@ -260,8 +260,6 @@ TEST(CharClasses, WideCodes)
     EXPECT_FALSE(ch_isdigit(-1));
 }
 
-volatile int fpe_zero = 0;
-
 TEST(FloatingPoint, UnguardedTrapReportsOnceAndEnds)
 {
     EXPECT_EXIT(
