@@ -10,6 +10,7 @@
 
 #include "vxutil.h"
 
+#include <cstdarg>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -159,11 +160,13 @@ const char KEY_ONE_RESULT[] =
 
 // The fixed statements have no arguments, but carry "%%" as written:
 // formatting them gives the statement.
-template <class... A>
-std::string statement(const char *format, A... args)
+[[gnu::format(printf, 1, 2)]] std::string statement(const char *format, ...)
 {
     char text[1024];
-    snprintf(text, sizeof text, format, args...);
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
     return text;
 }
 

@@ -289,7 +289,7 @@ TEST_F(DisplayX, TenThousandRowsShowTheSameLines)
     const std::vector<DozColDesc> cols = {column("N", DOZ_T_LONG, 6, 0), column("TEXT", DOZ_T_STRING, 14, -1),
                                           column("VALUE", DOZ_T_REAL, 10, 3), column("DAY", DOZ_T_DATE, 10, 0)};
     std::vector<std::vector<Cell>> rows;
-    const char *texts[] = {"row", "caf\xc3\xa9", "tab\there", "\x7f\x01" "end", "  padded  "};
+    const char *texts[] = {"row", "caf\xc3\xa9", "tab\there", ("\x7f\x01" "end"), "  padded  "};
     for (int i = 0; i < 10000; i++)
         rows.push_back({L(i), i % 13 == 0 ? NUL() : STR(std::string(texts[i % 5]) + " " + std::to_string(i % 97)),
                         i % 17 == 0 ? NUL() : R(i * 0.125 - 300), day(i)});

@@ -53,10 +53,10 @@ protected:
         gfont_GAddFont(&dev);
         static GVector *table[128];
         memset(table, 0, sizeof table);
-        table['A'] = glyph({0, 0, 4, 8}, {6, 0, 8, 0});
-        table['g'] = glyph({0, -2, 4, 6}, {6, 1, 6, -2});
-        table[' '] = glyph({}, {6, 0, 0, 0});
-        table['B'] = glyph({0, 0, 0, 8}, {});
+        table[static_cast<unsigned char>('A')] = glyph({0, 0, 4, 8}, {6, 0, 8, 0});
+        table[static_cast<unsigned char>('g')] = glyph({0, -2, 4, 6}, {6, 1, 6, -2});
+        table[static_cast<unsigned char>(' ')] = glyph({}, {6, 0, 0, 0});
+        table[static_cast<unsigned char>('B')] = glyph({0, 0, 0, 8}, {});
         GFont s{};
         s.flags = GF_NAME | GF_NUMCHARS | GF_WIDTH | GF_HEIGHT | GF_GLYPHS;
         s.name = const_cast<char *>("stroke");

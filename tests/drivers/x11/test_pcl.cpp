@@ -589,7 +589,7 @@ TEST_F(Pcl, ColourPaletteSpansTheWholeRamp)
         for (const auto &[e, rgb] : r.palette) {
             if (e < 2)
                 continue;  // the device's white and black
-            const bool on_ramp = std::any_of(ramp.begin(), ramp.end(), [&](long c) { return near(rgb, c, 12); });
+            const bool on_ramp = std::any_of(ramp.begin(), ramp.end(), [&, want = rgb](long c) { return near(want, c, 12); });
             EXPECT_TRUE(on_ramp) << "entry " << e << std::hex << " " << rgb;
         }
         const long first = r.picture.at(left + 2, top + H / 2), last = r.picture.at(left + W - 3, top + H / 2);
