@@ -527,7 +527,7 @@ TEST_F(PlotWindow, PclOfEachKindLiesOnThePaperInTheScreensColours)
                 if (count < 20)
                     continue;
                 const bool matched = std::any_of(screen.begin(), screen.end(),
-                                                 [&](const auto &s) { return near(colour, s.first); });
+                                                 [&, c = colour](const auto &s) { return near(c, s.first); });
                 EXPECT_TRUE(matched) << std::hex << colour << " printed in " << std::dec << count << " pixels";
             }
         }
