@@ -103,28 +103,35 @@ void check_zone()
     }
 }
 
-double converted(int type, const int16_t f[3])
+// A date or time missed by the table of recent ones: from the calendar's
+// values kept, or through the calendar.
+[[gnu::noinline]] double convert_date(int type, const int16_t f[3], int64_t key, size_t slot)
+{
+    double v;
+    if (auto it = calendar.seen.find(key); it != calendar.seen.end()) {
+        v = it->second;
+    } else {
+        errno = 0;
+        const time_t s = type == DOZ_T_DATE ? un_ctime(full_year(f[0]), f[1], f[2], 0, 0, 0, 2)
+                                            : un_ctime(1980, 2, 29, f[0], f[1], f[2], 2);
+        v = s == -1 && errno == ERANGE ? NAN : static_cast<double>(s);
+        if (calendar.seen.size() > 200000)
+            calendar.seen.clear();
+        calendar.seen.emplace(key, v);
+    }
+    calendar.recent_key[slot] = key;
+    calendar.recent_value[slot] = v;
+    return v;
+}
+
+inline double converted(int type, const int16_t f[3])
 {
     const int64_t key = (int64_t(type) << 48) | (int64_t(uint16_t(f[0])) << 32) | (int64_t(uint16_t(f[1])) << 16) |
                         uint16_t(f[2]);
     const auto slot = static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 52);
     if (calendar.recent_key[slot] == key)
         return calendar.recent_value[slot];
-    if (auto it = calendar.seen.find(key); it != calendar.seen.end()) {
-        calendar.recent_key[slot] = key;
-        calendar.recent_value[slot] = it->second;
-        return it->second;
-    }
-    errno = 0;
-    const time_t s = type == DOZ_T_DATE ? un_ctime(full_year(f[0]), f[1], f[2], 0, 0, 0, 2)
-                                        : un_ctime(1980, 2, 29, f[0], f[1], f[2], 2);
-    const double v = s == -1 && errno == ERANGE ? NAN : static_cast<double>(s);
-    if (calendar.seen.size() > 200000)
-        calendar.seen.clear();
-    calendar.seen.emplace(key, v);
-    calendar.recent_key[slot] = key;
-    calendar.recent_value[slot] = v;
-    return v;
+    return convert_date(type, f, key, slot);
 }
 
 // One scalar cell as a plotting value; false when it is missing (or a date
@@ -231,6 +238,18 @@ bool fill_block(NumberBlock &b, int dataset, int column, const DozColDesc *type,
     case DOZ_T_TINY: convert_numbers<unsigned char>(b, cells, stride, offset); break;
     case DOZ_T_REAL:
     case DOZ_T_COMPLEX: convert_numbers<double>(b, cells, stride, offset); break;
+    case DOZ_T_DATE:
+    case DOZ_T_TIME:
+        for (int r = 0; r < b.count; r++, cells += stride) {
+            b.present[r] = 0;
+            if (!cells[0])
+                continue;
+            int16_t f[3];  // year, month, day or hour, minute, second
+            memcpy(f, cells + offset, sizeof f);
+            b.value[r] = converted(type->type, f);
+            b.present[r] = !std::isnan(b.value[r]);
+        }
+        break;
     default:
         for (int r = 0; r < b.count; r++, cells += stride) {
             b.present[r] = 0;
