@@ -482,12 +482,66 @@ inline void keep_point(const GoTuple *t, GoPointRun *run, int i)
         run->place[i] = {t->step, t->row, t->counter, t->element, t->status};
 }
 
+// Whether a plotting value counts as missing (see `missing`).
+inline bool missing_value(bool has, double v) { return !has || clamp_int(v) == -9999; }
+
+// read_run_rows where every coordinate is generated or read in place: the
+// same values and marks, straight from the rows.
+void read_run_places(GoTuple *t, const ReaderStore::Recent &recent, GoPointRun *run, int rows)
+{
+    const int col[3] = {t->xcol, t->ycol, t->zcol};
+    int i = run->count;
+    for (; i < GO_RUN_POINTS && t->row < rows; i++) {
+        const auto row = static_cast<size_t>(t->row);
+        bool has[3];
+        double v[3];
+        for (int c = 0; c < 3; c++) {
+            if (col[c] < 0) {
+                has[c] = true;
+                v[c] = generated(t, MODE_COUNTER, z_scale, z_offset);
+                continue;
+            }
+            const unsigned char *cell = recent.cells[c] + row * recent.stride[c];
+            has[c] = cell[0] != 0;
+            v[c] = 0;
+            if (has[c])
+                memcpy(&v[c], cell + recent.offset[c], sizeof v[c]);
+        }
+        const bool null = missing_value(has[1], v[1]) || missing_value(has[0], v[0]) ||
+                          (col[2] >= 0 && missing_value(has[2], v[2]));
+        for (int c = 0; c < 3; c++) {
+            run->has[c][i] = has[c];
+            run->value[c][i] = v[c];
+        }
+        run->null[i] = null;
+        if (run->places)
+            run->place[i] = {t->step, t->row, t->counter, t->element, GT_S_READ};
+        t->status = GT_S_READ;
+        t->row++;
+        if (!null)
+            t->counter++;
+        t->step++;
+    }
+    run->count = i;
+    t->x = t->y = t->z = nullptr;  // the run holds the values
+}
+
 // Reads the rest of a run with one of the point readers' own stores: the
 // points of the rows after the tuple's, read and stepped over as `read`
 // and goprop_go_next_point do for a column of single values.
 void read_run_rows(GoTuple *t, ReaderStore &store, GoPointRun *run)
 {
     const int rows = store.recent.rows;
+    if (t->row < 0)
+        return;
+    const int col[3] = {t->xcol, t->ycol, t->zcol};
+    bool places = true;
+    for (int c = 0; c < 3; c++)
+        places = places && (col[c] < 0 || (store.recent.column[c] == col[c] && store.recent.way[c] == WAY_PLACE));
+    if (places) {
+        read_run_places(t, store.recent, run, rows);
+        return;
+    }
     int i = run->count;
     while (i < GO_RUN_POINTS && t->row >= 0 && t->row < rows) {
         read_coordinate(t, 1, MODE_COUNTER, t->ycol, t->ytype, store, &t->ycount, &t->y, &t->ytext);
