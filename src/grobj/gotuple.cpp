@@ -78,7 +78,8 @@ int full_year(int year);
 
 // Dates and times through the calendar are slow; a data column repeats
 // them.  Converted values are kept per time zone (a NaN: not representable),
-// the latest in a small table looked up by the date or time itself.
+// the latest in a small table looked up by the date or time itself (a pair
+// of places for each).
 constexpr int RECENT_DATES = 4096;
 struct Calendar {
     std::string zone = "\x01";
@@ -119,6 +120,10 @@ void check_zone()
             calendar.seen.clear();
         calendar.seen.emplace(key, v);
     }
+    // The pair of places holds the two latest: the one there moves to the
+    // other place.
+    calendar.recent_key[slot ^ 1] = calendar.recent_key[slot];
+    calendar.recent_value[slot ^ 1] = calendar.recent_value[slot];
     calendar.recent_key[slot] = key;
     calendar.recent_value[slot] = v;
     return v;
@@ -131,6 +136,8 @@ inline double converted(int type, const int16_t f[3])
     const auto slot = static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 52);
     if (calendar.recent_key[slot] == key)
         return calendar.recent_value[slot];
+    if (calendar.recent_key[slot ^ 1] == key)
+        return calendar.recent_value[slot ^ 1];
     return convert_date(type, f, key, slot);
 }
 
