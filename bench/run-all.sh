@@ -50,6 +50,8 @@ all=(
     "bench_imagelib|imagelib/bench_imagelib|--out $results/imagelib.txt"
     "bench_transfer|transfer/bench_transfer|--out $results/transfer.txt"
     "bench_doz|doz/bench_doz|--out $results/doz.txt"
+    "bench_doz_300k|doz/bench_doz|--rows 300000 --samples 9 --out $results/doz-300k.txt"
+    "bench_doz_100k|doz/bench_doz|--rows 100000 --samples 9 --out $results/doz-100k.txt"
     "bench_dserver|dserver/bench_dserver|--out $results/dserver.txt"
     "bench_startup|startup/bench_startup|--runs 41 --out $results/startup.txt"
 )
