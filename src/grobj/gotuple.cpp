@@ -778,3 +778,176 @@ int goprop_go_find_tuple(GoTuple *t, const GoTuple *target, int backward, GoTupl
 }
 
 int goprop_null_tuple(const GoTuple *t) { return t->null; }
+
+// ---- reading by blocks ---------------------------------------------------
+
+namespace {
+
+// The number cells of rows [first, first + n) of a block column into
+// values and presence flags, as fill_block converts them.
+template <typename T>
+void scalar_cells(const unsigned char *cells, int stride, int offset, int n, double *value, unsigned char *present)
+{
+    for (int r = 0; r < n; r++, cells += stride) {
+        T v;
+        memcpy(&v, cells + offset, sizeof v);
+        value[r] = static_cast<double>(v);
+        present[r] = cells[0] ? 1 : 0;
+    }
+}
+
+bool block_cells(const GoBlockRead &br, int c, int first, int n, double *value, unsigned char *present)
+{
+    int stride = 0, offset = 0;
+    const unsigned char *cells = dscol_ds_scalar_cells(br.dataset, br.column[c], &stride, &offset);
+    if (!cells)
+        return false;
+    cells += static_cast<size_t>(first) * static_cast<size_t>(stride);
+    switch (br.type[c]->type) {
+    case DOZ_T_LONG: scalar_cells<int32_t>(cells, stride, offset, n, value, present); break;
+    case DOZ_T_SHORT: scalar_cells<int16_t>(cells, stride, offset, n, value, present); break;
+    case DOZ_T_SREAL: scalar_cells<float>(cells, stride, offset, n, value, present); break;
+    case DOZ_T_TINY: scalar_cells<uint8_t>(cells, stride, offset, n, value, present); break;
+    case DOZ_T_REAL:
+    case DOZ_T_COMPLEX: scalar_cells<double>(cells, stride, offset, n, value, present); break;
+    default:
+        for (int r = 0; r < n; r++, cells += stride)
+            present[r] = cells[0] && cell_value(br.type[c]->type, cells + offset, &value[r]) ? 1 : 0;
+        break;
+    }
+    return true;
+}
+
+// A value is missing as the readers find it: absent, or -9999 once
+// truncated to a whole number (clamp_int).
+inline bool missing_value(double v) { return v > -10000.0 && v <= -9999.0; }
+
+// The block of the commonest points in one pass: x and y from REAL
+// columns, z generated; false for any other.
+bool real_xy_block(GoBlockRead &br, int n, GoPointBlock *b)
+{
+    if (br.column[0] < 0 || br.column[1] < 0 || br.column[2] >= 0 || br.type[0]->type != DOZ_T_REAL ||
+        br.type[1]->type != DOZ_T_REAL)
+        return false;
+    int sx = 0, ox = 0, sy = 0, oy = 0;
+    const unsigned char *cx = dscol_ds_scalar_cells(br.dataset, br.column[0], &sx, &ox);
+    const unsigned char *cy = dscol_ds_scalar_cells(br.dataset, br.column[1], &sy, &oy);
+    if (!cx || !cy)
+        return false;
+    cx += static_cast<size_t>(br.row) * static_cast<size_t>(sx);
+    cy += static_cast<size_t>(br.row) * static_cast<size_t>(sy);
+    int32_t counter = br.counter;
+    int missing = 0;
+    const double zs = br.zscale, zo = br.zoffset;
+    for (int r = 0; r < n; r++, cx += sx, cy += sy) {
+        double x, y;
+        memcpy(&x, cx + ox, sizeof x);
+        memcpy(&y, cy + oy, sizeof y);
+        const bool null = !cx[0] || !cy[0] || missing_value(x) || missing_value(y);
+        b->x[r] = x;
+        b->y[r] = y;
+        b->z[r] = counter * zs + zo;
+        b->null[r] = null;
+        counter += null ? 0 : 1;
+        missing += null ? 1 : 0;
+    }
+    br.counter = counter;
+    b->missing = missing;
+    b->count = n;
+    br.row += n;
+    return true;
+}
+
+}  // namespace
+
+bool goprop_go_block_start(GoTupleReader reader, int dataset, GoBlockRead *br)
+{
+    if (reader != goprop_triple_reader && reader != goprop_multiy_reader)
+        return false;
+    GoTuple t{};
+    t.dataset = dataset;
+    setup(&t, reader == goprop_multiy_reader);
+    if (array_y(&t))
+        return false;
+    *br = GoBlockRead{};
+    br->dataset = dataset;
+    br->rows = dsmgr_ds_rows(dataset);
+    br->column[0] = t.xcol;
+    br->column[1] = t.ycol;
+    br->column[2] = t.zcol;
+    br->type[0] = t.xtype;
+    br->type[1] = t.ytype;
+    br->type[2] = t.ztype;
+    br->zscale = z_scale;
+    br->zoffset = z_offset;
+    for (int c = 0; c < 3; c++) {
+        int stride = 0, offset = 0;
+        if (br->column[c] >= 0 &&
+            (!block_column(br->type[c]) || !dscol_ds_scalar_cells(dataset, br->column[c], &stride, &offset)))
+            return false;
+    }
+    return true;
+}
+
+bool goprop_go_read_block(GoBlockRead *br, GoPointBlock *b)
+{
+    b->count = b->missing = 0;
+    if (br->row < 0 || br->row >= br->rows)
+        return false;
+    const int n = std::min(GO_BLOCK_POINTS, br->rows - br->row);
+    if (real_xy_block(*br, n, b))
+        return true;
+    double *value[3] = {b->x, b->y, b->z};
+    unsigned char present[3][GO_BLOCK_POINTS];
+    for (int c = 0; c < 3; c++)
+        if (br->column[c] >= 0 && !block_cells(*br, c, br->row, n, value[c], present[c]))
+            return false;
+    bool generated_c = false;
+    for (int r = 0; r < n; r++)
+        b->null[r] = 0;
+    for (int c = 0; c < 3; c++) {
+        if (br->column[c] < 0) {
+            generated_c = true;
+            continue;
+        }
+        const double *v = value[c];
+        const unsigned char *p = present[c];
+        for (int r = 0; r < n; r++)
+            b->null[r] |= static_cast<unsigned char>(!p[r] | missing_value(v[r]));
+    }
+    if (!generated_c) {
+        // (counted below)
+    } else if (br->column[0] >= 0 && br->column[1] >= 0) {
+        // Only z generated (x, y data): it makes no point missing.
+        int32_t counter = br->counter;
+        for (int r = 0; r < n; r++) {
+            b->z[r] = counter * br->zscale + br->zoffset;
+            counter += b->null[r] ? 0 : 1;
+        }
+        br->counter = counter;
+    } else {
+        // Generated coordinates count the points not missing before them,
+        // as the step forward does.
+        for (int r = 0; r < n; r++) {
+            const double g = br->counter * br->zscale + br->zoffset;
+            for (int c = 0; c < 3; c++)
+                if (br->column[c] < 0) {
+                    value[c][r] = g;
+                    // (a generated z never makes its point missing)
+                    if (c < 2 && missing_value(g))
+                        b->null[r] = 1;
+                }
+            if (!b->null[r])
+                br->counter++;
+        }
+    }
+    int missing = 0;
+    for (int r = 0; r < n; r++)
+        missing += b->null[r];
+    b->missing = missing;
+    if (!generated_c)
+        br->counter += n - missing;
+    b->count = n;
+    br->row += n;
+    return true;
+}
