@@ -74,8 +74,7 @@ bool start(GkDraw &s)
         }
     }
     l.streamed = false;
-    if (l.keepable && dsmgr_ds_rows(s.d) > GO_KEEP_POINTS &&
-        goprop_go_block_start(s.reader, s.d, &l.stream.read)) {
+    if (l.keepable && dsmgr_ds_rows(s.d) > GO_KEEP_POINTS && gostream_go_start(s.reader, s.d, &l.stream)) {
         // No walk: the rows are read when the dataset ends; what was kept
         // of the dataset is out of date.
         gokeep_go_drop(g, s.d);

@@ -529,27 +529,3 @@ int goprop_go_read_run(GoTuple *t, GoTupleReader reader, GoPointRun *run);
 // may change: the time zone dates and times are taken in (looked at now),
 // the generated coordinates' scale and offset.
 uint64_t goprop_go_reader_state();
-
-// A dataset's points read by blocks of rows, as the triple and multi-y
-// readers read them one by one (values, missing points, generated
-// coordinates), for a caller that takes many points at once.
-inline constexpr int GO_BLOCK_POINTS = 512;
-struct GoPointBlock {
-    int count = 0;    // rows read
-    int missing = 0;  // of which missing
-    double x[GO_BLOCK_POINTS], y[GO_BLOCK_POINTS], z[GO_BLOCK_POINTS];
-    unsigned char null[GO_BLOCK_POINTS];  // the row's point is missing
-};
-struct GoBlockRead {
-    int dataset = -1, rows = 0, row = 0;
-    int32_t counter = 0;  // points not missing so far
-    int32_t column[3] = {-1, -1, -1};
-    const DozColDesc *type[3] = {nullptr, nullptr, nullptr};
-    double zscale = 1, zoffset = 0;
-};
-// Starts reading the dataset by blocks as `reader` would read it; false
-// when it cannot be read so (another reader, an array or text column, the
-// rows not there): the caller steps through its points.
-bool goprop_go_block_start(GoTupleReader reader, int dataset, GoBlockRead *read);
-// The next block of rows; false at the end (or when the rows went away).
-bool goprop_go_read_block(GoBlockRead *read, GoPointBlock *block);

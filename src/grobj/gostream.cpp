@@ -1,14 +1,17 @@
 // The line through a dataset too large to keep, drawn from its rows by
-// blocks (see gostream.h).  The walk is the line kind's: each point not
+// runs (see gostream.h).  The walk is the line kind's: each point not
 // missing joins the line; with gaps, a missing point after one that joined
 // ends the line on that point once more and starts another; a line of a
 // single point goes on to the end given.
 
 #include "gostream.h"
 
+#include "dsmgr.h"
 #include "gdriver.h"
 #include "vxutil.h"
 
+#include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -18,9 +21,9 @@ inline double through(ScaleProc p, double v) { return p ? p(v) : v; }
 
 // Points in world coordinates for the sink, x, y and z apart, and the
 // places where a line ends among them (the count of points before each
-// end).  Either gathered point by point or a block's own arrays.
+// end).  Either gathered point by point or a run's own arrays.
 struct Gathered {
-    static constexpr int ROOM = 2 * GO_BLOCK_POINTS + 2;
+    static constexpr int ROOM = 2 * GO_RUN_POINTS + 2;
     double x[ROOM], y[ROOM], z[ROOM];
     int count = 0;
     std::vector<int> ends;
@@ -47,69 +50,85 @@ void through_all(ScaleProc p, double *v, int n)
             v[i] = p(v[i]);
 }
 
-// Walks the line's rows, handing the sink (`take`, false: stop) the
-// points of each block and the line ends among them.
+// Walks the line's points a run at a time, handing the sink (`take`,
+// false: stop) the points of each run and the line ends among them.
 template <typename Take>
 bool walk(GoStreamLine &line, Take take)
 {
-    Gathered g;
-    GoPointBlock b;
+    auto g = std::make_unique<Gathered>();
+    auto run = std::make_unique<GoPointRun>();
+    GoTuple t{};
+    t.dataset = line.dataset;
     double last[3] = {0, 0, 0};
     bool open = false;
     long added = 0;
-    while (goprop_go_read_block(&line.read, &b)) {
-        if (b.count == 0)
-            continue;
-        if (b.missing == 0) {
-            // Every row a point: the block's own arrays.
-            through_all(line.fx, b.x, b.count);
-            through_all(line.fy, b.y, b.count);
-            through_all(line.fz, b.z, b.count);
-            const int n = b.count;
-            last[0] = b.x[n - 1];
-            last[1] = b.y[n - 1];
-            last[2] = b.z[n - 1];
+    while (goprop_go_read_run(&t, line.reader, run.get()) > 0) {
+        const int n = run->count;
+        const unsigned char *null = run->null;
+        if (std::none_of(null, null + n, [](unsigned char m) { return m != 0; })) {
+            // Every point joins the line: the run's own arrays.
+            double *v[3] = {run->value[0], run->value[1], run->value[2]};
+            through_all(line.fx, v[0], n);
+            through_all(line.fy, v[1], n);
+            through_all(line.fz, v[2], n);
+            for (int c = 0; c < 3; c++)
+                last[c] = v[c][n - 1];
             open = true;
             added += n;
-            g.ends.clear();
-            if (!take(Points{b.x, b.y, b.z, n, g.ends}))
+            g->ends.clear();
+            if (!take(Points{v[0], v[1], v[2], n, g->ends}))
                 return false;
             continue;
         }
-        g.count = 0;
-        g.ends.clear();
-        for (int r = 0; r < b.count; r++) {
-            if (b.null[r]) {
+        g->count = 0;
+        g->ends.clear();
+        for (int r = 0; r < n; r++) {
+            if (null[r]) {
                 if (line.gaps && open) {
-                    put(g, last);
-                    g.ends.push_back(g.count);
+                    put(*g, last);
+                    g->ends.push_back(g->count);
                     open = false;
                 }
                 continue;
             }
-            last[0] = through(line.fx, b.x[r]);
-            last[1] = through(line.fy, b.y[r]);
-            last[2] = through(line.fz, b.z[r]);
-            put(g, last);
+            last[0] = through(line.fx, run->value[0][r]);
+            last[1] = through(line.fy, run->value[1][r]);
+            last[2] = through(line.fz, run->value[2][r]);
+            put(*g, last);
             open = true;
             added++;
         }
-        if (!take(Points{g.x, g.y, g.z, g.count, g.ends}))
+        if (!take(Points{g->x, g->y, g->z, g->count, g->ends}))
             return false;
     }
-    if (line.read.row < line.read.rows)
-        return false;  // the rows went away
     if (added == 1 && line.end_point) {
         const double end[3] = {line.end_x, last[1], last[2]};
-        g.count = 0;
-        g.ends.clear();
-        put(g, end);
-        return take(Points{g.x, g.y, g.z, g.count, g.ends});
+        g->count = 0;
+        g->ends.clear();
+        put(*g, end);
+        return take(Points{g->x, g->y, g->z, g->count, g->ends});
     }
     return true;
 }
 
 }  // namespace
+
+bool gostream_go_start(GoTupleReader reader, int dataset, GoStreamLine *line)
+{
+    if (reader != goprop_triple_reader && reader != goprop_multiy_reader)
+        return false;
+    // The first read sets the tuple up: whether the y column holds arrays
+    // (their row ends are the walk's).
+    GoTuple t{};
+    t.dataset = dataset;
+    reader(&t);
+    if (t.ytype && t.ytype->count != 0)
+        return false;
+    line->reader = reader;
+    line->dataset = dataset;
+    line->rows = dsmgr_ds_rows(dataset);
+    return true;
+}
 
 bool gostream_go_direct(const GCanvasRecord *canvas)
 {
@@ -125,7 +144,7 @@ bool gostream_go_draw(GCanvasRecord *canvas, GoStreamLine &line)
     std::vector<short> dc;
     std::vector<long> ends;
     try {
-        dc.reserve(2 * (static_cast<size_t>(line.read.rows) + 2));
+        dc.reserve(2 * (static_cast<size_t>(std::max(line.rows, 0L)) + 2));
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -169,7 +188,7 @@ bool gostream_go_draw(GCanvasRecord *canvas, GoStreamLine &line)
 
 GSurface *gostream_go_surface(GoStreamLine &line)
 {
-    GSurface *surface = gsurf_GCreateSurface(line.read.rows > 0 ? line.read.rows : -1, GV_DOUBLE);
+    GSurface *surface = gsurf_GCreateSurface(line.rows > 0 ? line.rows : -1, GV_DOUBLE);
     if (!surface)
         return nullptr;
     long column = 0;
@@ -185,7 +204,12 @@ GSurface *gostream_go_surface(GoStreamLine &line)
         }
         return true;
     };
-    if (!walk(line, take)) {
+    bool read = false;
+    try {
+        read = walk(line, take);
+    } catch (const std::bad_alloc &) {
+    }
+    if (!read) {
         gsurf_GDestroySurface(surface);
         return nullptr;
     }
