@@ -489,47 +489,68 @@ inline void keep_point(const GoTuple *t, GoPointRun *run, int i)
         run->place[i] = {t->step, t->row, t->counter, t->element, t->status};
 }
 
-// Whether a plotting value counts as missing (see `missing`).
-inline bool missing_value(bool has, double v) { return !has || clamp_int(v) == -9999; }
+// Whether a plotting value counts as missing (see `missing`): absent, or
+// -9999 once truncated to a whole number.
+inline bool missing_value(bool has, double v) { return !has || (v > -10000.0 && v <= -9999.0); }
 
 // read_run_rows where every coordinate is generated or read in place: the
-// same values and marks, straight from the rows.
+// same values and marks, straight from the rows, a column at a time; the
+// generated coordinates then, in order, as each counts the points not
+// missing before it.
 void read_run_places(GoTuple *t, const ReaderStore::Recent &recent, GoPointRun *run, int rows)
 {
     const int col[3] = {t->xcol, t->ycol, t->zcol};
-    int i = run->count;
-    for (; i < GO_RUN_POINTS && t->row < rows; i++) {
-        const auto row = static_cast<size_t>(t->row);
-        bool has[3];
-        double v[3];
-        for (int c = 0; c < 3; c++) {
-            if (col[c] < 0) {
-                has[c] = true;
-                v[c] = generated(t, MODE_COUNTER, z_scale, z_offset);
-                continue;
-            }
-            const unsigned char *cell = recent.cells[c] + row * recent.stride[c];
-            has[c] = cell[0] != 0;
-            v[c] = 0;
-            if (has[c])
-                memcpy(&v[c], cell + recent.offset[c], sizeof v[c]);
-        }
-        const bool null = missing_value(has[1], v[1]) || missing_value(has[0], v[0]) ||
-                          (col[2] >= 0 && missing_value(has[2], v[2]));
-        for (int c = 0; c < 3; c++) {
-            run->has[c][i] = has[c];
-            run->value[c][i] = v[c];
-        }
-        run->null[i] = null;
-        if (run->places)
-            run->place[i] = {t->step, t->row, t->counter, t->element, GT_S_READ};
-        t->status = GT_S_READ;
-        t->row++;
-        if (!null)
-            t->counter++;
-        t->step++;
+    const int first = run->count;
+    const int n = std::min(GO_RUN_POINTS - first, rows - t->row);
+    if (n <= 0) {
+        t->x = t->y = t->z = nullptr;
+        return;
     }
-    run->count = i;
+    unsigned char *null = run->null + first;
+    std::fill_n(null, n, 0);
+    bool generated_c = false;
+    for (int c = 0; c < 3; c++) {
+        double *v = run->value[c] + first;
+        unsigned char *has = run->has[c] + first;
+        if (col[c] < 0) {
+            generated_c = true;
+            std::fill_n(has, n, 1);
+            continue;
+        }
+        const size_t stride = recent.stride[c];
+        const unsigned char *cell = recent.cells[c] + static_cast<size_t>(t->row) * stride + recent.offset[c];
+        const unsigned char *mark = recent.cells[c] + static_cast<size_t>(t->row) * stride;
+        for (int r = 0; r < n; r++, cell += stride, mark += stride) {
+            double x;
+            memcpy(&x, cell, sizeof x);
+            const bool present = mark[0] != 0;
+            x = present ? x : 0.0;
+            v[r] = x;
+            has[r] = present;
+            null[r] |= static_cast<unsigned char>(missing_value(present, x));
+        }
+    }
+    int32_t counter = t->counter;
+    const int32_t step = t->step, row = t->row;
+    for (int r = 0; r < n; r++) {
+        if (generated_c) {
+            const double g = counter * z_scale + z_offset;
+            for (int c = 0; c < 3; c++)
+                if (col[c] < 0) {
+                    run->value[c][first + r] = g;
+                    // (a generated z makes no point missing)
+                    null[r] |= static_cast<unsigned char>(c < 2 && missing_value(true, g));
+                }
+        }
+        if (run->places)
+            run->place[first + r] = {step + r, row + r, counter, t->element, GT_S_READ};
+        counter += null[r] ? 0 : 1;
+    }
+    t->counter = counter;
+    t->row += n;
+    t->step += n;
+    t->status = GT_S_READ;
+    run->count = first + n;
     t->x = t->y = t->z = nullptr;  // the run holds the values
 }
 
