@@ -24,6 +24,7 @@ all=(
     "bench_dataset|dataset/bench_dataset|--out $results/dataset.txt"
     "bench_display|display/bench_display|--out $results/display.txt"
     "bench_graph|display/bench_graph|--out $results/display-graph.txt"
+    "bench_graph_300k|display/bench_graph|--points 300000 --out $results/display-graph-300k.txt"
     "bench_graph_1m|display/bench_graph|--points 1000000 --out $results/display-graph-1m.txt"
     "bench_print|display/bench_print|--out $results/display-print.txt"
     "bench_grobj|grobj/bench_grobj|--out $results/grobj.txt"
@@ -50,6 +51,8 @@ all=(
     "bench_imagelib|imagelib/bench_imagelib|--out $results/imagelib.txt"
     "bench_transfer|transfer/bench_transfer|--out $results/transfer.txt"
     "bench_doz|doz/bench_doz|--out $results/doz.txt"
+    "bench_doz_300k|doz/bench_doz|--rows 300000 --samples 9 --out $results/doz-300k.txt"
+    "bench_doz_100k|doz/bench_doz|--rows 100000 --samples 9 --out $results/doz-100k.txt"
     "bench_dserver|dserver/bench_dserver|--out $results/dserver.txt"
     "bench_startup|startup/bench_startup|--runs 41 --out $results/startup.txt"
 )

@@ -13,7 +13,7 @@
 // report gives the medians, and the peak memory of an interpreter started
 // just before the full DISPLAYs (its resident high-water mark).
 //
-// Usage: bench_doz [--out FILE] [--rows N] [--samples N] [--only TEXT] [--interpreter FILE]
+// Usage: bench_doz [--out FILE] [--rows N] [--samples N] [--only TEXT] [--interpreter FILE] [--pairs]
 // The interpreter is the one just built (or FILE, such as one built from
 // other sources for a comparison in the same sitting), copied with the
 // modes the client checks into a private server directory.
@@ -183,6 +183,7 @@ int main(int argc, char **argv)
     int samples = 5;
     const char *only = nullptr;  // the statements whose description holds this text
     const char *interpreter = VX_TQLSERVER;
+    bool pairs = false;  // each pair's times printed as it is taken
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
@@ -194,8 +195,10 @@ int main(int argc, char **argv)
             only = argv[++i];
         else if (!strcmp(argv[i], "--interpreter") && i + 1 < argc)
             interpreter = argv[++i];
+        else if (!strcmp(argv[i], "--pairs"))
+            pairs = true;
         else {
-            fprintf(stderr, "usage: %s [--out FILE] [--rows N] [--samples N] [--only TEXT] [--interpreter FILE]\n",
+            fprintf(stderr, "usage: %s [--out FILE] [--rows N] [--samples N] [--only TEXT] [--interpreter FILE] [--pairs]\n",
                     argv[0]);
             return 2;
         }
@@ -367,12 +370,14 @@ int main(int argc, char **argv)
                 sqlite_side();
                 doz_side();
             }
+            if (pairs)
+                printf("    sample %d: DOZ %.4f s, SQLite %.4f s\n", k + 1, ds, ss);
             dt.push_back(ds);
             st.push_back(ss);
             ratios.push_back(ds / ss);
         }
         snprintf(line, sizeof line,
-                 "%s\n    DOZ: %zu rows in %.3f s; SQLite: %zu rows in %.3f s; ratio %.2f (median of the pairs %.2f)\n",
+                 "%s\n    DOZ: %zu rows in %.4f s; SQLite: %zu rows in %.4f s; ratio %.2f (median of the pairs %.2f)\n",
                  w.what, dr, median(dt), sr, median(st), median(dt) / median(st), median(ratios));
         report += line;
         fputs(line, stdout);

@@ -7,7 +7,8 @@
 //
 // Runs on $DISPLAY (for example under xvfb-run) with the build's graphics
 // configuration and catalogues.
-// Usage: bench_fmtdialogs [--repeat R] [--out FILE]
+// Usage: bench_fmtdialogs [--repeat R] [--out FILE] [--only ID]
+// (--only: that dialog's row alone, for a profiler; -1 the empty dialog)
 
 #include "dlkit.h"
 #include "dlgopt.h"
@@ -129,12 +130,15 @@ struct Row {
 int main(int argc, char **argv)
 {
     int repeat = 7;
+    int only = -2;
     std::string out = VX_FMTDIALOGS_RESULTS;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!strcmp(argv[i], "--repeat"))
             repeat = atoi(argv[i + 1]);
         else if (!strcmp(argv[i], "--out"))
             out = argv[i + 1];
+        else if (!strcmp(argv[i], "--only"))
+            only = atoi(argv[i + 1]);
     }
     if (repeat < 1) {
         fprintf(stderr, "usage: bench_fmtdialogs [--repeat R>0] [--out FILE]\n");
@@ -243,6 +247,8 @@ int main(int argc, char **argv)
     rows.push_back({"multiple y axes (39)", 39});
     rows.push_back({"implicit scale (42)", 42});
     rows.push_back({"colour bar (46)", 46});
+    if (only != -2)
+        std::erase_if(rows, [only](const Row &row) { return row.id != only; });
     for (Row &row : rows) {
         static DialogRecord empty{};
         DialogRecord *rec = row.id == EMPTY ? &empty : &dlmain_dialogs[row.id];

@@ -9,7 +9,7 @@
 //   - the closest point to a world position beside a loop measuring the
 //     distance of every point.
 // Graphs draw on the recording driver (a few lines each).  Medians of
-// several runs.
+// several runs in the thread's processor time.
 //
 // Usage: bench_goover [--rows N] [--repeat R] [--out FILE]
 
@@ -23,28 +23,35 @@
 #include "qymgr.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <ctime>
 #include <vector>
-
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 volatile double kept = 0;
+
+// The thread's processor time: the machine is shared, and time spent
+// waiting for a processor is no one's figure.
+double cpu_now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 template <class F>
 double median_of(int repeat, F f)
 {
     std::vector<double> t;
     for (int i = 0; i < repeat; i++) {
-        auto t0 = Clock::now();
+        const double t0 = cpu_now();
         f();
-        t.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        t.push_back(cpu_now() - t0);
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
@@ -185,7 +192,7 @@ int main(int argc, char **argv)
 
     char report[2048];
     snprintf(report, sizeof report,
-             "Overlays over %ld rows (REAL x and y, one null in 97), median of %d\n"
+             "Overlays over %ld rows (REAL x and y, one null in 97), median of %d (processor time)\n"
              "  overlays 0-5:              %8.3f s  %5.2fx the floor\n"
              "  overlay_vars (0-5, 8):     %8.3f s  %5.2fx\n"
              "  spline:                    %8.3f s  %5.2fx\n"

@@ -7,7 +7,7 @@
 //   - statistics: std_dataset_stats over ten datasets of 100,000 rows (x
 //     and y all-scaled), beside a plain min/max loop over the same cells
 //     and the same stride loop over a plain array.
-// Medians of several runs.
+// Medians of several runs in the thread's processor time.
 //
 // Usage: bench_grobj [--rows N] [--repeat R] [--out FILE]
 
@@ -18,28 +18,35 @@
 #include "qymgr.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <ctime>
 #include <vector>
-
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 // Where the floors' loops leave their results, so that they are done.
 volatile double kept = 0;
 
+// The thread's processor time: the machine is shared, and time spent
+// waiting for a processor is no one's figure.
+double cpu_now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 template <class F>
 double median_of(int repeat, F f)
 {
     std::vector<double> t;
     for (int i = 0; i < repeat; i++) {
-        auto t0 = Clock::now();
+        const double t0 = cpu_now();
         f();
-        t.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        t.push_back(cpu_now() - t0);
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
@@ -225,13 +232,13 @@ int main(int argc, char **argv)
 
     char report[2048];
     snprintf(report, sizeof report,
-             "Triple reader over %ld rows (DATE x, REAL y; %ld present points), median of %d\n"
+             "Triple reader over %ld rows (DATE x, REAL y; %ld present points), median of %d (processor time)\n"
              "  reader:               %8.3f s  %12.0f points/s\n"
              "  plain dscol_ds_get:   %8.3f s  %12.0f rows/s\n"
              "  stride loop (floor):  %8.3f s  %12.0f rows/s\n"
              "  ratio reader / plain: %8.2f\n"
              "  ratio reader / floor: %8.2f\n"
-             "Statistics of 10 datasets of %ld rows (REAL y, x generated), median of %d\n"
+             "Statistics of 10 datasets of %ld rows (REAL y, x generated), median of %d (processor time)\n"
              "  std_dataset_stats:    %8.3f s  %12.0f points/s  (y %g..%g)\n"
              "  plain min/max loop:   %8.3f s  %12.0f rows/s    (y %g..%g)\n"
              "  stride min/max loop:  %8.3f s  %12.0f rows/s    (y %g..%g)\n"

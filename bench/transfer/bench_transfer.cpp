@@ -5,9 +5,10 @@
 // Row counts are compared; the report gives the medians of several samples
 // (the side that runs first alternating) and the ratios.
 //
-// Usage: bench_transfer [--out FILE] [--rows N] [--samples N]
-// The interpreter is the one just built, in a private server directory;
-// the sqlite3 shell is the one on the PATH.
+// Usage: bench_transfer [--out FILE] [--rows N] [--samples N] [--interpreter PATH] [--load-only]
+// The interpreter is the one just built (or PATH, to set another build's
+// beside this one), in a private server directory; the sqlite3 shell is the
+// one on the PATH.  --load-only leaves the unloads out (for a profiler).
 
 #include "dsput.h"
 #include "qymgr.h"
@@ -106,15 +107,26 @@ int main(int argc, char **argv)
     std::string out = std::string(VX_RESULTS_DIR) + "/transfer.txt";
     long rows = 1000000;
     int samples = 5;
+    std::string interpreter = VX_TQLSERVER;
+    bool load_only = false;
+    for (int i = 1; i < argc; i++)
+        if (!strcmp(argv[i], "--load-only"))
+            load_only = true;
     for (int i = 1; i + 1 < argc; i += 2) {
+        if (!strcmp(argv[i], "--load-only")) {
+            i--;
+            continue;
+        }
         if (!strcmp(argv[i], "--out"))
             out = argv[i + 1];
         else if (!strcmp(argv[i], "--rows"))
             rows = atol(argv[i + 1]);
         else if (!strcmp(argv[i], "--samples"))
             samples = std::max(1, atoi(argv[i + 1]));
+        else if (!strcmp(argv[i], "--interpreter"))
+            interpreter = argv[i + 1];
     }
-    fs::path server = vxbench::private_server(VX_TQLSERVER);
+    fs::path server = vxbench::private_server(interpreter.c_str());
     fs::path work = fs::temp_directory_path() / ("vx-bench-transfer-" + std::to_string(getpid()));
     fs::create_directories(work);
 
@@ -212,18 +224,23 @@ int main(int argc, char **argv)
         if (k % 2 == 0) {
             doz_load();
             sql_load();
-            doz_unload();
-            sql_unload();
+            if (!load_only) {
+                doz_unload();
+                sql_unload();
+            }
         } else {
             sql_load();
             doz_load();
-            sql_unload();
-            doz_unload();
+            if (!load_only) {
+                sql_unload();
+                doz_unload();
+            }
         }
         if (rc != 0 || src != 0 || dl.size() != sl.size() || du.size() != su.size())
             break;
         lratio.push_back(dl.back() / sl.back());
-        uratio.push_back(du.back() / su.back());
+        if (!load_only)
+            uratio.push_back(du.back() / su.back());
     }
     if (lratio.empty()) {
         fprintf(stderr, "a load failed (%d, %d)\n", rc, src);

@@ -77,7 +77,7 @@ Fault hash_plain_passwords(sqlite3 *db);
 // Order (dozst_order.cpp): a data table's rows written anew in an order;
 // a database of an older format brought to FORMAT.
 Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_expr, const std::string &seq_expr,
-                   const std::string &order_by);
+                   const std::string &order_by, bool ids_from_one = false);
 // `kept` tells that the file stays as it is because this connection may
 // not write it; it is then read in its own layout.
 Fault upgrade_row_order(sqlite3 *db, int format, bool &kept);

@@ -82,6 +82,20 @@ Fault run_sql(sqlite3 *db, const std::string &sql)
     return exec(db, sql.c_str());
 }
 
+// A single whole number from a query (0 when it has none).
+Fault number_of(sqlite3 *db, const std::string &sql, int64_t &out)
+{
+    out = 0;
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        out = sqlite3_column_int64(st, 0);
+        rc = SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? Fault{} : sql_fault(db, rc);
+}
+
 }  // namespace
 
 // Writes the rows of the data table `dt` anew, in the order `order_by`
@@ -90,9 +104,11 @@ Fault run_sql(sqlite3 *db, const std::string &sql)
 // `seq_expr`.  The table's indexes are made again over the new rows, but
 // for the one on seq, made when first needed (DbAccess::index_ids()).
 // One pass over the rows and one sort, with SQLite's own sorter.  The key table names the rows'
-// ids, which stay, and is left as it is.
+// ids, which stay, and is left as it is.  `ids_from_one`: nat_expr is a
+// column of distinct ids, ordered by order_by, likely to be 1 to the
+// number of rows.
 Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_expr, const std::string &seq_expr,
-                   const std::string &order_by)
+                   const std::string &order_by, bool ids_from_one)
 {
     std::string create;
     std::vector<std::string> indexes;
@@ -136,11 +152,35 @@ Fault rewrite_rows(sqlite3 *db, const std::string &dt, const std::string &nat_ex
     // them as they come, without the look for a clash each row's own nat
     // would take (about a third of the copy's work).
     const bool numbered = nat_expr == "NULL";
+    bool copied = false;
+    if (ids_from_one) {
+        // Rows that take their ids as nat, in the order of those ids, when
+        // the ids are 1 to the number of rows: the rows numbered as they
+        // come are numbered by their ids, each keeping it in seq too.  The
+        // ids are distinct and ascend along the copy, so the first and the
+        // last row tell; else the copy is made again with the ids given.
+        if (Fault f = run_sql(db, "INSERT INTO " + fresh + "(seq" + cols + ") SELECT " + nat_expr + cols + " FROM " + dt +
+                                      " ORDER BY " + order_by);
+            !f.ok())
+            return f;
+        int64_t same = 0;
+        if (Fault f = number_of(db,
+                                "SELECT (SELECT seq FROM " + fresh + " ORDER BY nat LIMIT 1)=1 AND (SELECT seq=nat FROM " +
+                                    fresh + " ORDER BY nat DESC LIMIT 1)",
+                                same);
+            !f.ok())
+            return f;
+        copied = same == 1;
+        if (!copied)
+            if (Fault f = run_sql(db, "DELETE FROM " + fresh); !f.ok())
+                return f;
+    }
     const std::string into = numbered ? fresh + "(seq" + cols + ")" : fresh;
-    if (Fault f = run_sql(db, "INSERT INTO " + into + " SELECT " + (numbered ? "" : nat_expr + ", ") + seq_expr + cols +
-                                  " FROM " + dt + " ORDER BY " + order_by);
-        !f.ok())
-        return f;
+    if (!copied)
+        if (Fault f = run_sql(db, "INSERT INTO " + into + " SELECT " + (numbered ? "" : nat_expr + ", ") + seq_expr +
+                                      cols + " FROM " + dt + " ORDER BY " + order_by);
+            !f.ok())
+            return f;
     if (Fault f = run_sql(db, "DROP TABLE " + dt); !f.ok())
         return f;
     if (Fault f = run_sql(db, "ALTER TABLE " + fresh + " RENAME TO " + dt); !f.ok())
@@ -437,9 +477,22 @@ Fault Database::unsequence(const std::string &name)
             StoredOrder order;
             if (Fault f = stored_order(db_, t->data, order); !f.ok())
                 return f;
+            // Ids from 1 with none taken away since the rows were put in
+            // order (nat, numbered then, has no gap): likely 1 to the
+            // number of rows, to be numbered as they come.
+            bool dense = false;
+            if (order == StoredOrder::OTHER) {
+                int64_t rows = 0, last = 0;
+                if (Fault f = number_of(db_, "SELECT count(*) FROM " + t->data, rows); !f.ok())
+                    return f;
+                if (Fault f = number_of(db_, "SELECT max(nat) FROM " + t->data, last); !f.ok())
+                    return f;
+                dense = rows == last;
+            }
             Fault f = order == StoredOrder::SAME
                           ? DbAccess::exec(*this, "DROP INDEX IF EXISTS " + t->data + "_seq")
-                          : rewrite_rows(db_, t->data, "seq", "NULL", order == StoredOrder::ASCENDING ? "nat" : "+seq");
+                          : rewrite_rows(db_, t->data, "seq", "NULL", order == StoredOrder::ASCENDING ? "nat" : "+seq",
+                                         dense);
             if (!f.ok())
                 return f;
         }

@@ -112,14 +112,22 @@ void sub_cb(Widget w, XtPointer client, XtPointer)
 Widget button(Widget form, const char *name, int label, Widget above, intptr_t sub)
 {
     DlXmString s(ID, label);
-    Widget b = XtVaCreateManagedWidget(name, xmPushButtonGadgetClass, form, XmNlabelString, s.arg(), XmNleftAttachment,
-                                       XmATTACH_FORM, nullptr);
-    if (above)
-        XtVaSetValues(b, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, XmNtopOffset, 4, nullptr);
-    else
-        XtVaSetValues(b, XmNtopAttachment, XmATTACH_FORM, nullptr);
+    // Every resource at the making: set afterwards, each would lay the
+    // button out again.
+    Arg args[7];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNlabelString, s.arg()), n++;
+    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM), n++;
+    if (above) {
+        XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET), n++;
+        XtSetArg(args[n], XmNtopWidget, above), n++;
+        XtSetArg(args[n], XmNtopOffset, 4), n++;
+    } else {
+        XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM), n++;
+    }
     if (dlmain_button_font)
-        XtVaSetValues(b, XmNfontList, dlmain_button_font, nullptr);
+        XtSetArg(args[n], XmNfontList, dlmain_button_font), n++;
+    Widget b = XtCreateManagedWidget(name, xmPushButtonGadgetClass, form, args, n);
     XtAddCallback(b, XmNactivateCallback, sub_cb, reinterpret_cast<XtPointer>(sub));
     XmAddTabGroup(b);
     return b;

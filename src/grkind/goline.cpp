@@ -2,11 +2,13 @@
 // missing values or array row ends when asked, coloured by the colour map
 // when the series colour asks for it.  It runs on the skeleton (goskel)
 // with a point surface per dataset; a dataset's surface is kept for the
-// next draw (gokeep) while its data, reader and scales stay the same.
+// next draw (gokeep) while its data, reader and scales stay the same; one
+// too large to keep is drawn straight from its rows (gostream).
 
 #include "grkind.h"
 
 #include "gokeep.h"
+#include "gostream.h"
 #include "goskel.h"
 
 #include "dsmgr.h"
@@ -23,7 +25,9 @@ struct Line {
     bool open = false;  // a point since the last break
     bool kept = false;  // the surface is the store's
     bool keepable = false;
+    bool streamed = false;  // too large to keep: drawn from its rows at the end
     GoKeepKey key;
+    GoStreamLine stream;
 };
 
 // What the dataset's surface is made from; false when it cannot be kept
@@ -68,6 +72,22 @@ bool start(GkDraw &s)
             s.points = state.points;
             return true;
         }
+    }
+    l.streamed = false;
+    if (l.keepable && dsmgr_ds_rows(s.d) > GO_KEEP_POINTS && gostream_go_start(s.reader, s.d, &l.stream)) {
+        // No walk: the rows are read when the dataset ends; what was kept
+        // of the dataset is out of date.
+        gokeep_go_drop(g, s.d);
+        l.count = l.added = 0;
+        l.open = false;
+        l.streamed = s.kept = true;
+        l.stream.fx = s.fx;
+        l.stream.fy = s.fy;
+        l.stream.fz = s.fz;
+        l.stream.gaps = l.mgaps;
+        l.stream.end_point = s.d != g->first;
+        l.stream.end_x = gk_through(s.fx, g->xblock.max);
+        return true;
     }
     const double size = s.d == g->first ? g->xblock.count : -1;
     l.surface = gsurf_GCreateSurface(size > 0 && size < 1e9 ? static_cast<long>(size) : -1, GV_DOUBLE);
@@ -121,6 +141,17 @@ void finish(GkDraw &s)
     const int map = s.has_z ? gofill_go_get_colourmap_for_axis(g, nullptr, s.d, 1, 2)
                             : gofill_go_get_colourmap(g, s.yb, s.d, 1);
     s.any_map = s.any_map || map;
+    if (l.streamed) {
+        l.streamed = false;
+        if (gostream_go_direct(s.canvas)) {
+            gostream_go_draw(s.canvas, l.stream);
+        } else if (GSurface *surface = gostream_go_surface(l.stream)) {
+            gsurf_GDrawSurface(s.canvas, surface);
+            gsurf_GDestroySurface(surface);
+        }
+        gofill_go_forget_colourmap(g);
+        return;
+    }
     gsurf_GDrawSurface(s.canvas, l.surface);
     if (!l.kept) {
         GoKeepState state;

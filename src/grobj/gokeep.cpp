@@ -58,6 +58,13 @@ bool gokeep_go_keep(const GoGraph *graph, const GoKeepKey &key, GSurface *surfac
     return true;
 }
 
+void gokeep_go_drop(const GoGraph *graph, int dataset)
+{
+    for (size_t i = store.size(); i-- > 0;)
+        if (store[i].graph == graph && store[i].key.dataset == dataset)
+            drop(i);
+}
+
 void gokeep_go_forget(const GoGraph *graph)
 {
     for (size_t i = store.size(); i-- > 0;)

@@ -3,7 +3,8 @@
 // world coordinates), kept so that a redraw that changes neither the data
 // nor the scales (a resize, an expose, a move) draws it again without
 // reading the points.  What is kept is bounded (GO_KEEP_POINTS points in
-// all); larger datasets are read again at each draw.
+// all, 32 bytes a point); the line through a larger dataset is read again
+// at each draw, by blocks, straight into device points (gostream.h).
 #pragma once
 
 #include "gomain.h"
@@ -44,6 +45,8 @@ GSurface *gokeep_go_find(const GoGraph *graph, const GoKeepKey &key, GoKeepState
 // Hands the store a surface just drawn for the graph; true when it took it
 // (the caller must not free it then), false when it was too large to keep.
 bool gokeep_go_keep(const GoGraph *graph, const GoKeepKey &key, GSurface *surface, const GoKeepState &state);
+// Drops what the graph kept of a dataset (drawn now without keeping).
+void gokeep_go_drop(const GoGraph *graph, int dataset);
 // Drops what is kept for the graph (a graph going away), or for every
 // graph when `graph` is null.
 void gokeep_go_forget(const GoGraph *graph);

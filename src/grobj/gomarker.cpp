@@ -605,36 +605,34 @@ int gomarker_go_find_closest_point(double x, double y, int, int dimensions, doub
     // The pointer's values are data values; the points are compared where
     // they are drawn, so a logarithmic axis measures in decades.
     const double want[3] = {through(fx, x), through(fy, y), through(fz, z)};
+    const ScaleProc scale[3] = {fx, fy, fz};
 
     NoAutoInc guard;
     GoTuple t{};
     t.dataset = lead.dataset;
     bool any = false;
     double best = 0;
-    TuplePlace best_at{};
-    for (;;) {
-        state->reader(&t);
-        if (t.status & GT_S_END)
-            break;
-        if (!t.null) {
-            const double at[3] = {through(fx, t.x ? *t.x : 0), through(fy, t.y ? *t.y : 0),
-                                  through(fz, t.z ? *t.z : 0)};
+    GoPointPlace best_at{};
+    auto run = std::make_unique<GoPointRun>();
+    run->places = true;
+    while (goprop_go_read_run(&t, state->reader, run.get()) > 0)
+        for (int p = 0; p < run->count; p++) {
+            if (run->null[p])
+                continue;
             double d = 0;
             for (int i = 0; i < 3; i++) {
-                const double e = (at[i] - want[i]) * unit[i];
+                const double e = (through(scale[i], run->value[i][p]) - want[i]) * unit[i];
                 d += e * e;
             }
             if (!any || d < best) {
                 any = true;
                 best = d;
-                best_at = position_of(t);
+                best_at = run->place[p];
             }
         }
-        goprop_go_next_point(&t);
-    }
     if (!any)
         return 0;
-    put_position(lead.tuple, best_at);
+    put_position(lead.tuple, {best_at.step, best_at.row, best_at.counter, best_at.element, best_at.status});
     read_record(lead);
     lead.shown = 1;
     follow_lead(k);

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -86,43 +87,41 @@ struct Pass {
     double mean_y() const { return ky + sy / static_cast<double>(n); }
 };
 
+// Adds a point to the pass.
+inline void add_point(Pass &p, bool keep, double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    if (p.n == 0) {
+        p.kx = x;
+        p.ky = y;
+        p.min = p.max = y;
+    }
+    p.n++;
+    p.min = std::min(p.min, y);
+    p.max = std::max(p.max, y);
+    const double dx = x - p.kx, dy = y - p.ky;
+    p.sx += dx;
+    p.sy += dy;
+    p.sxx += dx * dx;
+    p.syy += dy * dy;
+    p.sxy += dx * dy;
+    if (keep) {
+        p.xs.push_back(x);
+        p.ys.push_back(y);
+    }
+}
+
 void read_dataset(GoGraph *graph, int dataset, bool keep, Pass &p)
 {
     const GoTupleReader reader = reader_of(graph);
-    const int was = goprop_go_tuple_autoinc_get();
-    goprop_go_tuple_autoinc(0);
     GoTuple t{};
     t.dataset = dataset;
-    for (;;) {
-        reader(&t);
-        if (t.status & GT_S_END)
-            break;
-        goprop_go_next_point(&t);
-        if (goprop_null_tuple(&t) || !t.y)
-            continue;
-        const double y = *t.y, x = t.x ? *t.x : 0;
-        if (!std::isfinite(x) || !std::isfinite(y))
-            continue;
-        if (p.n == 0) {
-            p.kx = x;
-            p.ky = y;
-            p.min = p.max = y;
-        }
-        p.n++;
-        p.min = std::min(p.min, y);
-        p.max = std::max(p.max, y);
-        const double dx = x - p.kx, dy = y - p.ky;
-        p.sx += dx;
-        p.sy += dy;
-        p.sxx += dx * dx;
-        p.syy += dy * dy;
-        p.sxy += dx * dy;
-        if (keep) {
-            p.xs.push_back(x);
-            p.ys.push_back(y);
-        }
-    }
-    goprop_go_tuple_autoinc(was);
+    auto run = std::make_unique<GoPointRun>();
+    while (goprop_go_read_run(&t, reader, run.get()) > 0)
+        for (int i = 0; i < run->count; i++)
+            if (!run->null[i] && run->has[1][i])
+                add_point(p, keep, run->value[0][i], run->value[1][i]);
 }
 
 void switch_off(GoGraph *graph, int from, int to)
@@ -526,16 +525,10 @@ void goover_go_calculate_overlay_spread(GoGraph *graph, int dataset, double *sta
         GoTuple t{};
         t.dataset = dataset;
         const GoTupleReader reader = reader_of(graph);
-        const int was = goprop_go_tuple_autoinc_get();
-        goprop_go_tuple_autoinc(0);
-        for (;; goprop_go_next_point(&t)) {
-            reader(&t);
-            if (t.status & GT_S_END)
-                break;
-            if (!goprop_null_tuple(&t))
-                m++;
-        }
-        goprop_go_tuple_autoinc(was);
+        auto run = std::make_unique<GoPointRun>();
+        while (goprop_go_read_run(&t, reader, run.get()) > 0)
+            for (int i = 0; i < run->count; i++)
+                m += run->null[i] ? 0 : 1;
     }
     if (m < 2)
         m = 2;

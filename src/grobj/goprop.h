@@ -500,6 +500,31 @@ int goprop_null_tuple(const GoTuple *t);
 // The readers themselves (property `datafunc` hands them out).
 GoTuple *goprop_triple_reader(GoTuple *t);
 GoTuple *goprop_multiy_reader(GoTuple *t);
+
+// Where a point was read: what goprop_go_next_point and the readers leave
+// in a tuple.
+struct GoPointPlace {
+    int32_t step, row, counter, element, status;
+};
+
+// Points a reader gives, read a run at a time: what a loop of `reader` then
+// goprop_go_next_point (stepping on its own left off) would have seen, as
+// plain values.  value[c][i] is point i's x, y or z, 0 where has[c][i] is 0
+// (the tuple's pointer was null); null[i] is the tuple's `null`.  Where
+// `places` is set, place[i] is where point i was read.
+inline constexpr int GO_RUN_POINTS = 512;
+struct GoPointRun {
+    int count = 0;
+    bool places = false;
+    double value[3][GO_RUN_POINTS];
+    unsigned char has[3][GO_RUN_POINTS];
+    unsigned char null[GO_RUN_POINTS];
+    GoPointPlace place[GO_RUN_POINTS];
+};
+// Reads the next run of points from the tuple's place on and leaves the
+// tuple after them; the run's count, 0 once the data ends.  The point
+// readers' own runs go without a call a point.
+int goprop_go_read_run(GoTuple *t, GoTupleReader reader, GoPointRun *run);
 // A number that changes whenever what the readers make of unchanged rows
 // may change: the time zone dates and times are taken in (looked at now),
 // the generated coordinates' scale and offset.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -47,23 +48,24 @@ void empty_if_unused(GoAxisBlock *b)
     }
 }
 
-// Walks the points of a dataset (without auto-increment).
+// Walks the points of a dataset that are not missing (without
+// auto-increment), a run at a time: f(v) with v[c] the point's x, y or z,
+// null where the reader gave none.
 template <class F>
 void each_point(GoTupleReader reader, int dataset, F f)
 {
     GoTuple t{};
     t.dataset = dataset;
-    const int was = goprop_go_tuple_autoinc_get();
-    goprop_go_tuple_autoinc(0);
-    for (;;) {
-        reader(&t);
-        if (t.status & GT_S_END)
-            break;
-        if (!goprop_null_tuple(&t))
-            f(t);
-        goprop_go_next_point(&t);
-    }
-    goprop_go_tuple_autoinc(was);
+    auto run = std::make_unique<GoPointRun>();
+    while (goprop_go_read_run(&t, reader, run.get()) > 0)
+        for (int i = 0; i < run->count; i++) {
+            if (run->null[i])
+                continue;
+            const double *v[3];
+            for (int c = 0; c < 3; c++)
+                v[c] = run->has[c][i] ? &run->value[c][i] : nullptr;
+            f(v);
+        }
 }
 
 GoTupleReader reader_of(GoGraph *graph)
@@ -102,8 +104,7 @@ void gostat_get_dataset_stats(GoTupleReader reader, int dataset, GoAxisBlock *x,
     GoAxisBlock *blocks[3] = {x, y, z};
     for (GoAxisBlock *b : blocks)
         start_block(b);
-    each_point(reader, dataset, [&](const GoTuple &t) {
-        const double *v[3] = {t.x, t.y, t.z};
+    each_point(reader, dataset, [&](const double *const *v) {
         for (int c = 0; c < 3; c++) {
             GoAxisBlock *b = blocks[c];
             if (!b || !v[c])
@@ -146,8 +147,7 @@ void gostat_get_multi_dataset_stats(GoGraph *graph, GoTupleReader reader, int fi
                 begin_max[c] = blocks[c]->max;
             }
         int k = 0;
-        each_point(reader, d, [&](const GoTuple &t) {
-            const double *v[3] = {t.x, t.y, t.z};
+        each_point(reader, d, [&](const double *const *v) {
             for (int c = 0; c < 3; c++) {
                 GoAxisBlock *b = blocks[c];
                 if (!b || !v[c])

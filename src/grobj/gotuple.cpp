@@ -30,18 +30,31 @@ struct NumberBlock {
     unsigned char present[BLOCK_ROWS];
 };
 
+// How a reader takes a column of the current dataset.
+enum ColumnWay : unsigned char {
+    WAY_CELL,   // cell by cell (arrays, texts, rows not there)
+    WAY_BLOCK,  // converted a block of rows at a time
+    WAY_PLACE,  // doubles read where the rows hold them, with no copy
+};
+
 // Values converted by one reader, one per coordinate; valid until that
 // reader's next read.
 struct ReaderStore {
     double value[3];
     char text[3][256];
     // What the last reads found of their dataset, kept while the archive
-    // and the time zone stay as they were.
+    // and the time zone stay as they were (a dataset's rows do not move
+    // while the archive's changes stay the same).
     struct Recent {
         uint64_t changes = 0;
         int current = -1, zone = -1, dataset = -1, rows = 0;
         int column[3] = {-1, -1, -1};
-        bool blocks[3] = {false, false, false};  // the column is read by blocks
+        ColumnWay way[3] = {WAY_CELL, WAY_CELL, WAY_CELL};
+        // For a column read in place: its first row's presence byte, the
+        // row size and where the value starts after that byte.
+        const unsigned char *cells[3] = {nullptr, nullptr, nullptr};
+        size_t stride[3] = {0, 0, 0};
+        int offset[3] = {0, 0, 0};
     } recent;
     NumberBlock block[3];
 };
@@ -64,11 +77,18 @@ const DozColDesc absent_column = [] {
 int full_year(int year);
 
 // Dates and times through the calendar are slow; a data column repeats
-// them.  Converted values are kept per time zone (a NaN: not representable).
+// them.  Converted values are kept per time zone (a NaN: not representable),
+// the latest in a small table looked up by the date or time itself (a pair
+// of places for each).
+constexpr int RECENT_DATES = 4096;
 struct Calendar {
     std::string zone = "\x01";
     int serial = 0;  // counts the zone's changes
     std::unordered_map<int64_t, double> seen;
+    int64_t recent_key[RECENT_DATES];
+    double recent_value[RECENT_DATES];
+    Calendar() { forget_recent(); }
+    void forget_recent() { std::fill_n(recent_key, RECENT_DATES, int64_t{-1}); }
 };
 Calendar calendar;
 
@@ -80,23 +100,45 @@ void check_zone()
         calendar.zone = zone;
         calendar.serial++;
         calendar.seen.clear();
+        calendar.forget_recent();
     }
 }
 
-double converted(int type, const int16_t f[3])
+// A date or time missed by the table of recent ones: from the calendar's
+// values kept, or through the calendar.
+[[gnu::noinline]] double convert_date(int type, const int16_t f[3], int64_t key, size_t slot)
+{
+    double v;
+    if (auto it = calendar.seen.find(key); it != calendar.seen.end()) {
+        v = it->second;
+    } else {
+        errno = 0;
+        const time_t s = type == DOZ_T_DATE ? un_ctime(full_year(f[0]), f[1], f[2], 0, 0, 0, 2)
+                                            : un_ctime(1980, 2, 29, f[0], f[1], f[2], 2);
+        v = s == -1 && errno == ERANGE ? NAN : static_cast<double>(s);
+        if (calendar.seen.size() > 200000)
+            calendar.seen.clear();
+        calendar.seen.emplace(key, v);
+    }
+    // The pair of places holds the two latest: the one there moves to the
+    // other place.
+    calendar.recent_key[slot ^ 1] = calendar.recent_key[slot];
+    calendar.recent_value[slot ^ 1] = calendar.recent_value[slot];
+    calendar.recent_key[slot] = key;
+    calendar.recent_value[slot] = v;
+    return v;
+}
+
+inline double converted(int type, const int16_t f[3])
 {
     const int64_t key = (int64_t(type) << 48) | (int64_t(uint16_t(f[0])) << 32) | (int64_t(uint16_t(f[1])) << 16) |
                         uint16_t(f[2]);
-    if (auto it = calendar.seen.find(key); it != calendar.seen.end())
-        return it->second;
-    errno = 0;
-    const time_t s = type == DOZ_T_DATE ? un_ctime(full_year(f[0]), f[1], f[2], 0, 0, 0, 2)
-                                        : un_ctime(1980, 2, 29, f[0], f[1], f[2], 2);
-    const double v = s == -1 && errno == ERANGE ? NAN : static_cast<double>(s);
-    if (calendar.seen.size() > 200000)
-        calendar.seen.clear();
-    calendar.seen.emplace(key, v);
-    return v;
+    const auto slot = static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 52);
+    if (calendar.recent_key[slot] == key)
+        return calendar.recent_value[slot];
+    if (calendar.recent_key[slot ^ 1] == key)
+        return calendar.recent_value[slot ^ 1];
+    return convert_date(type, f, key, slot);
 }
 
 // One scalar cell as a plotting value; false when it is missing (or a date
@@ -152,9 +194,38 @@ bool number_type(int type)
     }
 }
 
-// Whether a column is a scalar number, date or time column, which the
-// readers take by blocks of its rows.
-bool block_column(const DozColDesc *type) { return type->count == 0 && number_type(type->type); }
+// How a reader takes a column: a scalar REAL or COMPLEX column whose
+// values lie on doubles' boundaries in place (a complex by its real part),
+// any other scalar number, date or time column by blocks of its rows, and
+// the rest cell by cell.
+ColumnWay column_way(ReaderStore::Recent &recent, int c, int dataset, int column, const DozColDesc *type)
+{
+    if (type->count != 0 || !number_type(type->type))
+        return WAY_CELL;
+    if (type->type != DOZ_T_REAL && type->type != DOZ_T_COMPLEX)
+        return WAY_BLOCK;
+    int stride = 0, offset = 0;
+    const unsigned char *cells = dscol_ds_scalar_cells(dataset, column, &stride, &offset);
+    if (!cells || stride % alignof(double) != 0 ||
+        reinterpret_cast<uintptr_t>(cells + offset) % alignof(double) != 0)
+        return WAY_BLOCK;
+    recent.cells[c] = cells;
+    recent.stride[c] = static_cast<size_t>(stride);
+    recent.offset[c] = offset;
+    return WAY_PLACE;
+}
+
+// Converts `count` cells of type T (a stored number) into plotting values.
+template <class T>
+void convert_numbers(NumberBlock &b, const unsigned char *cells, int stride, int offset)
+{
+    for (int r = 0; r < b.count; r++, cells += stride) {
+        T v;
+        memcpy(&v, cells + offset, sizeof v);
+        b.value[r] = static_cast<double>(v);
+        b.present[r] = cells[0] != 0;
+    }
+}
 
 // Converts the block of rows holding `row` of a column read by blocks;
 // false when the dataset's rows are not there.
@@ -167,10 +238,31 @@ bool fill_block(NumberBlock &b, int dataset, int column, const DozColDesc *type,
     b.first = row / BLOCK_ROWS * BLOCK_ROWS;
     b.count = std::min(BLOCK_ROWS, rows - b.first);
     cells += static_cast<size_t>(b.first) * static_cast<size_t>(stride);
-    for (int r = 0; r < b.count; r++, cells += stride) {
-        b.present[r] = 0;
-        if (cells[0])
-            b.present[r] = cell_value(type->type, cells + offset, &b.value[r]) ? 1 : 0;
+    switch (type->type) {
+    case DOZ_T_LONG: convert_numbers<int32_t>(b, cells, stride, offset); break;
+    case DOZ_T_SHORT: convert_numbers<int16_t>(b, cells, stride, offset); break;
+    case DOZ_T_SREAL: convert_numbers<float>(b, cells, stride, offset); break;
+    case DOZ_T_TINY: convert_numbers<unsigned char>(b, cells, stride, offset); break;
+    case DOZ_T_REAL:
+    case DOZ_T_COMPLEX: convert_numbers<double>(b, cells, stride, offset); break;
+    case DOZ_T_DATE:
+    case DOZ_T_TIME:
+        for (int r = 0; r < b.count; r++, cells += stride) {
+            b.present[r] = 0;
+            if (!cells[0])
+                continue;
+            int16_t f[3];  // year, month, day or hour, minute, second
+            memcpy(f, cells + offset, sizeof f);
+            b.value[r] = converted(type->type, f);
+            b.present[r] = !std::isnan(b.value[r]);
+        }
+        break;
+    default:
+        for (int r = 0; r < b.count; r++, cells += stride) {
+            b.present[r] = 0;
+            if (cells[0])
+                b.present[r] = cell_value(type->type, cells + offset, &b.value[r]) ? 1 : 0;
+        }
     }
     return true;
 }
@@ -308,10 +400,16 @@ inline void read_coordinate(GoTuple *t, int c, int mode, int column, const DozCo
     NumberBlock &b = store.block[c];
     if (recent.column[c] != column) {
         recent.column[c] = column;
-        recent.blocks[c] = block_column(type);
+        recent.way[c] = column_way(recent, c, t->dataset, column, type);
         b.count = 0;
     }
-    if (recent.blocks[c]) {
+    if (recent.way[c] == WAY_PLACE) {
+        const unsigned char *cell = recent.cells[c] + static_cast<size_t>(t->row) * recent.stride[c];
+        *count = 1;
+        *value = cell[0] ? const_cast<double *>(reinterpret_cast<const double *>(cell + recent.offset[c])) : nullptr;
+        return;
+    }
+    if (recent.way[c] == WAY_BLOCK) {
         const int r = t->row - b.first;
         if (r >= 0 && r < b.count) {
             *count = 1;
@@ -378,6 +476,117 @@ GoTuple *read(GoTuple *t, bool multiy, ReaderStore &store)
     return t;
 }
 
+// Puts the tuple's current point into the run as point i.
+inline void keep_point(const GoTuple *t, GoPointRun *run, int i)
+{
+    const double *v[3] = {t->x, t->y, t->z};
+    for (int c = 0; c < 3; c++) {
+        run->has[c][i] = v[c] != nullptr;
+        run->value[c][i] = v[c] ? *v[c] : 0.0;
+    }
+    run->null[i] = static_cast<unsigned char>(t->null != 0);
+    if (run->places)
+        run->place[i] = {t->step, t->row, t->counter, t->element, t->status};
+}
+
+// Whether a plotting value counts as missing (see `missing`): absent, or
+// -9999 once truncated to a whole number.
+inline bool missing_value(bool has, double v) { return !has || (v > -10000.0 && v <= -9999.0); }
+
+// read_run_rows where every coordinate is generated or read in place: the
+// same values and marks, straight from the rows, a column at a time; the
+// generated coordinates then, in order, as each counts the points not
+// missing before it.
+void read_run_places(GoTuple *t, const ReaderStore::Recent &recent, GoPointRun *run, int rows)
+{
+    const int col[3] = {t->xcol, t->ycol, t->zcol};
+    const int first = run->count;
+    const int n = std::min(GO_RUN_POINTS - first, rows - t->row);
+    if (n <= 0) {
+        t->x = t->y = t->z = nullptr;
+        return;
+    }
+    unsigned char *null = run->null + first;
+    std::fill_n(null, n, 0);
+    bool generated_c = false;
+    for (int c = 0; c < 3; c++) {
+        double *v = run->value[c] + first;
+        unsigned char *has = run->has[c] + first;
+        if (col[c] < 0) {
+            generated_c = true;
+            std::fill_n(has, n, 1);
+            continue;
+        }
+        const size_t stride = recent.stride[c];
+        const unsigned char *cell = recent.cells[c] + static_cast<size_t>(t->row) * stride + recent.offset[c];
+        const unsigned char *mark = recent.cells[c] + static_cast<size_t>(t->row) * stride;
+        for (int r = 0; r < n; r++, cell += stride, mark += stride) {
+            double x;
+            memcpy(&x, cell, sizeof x);
+            const bool present = mark[0] != 0;
+            x = present ? x : 0.0;
+            v[r] = x;
+            has[r] = present;
+            null[r] |= static_cast<unsigned char>(missing_value(present, x));
+        }
+    }
+    int32_t counter = t->counter;
+    const int32_t step = t->step, row = t->row;
+    for (int r = 0; r < n; r++) {
+        if (generated_c) {
+            const double g = counter * z_scale + z_offset;
+            for (int c = 0; c < 3; c++)
+                if (col[c] < 0) {
+                    run->value[c][first + r] = g;
+                    // (a generated z makes no point missing)
+                    null[r] |= static_cast<unsigned char>(c < 2 && missing_value(true, g));
+                }
+        }
+        if (run->places)
+            run->place[first + r] = {step + r, row + r, counter, t->element, GT_S_READ};
+        counter += null[r] ? 0 : 1;
+    }
+    t->counter = counter;
+    t->row += n;
+    t->step += n;
+    t->status = GT_S_READ;
+    run->count = first + n;
+    t->x = t->y = t->z = nullptr;  // the run holds the values
+}
+
+// Reads the rest of a run with one of the point readers' own stores: the
+// points of the rows after the tuple's, read and stepped over as `read`
+// and goprop_go_next_point do for a column of single values.
+void read_run_rows(GoTuple *t, ReaderStore &store, GoPointRun *run)
+{
+    const int rows = store.recent.rows;
+    if (t->row < 0)
+        return;
+    const int col[3] = {t->xcol, t->ycol, t->zcol};
+    bool places = true;
+    for (int c = 0; c < 3; c++)
+        places = places && (col[c] < 0 || (store.recent.column[c] == col[c] && store.recent.way[c] == WAY_PLACE));
+    if (places) {
+        read_run_places(t, store.recent, run, rows);
+        return;
+    }
+    int i = run->count;
+    while (i < GO_RUN_POINTS && t->row >= 0 && t->row < rows) {
+        read_coordinate(t, 1, MODE_COUNTER, t->ycol, t->ytype, store, &t->ycount, &t->y, &t->ytext);
+        read_coordinate(t, 0, MODE_COUNTER, t->xcol, t->xtype, store, &t->xcount, &t->x, &t->xtext);
+        read_coordinate(t, 2, MODE_COUNTER, t->zcol, t->ztype, store, &t->zcount, &t->z, &t->ztext);
+        t->null = missing(t->y, t->ytext, t->ytype) || missing(t->x, t->xtext, t->xtype) ||
+                  (t->zcol >= 0 && missing(t->z, t->ztext, t->ztype));
+        keep_point(t, run, i++);
+        t->status = GT_S_READ;
+        t->row++;
+        if (!t->null)
+            t->counter++;
+        t->step++;
+    }
+    run->count = i;
+}
+
 // The last element index of an array row: the smallest present count.
 int last_element(const GoTuple *t)
 {
@@ -393,6 +602,29 @@ int last_element(const GoTuple *t)
 
 GoTuple *goprop_triple_reader(GoTuple *t) { return read(t, false, triple_store); }
 GoTuple *goprop_multiy_reader(GoTuple *t) { return read(t, true, multiy_store); }
+
+int goprop_go_read_run(GoTuple *t, GoTupleReader reader, GoPointRun *run)
+{
+    const int was = autoinc;
+    autoinc = 0;
+    ReaderStore *own = reader == goprop_triple_reader   ? &triple_store
+                       : reader == goprop_multiy_reader ? &multiy_store
+                                                        : nullptr;
+    run->count = 0;
+    while (run->count < GO_RUN_POINTS) {
+        reader(t);
+        if (t->status & GT_S_END)
+            break;
+        keep_point(t, run, run->count++);
+        goprop_go_next_point(t);
+        if (own && !array_y(t) && !(t->status & GT_S_END)) {
+            read_run_rows(t, *own, run);
+            break;
+        }
+    }
+    autoinc = was;
+    return run->count;
+}
 
 void set_scale_offset(double xscale, double xoffset, double zscale, double zoffset)
 {

@@ -138,7 +138,8 @@ long exponential_step(long s, long e, long k, long span)
 // Whether the canvas's lines are thin (width 0 or 1), solid and copying
 // while its fill copies: then a cell drawn as the X driver's rectangle (its
 // outline and its inside) covers the same pixels as its filled polygon
-// under its closed outline, in two requests rather than five.
+// under its closed outline, in two requests rather than five (the X driver
+// makes them one fill where both are of the cell's colour).
 bool thin_solid_copying(const GCanvasRecord *canvas)
 {
     const GLineModes &l = canvas->line;
@@ -176,18 +177,24 @@ int gpalette_GDrawColourMapPalette(GCanvasRecord *canvas, long rows, long column
     long w = palette.cell_width, h = palette.cell_height;
     long drawn_rows = n > 0 ? (n - 1) / columns + 1 : 0;
     long y = palette.y_offset;
+    // Closed lines and solid fills for every cell, set once; a cell sets
+    // its colours alone.
+    GLineModes lm = canvas->line;
+    lm.flag = 1;
+    GFillModes fm = canvas->fill;
+    fm.style = 1;
+    if (n > 0) {
+        GSetLineModes(canvas, GLM_CLOSE, &lm);
+        GSetFillModes(canvas, GFM_STYLE, &fm);
+    }
     for (long r = 0; r < drawn_rows; r++, y += h) {
         long x = palette.x_offset;
         for (long k = 0; k < columns && r * columns + k < n; k++, x += w) {
             long cell = r * columns + k;
-            GLineModes lm = canvas->line;
             lm.colour = cell;
-            lm.flag = 1;
-            GSetLineModes(canvas, GLM_COLOUR | GLM_CLOSE, &lm);
-            GFillModes fm = canvas->fill;
-            fm.style = 1;
+            GSetLineModes(canvas, GLM_COLOUR, &lm);
             fm.colour = cell;
-            GSetFillModes(canvas, GFM_STYLE | GFM_COLOUR, &fm);
+            GSetFillModes(canvas, GFM_COLOUR, &fm);
             short p[10] = {short(x), short(y), short(x + w), short(y), short(x + w), short(y + h),
                            short(x), short(y + h), short(x), short(y)};
             if (!outline) {

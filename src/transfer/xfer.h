@@ -144,6 +144,10 @@ struct XferReader {
     // Environment switches (check_xfer_bcmode).
     bool read_partial_binary_arrays = false;
     bool nullarr = true;
+    // The locale's decimal point is ".": reals may be read the plain way.
+    bool point_is_dot = false;
+    // The number read_data gave, when read the plain way.
+    alignas(8) unsigned char number[8] = {};
 };
 
 // Reads one field of a type in the request's format.  Text formats leave

@@ -21,12 +21,23 @@ int term_char(const XferReader &r)
     }
 }
 
+// The input is read by this thread alone: no locking per character.
+int next_char(FILE *in) { return getc_unlocked(in); }
+
 size_t delimiter_length(const XferReader &r) { return strnlen(r.request->delimiter, sizeof r.request->delimiter); }
 
-bool is_delimiter(const XferReader &r, int c)
-{
-    return c != EOF && c != 0 && memchr(r.request->delimiter, c, delimiter_length(r)) != nullptr;
-}
+// The delimiter set of a field, measured once for its characters.
+struct Delimiters {
+    const char *set;
+    size_t length;
+    explicit Delimiters(const XferReader &r) : set(r.request->delimiter), length(delimiter_length(r)) {}
+    bool has(int c) const
+    {
+        if (c == EOF || c == 0)
+            return false;
+        return length == 1 ? c == static_cast<unsigned char>(set[0]) : memchr(set, c, length) != nullptr;
+    }
+};
 
 // The row terminator was read: the row ends; after a CR of CR LF the next
 // character is taken without being looked at.
@@ -34,7 +45,7 @@ void end_row(XferReader &r)
 {
     r.eof_row = true;
     if (r.request->terminator == XFER_CRLF)
-        (void)getc(r.in);
+        (void)next_char(r.in);
 }
 
 bool numeric(int type)
@@ -59,14 +70,14 @@ bool starts(int type, int c)
 }
 
 // A character the field may hold; the first one it may not ends it.
-bool admits(const XferReader &r, int type, int c, bool quoted)
+bool admits(const XferReader &r, const Delimiters &delimiters, int type, int c, bool quoted)
 {
     if (numeric(type))
         return number_char(c);
     if (type == DOZ_T_DATE || type == DOZ_T_TIME)
         return isalnum(c) || ispunct(c) || c >= 128;
     if (type == DOZ_T_STRING) {
-        const bool delimited_field = delimiter_length(r) > 0 && !r.last_item;
+        const bool delimited_field = delimiters.length > 0 && !r.last_item;
         const bool last_with_terminator = r.last_item && term_char(r) >= 0;
         if (quoted || delimited_field || last_with_terminator)
             return true;
@@ -90,7 +101,7 @@ int finish_text(XferReader &r)
 // row's terminator (each noted on the reader).
 int next_in_row(XferReader &r, int term)
 {
-    const int c = getc(r.in);
+    const int c = next_char(r.in);
     if (c == EOF) {
         r.eof_input = true;
         return -1;
@@ -105,19 +116,20 @@ int next_in_row(XferReader &r, int term)
 int read_delimited(XferReader &r, int type)
 {
     const int term = term_char(r);
-    const bool has_delimiter = delimiter_length(r) > 0;
+    const Delimiters delimiters(r);
+    const bool has_delimiter = delimiters.length > 0;
     const bool may_delimit = has_delimiter && !r.last_item;
     bool quoted = false;
     int c;
     // Before the field.
     for (;;) {
-        c = getc(r.in);
+        c = next_char(r.in);
         if (c == EOF) {
             r.eof_input = true;
             return finish_text(r);
         }
         r.got_any = true;
-        if (may_delimit && is_delimiter(r, c))
+        if (may_delimit && delimiters.has(c))
             return finish_text(r);
         if (term >= 0 && c == term) {
             end_row(r);
@@ -142,7 +154,7 @@ int read_delimited(XferReader &r, int type)
             break;
         if (quoted) {
             if (c == '"') {
-                int next = getc(r.in);
+                int next = next_char(r.in);
                 if (next == '"') {
                     store(r, '"');
                     continue;
@@ -152,10 +164,10 @@ int read_delimited(XferReader &r, int type)
                 stopped = true;
                 break;
             }
-        } else if (may_delimit && is_delimiter(r, c)) {
+        } else if (may_delimit && delimiters.has(c)) {
             break;
         }
-        if (!admits(r, type, c, quoted)) {
+        if (!admits(r, delimiters, type, c, quoted)) {
             if (numeric(type) && !white(c))
                 r.refused = true;
             ungetc(c, r.in);
@@ -167,7 +179,7 @@ int read_delimited(XferReader &r, int type)
     // After a field that stopped early: the rest up to its delimiter, or up
     // to the row's end, is dropped, unless the next field follows at once.
     if (stopped && !((r.last_item && term < 0) || (!r.last_item && !has_delimiter))) {
-        while ((c = next_in_row(r, term)) >= 0 && !(may_delimit && is_delimiter(r, c))) {
+        while ((c = next_in_row(r, term)) >= 0 && !(may_delimit && delimiters.has(c))) {
         }
     }
     return finish_text(r);
@@ -179,7 +191,7 @@ int read_fixed(XferReader &r, int type, int length)
     // Every field takes at least one character, so that a row always moves on.
     const int width = type == DOZ_T_BLOB ? XFER_BLOB_WIDTH : std::max(length, 1);
     for (int i = 0; i < width; i++) {
-        int c = getc(r.in);
+        int c = next_char(r.in);
         if (c == EOF) {
             r.eof_input = true;
             break;
@@ -195,7 +207,7 @@ int read_fixed(XferReader &r, int type, int length)
     }
     if (r.last_item && !r.eof_row && !r.eof_input && term >= 0) {
         for (;;) {
-            int c = getc(r.in);
+            int c = next_char(r.in);
             if (c == EOF) {
                 r.eof_input = true;
                 break;

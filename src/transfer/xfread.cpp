@@ -10,6 +10,8 @@
 #include "vxutil.h"
 
 #include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +132,36 @@ void check_xfer_bcmode(XferReader &r)
     v = 0;
     const char *zero = getenv("XFER_LD_ZERO_ARRAYS");
     r.nullarr = !(zero && sscanf(zero, "%d", &v) == 1 && v != 0);
+    const lconv *numbers = localeconv();
+    r.point_is_dot = numbers && numbers->decimal_point && !strcmp(numbers->decimal_point, ".");
+}
+
+// The usual number fields, read without the locale's scan: a whole number
+// of a long, a decimal of a real, the whole field taken.  Anything else (a
+// plus sign, blanks, a value out of range, zero or too small for the scan to
+// give it exactly) is left to the general scan, which reads every form.
+static const void *plain_number(XferReader &r, int type)
+{
+    const char *first = r.text, *last = r.text + r.text_len;
+    if (first == last || *first == '+')
+        return nullptr;
+    if (type == DOZ_T_LONG) {
+        int32_t v = 0;
+        const auto got = std::from_chars(first, last, v);
+        if (got.ec != std::errc() || got.ptr != last)
+            return nullptr;
+        memcpy(r.number, &v, sizeof v);
+        return r.number;
+    }
+    if (type == DOZ_T_REAL && r.point_is_dot) {
+        double v = 0;
+        const auto got = std::from_chars(first, last, v);
+        if (got.ec != std::errc() || got.ptr != last || !std::isnormal(v))
+            return nullptr;
+        memcpy(r.number, &v, sizeof v);
+        return r.number;
+    }
+    return nullptr;
 }
 
 const void *read_data(XferReader &r, int type, int length)
@@ -146,6 +178,8 @@ const void *read_data(XferReader &r, int type, int length)
         t[std::min<size_t>(strlen(t), XFER_BLOB_WIDTH)] = 0;
         return *t ? t : nullptr;
     }
+    if (const void *v = plain_number(r, type))
+        return v;
     const void *v = dsprint_ds_scan(r.text, type, nullptr);
     // A field with text its type cannot read is no null: the row is bad.
     if (!v && (type == DOZ_T_LONG || type == DOZ_T_SHORT || type == DOZ_T_REAL || type == DOZ_T_SREAL ||
@@ -192,7 +226,12 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
         const int room = single_kind || col.count <= 0 ? 1 : col.count;
         const bool var = col.var && !single_kind && col.count > 0;
         const int size = col.type == DOZ_T_STRING ? 0 : elem_size(col.type);
-        std::vector<unsigned char> values(static_cast<size_t>(size) * static_cast<size_t>(room), 0);
+        // The column's elements; most columns fit the small room.
+        unsigned char small[64];
+        std::vector<unsigned char> large;
+        const size_t bytes = static_cast<size_t>(size) * static_cast<size_t>(room);
+        unsigned char *const values = bytes <= sizeof small ? small : (large.resize(bytes), large.data());
+        memset(values, 0, bytes);
         std::string text;
         bool null = false;
         bool empty_input = false;  // the input ended before the row began
@@ -254,7 +293,7 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
                 result = XFER_ROW_PACKED;
             }
             for (int i = 0; i < to_read; i++) {
-                bool got = element(i < held ? values.data() + static_cast<size_t>(size) * i : nullptr, i + 1 == to_read);
+                bool got = element(i < held ? values + static_cast<size_t>(size) * i : nullptr, i + 1 == to_read);
                 if (i < held && !got)
                     null = true;
             }
@@ -262,7 +301,7 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
                 null = true;
         } else {
             for (int i = 0; i < room; i++) {
-                bool got = element(values.data() + static_cast<size_t>(size) * i, i + 1 == room);
+                bool got = element(values + static_cast<size_t>(size) * i, i + 1 == room);
                 if (empty_input)
                     return XFER_ROW_EMPTY;
                 if (!got)
@@ -271,9 +310,9 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
             // A single number of -9999 is a null (a complex: both parts).
             if (col.count == 0 && !null) {
                 if (col.type == DOZ_T_COMPLEX)
-                    null = is_null_marker(DOZ_T_REAL, values.data()) && is_null_marker(DOZ_T_REAL, values.data() + 8);
+                    null = is_null_marker(DOZ_T_REAL, values) && is_null_marker(DOZ_T_REAL, values + 8);
                 else
-                    null = is_null_marker(col.type, values.data());
+                    null = is_null_marker(col.type, values);
             }
         }
 
@@ -293,7 +332,7 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
             rc = dsput_put(rows, DOZ_T_BLOB, 0, 1, present ? &desc : nullptr);
         } else {
             const int count = single_kind || col.count <= 0 ? 0 : (var ? -col.count : col.count);
-            rc = dsput_put(rows, col.type, count, held, null ? nullptr : values.data());
+            rc = dsput_put(rows, col.type, count, held, null ? nullptr : values);
         }
         if (rc != 0)
             return XFER_ROW_NO_ROOM;

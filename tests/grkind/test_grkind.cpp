@@ -265,6 +265,96 @@ TEST_F(Kinds, TheLineKindRedrawsItsKeptPointsUntilTheDataChange)
     EXPECT_NE(refilled[0][1], first[0][1]) << "the new y read";
 }
 
+// Everything the draw handed the device: each call's slot, numbers and
+// points, in order.
+std::vector<std::vector<double>> recorded()
+{
+    std::vector<std::vector<double>> out;
+    for (const grec::Call &c : grec::calls()) {
+        std::vector<double> v{static_cast<double>(c.slot)};
+        v.insert(v.end(), c.ints.begin(), c.ints.end());
+        for (const grec::Points &p : c.points)
+            v.insert(v.end(), p.values.begin(), p.values.end());
+        out.push_back(v);
+    }
+    return out;
+}
+
+// Past the kept points' bound the line is drawn from the rows by blocks:
+// the device is handed what a walk of the same points hands it (the same
+// points below the bound, the extra row missing), with gaps and coloured
+// by value too, for number columns of each kind; and the points drawn are
+// the data's points mapped to the device, the missing ones (absent, -9999)
+// left out.
+TEST_F(Kinds, TheLineKindDrawsALineAboveTheKeptBoundAsAWalkDrawsIt)
+{
+    const long n = GO_KEEP_POINTS;
+    auto y_of = [](long r) { return 1000.0 * std::sin(static_cast<double>(r) / 700.0) + static_cast<double>(r % 7); };
+    auto missing = [n](long r) { return r == 5 || r == n / 2 || r == n / 2 + 1 || r == n - 3; };
+    struct Case {
+        const char *name;
+        int xtype, ytype;
+    } cases[] = {{"real columns", DOZ_T_REAL, DOZ_T_REAL}, {"long and short real", DOZ_T_LONG, DOZ_T_SREAL}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dsmgr_ds_clear();
+        gokeep_go_forget(nullptr);
+        std::vector<std::vector<gokit::Cell>> rows;
+        rows.reserve(static_cast<size_t>(n) + 1);
+        for (long r = 0; r < n; r++) {
+            if (missing(r))
+                rows.push_back({num(static_cast<double>(r)), r == n / 2 ? num(-9999) : gokit::none()});
+            else
+                rows.push_back({num(static_cast<double>(r)), num(c.ytype == DOZ_T_SREAL ? std::round(y_of(r))
+                                                                                       : y_of(r))});
+        }
+        const std::vector<DozColDesc> cols{col(c.xtype), col(c.ytype)};
+        const int walked = gokit::load(cols, rows, 1);
+        rows.insert(rows.begin() + n / 2, {num(static_cast<double>(n / 2)), gokit::none()});
+        const int streamed = gokit::load(cols, rows, 1);
+        ASSERT_EQ(dsmgr_ds_rows(walked), n);
+        ASSERT_EQ(dsmgr_ds_rows(streamed), n + 1);
+        Made a(0, walked, walked), b(0, streamed, streamed);
+        auto drawn = [](Made &m) {
+            grec::clear();
+            m.draw(4);
+            return recorded();
+        };
+        const auto expected = drawn(a);
+        const auto got = drawn(b);
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected) << "the device handed the same";
+
+        // The data's points mapped, independently of the line kind.
+        const std::vector<grec::Points> lines = data_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        std::vector<double> data;
+        for (long r = 0; r < n; r++)
+            if (!missing(r))
+                data.insert(data.end(), {static_cast<double>(r), c.ytype == DOZ_T_SREAL ? std::round(y_of(r)) : y_of(r)});
+        GVector in{GV_DOUBLE, 0, 2, static_cast<int64_t>(data.size() / 2), {data.data(), nullptr, nullptr}}, out{};
+        ASSERT_EQ(GTransformPoints(b.g->canvas, GCS_WC, GCS_DC, &in, &out), 0);
+        const short *dc = static_cast<const short *>(out.data[0]);
+        ASSERT_EQ(lines[0].count(), in.count);
+        long wrong = 0;
+        for (long i = 0; i < in.count; i++)
+            wrong += lines[0].at(i, 0) != dc[2 * i] || lines[0].at(i, 1) != dc[2 * i + 1];
+        gvector_GFreeVectorData(&out);
+        EXPECT_EQ(wrong, 0) << "points off their data";
+
+        a.set(GP_MDATA_GAPS, 1);
+        b.set(GP_MDATA_GAPS, 1);
+        const auto gaps = drawn(a);
+        ASSERT_EQ(data_lines().size(), 4u) << "broken at each run of missing points";
+        EXPECT_TRUE(drawn(b) == gaps) << "with gaps";
+
+        a.set(GP_COLOUR, -1);
+        b.set(GP_COLOUR, -1);
+        const auto by_value = drawn(a);
+        EXPECT_TRUE(drawn(b) == by_value) << "coloured by value";
+    }
+}
+
 // ---- legends ---------------------------------------------------------------
 
 struct LegendDraw {

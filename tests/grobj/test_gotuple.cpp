@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -507,4 +509,121 @@ TEST_F(Readers, LongColumnsReadEveryRowWhereverTheReadGoes)
         goprop_go_next_point(&a);
         goprop_go_previous_point(&b);
     }
+}
+
+// What a loop of reader then goprop_go_next_point sees, point by point, and
+// what goprop_go_read_run gives a run at a time, as comparable records.
+struct RunPoint {
+    double value[3];
+    int has[3];
+    int null;
+    int step, row, counter, element, status;
+    bool operator==(const RunPoint &o) const
+    {
+        for (int c = 0; c < 3; c++)
+            if (has[c] != o.has[c] || (has[c] && std::memcmp(&value[c], &o.value[c], sizeof(double)) != 0))
+                return false;
+        return null == o.null && step == o.step && row == o.row && counter == o.counter && element == o.element &&
+               status == o.status;
+    }
+};
+
+std::vector<RunPoint> by_points(int dataset, GoTupleReader reader)
+{
+    std::vector<RunPoint> out;
+    GoTuple t{};
+    t.dataset = dataset;
+    for (;;) {
+        reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        RunPoint p{{0, 0, 0}, {0, 0, 0}, t.null, t.step, t.row, t.counter, t.element, t.status};
+        const double *v[3] = {t.x, t.y, t.z};
+        for (int c = 0; c < 3; c++) {
+            p.has[c] = v[c] != nullptr;
+            p.value[c] = v[c] ? *v[c] : 0;
+        }
+        out.push_back(p);
+        goprop_go_next_point(&t);
+    }
+    return out;
+}
+
+std::vector<RunPoint> by_runs(int dataset, GoTupleReader reader)
+{
+    std::vector<RunPoint> out;
+    GoTuple t{};
+    t.dataset = dataset;
+    auto run = std::make_unique<GoPointRun>();
+    run->places = true;
+    while (goprop_go_read_run(&t, reader, run.get()) > 0) {
+        EXPECT_LE(run->count, GO_RUN_POINTS);
+        for (int i = 0; i < run->count; i++) {
+            const GoPointPlace &w = run->place[i];
+            out.push_back({{run->value[0][i], run->value[1][i], run->value[2][i]},
+                           {run->has[0][i], run->has[1][i], run->has[2][i]},
+                           run->null[i],
+                           w.step, w.row, w.counter, w.element, w.status});
+        }
+    }
+    EXPECT_EQ(goprop_go_read_run(&t, reader, run.get()), 0) << "the end stays the end";
+    return out;
+}
+
+// A reader of a graph kind's own: the triple reader behind a call of its
+// own, so runs take the point-by-point road.
+GoTuple *kind_reader(GoTuple *t) { return goprop_triple_reader(t); }
+
+// Runs give exactly the points, values, missing marks and places the
+// point-by-point loop gives: columns longer than a run and a block (nulls
+// and -9999 across the edges), x generated from the present points, dates,
+// texts, array cells, three columns by both readers, and a reader that is
+// not one of the point readers; stepping on its own is left as it was.
+TEST_F(Readers, RunsGiveWhatPointByPointReadsGive)
+{
+    std::vector<std::vector<Cell>> longer, alone, dated, three;
+    for (int r = 0; r < 1300; r++) {
+        const Cell y = r % 7 == 3 ? gokit::none() : r % 211 == 5 ? num(-9999) : num(0.25 * r);
+        longer.push_back({num(r * 3), y});
+        alone.push_back({y});
+        if (r < 600)
+            dated.push_back({gokit::ymd(1990 + r % 40, 1 + r % 12, 1 + r % 28), y});
+        if (r < 700)
+            three.push_back({num(r), y, r % 5 == 0 ? gokit::none() : num(r % 300)});
+    }
+    struct Case {
+        const char *name;
+        int dataset;
+        GoTupleReader reader;
+    };
+    const int d_long = gokit::load({col(DOZ_T_LONG), col(DOZ_T_REAL)}, longer, 1);
+    const std::vector<Case> cases = {
+        {"long x, real y", d_long, goprop_triple_reader},
+        {"the same through a kind's reader", d_long, kind_reader},
+        {"real y alone, x generated", gokit::load({col(DOZ_T_REAL)}, alone, 3), goprop_triple_reader},
+        {"dates", gokit::load({col(DOZ_T_DATE), col(DOZ_T_REAL)}, dated, 1), goprop_triple_reader},
+        {"texts", gokit::load({col(DOZ_T_STRING, 0, 6), col(DOZ_T_REAL)},
+                              {{gokit::txt("north"), num(5)}, {gokit::none(), num(6)}, {gokit::txt("south"), num(7)}},
+                              1),
+         goprop_triple_reader},
+        {"array cells", gokit::load({col(DOZ_T_REAL, 3)}, {{gokit::nums({1, 2, 3})}, {gokit::nums({4, 5, 6})}}, 3),
+         goprop_triple_reader},
+        {"three columns", gokit::load({col(DOZ_T_LONG), col(DOZ_T_REAL), col(DOZ_T_SHORT)}, three, 1),
+         goprop_triple_reader},
+    };
+    for (const Case &c : cases)
+        for (GoTupleReader reader : {c.reader, c.reader == goprop_triple_reader ? goprop_multiy_reader : c.reader}) {
+            SCOPED_TRACE(c.name);
+            const std::vector<RunPoint> want = by_points(c.dataset, reader);
+            ASSERT_FALSE(want.empty());
+            for (int autoinc : {0, 1}) {
+                goprop_go_tuple_autoinc(autoinc);
+                const std::vector<RunPoint> got = by_runs(c.dataset, reader);
+                EXPECT_EQ(goprop_go_tuple_autoinc_get(), autoinc);
+                goprop_go_tuple_autoinc(0);
+                ASSERT_EQ(got.size(), want.size());
+                for (size_t i = 0; i < want.size(); i++)
+                    ASSERT_TRUE(got[i] == want[i]) << "point " << i;
+            }
+        }
 }

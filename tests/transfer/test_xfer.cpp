@@ -598,6 +598,54 @@ TEST_F(Transfer, HandWrittenDelimitedFiles)
     }
 }
 
+// Whole numbers and reals of the usual form are read without the locale's
+// scan: every field must still give what the general scan gives (the value,
+// or none and the row refused), at the ends of the ranges and past them too.
+TEST_F(Transfer, NumberFieldsReadAsTheGeneralScanReadsThem)
+{
+    struct Case {
+        int type;
+        const char *text;
+    };
+    const std::vector<Case> cases = {
+        {DOZ_T_LONG, "0"}, {DOZ_T_LONG, "7"}, {DOZ_T_LONG, "-7"}, {DOZ_T_LONG, "007"}, {DOZ_T_LONG, "-0"},
+        {DOZ_T_LONG, "2147483647"}, {DOZ_T_LONG, "-2147483648"}, {DOZ_T_LONG, "2147483648"},
+        {DOZ_T_LONG, "-2147483649"}, {DOZ_T_LONG, "99999999999999999999"}, {DOZ_T_LONG, "+5"}, {DOZ_T_LONG, "-"},
+        {DOZ_T_LONG, "1e3"}, {DOZ_T_LONG, "12.5"}, {DOZ_T_LONG, "-9999"}, {DOZ_T_LONG, " 42 "},
+        {DOZ_T_REAL, "1.5"}, {DOZ_T_REAL, "-0.125"}, {DOZ_T_REAL, ".5"}, {DOZ_T_REAL, "5."}, {DOZ_T_REAL, "0"},
+        {DOZ_T_REAL, "0.0"}, {DOZ_T_REAL, "-0"}, {DOZ_T_REAL, "+2.5"}, {DOZ_T_REAL, "1e308"},
+        {DOZ_T_REAL, "1e309"}, {DOZ_T_REAL, "-1e309"}, {DOZ_T_REAL, "1e-300"}, {DOZ_T_REAL, "1e-320"},
+        {DOZ_T_REAL, "4.9e-324"}, {DOZ_T_REAL, "2.2250738585072014e-308"}, {DOZ_T_REAL, "1e"},
+        {DOZ_T_REAL, "1.2.3"}, {DOZ_T_REAL, "12345678.123"}, {DOZ_T_REAL, "0.1"}, {DOZ_T_REAL, "-9999"},
+        {DOZ_T_REAL, "1E5"}, {DOZ_T_REAL, "."}, {DOZ_T_REAL, "--1"}, {DOZ_T_REAL, " 2.5"},
+    };
+    const ObTransferData req = request(XFER_DELIMITED, ",", XFER_LF);
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.text) + (c.type == DOZ_T_LONG ? " (long)" : " (real)");
+        TempFile f;
+        f.write(std::string(c.text) + "\n");
+        XferReader r;
+        r.request = &req;
+        r.in = fopen(f.path.c_str(), "rb");
+        ASSERT_NE(r.in, nullptr);
+        check_xfer_bcmode(r);
+        r.last_item = true;
+        const size_t size = c.type == DOZ_T_LONG ? 4 : 8;
+        // Copied at once: both readings may hand back the same room.
+        auto bytes = [size](const void *v) {
+            const auto *b = static_cast<const unsigned char *>(v);
+            return v ? std::vector<unsigned char>(b, b + size) : std::vector<unsigned char>{};
+        };
+        const std::vector<unsigned char> got = bytes(read_data(r, c.type, 12));
+        const bool refused = r.refused;
+        fclose(r.in);
+        // The general scan of the same text, blanks and all.
+        const std::vector<unsigned char> want = bytes(dsprint_ds_scan(c.text, c.type, nullptr));
+        EXPECT_EQ(got, want) << what;
+        EXPECT_EQ(refused, want.empty()) << what;
+    }
+}
+
 TEST_F(Transfer, LongFieldKeepsItsFirst4096Characters)
 {
     std::vector<Col> cols = {{DOZ_T_STRING, 5000, 5000, 0}, {DOZ_T_LONG, 8, 0, 0}};

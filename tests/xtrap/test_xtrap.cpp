@@ -120,4 +120,19 @@ TEST_F(Trap, NestedTrapsEachSeeTheirOwn)
     EXPECT_TRUE(outer.lost());
 }
 
+// A request of the outer trap still unanswered when an inner one begins
+// counts for the outer trap alone.
+TEST_F(Trap, AnOuterRequestUnansweredCountsForTheOuterTrap)
+{
+    XErrorTrap outer(dpy);
+    XMapWindow(dpy, gone);
+    {
+        // The error comes in while the inner trap waits.
+        XErrorTrap inner(dpy);
+        EXPECT_FALSE(inner.lost());
+    }
+    EXPECT_TRUE(outer.lost());
+    EXPECT_TRUE(seen.empty());
+}
+
 }  // namespace

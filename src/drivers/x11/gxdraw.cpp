@@ -562,6 +562,29 @@ int gxdraw_GXDrawPolyLine(GCanvasRecord *c, const GVector *points)
     return 0;
 }
 
+namespace {
+// Whether a rectangle of `w` x `h` (both at least 1) drawn as its outline
+// in the line GC and its inside in the fill GC covers the same pixels in
+// the same colour as one fill of (w + 1) x (h + 1): both GCs copy the same
+// solid foreground through the same planes, and the line is solid and one
+// pixel wide or thin (the canvas's clip is set on both alike).  The
+// palette's cells are drawn so, one request each instead of two, and the
+// line GC's colour is not sent at all.
+bool one_fill(Display *d, const GXCanvasPart *cp, int w, int h)
+{
+    if (w < 1 || h < 1)
+        return false;
+    XGCValues l{}, f{};
+    const unsigned long common = GCForeground | GCFunction | GCPlaneMask | GCFillStyle;
+    if (!XGetGCValues(d, cp->line_gc, common | GCLineWidth | GCLineStyle, &l) ||
+        !XGetGCValues(d, cp->fill_gc, common, &f))
+        return false;
+    return l.foreground == f.foreground && l.plane_mask == f.plane_mask && l.function == GXcopy &&
+           f.function == GXcopy && l.fill_style == FillSolid && f.fill_style == FillSolid && l.line_width <= 1 &&
+           l.line_style == LineSolid;
+}
+}  // namespace
+
 int gxdraw_GXDrawRectangle(GCanvasRecord *c, const GVector *corner, const GVector *size)
 {
     if (!ready(c) || corner->count < 1 || size->count < 1)
@@ -569,6 +592,11 @@ int gxdraw_GXDrawRectangle(GCanvasRecord *c, const GVector *corner, const GVecto
     const short *p = pts(corner), *s = pts(size);
     int w = std::max<short>(s[0], 0), h = std::max<short>(s[1], 0);
     GXCanvasPart *cp = gx_canvas(c);
+    if (c->fill.style != 0 && one_fill(dpy_of(c), cp, w, h)) {
+        XFillRectangle(dpy_of(c), drawable_of(c), cp->fill_gc, p[0], p[1], static_cast<unsigned>(w + 1),
+                       static_cast<unsigned>(h + 1));
+        return 0;
+    }
     XDrawRectangle(dpy_of(c), drawable_of(c), cp->line_gc, p[0], p[1], static_cast<unsigned>(w), static_cast<unsigned>(h));
     if (c->fill.style != 0 && w > 1 && h > 1)
         XFillRectangle(dpy_of(c), drawable_of(c), cp->fill_gc, p[0] + 1, p[1] + 1, static_cast<unsigned>(w - 1),

@@ -334,3 +334,63 @@ TEST_F(XPictures, PaletteEntrySetAgainKeepsItsCellWhereCellsCanChange)
 }
 
 }  // namespace
+
+namespace {
+
+// The driver's rectangle: its outline of the box from (x, y) to (x + w,
+// y + h) in the line colour, the inside in the fill colour, nothing around
+// it; thin and one-pixel lines, one colour for both or two, sizes down to
+// a line.  The window read back against the box worked out here.
+TEST_F(XPictures, RectangleCoversItsBoxOutlineAndInside)
+{
+    window();
+    ASSERT_GE(glist_GGetListLen(map0()), 8);
+    const GEntryPoints *ep = gep_GCanvasEntryPoints(cv);
+    const unsigned long black = BlackPixel(display(), DefaultScreen(display()));
+    struct Case {
+        short w, h;
+        long width, line, fill;
+    };
+    const Case cases[] = {{24, 24, 0, 5, 5}, {24, 24, 1, 5, 5}, {24, 24, 0, 2, 5}, {24, 24, 1, 2, 5},
+                          {1, 1, 0, 3, 3},   {1, 6, 1, 3, 3},   {6, 1, 0, 3, 3},   {2, 2, 1, 4, 6},
+                          {0, 5, 0, 3, 3},   {5, 0, 0, 6, 6}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.w) + " x " + std::to_string(k.h) + " width " + std::to_string(k.width) +
+                     " colours " + std::to_string(k.line) + "/" + std::to_string(k.fill));
+        XSetWindowBackground(display(), drawable(), black);
+        XClearWindow(display(), drawable());
+        GLineModes lm = cv->line;
+        lm.style = 0;
+        lm.colour = k.line;
+        lm.width = k.width;
+        lm.function = GFN_COPY;
+        GSetLineModes(cv, GLM_STYLE | GLM_COLOUR | GLM_WIDTH | GLM_FUNCTION, &lm);
+        GFillModes fm = cv->fill;
+        fm.style = 1;
+        fm.colour = k.fill;
+        fm.function = GFN_COPY;
+        GSetFillModes(cv, GFM_STYLE | GFM_COLOUR | GFM_FUNCTION, &fm);
+        const short x = 40, y = 30;
+        short corner[2] = {x, y}, size[2] = {k.w, k.h};
+        GVector at{GV_SHORT, 0, 2, 1, {corner, nullptr, nullptr}};
+        GVector extent{GV_SHORT, 0, 2, 1, {size, nullptr, nullptr}};
+        ASSERT_EQ(ep->DrawRectangle(cv, &at, &extent), 0);
+        XSync(display(), False);
+        const long line = gxbits_GXModePixel(dev, k.line), fill = gxbits_GXModePixel(dev, k.fill);
+        XImage *got = XGetImage(display(), drawable(), x - 3, y - 3, unsigned(k.w + 7), unsigned(k.h + 7), AllPlanes,
+                                ZPixmap);
+        ASSERT_NE(got, nullptr);
+        long wrong = 0;
+        for (int j = y - 3; j <= y + k.h + 3; j++)
+            for (int i = x - 3; i <= x + k.w + 3; i++) {
+                const bool in = i >= x && i <= x + k.w && j >= y && j <= y + k.h;
+                const bool edge = i == x || i == x + k.w || j == y || j == y + k.h;
+                const long want = !in ? static_cast<long>(black) : edge ? line : fill;
+                wrong += static_cast<long>(XGetPixel(got, i - (x - 3), j - (y - 3))) != want;
+            }
+        XDestroyImage(got);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+}  // namespace

@@ -194,6 +194,8 @@ TEST_F(StoreTest, BackToNaturalOrderFromEachStoredOrder)
         bool add_after;     // a row added while sequenced
         bool rewritten;     // the table is written anew
         bool keys_with_ids = false;  // keys added in ascending order, else 4, 2, 3, 1
+        int erase_before = -1;       // the row (by its place among the ids) erased before sequencing
+        int erase_after = -1;        // the row erased while sequenced
     } cases[] = {
         {"every place its id", false, false, false, false},
         {"ids with a gap", true, false, false, true},
@@ -202,6 +204,13 @@ TEST_F(StoreTest, BackToNaturalOrderFromEachStoredOrder)
         {"another order", false, true, false, true},
         {"ids with a gap, keys ascending with them", true, false, false, true, true},
         {"another order, keys ascending with the ids", false, true, true, true, true},
+        // In another order the rows are numbered as they come when their
+        // ids run from 1 to the number of rows; other ids are given.
+        {"another order, ids with a gap at the start", true, true, false, true},
+        {"another order, ids with a gap between", false, true, false, true, false, 1},
+        {"another order, the first id erased while sequenced", false, true, false, true, false, -1, 0},
+        {"another order, the last id erased while sequenced", false, true, false, true, false, -1, 3},
+        {"another order, an id between erased while sequenced", false, true, true, true, false, -1, 1},
     };
     auto db = open();
     for (const auto &c : cases) {
@@ -219,10 +228,18 @@ TEST_F(StoreTest, BackToNaturalOrderFromEachStoredOrder)
             ASSERT_FAULT_OK(db->erase("T", ids[0]));
             ids.erase(ids.begin());
         }
+        if (c.erase_before >= 0) {
+            ASSERT_FAULT_OK(db->erase("T", ids[static_cast<size_t>(c.erase_before)]));
+            ids.erase(ids.begin() + c.erase_before);
+        }
         std::vector<RowId> order = ids;
         if (c.reversed)
             std::reverse(order.begin(), order.end());
         ASSERT_FAULT_OK(db->sequence("T", order));
+        if (c.erase_after >= 0) {
+            ASSERT_FAULT_OK(db->erase("T", ids[static_cast<size_t>(c.erase_after)]));
+            ids.erase(ids.begin() + c.erase_after);
+        }
         if (c.add_after) {
             RowId late = 0;
             Inserted what = Inserted::NEW;
