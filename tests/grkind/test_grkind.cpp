@@ -288,9 +288,9 @@ std::vector<std::vector<double>> recorded()
 // left out.
 TEST_F(Kinds, TheLineKindDrawsALineAboveTheKeptBoundAsAWalkDrawsIt)
 {
-    const long n = GO_KEEP_POINTS;
+    constexpr long n = GO_KEEP_POINTS;
     auto y_of = [](long r) { return 1000.0 * std::sin(static_cast<double>(r) / 700.0) + static_cast<double>(r % 7); };
-    auto missing = [n](long r) { return r == 5 || r == n / 2 || r == n / 2 + 1 || r == n - 3; };
+    auto missing = [](long r) { return r == 5 || r == n / 2 || r == n / 2 + 1 || r == n - 3; };
     struct Case {
         const char *name;
         int xtype, ytype;
