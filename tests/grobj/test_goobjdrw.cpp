@@ -186,8 +186,8 @@ TEST_F(DrawnObjects, PropertiesDefaultsChecksAndFileLines)
     for (const Check &c : checks) {
         SCOPED_TRACE(c.what);
         d.frame = c.frame;
-        const int i = static_cast<int>(c.value);
         const bool real = c.property == GP_HOFFSET || c.property == GP_VOFFSET;
+        const int i = real ? 0 : static_cast<int>(c.value);
         EXPECT_EQ(gobjdrw_check_properties(&d, c.property, real ? static_cast<const void *>(&c.value) : &i), c.ok);
     }
     EXPECT_FALSE(gobjdrw_check_properties(&d, GP_ORIGIN, nullptr));
