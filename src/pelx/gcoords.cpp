@@ -125,6 +125,9 @@ inline Out store(double v);
 template <>
 inline short store<short>(double v)
 {
+    // A value that is not a number has no place: 0, as it always came out.
+    if (std::isnan(v))
+        return 0;
     if (v >= 32767.0)
         return 32767;
     if (v <= -32768.0)

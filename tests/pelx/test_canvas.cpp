@@ -109,12 +109,12 @@ TEST_F(Canvas, ShortResultsSaturateAndTruncate)
 {
     GXform t;
     gcoords_GInitialiseTransform(&t);
-    double p[6] = {40000.7, -3.9, -40000, 3.9, 0.5, -0.5};
-    GVector in{GV_DOUBLE, 0, 2, 3, {p, nullptr, nullptr}}, out;
+    double p[8] = {40000.7, -3.9, -40000, 3.9, 0.5, -0.5, NAN, -NAN};
+    GVector in{GV_DOUBLE, 0, 2, 4, {p, nullptr, nullptr}}, out;
     ASSERT_EQ(gcoords_GTransformVector(&out, &in, &t, 0, GV_SHORT, 2), 0);
     short *s = static_cast<short *>(out.data[0]);
-    short want[6] = {32767, -3, -32768, 3, 0, 0};
-    for (int i = 0; i < 6; i++)
+    short want[8] = {32767, -3, -32768, 3, 0, 0, 0, 0};
+    for (int i = 0; i < 8; i++)
         EXPECT_EQ(s[i], want[i]) << i;
     gvector_GFreeVectorData(&out);
     // Other output types and element types are refused.
