@@ -168,7 +168,7 @@ void clear_started()
     long zero = 0;
     XChangeProperty(cdata.help_display, cdata.help_root, started, XA_INTEGER, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(&zero), 1);
-    XFlush(cdata.help_display);
+    XSync(cdata.help_display, False);  // seen by every client once help returns
 }
 
 // The server's window from "Target Window"; 0 when it is missing or dead.
