@@ -532,19 +532,34 @@ void read_run_places(GoTuple *t, const ReaderStore::Recent &recent, GoPointRun *
     }
     int32_t counter = t->counter;
     const int32_t step = t->step, row = t->row;
-    for (int r = 0; r < n; r++) {
-        if (generated_c) {
-            const double g = counter * z_scale + z_offset;
-            for (int c = 0; c < 3; c++)
-                if (col[c] < 0) {
-                    run->value[c][first + r] = g;
-                    // (a generated z makes no point missing)
-                    null[r] |= static_cast<unsigned char>(c < 2 && missing_value(true, g));
-                }
+    double *gen[3];
+    int gens = 0;
+    bool gen_xy = false;  // (a generated z makes no point missing)
+    for (int c = 0; c < 3; c++)
+        if (generated_c && col[c] < 0) {
+            gen[gens++] = run->value[c] + first;
+            gen_xy = gen_xy || c < 2;
         }
-        if (run->places)
-            run->place[first + r] = {step + r, row + r, counter, t->element, GT_S_READ};
-        counter += null[r] ? 0 : 1;
+    if (gens == 1 && !gen_xy && !run->places) {
+        // The usual line: x and y read, z generated.
+        double *z = gen[0];
+        for (int r = 0; r < n; r++) {
+            z[r] = counter * z_scale + z_offset;
+            counter += null[r] ? 0 : 1;
+        }
+    } else {
+        for (int r = 0; r < n; r++) {
+            if (gens > 0) {
+                const double g = counter * z_scale + z_offset;
+                for (int k = 0; k < gens; k++)
+                    gen[k][r] = g;
+                if (gen_xy)
+                    null[r] |= static_cast<unsigned char>(missing_value(true, g));
+            }
+            if (run->places)
+                run->place[first + r] = {step + r, row + r, counter, t->element, GT_S_READ};
+            counter += null[r] ? 0 : 1;
+        }
     }
     t->counter = counter;
     t->row += n;

@@ -125,14 +125,13 @@ inline Out store(double v);
 template <>
 inline short store<short>(double v)
 {
-    // A value that is not a number has no place: 0, as it always came out.
-    if (std::isnan(v))
-        return 0;
-    if (v >= 32767.0)
-        return 32767;
-    if (v <= -32768.0)
-        return -32768;
-    return static_cast<short>(v);  // truncates toward zero
+    // Saturated, then truncated toward zero; a value that is not a number
+    // has no place: 0, as it always came out.  Written without branches
+    // (the comparisons leave a NaN as it is), so that the loops over
+    // separate arrays below run a few points at once.
+    double c = v >= 32767.0 ? 32767.0 : v;
+    c = c <= -32768.0 ? -32768.0 : c;
+    return c == c ? static_cast<short>(static_cast<int>(c)) : static_cast<short>(0);
 }
 template <>
 inline double store<double>(double v)
@@ -140,56 +139,65 @@ inline double store<double>(double v)
     return v;
 }
 
+// Points at a fixed stride (1: separate arrays; 2 or 3: interleaved), so
+// that the compiler sees plain strided loops.
+template <class In, class Out, int Step>
+void convert2(Out *__restrict o, const In *__restrict xs, const In *__restrict ys, long n, const double *m,
+              double tx, double ty)
+{
+    const double m0 = m[0], m1 = m[1], m3 = m[3], m4 = m[4];
+    for (long i = 0; i < n; i++) {
+        const double x = static_cast<double>(xs[i * Step]), y = static_cast<double>(ys[i * Step]);
+        o[2 * i] = store<Out>(m0 * x + m1 * y + tx);
+        o[2 * i + 1] = store<Out>(m3 * x + m4 * y + ty);
+    }
+}
+
+template <class In, class Out, int Step>
+void convert3(Out *__restrict o, const In *__restrict xs, const In *__restrict ys, const In *__restrict zs, long n,
+              const double *m, const double *t, int od)
+{
+    const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
+    if (od == 2) {
+        for (long i = 0; i < n; i++) {
+            const double x = static_cast<double>(xs[i * Step]), y = static_cast<double>(ys[i * Step]),
+                         z = static_cast<double>(zs[i * Step]);
+            o[2 * i] = store<Out>(m0 * x + m1 * y + m2 * z + t[0]);
+            o[2 * i + 1] = store<Out>(m3 * x + m4 * y + m5 * z + t[1]);
+        }
+        return;
+    }
+    for (long i = 0; i < n; i++) {
+        const double x = static_cast<double>(xs[i * Step]), y = static_cast<double>(ys[i * Step]),
+                     z = static_cast<double>(zs[i * Step]);
+        o[3 * i] = store<Out>(m0 * x + m1 * y + m2 * z + t[0]);
+        o[3 * i + 1] = store<Out>(m3 * x + m4 * y + m5 * z + t[1]);
+        o[3 * i + 2] = store<Out>(m[6] * x + m[7] * y + m[8] * z + t[2]);
+    }
+}
+
 template <class In, class Out>
 int convert(GVector *output, const GVector *input, const GXformPart *p, int dimensions)
 {
     const double *m = p->m;
-    const double tx = p->offset[0], ty = p->offset[1], tz = p->offset[2];
-    long n = input->count;
+    const long n = input->count;
     Out *o = static_cast<Out *>(output->data[0]);
+    const In *xs = static_cast<const In *>(input->data[0]);
     if (input->dims == 2) {
-        const In *xs, *ys;
-        long step;
-        if (input->separate) {
-            xs = static_cast<const In *>(input->data[0]);
-            ys = static_cast<const In *>(input->data[1]);
-            step = 1;
-        } else {
-            xs = static_cast<const In *>(input->data[0]);
-            ys = xs + 1;
-            step = 2;
-        }
-        for (long i = 0; i < n; i++) {
-            double x = static_cast<double>(xs[i * step]), y = static_cast<double>(ys[i * step]);
-            o[2 * i] = store<Out>(m[0] * x + m[1] * y + tx);
-            o[2 * i + 1] = store<Out>(m[3] * x + m[4] * y + ty);
-        }
+        if (input->separate)
+            convert2<In, Out, 1>(o, xs, static_cast<const In *>(input->data[1]), n, m, p->offset[0], p->offset[1]);
+        else
+            convert2<In, Out, 2>(o, xs, xs + 1, n, m, p->offset[0], p->offset[1]);
         return 0;
     }
     if (input->dims != 3)
         return -1;
-    const In *xs, *ys, *zs;
-    long step;
-    if (input->separate) {
-        xs = static_cast<const In *>(input->data[0]);
-        ys = static_cast<const In *>(input->data[1]);
-        zs = static_cast<const In *>(input->data[2]);
-        step = 1;
-    } else {
-        xs = static_cast<const In *>(input->data[0]);
-        ys = xs + 1;
-        zs = xs + 2;
-        step = 3;
-    }
-    int od = dimensions == 3 ? 3 : 2;
-    for (long i = 0; i < n; i++) {
-        double x = static_cast<double>(xs[i * step]), y = static_cast<double>(ys[i * step]),
-               z = static_cast<double>(zs[i * step]);
-        o[od * i] = store<Out>(m[0] * x + m[1] * y + m[2] * z + tx);
-        o[od * i + 1] = store<Out>(m[3] * x + m[4] * y + m[5] * z + ty);
-        if (od == 3)
-            o[od * i + 2] = store<Out>(m[6] * x + m[7] * y + m[8] * z + tz);
-    }
+    const int od = dimensions == 3 ? 3 : 2;
+    if (input->separate)
+        convert3<In, Out, 1>(o, xs, static_cast<const In *>(input->data[1]), static_cast<const In *>(input->data[2]),
+                             n, m, p->offset, od);
+    else
+        convert3<In, Out, 3>(o, xs, xs + 1, xs + 2, n, m, p->offset, od);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "pelxfixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -116,6 +117,31 @@ TEST_F(Canvas, ShortResultsSaturateAndTruncate)
     short want[8] = {32767, -3, -32768, 3, 0, 0, 0, 0};
     for (int i = 0; i < 8; i++)
         EXPECT_EQ(s[i], want[i]) << i;
+    gvector_GFreeVectorData(&out);
+    // The same values as separate x, y and z arrays (a graph line's
+    // layout), through a transform that turns and scales: each result
+    // against the same sum worked out here, saturated and truncated.
+    double xs[] = {40000.7, -3.9, 0.5, NAN, 1e300, -INFINITY, 12.25, 7};
+    double ys[] = {-3.9, -40000, -0.5, 1, 2, 3, NAN, -7};
+    double zs[] = {0, 1, 2, 3, 4, 5, 6, INFINITY};
+    GXform r;
+    gcoords_GInitialiseTransform(&r);
+    const double m[9] = {0.5, 2, 0, -1, 0.25, 0, 0, 0, 1};
+    std::copy(m, m + 9, r.forward.m);
+    r.forward.offset[0] = 100.5;
+    r.forward.offset[1] = -20;
+    GVector sep{GV_DOUBLE, 1, 3, 8, {xs, ys, zs}};
+    ASSERT_EQ(gcoords_GTransformVector(&out, &sep, &r, 0, GV_SHORT, 2), 0);
+    s = static_cast<short *>(out.data[0]);
+    auto expect = [](double v) -> short {
+        if (std::isnan(v))
+            return 0;
+        return static_cast<short>(v >= 32767 ? 32767 : v <= -32768 ? -32768 : std::trunc(v));
+    };
+    for (int i = 0; i < 8; i++) {
+        EXPECT_EQ(s[2 * i], expect(0.5 * xs[i] + 2 * ys[i] + 0 * zs[i] + 100.5)) << i;
+        EXPECT_EQ(s[2 * i + 1], expect(-1 * xs[i] + 0.25 * ys[i] + 0 * zs[i] - 20)) << i;
+    }
     gvector_GFreeVectorData(&out);
     // Other output types and element types are refused.
     EXPECT_EQ(gcoords_GTransformVector(&out, &in, &t, 0, GV_FLOAT, 2), -1);
