@@ -7,13 +7,11 @@
 #
 # Many tests spend most of their time waiting on an X server, a window or
 # the interpreter, so ctest runs more tests at once than there are
-# processors (VX_TEST_JOBS, twice the processors by default).  With more
-# than two processors the optimised build is compiled at the lowest
-# priority while the sanitizer build's tests run, in the time they leave
-# the processors idle; its output follows theirs.  With two or fewer the
-# tests leave no such time (the build starved for half an hour beside
-# them), so both builds are made first, each with every processor, then
-# each build's tests run.
+# processors (VX_TEST_JOBS, twice the processors by default), and the
+# optimised build is compiled at the lowest priority while the sanitizer
+# build's tests run, in the time they leave the processors idle; its
+# output follows theirs.  On two processors that is still sooner than
+# making it before or after them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -49,7 +47,7 @@ if command -v clang++ >/dev/null && command -v clang >/dev/null; then
 fi
 rel_opts=(-DVX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release)
 status=0
-if [[ $builds == *sanitize* && $builds == *release* ]] && [ "$jobs" -gt 2 ]; then
+if [[ $builds == *sanitize* && $builds == *release* ]]; then
     if build "$san" "${san_opts[@]}"; then
         log=$(mktemp)
         trap 'rm -f "$log"' EXIT
