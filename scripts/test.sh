@@ -38,14 +38,17 @@ builds=${VX_TEST_BUILDS:-sanitize release}
 san=${VX_TEST_BUILD:-$root/build-test}
 rel=${VX_TEST_BUILD_REL:-$root/build-rel}
 san_opts=(-DVX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
-# The sanitizer build is compiled by clang (in scripts/packages.txt for the
-# fuzz targets already): it makes the test programs, gtest's header
-# precompiled once, in about a third of GCC's time, the library in two
-# thirds.  The optimised build stays with GCC, as the demo and benchmarks.
-if command -v clang++ >/dev/null && command -v clang >/dev/null; then
-    san_opts+=(-DCMAKE_C_COMPILER="$(command -v clang)" -DCMAKE_CXX_COMPILER="$(command -v clang++)")
-fi
 rel_opts=(-DVX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release)
+# Both test builds are compiled by clang (in scripts/packages.txt for the
+# fuzz targets already): with gtest's header precompiled once it makes the
+# test programs in about half of GCC's time, which on two processors is
+# most of a build.  The program's own build and the benchmarks' keep the
+# system's compiler.
+if command -v clang++ >/dev/null && command -v clang >/dev/null; then
+    clang_opts=(-DCMAKE_C_COMPILER="$(command -v clang)" -DCMAKE_CXX_COMPILER="$(command -v clang++)")
+    san_opts+=("${clang_opts[@]}")
+    rel_opts+=("${clang_opts[@]}")
+fi
 status=0
 if [[ $builds == *sanitize* && $builds == *release* ]]; then
     if build "$san" "${san_opts[@]}"; then
