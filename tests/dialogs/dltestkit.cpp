@@ -536,6 +536,56 @@ bool wait_viewable(Widget w)
     });
 }
 
+bool raise(Widget w)
+{
+    Display *dpy = app().display;
+    Widget win = window_of(w);
+    if (!XtIsRealized(win))
+        return false;
+    XRaiseWindow(dpy, XtWindow(win));
+    // The child of the root window that holds it.
+    auto top_level = [dpy](Window x) {
+        for (;;) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(dpy, x, &root, &parent, &children, &n))
+                return Window{0};
+            if (children)
+                XFree(children);
+            if (parent == root || parent == 0)
+                return x;
+            x = parent;
+        }
+    };
+    auto box = [dpy](Window x, XWindowAttributes &a) {
+        return XGetWindowAttributes(dpy, x, &a) && a.map_state == IsViewable;
+    };
+    return pump_until([&] {
+        const Window top = top_level(XtWindow(win));
+        XWindowAttributes mine{};
+        if (!top || !box(top, mine))
+            return false;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n))
+            return false;
+        bool above = false, on_top = true;
+        for (unsigned i = 0; i < n && on_top; i++) {  // bottom first
+            if (children[i] == top) {
+                above = true;
+                continue;
+            }
+            XWindowAttributes a{};
+            if (above && box(children[i], a) && !a.override_redirect)
+                on_top = a.x >= mine.x + mine.width || a.x + a.width <= mine.x || a.y >= mine.y + mine.height ||
+                         a.y + a.height <= mine.y;
+        }
+        if (children)
+            XFree(children);
+        return above && on_top;
+    });
+}
+
 void root_centre(Widget w, int &x, int &y)
 {
     Widget win = window_of(w);

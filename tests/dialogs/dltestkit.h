@@ -84,6 +84,11 @@ void pump_idle();
 // Waits (with a bound) until the window of `w` (its parent's for a gadget)
 // is viewable; false when it never is.
 bool wait_viewable(Widget w);
+// Raises the window of `w` and waits (with a bound) until its top-level
+// window (a window manager's frame when there is one, which raises it
+// when it gets to the request) stands above every viewable window it
+// overlaps; false when it never does.
+bool raise(Widget w);
 // The root position of the centre of a widget or gadget.
 void root_centre(Widget w, int &x, int &y);
 

@@ -70,7 +70,7 @@ inline void start_program()
     startup_build_user_interface(False);
     XtVaSetValues(displevel, XmNwidth, 640, XmNheight, 440, nullptr);
     ASSERT_TRUE(vxdl::wait_viewable(dymain_dy_canvas()));
-    XRaiseWindow(dpy(), XtWindow(displevel));
+    EXPECT_TRUE(vxdl::raise(displevel));
     install_translations();
     qymgr_qy_set_workspace_hooks(mnmisc_mode_holder());
     qymgr_qy_use_x(a.context, toplevel);

@@ -126,7 +126,7 @@ TEST(DisplayDemo, ADisplayResultAppearsInTheTableViewAndInItsPicture)
     EXPECT_NE(lines[3].find("1250000.00"), std::string::npos) << lines[3];
 
     // The display window, raised above the query window, saved as a PNG.
-    XRaiseWindow(dpy(), XtWindow(displevel));
+    EXPECT_TRUE(vxdl::raise(displevel));
     vxdl::pump_idle();
     dymain_dy_refresh_display();
     vxdl::pump_idle();

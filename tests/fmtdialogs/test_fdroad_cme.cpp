@@ -160,7 +160,7 @@ TEST(ColourMapEditorRoad, EditsShowAtOnceAndSaveAsTheDefault)
                                               "vostrelane.displayShell.cme_popup.cme.form1.frame1.cmapA.translations",
                                               "Vostrelane.TopLevelShell.XmDialogShell.XmSelectionBox.XmForm.XmFrame."
                                               "XmDrawingArea.Translations"));
-    XRaiseWindow(dpy(), XtWindow(XtParent(dlmain_dialogs[CME].widget)));
+    EXPECT_TRUE(vxdl::raise(XtParent(dlmain_dialogs[CME].widget)));
     vxdl::pump_idle();
     const fs::path copy = dlcme_temp_path();
     EXPECT_TRUE(fs::exists(copy));

@@ -325,7 +325,7 @@ void start_program(const char *prefix)
     wsobj_ws_read_table_list(0);
     wsobj_ws_show_database();
     wsmain_ws_set_db_name(copy_name.c_str());
-    XRaiseWindow(dpy(), XtWindow(toplevel));
+    EXPECT_TRUE(vxdl::raise(toplevel));
     vxdl::pump_idle();
     watch = Watch{};
     watch.timer = XtAppAddTimeOut(vxdl::app().context, 100, watch_boxes, nullptr);
@@ -352,7 +352,7 @@ void restart_as(const char *user, const char *password)
     wsobj_ws_read_table_list(0);
     wsobj_ws_show_database();
     wsmain_ws_set_db_name(copy_name.c_str());
-    XRaiseWindow(dpy(), XtWindow(toplevel));
+    EXPECT_TRUE(vxdl::raise(toplevel));
     vxdl::pump_idle();
 }
 
@@ -539,7 +539,7 @@ int count(QueryObject *list)
 
 std::string table_rows_from_primary()
 {
-    XRaiseWindow(dpy(), XtWindow(displevel));
+    EXPECT_TRUE(vxdl::raise(displevel));
     vxdl::pump_idle();
     // The view selects by character cells of the font's widest character:
     // in a proportional font (the shipped look's pictures) a line's cells
@@ -591,7 +591,7 @@ std::string table_rows_from_primary()
     EXPECT_TRUE(other.read(rows));
     if (wanted > was)
         XtVaSetValues(displevel, XmNwidth, was, nullptr);
-    XRaiseWindow(dpy(), XtWindow(toplevel));
+    EXPECT_TRUE(vxdl::raise(toplevel));
     vxdl::pump_idle();
     return rows;
 }

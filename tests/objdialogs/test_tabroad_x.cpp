@@ -98,7 +98,7 @@ int box_rows(const char *name)
 // A dialog's window brought to the front (another may cover its buttons).
 void raise(int id)
 {
-    XRaiseWindow(dpy(), XtWindow(XtParent(editor(id)->widget)));
+    EXPECT_TRUE(vxdl::raise(XtParent(editor(id)->widget)));
     XSync(dpy(), False);
     vxdl::pump_idle();
 }

@@ -216,7 +216,7 @@ TEST_F(QueryWindow, RowsArrivingTurnStopBackIntoRunAndTheIconShowsTheTarget)
     // Each target shows its own picture; going back shows the first again
     // (the query window above the display window, which covers it).
     ASSERT_TRUE(vxdl::wait_viewable(icon));
-    XRaiseWindow(XtDisplay(toplevel), XtWindow(toplevel));
+    EXPECT_TRUE(vxdl::raise(toplevel));
     XSync(XtDisplay(toplevel), False);
     const int targets[] = {TARGET_PIPE, TARGET_TABLE, TARGET_DISPLAY};
     std::set<std::string> shown;
