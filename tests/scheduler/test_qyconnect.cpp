@@ -445,8 +445,13 @@ TEST_F(Interpreter, InterpreterEndsWithoutItsClientOrQueue)
         auto gone = [&] {
             if (kill(pid, 0) != 0 && errno == ESRCH)
                 return true;
+            // (Read by getline: a process reaped between the open and the
+            // read fails the read, which getline turns into an empty line
+            // where a stream buffer iterator threw.)
             std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            std::string text;
+            if (!std::getline(stat, text))
+                return kill(pid, 0) != 0;
             size_t close = text.rfind(')');
             return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
         };
