@@ -508,12 +508,10 @@ void read_run_places(GoTuple *t, const ReaderStore::Recent &recent, GoPointRun *
     }
     unsigned char *null = run->null + first;
     std::fill_n(null, n, 0);
-    bool generated_c = false;
     for (int c = 0; c < 3; c++) {
         double *v = run->value[c] + first;
         unsigned char *has = run->has[c] + first;
         if (col[c] < 0) {
-            generated_c = true;
             std::fill_n(has, n, 1);
             continue;
         }
@@ -536,7 +534,7 @@ void read_run_places(GoTuple *t, const ReaderStore::Recent &recent, GoPointRun *
     int gens = 0;
     bool gen_xy = false;  // (a generated z makes no point missing)
     for (int c = 0; c < 3; c++)
-        if (generated_c && col[c] < 0) {
+        if (col[c] < 0) {
             gen[gens++] = run->value[c] + first;
             gen_xy = gen_xy || c < 2;
         }

@@ -153,27 +153,28 @@ void convert2(Out *__restrict o, const In *__restrict xs, const In *__restrict y
     }
 }
 
-template <class In, class Out, int Step>
+template <class In, class Out, int Step, int OD>
 void convert3(Out *__restrict o, const In *__restrict xs, const In *__restrict ys, const In *__restrict zs, long n,
-              const double *m, const double *t, int od)
+              const double *m, const double *t)
 {
     const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
-    if (od == 2) {
-        for (long i = 0; i < n; i++) {
-            const double x = static_cast<double>(xs[i * Step]), y = static_cast<double>(ys[i * Step]),
-                         z = static_cast<double>(zs[i * Step]);
-            o[2 * i] = store<Out>(m0 * x + m1 * y + m2 * z + t[0]);
-            o[2 * i + 1] = store<Out>(m3 * x + m4 * y + m5 * z + t[1]);
-        }
-        return;
-    }
     for (long i = 0; i < n; i++) {
         const double x = static_cast<double>(xs[i * Step]), y = static_cast<double>(ys[i * Step]),
                      z = static_cast<double>(zs[i * Step]);
-        o[3 * i] = store<Out>(m0 * x + m1 * y + m2 * z + t[0]);
-        o[3 * i + 1] = store<Out>(m3 * x + m4 * y + m5 * z + t[1]);
-        o[3 * i + 2] = store<Out>(m[6] * x + m[7] * y + m[8] * z + t[2]);
+        o[OD * i] = store<Out>(m0 * x + m1 * y + m2 * z + t[0]);
+        o[OD * i + 1] = store<Out>(m3 * x + m4 * y + m5 * z + t[1]);
+        if constexpr (OD == 3)
+            o[OD * i + 2] = store<Out>(m[6] * x + m[7] * y + m[8] * z + t[2]);
     }
+}
+
+template <class In, class Out, int Step>
+void convert3(Out *o, const In *xs, const In *ys, const In *zs, long n, const double *m, const double *t, int od)
+{
+    if (od == 3)
+        convert3<In, Out, Step, 3>(o, xs, ys, zs, n, m, t);
+    else
+        convert3<In, Out, Step, 2>(o, xs, ys, zs, n, m, t);
 }
 
 template <class In, class Out>

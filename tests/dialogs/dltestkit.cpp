@@ -244,6 +244,22 @@ static Widget find_shown_in(Widget root, const char *name)
     return nullptr;
 }
 
+// A window's children, bottom first, and its parent (0 when the window
+// is gone).
+static std::vector<Window> children_of(Display *dpy, Window w, Window *parent = nullptr)
+{
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned n = 0;
+    std::vector<Window> out;
+    if (XQueryTree(dpy, w, &root, &up, &children, &n))
+        out.assign(children, children + n);
+    if (children)
+        XFree(children);
+    if (parent)
+        *parent = up;
+    return out;
+}
+
 // Under the kit's two shells first, then under every other shell of ours
 // on the screen (a box goes over the window that asked, which may be a
 // test's own shell).
@@ -254,19 +270,13 @@ Widget find_shown(const char *name)
     if (Widget w = find_shown_in(app().other, name))
         return w;
     Display *dpy = app().display;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n))
-        return nullptr;
-    Widget found = nullptr;
-    for (unsigned i = 0; i < n && !found; i++) {
-        Widget shell = XtWindowToWidget(dpy, children[i]);
+    for (Window c : children_of(dpy, DefaultRootWindow(dpy))) {
+        Widget shell = XtWindowToWidget(dpy, c);
         if (shell && shell != app().top && shell != app().other)
-            found = find_shown_in(shell, name);
+            if (Widget found = find_shown_in(shell, name))
+                return found;
     }
-    if (children)
-        XFree(children);
-    return found;
+    return nullptr;
 }
 
 void press(Widget button)
@@ -545,16 +555,12 @@ bool raise(Widget w)
     XRaiseWindow(dpy, XtWindow(win));
     // The child of the root window that holds it.
     auto top_level = [dpy](Window x) {
-        for (;;) {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned n = 0;
-            if (!XQueryTree(dpy, x, &root, &parent, &children, &n))
-                return Window{0};
-            if (children)
-                XFree(children);
-            if (parent == root || parent == 0)
+        for (Window parent = 0;; x = parent) {
+            children_of(dpy, x, &parent);
+            if (parent == 0)
+                return Window{0};  // gone
+            if (parent == DefaultRootWindow(dpy))
                 return x;
-            x = parent;
         }
     };
     auto box = [dpy](Window x, XWindowAttributes &a) {
@@ -565,24 +571,17 @@ bool raise(Widget w)
         XWindowAttributes mine{};
         if (!top || !box(top, mine))
             return false;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n))
-            return false;
-        bool above = false, on_top = true;
-        for (unsigned i = 0; i < n && on_top; i++) {  // bottom first
-            if (children[i] == top) {
-                above = true;
-                continue;
-            }
+        bool above = false;
+        for (Window c : children_of(dpy, DefaultRootWindow(dpy))) {  // bottom first
             XWindowAttributes a{};
-            if (above && box(children[i], a) && !a.override_redirect)
-                on_top = a.x >= mine.x + mine.width || a.x + a.width <= mine.x || a.y >= mine.y + mine.height ||
-                         a.y + a.height <= mine.y;
+            if (c == top)
+                above = true;
+            else if (above && box(c, a) && !a.override_redirect &&
+                     a.x < mine.x + mine.width && a.x + a.width > mine.x && a.y < mine.y + mine.height &&
+                     a.y + a.height > mine.y)
+                return false;  // overlaps it from above
         }
-        if (children)
-            XFree(children);
-        return above && on_top;
+        return above;
     });
 }
 
