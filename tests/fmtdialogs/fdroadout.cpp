@@ -322,7 +322,33 @@ void Road::stop()
     display = query = 0;
 }
 
-std::string Road::err() const { return child ? child->err() : std::string(); }
+std::string Road::err() const
+{
+    if (!child)
+        return {};
+    // What a failed wait on the program needs told: its own words, the
+    // windows it shows, where the keyboard goes and what it is doing.
+    std::string out = child->err() + "\nshown:";
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; i++) {
+            XWindowAttributes a{};
+            char *name = nullptr;
+            if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable &&
+                XFetchName(dpy, children[i], &name) && name)
+                out += " \"" + std::string(name) + "\"";
+            if (name)
+                XFree(name);
+        }
+        if (children)
+            XFree(children);
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return out + "\nfocus: " + id(focus) + "\nprocess: " + vxtest::process_state(child->pid);
+}
 
 int Road::bells()
 {

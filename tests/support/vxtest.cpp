@@ -156,6 +156,62 @@ Result run(const std::vector<std::string> &argv, const Options &opts)
     return r;
 }
 
+namespace {
+
+std::string first_line(const std::string &path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The fields of /proc/<pid>/stat after the command's closing parenthesis:
+// the state, then the parent's pid.
+bool stat_fields(const std::string &stat, char &state, int &ppid)
+{
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream rest(stat.substr(close + 1));
+    return static_cast<bool>(rest >> state >> ppid);
+}
+
+}  // namespace
+
+std::string process_state(int pid)
+{
+    namespace fs = std::filesystem;
+    std::vector<int> pids = {pid};
+    std::error_code ec;
+    for (size_t i = 0; i < pids.size(); i++) {
+        for (const auto &e : fs::directory_iterator("/proc", ec)) {
+            const std::string name = e.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            char state = 0;
+            int ppid = 0;
+            if (stat_fields(first_line(e.path() / "stat"), state, ppid) && ppid == pids[i])
+                pids.push_back(std::stoi(name));
+        }
+    }
+    std::string out;
+    for (int p : pids) {
+        const std::string dir = "/proc/" + std::to_string(p);
+        out += "[" + std::to_string(p) + " " + first_line(dir + "/comm") + ":";
+        for (const auto &t : fs::directory_iterator(dir + "/task", ec)) {
+            char state = '?';
+            int ppid = 0;
+            stat_fields(first_line(t.path() / "stat"), state, ppid);
+            const std::string call = first_line(t.path() / "syscall");
+            out += " " + t.path().filename().string() + " " + state + " " + first_line(t.path() / "wchan") + " (" +
+                   call.substr(0, call.find(' ')) + ")";
+        }
+        out += "]";
+    }
+    return out;
+}
+
 bool wait_for(const std::function<bool()> &cond, std::chrono::milliseconds bound)
 {
     auto end = std::chrono::steady_clock::now() + bound;

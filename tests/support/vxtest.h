@@ -39,6 +39,11 @@ struct Child {
 };
 Child start(const std::vector<std::string> &argv, const Options &opts = {});
 
+// What a process and each of its descendants are doing, for a failure's
+// message: per thread its state, the kernel function it sleeps in and the
+// system call it is in (as /proc gives them; empty where it cannot be read).
+std::string process_state(int pid);
+
 // Polls `cond` every few milliseconds until it holds or the bound passes.
 bool wait_for(const std::function<bool()> &cond, std::chrono::milliseconds bound);
 
