@@ -27,7 +27,12 @@ build() {  # build <build dir> <cmake options...>
     echo "== $(basename "$dir")"
     # A configuration or build that fails ends this build's run: the tests
     # of an older build are not run in its place.
-    cmake -S "$root" -B "$dir" "${launcher[@]}" "$@" >/dev/null || return 1
+    # Ninja where the build directory is new (a directory keeps the
+    # generator it was made with): it compiles a target's sources while the
+    # libraries it links are still being made, where make waits for them.
+    local gen=()
+    if command -v ninja >/dev/null && [ ! -f "$dir/CMakeCache.txt" ]; then gen=(-G Ninja); fi
+    cmake -S "$root" -B "$dir" "${gen[@]}" "${launcher[@]}" "$@" >/dev/null || return 1
     cmake --build "$dir" -j"$jobs" || return 1
 }
 tests() {  # tests <build dir>
