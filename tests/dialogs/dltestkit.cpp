@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -592,6 +593,30 @@ void root_centre(Widget w, int &x, int &y)
     Window child = 0;
     XTranslateCoordinates(app().display, XtWindow(win), DefaultRootWindow(app().display), dx + w->core.width / 2,
                           dy + w->core.height / 2, &x, &y, &child);
+}
+
+std::string where(Widget w)
+{
+    Display *dpy = app().display;
+    Widget win = window_of(w);
+    std::ostringstream out;
+    out << XtName(w);
+    XWindowAttributes a{};
+    if (XtIsRealized(win) && XGetWindowAttributes(dpy, XtWindow(win), &a)) {
+        int x = 0, y = 0;
+        root_centre(w, x, y);
+        out << " centred at " << x << "," << y << " (" << w->core.width << "x" << w->core.height << "), "
+            << (a.map_state == IsViewable ? "shown" : "not shown");
+    } else {
+        out << " not realised";
+    }
+    Window root = 0, child = 0, focus = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0, revert = 0;
+    unsigned mask = 0;
+    XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    XGetInputFocus(dpy, &focus, &revert);
+    out << "; pointer at " << rx << "," << ry << " buttons 0x" << std::hex << (mask >> 8) << "; focus 0x" << focus;
+    return out.str();
 }
 
 namespace {

@@ -91,6 +91,9 @@ bool wait_viewable(Widget w);
 bool raise(Widget w);
 // The root position of the centre of a widget or gadget.
 void root_centre(Widget w, int &x, int &y);
+// For a failure's message: where `w` stands on the screen and whether it
+// is shown, where the pointer is and which window has the focus.
+std::string where(Widget w);
 
 // Moves the pointer to the centre of `w` and clicks through XTest.
 void click(Widget w, int button = 1);

@@ -313,7 +313,9 @@ protected:
         vxdl::click(XmOptionButtonGadget(option));
         ASSERT_TRUE(vxdl::wait_viewable(item)) << menu << " " << position;
         vxdl::click(item);
-        ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_option(option) == position; })) << menu;
+        ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_option(option) == position; }))
+            << menu << " " << position << " now " << dlmain_get_option(option) << ": " << vxdl::where(item) << "; "
+            << vxdl::where(pulldown);
         vxdl::pump_idle();
     }
     std::vector<Widget> buttons(const char *menu)
