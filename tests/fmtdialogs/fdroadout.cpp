@@ -3,6 +3,7 @@
 #include "fdroadout.h"
 
 #include "vxtest_demo.h"
+#include "vxtest_x.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -149,13 +150,11 @@ Pixels picture(Display *dpy, Window w)
         return {};
     Pixels out;
     out.reserve(static_cast<size_t>(a.width) * a.height * 3);
-    for (int y = 0; y < a.height; y++)
-        for (int x = 0; x < a.width; x++) {
-            const unsigned long p = XGetPixel(im, x, y);
-            out.push_back(static_cast<unsigned char>(p >> 16));
-            out.push_back(static_cast<unsigned char>(p >> 8));
-            out.push_back(static_cast<unsigned char>(p));
-        }
+    for (const unsigned long p : vxtest::image_pixels(im)) {
+        out.push_back(static_cast<unsigned char>(p >> 16));
+        out.push_back(static_cast<unsigned char>(p >> 8));
+        out.push_back(static_cast<unsigned char>(p));
+    }
     XDestroyImage(im);
     return out;
 }
@@ -372,7 +371,7 @@ Window Road::wait_window(const char *title, bool with_command)
 
 void Road::keys(Window w, const std::vector<std::string> &names)
 {
-    vxtest::run({xdotool, "mousemove", "--sync", "--window", id(w), "5", "5"});
+    vxtest::pointer_to(w, 5, 5);
     vxtest::run({xdotool, "windowfocus", "--sync", id(w)});
     std::vector<std::string> argv = {xdotool, "key", "--clearmodifiers"};
     argv.insert(argv.end(), names.begin(), names.end());
@@ -393,7 +392,7 @@ void Road::click(Window w) { click_at(w, 6, 6); }
 
 void Road::click_at(Window w, int x, int y)
 {
-    vxtest::run({xdotool, "mousemove", "--sync", "--window", id(w), std::to_string(x), std::to_string(y)});
+    vxtest::pointer_to(w, x, y);
     vxtest::run({xdotool, "click", "1"});
 }
 

@@ -27,6 +27,7 @@
 // its fields inside it, the z fields the rows of the markers.
 
 #include "fdroadout.h"
+#include "vxtest_x.h"
 
 #include <X11/Xlib.h>
 
@@ -545,7 +546,7 @@ protected:
     {
         std::string text;
         for (int attempt = 0; attempt < 3 && text.empty(); attempt++) {
-            vxtest::run({xdotool, "mousemove", "--sync", "--window", id(field), "4", "4"});
+            vxtest::pointer_to(field, 4, 4);
             vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
             text = primary(dpy, field);
         }
@@ -567,16 +568,17 @@ TEST_F(MarkerRoad, MarkerValuesReadBackAgainstTheDemo)
     // the revenue's axes, below them).
     keys(display, {"ctrl+k"});
     ASSERT_TRUE(type_query("DISPLAY UNITS, SDATE FROM SALES WHERE DEPTNO=10 SEQUENCE BY SDATE"));
-    // The marker keys wait for the units to be drawn: typed while the
-    // query still runs, they may be lost.
-    ASSERT_TRUE(settled(display, revenue) != revenue) << "the units never came";
+    // The units lie below the revenue's axes: the picture stays as it was.
+    // The marker values dialog tells when they have come, a row of fields
+    // for each dataset (six fields); the marker keys wait for that, as
+    // typed while the query still runs they may be lost.
 
     // Both markers on; Set marker and a click puts the focussed one (the
     // second) on the point nearest the click; Tab passes the focus to the
     // first, which the next click places.
-    keys(display, {"ctrl+shift+1"});
-    const Window values = wait_window("Marker Values");
+    const Window values = open_by_keys(display, {"ctrl+shift+1"}, "Marker Values");
     ASSERT_NE(values, 0u) << err();
+    ASSERT_TRUE(vxtest::wait_for([&] { return fields_of(dpy, values).size() == 6; }, 30s)) << "the units never came";
     vxtest::run({xdotool, "windowmove", "--sync", id(values), "660", "0"});
     keys(display, {"ctrl+shift+2"});
     const int y = (ax.top + ax.bottom) / 2;

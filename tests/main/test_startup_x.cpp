@@ -5,6 +5,7 @@
 
 #include "vxtest.h"
 #include "vxtest_demo.h"
+#include "vxtest_x.h"
 
 #include <gtest/gtest.h>
 
@@ -437,10 +438,9 @@ TEST_F(Program, ProcedureOfTheCommandLineShowsItsRows)
                 vxtest::run({xdotool, "windowsize", "--sync", win, "560", "360"});
                 return false;
             }
-            vxtest::run({xdotool, "mousemove", "--sync", "--window", win, "8", std::to_string(a.height / 5)});
+            vxtest::pointer_to(display, 8, a.height / 5);
             vxtest::run({xdotool, "mousedown", "1"});
-            vxtest::run({xdotool, "mousemove", "--sync", "--window", win, std::to_string(a.width - 8),
-                         std::to_string(a.height - 8)});
+            vxtest::pointer_to(display, a.width - 8, a.height - 8);
             vxtest::run({xdotool, "mouseup", "1"});
             return read_primary(dpy, text) && text.find("Administration") != std::string::npos;
         },

@@ -233,7 +233,7 @@ TEST_F(Windows, EndingWhileADragHoldsTheServer)
         int px = canvas.x + 40, py = canvas.y + canvas.h - 40;
         if (d.meets({px, py, 1, 1}))
             px = canvas.x + 10;
-        vxtest::run({xdotool, "mousemove", "--sync", std::to_string(px), std::to_string(py)});
+        vxtest::pointer_to(0, px, py);
         vxtest::run({xdotool, "mousedown", "1"});
         // Held past the single-click interval the press becomes a rubber
         // band, which grabs the server: a request of ours then waits.
@@ -296,12 +296,11 @@ TEST_F(Windows, CanvasKeys)
     vxtest::run({xdotool, "windowraise", std::to_string(query)});
     const Rect q = root_rect(dpy, query);
     // The first table selected (a click on its name), then the New button.
-    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(canvas.x + 60), std::to_string(canvas.y + 68)});
+    vxtest::pointer_to(0, canvas.x + 60, canvas.y + 68);
     vxtest::run({xdotool, "click", "1"});
     const Rect buttons = run_and_new(dpy, query);
     ASSERT_GT(buttons.w, 0) << "no New button found in " << q;
-    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(buttons.x + buttons.w / 2),
-                 std::to_string(buttons.y + 38)});
+    vxtest::pointer_to(0, buttons.x + buttons.w / 2, buttons.y + 38);
     vxtest::run({xdotool, "click", "1"});
     // The window's focus as a window manager gives it on the click (the
     // pointer stays on New): the keys go where the window puts its focus.
@@ -311,7 +310,7 @@ TEST_F(Windows, CanvasKeys)
     EXPECT_TRUE(vxtest::wait_for([&] { return biggest_inside(dpy, query).y < top; }, 10s))
         << "canvas still at " << biggest_inside(dpy, query) << ", was at y " << top;
     // Ctrl-Q with the focus on the canvas (a click on empty canvas).
-    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(canvas.x + 300), std::to_string(canvas.y + 30)});
+    vxtest::pointer_to(0, canvas.x + 300, canvas.y + 30);
     vxtest::run({xdotool, "click", "1"});
     Window doz = 0;
     for (int attempt = 0; attempt < 3 && !doz; attempt++) {
@@ -319,7 +318,7 @@ TEST_F(Windows, CanvasKeys)
         vxtest::wait_for([&] { return (doz = titled(dpy, "DOZ Query")) != 0; }, 10s);
     }
     ASSERT_NE(doz, 0u) << "Ctrl-Q on the canvas opened no DOZ dialog; " << child.err();
-    EXPECT_TRUE(close_window(doz, "Escape"));
+    EXPECT_TRUE(dismiss(doz));
     EXPECT_EQ(end(child), 0) << child.err();
 }
 
@@ -338,7 +337,7 @@ TEST_F(Windows, TypeAheadAfterAnAccelerator)
     vxtest::run({xdotool, "windowraise", std::to_string(query)});
     // The first table selected (a click on its name): the canvas holds the
     // keyboard focus.
-    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(canvas.x + 60), std::to_string(canvas.y + 68)});
+    vxtest::pointer_to(0, canvas.x + 60, canvas.y + 68);
     vxtest::run({xdotool, "click", "1"});
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(query)});
     // Ctrl-N with Control let go first, then the letter.
@@ -375,7 +374,7 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
         ASSERT_TRUE(vxtest::wait_for([&] { return run_and_new(dpy, query).w > 0; }, 60s)) << "no Run button";
         ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child.err();
         if (Window doz = titled(dpy, "DOZ Query")) {
-            EXPECT_TRUE(close_window(doz, "Escape"));
+            EXPECT_TRUE(dismiss(doz));
         }
         const Rect canvas = biggest_inside(dpy, display);
         const std::vector<unsigned long> empty = pixels(dpy, canvas);
@@ -484,7 +483,7 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
                 box_offsets[o.what] = offset;
             else
                 dialog_offsets[box] = offset;
-            EXPECT_TRUE(close_window(box, "Escape")) << o.keys[0];
+            EXPECT_TRUE(dismiss(box)) << o.keys[0];
         }
     }
     EXPECT_EQ(end(child), 0) << child.err();
@@ -674,13 +673,11 @@ TEST_F(Windows, SchemaEditorsAndClearQuestionBesideWhatAsked)
                 const std::vector<Rect> tools = build_tools(dpy, query);
                 ASSERT_EQ(tools.size(), 5u) << "no build tools found";
                 const Rect &t = tools[tool];
-                vxtest::run({xdotool, "mousemove", "--sync", std::to_string(t.x + t.w / 2),
-                             std::to_string(t.y + t.h / 2)});
+                vxtest::pointer_to(0, t.x + t.w / 2, t.y + t.h / 2);
                 vxtest::run({xdotool, "mousedown", "1"});
                 const int x = h.edges[0] + 12, y = h.top - 8;
                 for (int step = 1; step <= 4; step++)
-                    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(t.x + t.w / 2 + (x - t.x - t.w / 2) * step / 4),
-                                 std::to_string(t.y + t.h / 2 + (y - t.y - t.h / 2) * step / 4)});
+                    vxtest::pointer_to(0, t.x + t.w / 2 + (x - t.x - t.w / 2) * step / 4, t.y + t.h / 2 + (y - t.y - t.h / 2) * step / 4);
                 vxtest::run({xdotool, "mouseup", "1"});
                 box = new_window(known, 8s);
             }
@@ -693,7 +690,7 @@ TEST_F(Windows, SchemaEditorsAndClearQuestionBesideWhatAsked)
             EXPECT_TRUE(b.meets(p.grown(40))) << b << " not over or beside " << p;
             EXPECT_FALSE(b.meets(run)) << b << " covers the Run button " << run;
             EXPECT_FALSE(b.meets(table)) << b << " covers the table " << table;
-            EXPECT_TRUE(close_window(box, "Escape"));
+            EXPECT_TRUE(dismiss(box));
         }
     }
     // CLEAR NUMS, answered with Cancel (the box's default): NUMS keeps its rows.
@@ -713,8 +710,8 @@ TEST_F(Windows, SchemaEditorsAndClearQuestionBesideWhatAsked)
     EXPECT_TRUE(middle.meets(d)) << a << " not over the DOZ dialog " << d << "; the display window is at "
                                  << root_rect(dpy, display);
     EXPECT_FALSE(a.meets(run)) << a << " covers the Run button " << run;
-    EXPECT_TRUE(close_window(ask, "Escape"));
-    EXPECT_TRUE(close_window(doz, "Escape"));
+    EXPECT_TRUE(dismiss(ask));
+    EXPECT_TRUE(dismiss(doz));
     EXPECT_EQ(end(child), 0) << child.err();
 }
 
@@ -766,7 +763,7 @@ TEST_F(Windows, RunComesBackAfterAStatement)
         EXPECT_TRUE(vxtest::wait_for([&] { return pixels(dpy, run) == idle; }, 20s))
             << "the button is not Run after the statement";
         if (Window d = titled(dpy, "DOZ Query")) {
-            EXPECT_TRUE(close_window(d, "Escape"));
+            EXPECT_TRUE(dismiss(d));
         }
         if (::testing::Test::HasFailure())
             break;

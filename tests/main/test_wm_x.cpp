@@ -56,7 +56,7 @@ protected:
             << "no window manager framed the windows";
         ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child->err();
         if (Window doz = titled(dpy, "DOZ Query")) {
-            ASSERT_TRUE(close_window(doz, "Escape"));
+            ASSERT_TRUE(dismiss(doz));
         }
         const Rect canvas = biggest_inside(dpy, display);
         const std::vector<unsigned long> empty = pixels(dpy, canvas);
@@ -83,7 +83,7 @@ protected:
             }
             ASSERT_NE(box, 0u) << a.key << " opened nothing; " << child->err();
             EXPECT_TRUE(vxtest::wait_for([&] { return framed(box); }, 10s)) << "not framed";
-            ASSERT_TRUE(close_window(box, "Escape")) << child->err();
+            ASSERT_TRUE(dismiss(box)) << child->err();
             // The close is over once the window manager has let the window go.
             vxtest::wait_for([&] { return !framed(box) || !running(); }, 10s);
             ASSERT_TRUE(running()) << "ended by the close; " << child->err();

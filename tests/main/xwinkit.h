@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vxtest.h"
+#include "vxtest_x.h"
 
 #include <gtest/gtest.h>
 
@@ -240,9 +241,7 @@ inline std::vector<unsigned long> pixels(Display *dpy, const Rect &in)
     XImage *im = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
     if (!im)
         return out;
-    for (int y = 0; y < r.h; y++)
-        for (int x = 0; x < r.w; x++)
-            out.push_back(XGetPixel(im, x, y));
+    out = vxtest::image_pixels(im);
     XDestroyImage(im);
     return out;
 }
@@ -438,7 +437,7 @@ inline std::vector<Rect> text_fields(Display *dpy, Window dialog)
 // keyboard focus): a triple click selects the text, the typing replaces it.
 inline void retype(const Rect &field, const std::string &text)
 {
-    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(field.x + 6), std::to_string(field.y + field.h / 2)});
+    vxtest::pointer_to(0, field.x + 6, field.y + field.h / 2);
     vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
     vxtest::run({xdotool, "type", text});
 }
@@ -472,7 +471,7 @@ inline std::string primary(Display *dpy)
 // The text of a text field: a triple click selects it all, PRIMARY reads it.
 inline std::string field_text(Display *dpy, const Rect &field)
 {
-    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(field.x + 6), std::to_string(field.y + field.h / 2)});
+    vxtest::pointer_to(0, field.x + 6, field.y + field.h / 2);
     vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
     return primary(dpy);
 }
@@ -489,7 +488,7 @@ inline std::string field_reading(Display *dpy, const Rect &field, const std::str
 
 inline void click(int x, int y, int button = 1)
 {
-    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    vxtest::pointer_to(0, x, y);
     vxtest::run({xdotool, "click", std::to_string(button)});
 }
 
@@ -530,12 +529,12 @@ inline bool drop_tool(Display *dpy, Window query, Tool tool, int x, int y)
     if (tools.size() != 9)
         return false;
     const Rect &t = tools[tool];
-    vxtest::run({xdotool, "mousemove", "--sync", std::to_string(t.x + t.w / 2), std::to_string(t.y + t.h / 2)});
+    vxtest::pointer_to(0, t.x + t.w / 2, t.y + t.h / 2);
     vxtest::run({xdotool, "mousedown", "1"});
     for (int step = 1; step <= 4; step++) {
         const int sx = t.x + t.w / 2 + (x - t.x - t.w / 2) * step / 4;
         const int sy = t.y + t.h / 2 + (y - t.y - t.h / 2) * step / 4;
-        vxtest::run({xdotool, "mousemove", "--sync", std::to_string(sx), std::to_string(sy)});
+        vxtest::pointer_to(0, sx, sy);
     }
     vxtest::run({xdotool, "mouseup", "1"});
     return true;
@@ -585,17 +584,36 @@ protected:
             bound);
         return found;
     }
+    // Closes `w` by `key` typed into it, else (no key, or the key left it
+    // shown) by the window manager's close.
     bool close_window(Window w, const char *key)
     {
         for (int attempt = 0; attempt < 3 && viewable(dpy, w); attempt++) {
-            vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(w)});
-            vxtest::run({xdotool, "key", key});
-            if (vxtest::wait_for([&] { return !viewable(dpy, w); }, 5s))
-                return true;
+            if (key) {
+                vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(w)});
+                vxtest::run({xdotool, "key", key});
+                if (vxtest::wait_for([&] { return !viewable(dpy, w); }, 5s))
+                    return true;
+            }
             send_delete(dpy, w);
             vxtest::wait_for([&] { return !viewable(dpy, w); }, 5s);
         }
         return !viewable(dpy, w);
+    }
+    // Closes a dialog or box as a user does: Escape, or the window manager's
+    // close for the windows that take no Escape (the DOZ dialog, a command
+    // box with a Close button of its own, and the help window), where the
+    // key would only leave them shown.
+    bool dismiss(Window w)
+    {
+        char *name = nullptr;
+        std::string title;
+        if (XFetchName(dpy, w, &name) && name)
+            title = name;
+        if (name)
+            XFree(name);
+        const bool no_escape = title == "DOZ Query" || title.rfind("Vostrelane Help", 0) == 0;
+        return close_window(w, no_escape ? nullptr : "Escape");
     }
     // A statement typed into the DOZ dialog (opened by its key on the query
     // window) and run with Return.
@@ -612,7 +630,7 @@ protected:
         if (!vxtest::wait_for([&] { return (line = text_line(dpy, doz)) != 0; }, 10s))
             return false;
         vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(doz)});
-        vxtest::run({xdotool, "mousemove", "--sync", "--window", std::to_string(line), "6", "6"});
+        vxtest::pointer_to(line, 6, 6);
         vxtest::run({xdotool, "click", "1"});
         vxtest::run({xdotool, "key", "End"});
         vxtest::run({xdotool, "key", "--repeat", "60", "BackSpace"});

@@ -1,5 +1,6 @@
 #include "vxtest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -214,13 +215,25 @@ std::string process_state(int pid)
 
 bool wait_for(const std::function<bool()> &cond, std::chrono::milliseconds bound)
 {
-    auto end = std::chrono::steady_clock::now() + bound;
+    using clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    const auto end = clock::now() + bound;
+    // The pause between polls grows from 5 to 20 ms, and is never shorter
+    // than the poll itself took: a poll of a window's pixels or of the
+    // server's window tree takes a processor (and the X server's time) from
+    // the program being waited for, which on a busy machine is what slows
+    // it most.
+    clock::duration pause = milliseconds(5);
     for (;;) {
+        const auto start = clock::now();
         if (cond())
             return true;
-        if (std::chrono::steady_clock::now() >= end)
+        const auto now = clock::now();
+        if (now >= end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto spent = now - start;
+        std::this_thread::sleep_for(std::min<clock::duration>({std::max(pause, spent), milliseconds(100), end - now}));
+        pause = std::min<clock::duration>(pause * 2, milliseconds(20));
     }
 }
 

@@ -44,7 +44,11 @@ Child start(const std::vector<std::string> &argv, const Options &opts = {});
 // system call it is in (as /proc gives them; empty where it cannot be read).
 std::string process_state(int pid);
 
-// Polls `cond` every few milliseconds until it holds or the bound passes.
+// The program that drives the test X server as a user would.
+inline const std::string xdotool = "/usr/bin/xdotool";
+
+// Polls `cond` until it holds or the bound passes, every 5 to 20 ms (and
+// never sooner than the last poll took).
 bool wait_for(const std::function<bool()> &cond, std::chrono::milliseconds bound);
 
 // The installed tree the tests run against (VX_INSTALL_DIR).

@@ -6,8 +6,15 @@
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xresource.h>
+#include <X11/Xutil.h>
 
+#include "vxtest.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace vxtest {
 
@@ -76,6 +83,58 @@ inline bool override_translations(Widget w, const std::string &defaults, const c
     }
     XrmDestroyDatabase(db);
     return found;
+}
+
+// Each pixel of an image, row by row, as XGetPixel gives it.  A 32-bit
+// image's rows are read directly: a poll of a window's pixels would spend
+// most of its time in a call a pixel.
+inline std::vector<unsigned long> image_pixels(XImage *im)
+{
+    std::vector<unsigned long> out;
+    out.reserve(static_cast<size_t>(im->width) * static_cast<size_t>(im->height));
+    if (im->format == ZPixmap && im->bits_per_pixel == 32 && im->byte_order == LSBFirst &&
+        std::endian::native == std::endian::little) {
+        const uint32_t mask = im->depth >= 32 ? 0xffffffffu : (1u << im->depth) - 1;
+        for (int y = 0; y < im->height; y++) {
+            const char *row = im->data + static_cast<ptrdiff_t>(y) * im->bytes_per_line;
+            for (int x = 0; x < im->width; x++) {
+                uint32_t p;
+                std::memcpy(&p, row + 4 * x, 4);
+                out.push_back(p & mask);
+            }
+        }
+        return out;
+    }
+    for (int y = 0; y < im->height; y++)
+        for (int x = 0; x < im->width; x++)
+            out.push_back(XGetPixel(im, x, y));
+    return out;
+}
+
+// Moves the pointer to (x, y) of window `w` (of the screen when `w` is 0)
+// with xdotool, which returns once it is there.  Where the pointer is there
+// already xdotool is not run: no motion would come, and it would wait for
+// one until its own limit, about 15 seconds.  (The pointer is looked up on
+// a connection of its own, so that any helper can move it.)
+inline void pointer_to(Window w, int x, int y)
+{
+    static Display *const dpy = XOpenDisplay(nullptr);
+    if (dpy) {
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        if (XQueryPointer(dpy, w ? w : DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask) &&
+            wx == x && wy == y)
+            return;
+    }
+    std::vector<std::string> argv = {xdotool, "mousemove", "--sync"};
+    if (w) {
+        argv.push_back("--window");
+        argv.push_back(std::to_string(w));
+    }
+    argv.push_back(std::to_string(x));
+    argv.push_back(std::to_string(y));
+    run(argv);
 }
 
 }  // namespace vxtest
