@@ -18,6 +18,7 @@
 #include <Xm/SelectioB.h>
 #include <Xm/ToggleBG.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -310,12 +311,22 @@ protected:
         XtVaGetValues(pulldown, XmNchildren, &children, XmNnumChildren, &n, nullptr);
         ASSERT_LT(static_cast<Cardinal>(position), n);
         Widget item = children[position];
-        vxdl::click(XmOptionButtonGadget(option));
-        ASSERT_TRUE(vxdl::wait_viewable(item)) << menu << " " << position;
-        vxdl::click(item);
-        ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_option(option) == position; }))
-            << menu << " " << position << " now " << dlmain_get_option(option) << ": " << vxdl::where(item) << "; "
-            << vxdl::where(pulldown);
+        // Under a window manager on a busy machine the click on the item
+        // has been seen to take the menu down without a choice (the
+        // pulldown shown, the pointer on the item): posted and clicked
+        // again, three times at most.
+        std::string missed;
+        for (int attempt = 0; attempt < 3 && dlmain_get_option(option) != position; attempt++) {
+            vxdl::click(XmOptionButtonGadget(option));
+            ASSERT_TRUE(vxdl::wait_viewable(item)) << menu << " " << position;
+            vxdl::click(item);
+            if (!vxdl::pump_until([&] { return dlmain_get_option(option) == position; }))
+                missed += "; missed: now " + std::to_string(dlmain_get_option(option)) + ": " + vxdl::where(item) +
+                          "; " + vxdl::where(pulldown);
+        }
+        ASSERT_EQ(dlmain_get_option(option), position) << menu << missed;
+        if (!missed.empty())
+            std::fprintf(stderr, "%s %d chosen again%s\n", menu, position, missed.c_str());
         vxdl::pump_idle();
     }
     std::vector<Widget> buttons(const char *menu)
