@@ -147,7 +147,7 @@ void watchdog(XtPointer, XtIntervalId *)
             XtAddCallback(w, XmNdestroyCallback, forget_box, nullptr);
         }
         else if (now - it->since > std::chrono::seconds(15)) {
-            ADD_FAILURE() << "the box \"" << name << "\" was left waiting for an answer";
+            ADD_FAILURE() << "the box \"" << name << "\" was left waiting for an answer: \"" << message(w) << "\"";
             watched.erase(it);
             XtUnmanageChild(w);
         }
