@@ -60,6 +60,18 @@ inline bool viewable(Display *dpy, Window w)
     return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
 }
 
+// A window's title (WM_NAME), empty when it has none.
+inline std::string window_title(Display *dpy, Window w)
+{
+    char *name = nullptr;
+    std::string title;
+    if (XFetchName(dpy, w, &name) && name)
+        title = name;
+    if (name)
+        XFree(name);
+    return title;
+}
+
 // The program's shown top-level windows (by WM_CLASS), with their titles;
 // with `with_help`, the help window its help server shows as well.
 inline void program_windows(Display *dpy, Window w, std::vector<std::pair<Window, std::string>> &out,
@@ -71,15 +83,8 @@ inline void program_windows(Display *dpy, Window w, std::vector<std::pair<Window
                           (with_help && std::string(hint.res_name) == "qelhelp");
         XFree(hint.res_name);
         XFree(hint.res_class);
-        if (ours && viewable(dpy, w)) {
-            char *name = nullptr;
-            std::string title;
-            if (XFetchName(dpy, w, &name) && name)
-                title = name;
-            if (name)
-                XFree(name);
-            out.emplace_back(w, title);
-        }
+        if (ours && viewable(dpy, w))
+            out.emplace_back(w, window_title(dpy, w));
         return;
     }
     Window root, parent, *children = nullptr;
@@ -606,12 +611,7 @@ protected:
     // key would only leave them shown.
     bool dismiss(Window w)
     {
-        char *name = nullptr;
-        std::string title;
-        if (XFetchName(dpy, w, &name) && name)
-            title = name;
-        if (name)
-            XFree(name);
+        const std::string title = window_title(dpy, w);
         const bool no_escape = title == "DOZ Query" || title.rfind("Vostrelane Help", 0) == 0;
         return close_window(w, no_escape ? nullptr : "Escape");
     }
