@@ -376,15 +376,18 @@ TEST_F(Roads, JoinByPicking)
         const std::string lead = message.substr(0, message.find("%s"));
         const char *fonts[] = {"-*-helvetica-medium-r-normal--12-*-*-*-*-*-iso8859-1",
                                "-*-helvetica-bold-r-normal--12-*-*-*-*-*-iso8859-1", "fixed"};
-        const Rect b = root_rect(dpy, box);
-        bool read = false, misread = false;
-        for (const char *font : fonts) {
-            for (const char *table : {"STAFF", "DEPT"})
-                read = read || shows_text(dpy, b, lead + table, font);
-            misread = misread || shows_text(dpy, b, lead + "NUMS", font);
-        }
+        auto says = [&](const std::string &table) {
+            const Rect b = root_rect(dpy, box);
+            for (const char *font : fonts)
+                if (shows_text(dpy, b, lead + table, font))
+                    return true;
+            return false;
+        };
+        // The box is read once its text is drawn: it is found by its title
+        // as soon as it is mapped, before its label has been exposed.
+        const bool read = vxtest::wait_for([&] { return says("STAFF") || says("DEPT"); }, 10s);
         EXPECT_TRUE(read) << "the box does not say: " << message;
-        EXPECT_FALSE(misread);
+        EXPECT_FALSE(says("NUMS"));
     }
     EXPECT_TRUE(close_window(box, "Return"));
     EXPECT_TRUE(viewable(dpy, editor)) << "the editor closed on a refused join";
