@@ -62,8 +62,8 @@ std::string catalogue_text(int set, int number)
 }
 
 // Whether `text`, drawn in the core font `font`, stands in the pixels of
-// `r` (as a label draws it: ink where the glyphs are).
-bool shows_text(Display *dpy, const Rect &r, const std::string &text, const std::string &font)
+// `box` (as a label draws it: ink where the glyphs are).
+bool shows_text(Display *dpy, const Image &box, const std::string &text, const std::string &font)
 {
     XFontStruct *fs = XLoadQueryFont(dpy, font.c_str());
     if (!fs)
@@ -90,7 +90,6 @@ bool shows_text(Display *dpy, const Rect &r, const std::string &text, const std:
     XFreeFont(dpy, fs);
     if (glyph_ink.empty())
         return false;
-    const Image box = grab(dpy, r);
     for (int oy = 0; oy + h <= box.at.h; oy++)
         for (int ox = 0; ox + w <= box.at.w; ox++) {
             bool match = true;
@@ -376,18 +375,23 @@ TEST_F(Roads, JoinByPicking)
         const std::string lead = message.substr(0, message.find("%s"));
         const char *fonts[] = {"-*-helvetica-medium-r-normal--12-*-*-*-*-*-iso8859-1",
                                "-*-helvetica-bold-r-normal--12-*-*-*-*-*-iso8859-1", "fixed"};
-        auto says = [&](const std::string &table) {
-            const Rect b = root_rect(dpy, box);
+        auto says = [&](const Image &picture, const std::string &table) {
             for (const char *font : fonts)
-                if (shows_text(dpy, b, lead + table, font))
+                if (shows_text(dpy, picture, lead + table, font))
                     return true;
             return false;
         };
         // The box is read once its text is drawn: it is found by its title
         // as soon as it is mapped, before its label has been exposed.
-        const bool read = vxtest::wait_for([&] { return says("STAFF") || says("DEPT"); }, 10s);
+        Image picture;
+        const bool read = vxtest::wait_for(
+            [&] {
+                picture = grab(dpy, root_rect(dpy, box));
+                return says(picture, "STAFF") || says(picture, "DEPT");
+            },
+            10s);
         EXPECT_TRUE(read) << "the box does not say: " << message;
-        EXPECT_FALSE(says("NUMS"));
+        EXPECT_FALSE(says(picture, "NUMS"));
     }
     EXPECT_TRUE(close_window(box, "Return"));
     EXPECT_TRUE(viewable(dpy, editor)) << "the editor closed on a refused join";
