@@ -1078,6 +1078,29 @@ void st_unuse(Stmt &s)
 
 // ---- the layer ------------------------------------------------------------------
 
+// A reading statement's view of the open database: one state from its
+// first read to its end.  A listing of the tables with their sizes would
+// otherwise meet a table another connection dropped since the list was
+// read.  Should the state not be had, the statement reads as it goes.
+class OneState {
+  public:
+    explicit OneState(SessionState &st) : db_(state(st).db.get())
+    {
+        if (db_ && !db_->begin_read().ok())
+            db_ = nullptr;
+    }
+    ~OneState()
+    {
+        if (db_)
+            db_->end_read();
+    }
+    OneState(const OneState &) = delete;
+    OneState &operator=(const OneState &) = delete;
+
+  private:
+    ds::Database *db_;
+};
+
 bool run(SessionState &st, Cursor &c, Sink &out, unsigned mode, Status &status)
 {
     BlobSink sink(out, state(st));
@@ -1105,10 +1128,10 @@ bool run(SessionState &st, Cursor &c, Sink &out, unsigned mode, Status &status)
         st_rename_column(s);
     else if (word == "RENAME" && c.accept_word("ITEM"))
         st_rename_item(s);
-    else if (word == "DISPLAY")
-        st_display(s, false);
-    else if (word == "COLLECT")
-        st_display(s, true);
+    else if (word == "DISPLAY" || word == "COLLECT") {
+        OneState reading(st);
+        st_display(s, word == "COLLECT");
+    }
     else if (word == "SELECT")
         st_select(s);
     else if (word == "GROUP")

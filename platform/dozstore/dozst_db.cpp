@@ -773,6 +773,35 @@ Fault Database::begin()
     return {};
 }
 
+Fault Database::begin_read()
+{
+    if (txn_ || reading_ || !sqlite3_get_autocommit(db_))
+        return {};
+    if (Fault f = exec(db_, "BEGIN"); !f.ok())
+        return f;
+    // A deferred transaction takes its state at its first read: take it
+    // now, so that every definition and row the statement reads is of it.
+    if (Fault f = exec(db_, "SELECT count(*) FROM doz_meta"); !f.ok()) {
+        exec(db_, "ROLLBACK");
+        return f;
+    }
+    reading_ = true;
+    return {};
+}
+
+void Database::end_read()
+{
+    if (!reading_)
+        return;
+    reading_ = false;
+    // Anything a reading statement changed on the way (nothing today)
+    // is kept; a commit that cannot finish leaves nothing.
+    if (!sqlite3_get_autocommit(db_) && !exec(db_, "COMMIT").ok()) {
+        exec(db_, "ROLLBACK");
+        cache_->tables.clear();
+    }
+}
+
 Fault Database::commit()
 {
     if (!txn_)

@@ -312,6 +312,12 @@ class Database {
     Fault commit();
     Fault rollback();
     bool in_transaction() const { return txn_; }
+    // A statement that only reads sees one state of the file from its
+    // first read to its end, whatever other connections commit meanwhile
+    // (they are not held up).  Nothing to do inside a transaction, which
+    // holds its own.  end_read() is harmless when nothing was begun.
+    Fault begin_read();
+    void end_read();
 
     // Items.
     Fault create_item(const Item &item);
@@ -415,6 +421,7 @@ class Database {
     int open_fd_ = -1, forced_fd_ = -1;
     std::vector<std::pair<int64_t, int>> uses_;  // relation id, lock file
     bool txn_ = false;
+    bool reading_ = false;  // begin_read() began SQLite's read transaction
     int savepoints_ = 0;
     bool ordered_keys_ = false;  // whole numbers in keys most significant byte first
     // The file is of an older row layout and this connection may not

@@ -645,6 +645,37 @@ TEST_F(Query, ResultTablesGoWithTheirConnection)
     ok("DROP RS1FOLD");
 }
 
+// A statement that reads sees the database as it was when it began: here
+// another connection drops DEPTS while the listing's first rows are sent,
+// and the listing's size of DEPTS is still read (the program's dictionary
+// reads every table's size so while other users drop their tables).
+TEST_F(Query, AListingReadsOneStateWhileAnotherConnectionDropsATable)
+{
+    ok("CLOSE");
+    ok("OPEN DEMO");
+    auto other = session("BRASK", "RS20");
+    ASSERT_EQ(codes("OPEN DEMO", 0, other.get()), "ok");
+    struct DropsOnFirstRow : Recorder {
+        std::function<void()> drop;
+        bool row(const std::vector<Value> &v) override
+        {
+            if (rows.empty())
+                drop();
+            return Recorder::row(v);
+        }
+    } r;
+    std::string dropped;
+    r.drop = [&] { dropped = codes("DROP DEPTS", 0, other.get()); };
+    Status st = run("DISPLAY %RNAME, SYSINFO(%DLOC,%DNAME,'SIZE') FROM %RELATNS", 0, &r);
+    ASSERT_EQ(st.error, 0) << st.database_text << st.filer_text;
+    EXPECT_EQ(dropped, "ok");
+    ASSERT_FALSE(r.rows.empty());
+    EXPECT_EQ(text_of(r.rows.back()[0]), "DEPTS");
+    EXPECT_EQ(text_of(r.rows.back()[1]), "2");
+    // The next statement sees the drop.
+    EXPECT_EQ(rows("DISPLAY %RNAME FROM %RELATNS WHERE %RNAME='DEPTS'"), V{});
+}
+
 }  // namespace
 
 // Rows handed to WRITE and UPDATE CURRENT, as the interpreter's reader of
