@@ -10,10 +10,23 @@
 set -e
 action=$1 state=$2 screen=${3:-1280x1024x24}
 shift $(( $# < 3 ? $# : 3 ))
+# Ends the process a pid file names, if it is still the program named
+# (not another that took its number since), and removes the file.
+end_of() {
+    if [ -f "$1" ]; then
+        pid=$(cat "$1")
+        if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$2" ]; then kill "$pid" 2>/dev/null || true; fi
+    fi
+    rm -f "$1"
+}
 case $action in
 start)
     mkdir -p "$state"
-    rm -f "$state/display" "$state/pid"
+    # A server an earlier start left (ctest --repeat runs each start again
+    # before any stop) ends first: one state file, one server.
+    end_of "$state/wm-pid" twm
+    end_of "$state/pid" Xvfb
+    rm -f "$state/display"
     fifo="$state/displayfd.$$"
     rm -f "$fifo"; mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 "$screen" "$@" -nolisten tcp -ac -noreset 3>"$fifo" \
@@ -29,7 +42,7 @@ start)
     ;;
 wm)
     probe=$screen
-    rm -f "$state/wm-pid"
+    end_of "$state/wm-pid" twm
     # Windows go where their programs ask, else anywhere: no outline for a
     # user to drag out.
     printf '%s\n' RandomPlacement 'UsePPosition "on"' NoGrabServer >"$state/twmrc"
@@ -44,9 +57,8 @@ wm)
     fi
     ;;
 stop)
-    if [ -f "$state/wm-pid" ]; then kill "$(cat "$state/wm-pid")" 2>/dev/null || true; fi
-    rm -f "$state/wm-pid"
-    if [ -f "$state/pid" ]; then kill "$(cat "$state/pid")" 2>/dev/null || true; fi
-    rm -f "$state/pid" "$state/display"
+    end_of "$state/wm-pid" twm
+    end_of "$state/pid" Xvfb
+    rm -f "$state/display"
     ;;
 esac
