@@ -40,6 +40,23 @@ protected:
             XFree(children);
         return parent != 0 && parent != root;
     }
+    // What a failure to open needs to be told apart: where the keys went
+    // (the focus) and each window of the program's shown, framed or not.
+    std::string windows_now()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &focus, &revert);
+        std::string out = "focus " + std::to_string(focus);  // 0 none, 1 the pointer's window
+        if (focus > static_cast<Window>(PointerRoot))
+            out += " \"" + window_title(dpy, focus) + "\"";
+        out += "; windows:";
+        std::vector<std::pair<Window, std::string>> all;
+        program_windows(dpy, DefaultRootWindow(dpy), all, true);
+        for (auto &[w, title] : all)
+            out += " " + std::to_string(w) + " \"" + title + "\"" + (framed(w) ? " framed" : "");
+        return out;
+    }
     bool running()
     {
         if (!ended)
@@ -81,11 +98,12 @@ protected:
                 type_keys(parent, {a.key});
                 box = new_window(known, 8s);
             }
-            ASSERT_NE(box, 0u) << a.key << " opened nothing; " << child->err();
+            ASSERT_NE(box, 0u) << a.key << " opened nothing; " << windows_now() << "; " << child->err();
             EXPECT_TRUE(vxtest::wait_for([&] { return framed(box); }, 10s)) << "not framed";
             ASSERT_TRUE(dismiss(box)) << child->err();
             // The close is over once the window manager has let the window go.
-            vxtest::wait_for([&] { return !framed(box) || !running(); }, 10s);
+            if (!vxtest::wait_for([&] { return !framed(box) || !running(); }, 10s))
+                fprintf(stderr, "round %d: %s still framed after 10 s; %s\n", round, a.what, windows_now().c_str());
             ASSERT_TRUE(running()) << "ended by the close; " << child->err();
         }
     }
