@@ -1,0 +1,1 @@
+// The X driver's drawing (a file the devices table names).

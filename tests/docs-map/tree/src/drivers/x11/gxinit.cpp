@@ -1,0 +1,1 @@
+// The X driver's start (a file the devices table names).
