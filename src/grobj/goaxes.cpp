@@ -536,7 +536,8 @@ void category_labels(const LabelJob &j, GoAxisBlock *own, const DozColDesc *type
     double first = 0;
     scale_GetFirstDiv(&own->scale, &first);
     const double size = scale_GetDivSize(&own->scale);
-    const GoTupleReader reader = reinterpret_cast<GoTupleReader>(goprop_go_property(g, GP_DATAFUNC, 0, 0));
+    const GoTupleReader reader =
+        reinterpret_cast<GoTupleReader>(goprop_go_property(g, GP_DATAFUNC, GO_READER_TRIPLE, 0));
     GoTuple t{};
     t.dataset = j.dataset;
     int index = 0;

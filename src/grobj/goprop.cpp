@@ -814,7 +814,7 @@ void *goprop_go_property(GoGraph *graph, int property, int qualifier, int evalua
         if (p == GP_DATAFUNC) {
             if (f)
                 set_scale_offset(f->xscale, f->xoffset, f->zscale, f->zoffset);
-            return reinterpret_cast<void *>(q == 1 ? &goprop_multiy_reader : &goprop_triple_reader);
+            return reinterpret_cast<void *>(q == GO_READER_MULTIY ? &goprop_multiy_reader : &goprop_triple_reader);
         }
         if (!f)
             return nullptr;
