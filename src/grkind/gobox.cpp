@@ -538,7 +538,7 @@ int gobox_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         if (axis >= 0 && gomy_go_multiy_axis_enabled(graph, axis))
             goaxes_go_draw_y_axis_title(graph, axis);
     }
-    goleg_go_draw_legend(graph, 0);
+    goleg_go_draw_legend(graph, GO_LEGEND_LINES);
     gocolbar_go_draw_colourbar(graph, graph->first, nullptr);
     if (graph->multiy)
         gomy_go_set_multiy_coord(graph, graph->first);

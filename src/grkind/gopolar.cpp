@@ -300,7 +300,7 @@ int gopolar_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     }
     if (!partial)
         frame_after(w);
-    goleg_go_draw_legend(graph, 0);
+    goleg_go_draw_legend(graph, GO_LEGEND_LINES);
     goprop_go_tuple_autoinc(was_autoinc);
     if (w.any_map)
         gocolbar_go_draw_colourbar(graph, graph->first, nullptr);
