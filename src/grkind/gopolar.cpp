@@ -33,7 +33,7 @@ void label_text_modes(GoGraph *g)
     t.font = gk_iprop(g, GP_LABELFONT);
     gomain_go_get_colour(g, &t.colour, GP_LABELCOLOUR, GP_AXISCOLOUR);
     t.scale = gk_dprop(g, GP_LABELSIZE);
-    GSetTextModes(g->canvas, 7, &t);
+    GSetTextModes(g->canvas, GTM_FONT | GTM_COLOUR | GTM_SCALE, &t);
 }
 
 // The labels of one straight axis at its divisions: x below the

@@ -146,7 +146,7 @@ void label_text_modes(GoGraph *g)
     t.font = iprop(g, GP_LABELFONT);
     gomain_go_get_colour(g, &t.colour, GP_LABELCOLOUR, GP_AXISCOLOUR);
     t.scale = dprop(g, GP_LABELSIZE, 0, 1);
-    GSetTextModes(g->canvas, 7, &t);
+    GSetTextModes(g->canvas, GTM_FONT | GTM_COLOUR | GTM_SCALE, &t);
 }
 
 int reduce360(long a)
