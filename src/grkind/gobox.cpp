@@ -256,7 +256,7 @@ void draw_x_box_labels(GoGraph *g, int dataset, const std::vector<GoBoxGroup> &g
     t.font = gk_iprop(g, GP_LABELFONT);
     gomain_go_get_colour(g, &t.colour, GP_LABELCOLOUR, GP_AXISCOLOUR);
     t.scale = gk_dprop(g, GP_LABELSIZE);
-    GSetTextModes(c, 7, &t);
+    GSetTextModes(c, GTM_FONT | GTM_COLOUR | GTM_SCALE, &t);
     int16_t dirs[3] = {0, 0, 0};
     GGetAxisOrientations(c, &dirs[0], &dirs[1], &dirs[2]);
     go_set_label_angle_and_org(g, dirs[0] / 64, 0, -1);
@@ -538,7 +538,7 @@ int gobox_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         if (axis >= 0 && gomy_go_multiy_axis_enabled(graph, axis))
             goaxes_go_draw_y_axis_title(graph, axis);
     }
-    goleg_go_draw_legend(graph, 0);
+    goleg_go_draw_legend(graph, GO_LEGEND_LINES);
     gocolbar_go_draw_colourbar(graph, graph->first, nullptr);
     if (graph->multiy)
         gomy_go_set_multiy_coord(graph, graph->first);

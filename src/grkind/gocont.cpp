@@ -307,7 +307,7 @@ int gocont_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         gk_clip_selector(c, 0);
         if (full)
             goaxes_go_draw_2dz_titles(graph);
-        goleg_go_draw_legend(graph, 4);
+        goleg_go_draw_legend(graph, GO_LEGEND_CONTOURS);
         if (s.any_map)
             gocolbar_go_draw_colourbar(graph, graph->first, nullptr);
     }

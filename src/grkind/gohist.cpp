@@ -406,7 +406,7 @@ int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     gofill_go_forget_colourmap(graph);
     if (!partial)
         goaxes_go_draw_all_titles(graph);
-    goleg_go_draw_legend(graph, 2);
+    goleg_go_draw_legend(graph, GO_LEGEND_HATCHES);
     if (any_map)
         gocolbar_go_draw_colourbar(graph, graph->first, nullptr);
     goprop_go_tuple_autoinc(was_autoinc);

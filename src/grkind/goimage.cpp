@@ -338,7 +338,7 @@ int goimage_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     gk_clip_selector(c, 0);
     if (full)
         goaxes_go_draw_2dz_titles(graph);
-    goleg_go_draw_legend(graph, 0);
+    goleg_go_draw_legend(graph, GO_LEGEND_LINES);
     gocolbar_go_draw_colourbar(graph, graph->first, nullptr);
     gk_clip_selector(c, 0);
     return 0;

@@ -1,12 +1,13 @@
 // The table of graph kinds: one row per kind, in the order of their
-// numbers, with the kind's name, format file, data characters, options
-// mask and its methods; `gokinds_go_initialise_objects` makes each kind's
-// class record from its row.
+// numbers, with the kind's name, format file, data characters, modes,
+// option groups and its methods; `gokinds_go_initialise_objects` makes
+// each kind's class record from its row.
 
 #include "grkind.h"
 
 #include "gopolgeo.h"
 
+#include "dsmgr.h"
 #include "goshell.h"
 #include "vxadata.h"
 #include "vxutil.h"
@@ -28,11 +29,41 @@ using Output = decltype(GoClass::output);
 // over a 2-D grid (Z2D).
 enum Shape : bool { PLAIN = false, Z2D = true };
 
+// Whether a graph of the kind takes several datasets, may be zoomed, and
+// may have several y axes.
+enum Datasets : int32_t { ONE_DATASET = 0, DATASETS = 1 };
+enum Zoom : int32_t { NO_ZOOM = 0, ZOOMS = 1 };
+enum MultiY : int32_t { ONE_Y = 0, MULTI_Y = 1 };
+
+// The data characters a kind takes (dsmgr.h's DS_CH_ bits).
+constexpr int32_t ANY_DATA = 2 * DS_CH_XYZARRAY - 1;  // every character
+constexpr int32_t Y_VALUES = DS_CH_Y | DS_CH_YARRAY;  // y with no numeric x
+constexpr int32_t X_AND_Y = DS_CH_XY | DS_CH_XYARRAY | DS_CH_XYZ | DS_CH_XY_ZOTHER | DS_CH_XYARRAY_Z |
+                            DS_CH_XYARRAY_ZOTHER | DS_CH_XYZARRAY;  // numeric x and y
+constexpr int32_t ARRAYS = DS_CH_YARRAY | DS_CH_XYARRAY | DS_CH_XYARRAY_Z | DS_CH_XYARRAY_ZOTHER | DS_CH_XYZARRAY;
+constexpr int32_t XYZ = DS_CH_XYZ | DS_CH_XYZARRAY;  // numeric x, y and z
+
+// The modes a kind's graph offers (GO_MODE_ bits).
+constexpr int32_t NO_MODES = 0, READOUT = GO_MODE_READOUT, MEASURE = GO_MODE_MEASURE, MARKERS = GO_MODE_MARKERS,
+                  ALL_MODES = READOUT | MEASURE | MARKERS;
+
+// The option groups of the options dialog (GO_OPT_ bits).
+constexpr int32_t NO_OPTIONS = 0;
+
+// The reader of a kind's points.
+constexpr int32_t TRIPLES = GO_READER_TRIPLE, MULTIY_READER = GO_READER_MULTIY;
+
 struct Kind {
     GoKind kind;
     const VxMsg<> *name;
     const char *file;
-    int32_t chars, multi, modes, zoom, multiy, options, qualifier;
+    int32_t chars;
+    Datasets multi;
+    int32_t modes;
+    Zoom zoom;
+    MultiY multiy;
+    int32_t reader;
+    int32_t options;
     Shape shape;
     Draw draw;
     SetData setdata;
@@ -46,52 +77,81 @@ constexpr Output STD_OUT = gostd_std_output_graph;
 constexpr Output OUT_3D = gostd_std_3d_output_graph;
 constexpr Output OUT_2DZ = gostd_std_2dz_output_graph;
 
+// Each row: the kind, its name and format file; its data characters,
+// datasets, modes, zoom, y axes and reader; its option groups; then its
+// shape and methods.
 // clang-format off
 constexpr Kind kinds[GK_KINDS] = {
- {GK_LINE, &GK_NAME_0, "line.graph", 0x7FF, 1, 7, 1, 1, 0x1000000, 0, PLAIN,
-  goline_draw_graph, SCALAR, STD_IN, STD_OUT},
- {GK_SCATTER, &GK_NAME_1, "scat.graph", 0x7FF, 1, 7, 1, 1, 0x1, 0, PLAIN,
-  gopoint_scatter_draw, SCALAR, STD_IN, STD_OUT},
- {GK_IMPULSE, &GK_NAME_2, "imp.graph", 0x7FF, 1, 7, 1, 0, 0x2, 0, PLAIN,
-  gopoint_impulse_draw, SCALAR, STD_IN, STD_OUT},
- {GK_HIGHLOW, &GK_NAME_3, "hilo.graph", 0x7E2, 1, 3, 1, 0, 0, 1, PLAIN,
-  gopoint_highlow_draw, SCALAR, STD_IN, STD_OUT},
- {GK_VECTOR, &GK_NAME_4, "vector.graph", 0x7FF, 1, 7, 1, 0, 0, 0, PLAIN,
-  gopoint_vector_draw, SCALAR, STD_IN, STD_OUT},
- {GK_BAR, &GK_NAME_5, "bar.graph", 0x7FF, 1, 0, 1, 1, 0x200004, 0, PLAIN,
-  gobar_bar_draw, gostd_std_setdata_x_nonscalar_graph, STD_IN, STD_OUT},
- {GK_HBAR, &GK_NAME_6, "hbar.graph", 0x7FF, 0, 0, 0, 0, 0x4, 0, PLAIN,
-  gobar_hbar_draw, gostd_std_setdata_y_nonscalar_graph, STD_IN, STD_OUT},
- {GK_POLAR, &GK_NAME_7, "polar.graph", 0x7F3, 1, 5, 1, 0, 0x1060040, 0, PLAIN,
-  gopolar_draw_graph, gopolar_setdata, gopolar_input_graph, gopolar_output_graph},
- {GK_SURFACE, &GK_NAME_8, "surf.graph", 0x730, 1, 4, 0, 0, 0x1000008, 0, PLAIN,
-  gosurf3d_surface_draw, gosurf3d_setdata_graph, STD_IN, OUT_3D},
- {GK_IMPULSE3D, &GK_NAME_9, "imp3.graph", 0x730, 1, 4, 0, 0, 0x1000000, 0, PLAIN,
-  gosurf3d_impulse_draw, gosurf3d_setdata_graph, STD_IN, OUT_3D},
- {GK_WORM, &GK_NAME_10, "worm.graph", 0x440, 1, 4, 0, 0, 0x1000000, 0, PLAIN,
-  gosurf3d_worm_draw, gosurf3d_setdata_graph, STD_IN, OUT_3D},
- {GK_TREND, &GK_NAME_11, "trend.graph", 0x7E2, 1, 5, 1, 1, 0x1400003, 0, PLAIN,
-  gotrend_draw_graph, gotrend_setdata, gotrend_input_graph, gotrend_output_graph},
- {GK_CONTOUR, &GK_NAME_12, "cont.graph", 0x572, 1, 5, 1, 0, 0x1090490, 0, Z2D,
-  gocont_draw_graph, gocont_setdata_graph, gocont_input_graph, OUT_2DZ},
- {GK_PROBABILITY, &GK_NAME_13, "prob.graph", 0x11, 1, 3, 0, 1, 0x40020, 0, PLAIN,
-  goprob_draw_graph, goprob_setdata, STD_IN, STD_OUT},
- {GK_HISTOGRAM, &GK_NAME_14, "hist.graph", 0x11, 1, 0, 0, 0, 0x800, 0, PLAIN,
-  gohist_draw_graph, gohist_setdata, STD_IN, STD_OUT},
- {GK_SHADED, &GK_NAME_15, "surf3d.graph", 0x770, 1, 0, 0, 0, 0x1012710, 0, PLAIN,
-  goshade_draw_graph, goshade_setdata_graph, STD_IN, STD_OUT},
- {GK_MAP, &GK_NAME_16, "map.graph", 0x772, 1, 5, 1, 0, 0x1010490, 0, Z2D,
-  gomap_draw_graph, gomap_setdata_graph, gomap_input_graph, OUT_2DZ},
- {GK_IMAGE, &GK_NAME_17, "image.graph", 0x10, 1, 1, 0, 0, 0x80, 0, PLAIN,
-  goimage_draw_graph, goimage_setdata_graph, goimage_input_graph, OUT_2DZ},
- {GK_BOX, &GK_NAME_18, "box.graph", 0x6, 1, 0, 0, 1, 0x101000, 0, PLAIN,
-  gobox_draw_graph, gobox_setdata, STD_IN, STD_OUT},
- {GK_WAFER, &GK_NAME_19, "wafer.graph", 0x440, 1, 5, 1, 0, 0x1018410, 0, Z2D,
-  gowafer_draw_graph, gowafer_setdata_graph, gomap_input_graph, OUT_2DZ},
- {GK_TRENDBAR, &GK_NAME_20, "trendbar.graph", 0x7E2, 1, 5, 1, 1, 0x1600004, 0, PLAIN,
-  gotrendbar_draw_graph, gotrendbar_setdata, gotrend_input_graph, gotrend_output_graph},
- {GK_PIE, &GK_NAME_21, "pie.graph", 0x727, 0, 0, 0, 0, 0x800000, 0, PLAIN,
-  gopie_draw_graph, gopie_setdata, gopie_input_graph, gopie_output_graph},
+ {GK_LINE, &GK_NAME_0, "line.graph", ANY_DATA, DATASETS, ALL_MODES, ZOOMS, MULTI_Y, TRIPLES,
+  GO_OPT_MISSING_GAPS,
+  PLAIN, goline_draw_graph, SCALAR, STD_IN, STD_OUT},
+ {GK_SCATTER, &GK_NAME_1, "scat.graph", ANY_DATA, DATASETS, ALL_MODES, ZOOMS, MULTI_Y, TRIPLES,
+  GO_OPT_JOIN,
+  PLAIN, gopoint_scatter_draw, SCALAR, STD_IN, STD_OUT},
+ {GK_IMPULSE, &GK_NAME_2, "imp.graph", ANY_DATA, DATASETS, ALL_MODES, ZOOMS, ONE_Y, TRIPLES,
+  GO_OPT_MARKERS,
+  PLAIN, gopoint_impulse_draw, SCALAR, STD_IN, STD_OUT},
+ {GK_HIGHLOW, &GK_NAME_3, "hilo.graph", X_AND_Y, DATASETS, READOUT | MEASURE, ZOOMS, ONE_Y, MULTIY_READER,
+  NO_OPTIONS,
+  PLAIN, gopoint_highlow_draw, SCALAR, STD_IN, STD_OUT},
+ {GK_VECTOR, &GK_NAME_4, "vector.graph", ANY_DATA, DATASETS, ALL_MODES, ZOOMS, ONE_Y, TRIPLES,
+  NO_OPTIONS,
+  PLAIN, gopoint_vector_draw, SCALAR, STD_IN, STD_OUT},
+ {GK_BAR, &GK_NAME_5, "bar.graph", ANY_DATA, DATASETS, NO_MODES, ZOOMS, MULTI_Y, TRIPLES,
+  GO_OPT_BAR_TYPE | GO_OPT_BAR_WIDTH,
+  PLAIN, gobar_bar_draw, gostd_std_setdata_x_nonscalar_graph, STD_IN, STD_OUT},
+ {GK_HBAR, &GK_NAME_6, "hbar.graph", ANY_DATA, ONE_DATASET, NO_MODES, NO_ZOOM, ONE_Y, TRIPLES,
+  GO_OPT_BAR_WIDTH,
+  PLAIN, gobar_hbar_draw, gostd_std_setdata_y_nonscalar_graph, STD_IN, STD_OUT},
+ {GK_POLAR, &GK_NAME_7, "polar.graph", ANY_DATA & ~(DS_CH_Y_XOTHER | DS_CH_YOTHER_X), DATASETS, READOUT | MARKERS,
+  ZOOMS, ONE_Y, TRIPLES,
+  GO_OPT_MISSING_GAPS | GO_OPT_LINE_SCATTER | GO_OPT_POLAR | GO_OPT_RADIAL,
+  PLAIN, gopolar_draw_graph, gopolar_setdata, gopolar_input_graph, gopolar_output_graph},
+ {GK_SURFACE, &GK_NAME_8, "surf.graph", ARRAYS, DATASETS, MARKERS, NO_ZOOM, ONE_Y, TRIPLES,
+  GO_OPT_MISSING_GAPS | GO_OPT_NET,
+  PLAIN, gosurf3d_surface_draw, gosurf3d_setdata_graph, STD_IN, OUT_3D},
+ {GK_IMPULSE3D, &GK_NAME_9, "imp3.graph", ARRAYS, DATASETS, MARKERS, NO_ZOOM, ONE_Y, TRIPLES,
+  GO_OPT_MISSING_GAPS,
+  PLAIN, gosurf3d_impulse_draw, gosurf3d_setdata_graph, STD_IN, OUT_3D},
+ {GK_WORM, &GK_NAME_10, "worm.graph", XYZ, DATASETS, MARKERS, NO_ZOOM, ONE_Y, TRIPLES,
+  GO_OPT_MISSING_GAPS,
+  PLAIN, gosurf3d_worm_draw, gosurf3d_setdata_graph, STD_IN, OUT_3D},
+ {GK_TREND, &GK_NAME_11, "trend.graph", X_AND_Y, DATASETS, READOUT | MARKERS, ZOOMS, MULTI_Y, TRIPLES,
+  GO_OPT_MISSING_GAPS | GO_OPT_TIME | GO_OPT_MARKERS | GO_OPT_JOIN,
+  PLAIN, gotrend_draw_graph, gotrend_setdata, gotrend_input_graph, gotrend_output_graph},
+ {GK_CONTOUR, &GK_NAME_12, "cont.graph", DS_CH_XY | XYZ | (ARRAYS & ~DS_CH_XYARRAY_ZOTHER), DATASETS,
+  READOUT | MARKERS, ZOOMS, ONE_Y, TRIPLES,
+  GO_OPT_MISSING_GAPS | GO_OPT_THRESHOLD_LINES | GO_OPT_AGGREGATE | GO_OPT_BIN_BY | GO_OPT_MAP_RANGE | GO_OPT_GRID,
+  Z2D, gocont_draw_graph, gocont_setdata_graph, gocont_input_graph, OUT_2DZ},
+ {GK_PROBABILITY, &GK_NAME_13, "prob.graph", Y_VALUES, DATASETS, READOUT | MEASURE, NO_ZOOM, MULTI_Y, TRIPLES,
+  GO_OPT_LINE_SCATTER | GO_OPT_PROBABILITY,
+  PLAIN, goprob_draw_graph, goprob_setdata, STD_IN, STD_OUT},
+ {GK_HISTOGRAM, &GK_NAME_14, "hist.graph", Y_VALUES, DATASETS, NO_MODES, NO_ZOOM, ONE_Y, TRIPLES,
+  GO_OPT_HISTOGRAM,
+  PLAIN, gohist_draw_graph, gohist_setdata, STD_IN, STD_OUT},
+ {GK_SHADED, &GK_NAME_15, "surf3d.graph", ARRAYS | XYZ, DATASETS, NO_MODES, NO_ZOOM, ONE_Y, TRIPLES,
+  GO_OPT_MISSING_GAPS | GO_OPT_AGGREGATE | GO_OPT_SHADE_BY | GO_OPT_BIN_BY | GO_OPT_COLOUR_BY |
+  GO_OPT_SURFACE_GRID | GO_OPT_GRID,
+  PLAIN, goshade_draw_graph, goshade_setdata_graph, STD_IN, STD_OUT},
+ {GK_MAP, &GK_NAME_16, "map.graph", ARRAYS | XYZ | DS_CH_XY, DATASETS, READOUT | MARKERS, ZOOMS, ONE_Y, TRIPLES,
+  GO_OPT_MISSING_GAPS | GO_OPT_AGGREGATE | GO_OPT_BIN_BY | GO_OPT_MAP_RANGE | GO_OPT_GRID,
+  Z2D, gomap_draw_graph, gomap_setdata_graph, gomap_input_graph, OUT_2DZ},
+ {GK_IMAGE, &GK_NAME_17, "image.graph", DS_CH_YARRAY, DATASETS, READOUT, NO_ZOOM, ONE_Y, TRIPLES,
+  GO_OPT_MAP_RANGE,
+  PLAIN, goimage_draw_graph, goimage_setdata_graph, goimage_input_graph, OUT_2DZ},
+ {GK_BOX, &GK_NAME_18, "box.graph", DS_CH_XY | DS_CH_Y_XOTHER, DATASETS, NO_MODES, NO_ZOOM, MULTI_Y, TRIPLES,
+  GO_OPT_THRESHOLD_BY | GO_OPT_BOX,
+  PLAIN, gobox_draw_graph, gobox_setdata, STD_IN, STD_OUT},
+ {GK_WAFER, &GK_NAME_19, "wafer.graph", XYZ, DATASETS, READOUT | MARKERS, ZOOMS, ONE_Y, TRIPLES,
+  GO_OPT_MISSING_GAPS | GO_OPT_AGGREGATE | GO_OPT_WAFER | GO_OPT_BIN_BY | GO_OPT_GRID,
+  Z2D, gowafer_draw_graph, gowafer_setdata_graph, gomap_input_graph, OUT_2DZ},
+ {GK_TRENDBAR, &GK_NAME_20, "trendbar.graph", X_AND_Y, DATASETS, READOUT | MARKERS, ZOOMS, MULTI_Y, TRIPLES,
+  GO_OPT_MISSING_GAPS | GO_OPT_TIME | GO_OPT_BAR_TYPE | GO_OPT_BAR_WIDTH,
+  PLAIN, gotrendbar_draw_graph, gotrendbar_setdata, gotrend_input_graph, gotrend_output_graph},
+ {GK_PIE, &GK_NAME_21, "pie.graph", DS_CH_Y | DS_CH_XY | DS_CH_Y_XOTHER | (ARRAYS & ~DS_CH_YARRAY), ONE_DATASET,
+  NO_MODES, NO_ZOOM, ONE_Y, TRIPLES,
+  GO_OPT_PIE,
+  PLAIN, gopie_draw_graph, gopie_setdata, gopie_input_graph, gopie_output_graph},
 };
 // clang-format on
 
@@ -116,7 +176,7 @@ GoClass *make(const Kind &k)
     c->zoom_allowed = k.zoom;
     c->multiy_capable = k.multiy;
     c->options_mask = k.options;
-    c->datafunc_qualifier = k.qualifier;
+    c->datafunc_qualifier = k.reader;
     c->create = k.shape == Z2D ? gostd_std_create_2dz_graph : gostd_std_create_graph;
     c->destroy = gostd_std_destroy_graph;
     c->setdata = k.setdata;

@@ -169,7 +169,7 @@ int gz_map_draw(GoGraph *graph, int reason, uint64_t *flags, const GzMapKind &ki
     gk_clip_selector(c, 0);
     if (full)
         goaxes_go_draw_2dz_titles(graph);
-    goleg_go_draw_legend(graph, 5);
+    goleg_go_draw_legend(graph, GO_LEGEND_MAP);
     gocolbar_go_draw_colourbar(graph, graph->first, nullptr);
     if (kind.finish)
         kind.finish(s);

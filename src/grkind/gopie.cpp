@@ -380,7 +380,7 @@ int pie_draw(GoGraph *graph, int reason, uint64_t *flags)
     draw_pie_graph(graph, p);
     gk_clip_selector(c, 0);
     goprop_go_tuple_autoinc(was_autoinc);
-    goleg_go_draw_legend(graph, 0);
+    goleg_go_draw_legend(graph, GO_LEGEND_LINES);
     GTextModes t{};
     GSetTextModes(c, GTM_ALIGNMENT, &t);
     if (full)

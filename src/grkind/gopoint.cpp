@@ -316,9 +316,9 @@ int highlow_auto_scale(GoGraph *graph, int axis_mode)
     return std_auto_scale(graph, axis_mode);
 }
 
-constexpr GkKind point_kind(bool extra, int legend, void (*begin)(GkDraw &), bool (*start)(GkDraw &),
-                            bool (*point)(GkDraw &, const GkPoint &), void (*end)(GkDraw &),
-                            GoAutoScaleProc scale = std_auto_scale)
+constexpr GkKind point_kind(bool extra, GoLegendKind legend, void (*begin)(GkDraw &),
+                            bool (*start)(GkDraw &), bool (*point)(GkDraw &, const GkPoint &),
+                            void (*end)(GkDraw &), GoAutoScaleProc scale = std_auto_scale)
 {
     return GkKind{
         .axis_mode = GO_AXES_SCALAR,
@@ -339,11 +339,13 @@ constexpr GkKind point_kind(bool extra, int legend, void (*begin)(GkDraw &), boo
     };
 }
 
-const GkKind scatter_kind = point_kind(true, 1, scatter_begin, scatter_start, scatter_point, scatter_end);
-const GkKind impulse_kind = point_kind(false, 0, nullptr, impulse_start, impulse_point, points_end);
-const GkKind vector_kind = point_kind(false, 0, vector_begin, vector_start, vector_point, vector_end);
+const GkKind scatter_kind =
+    point_kind(true, GO_LEGEND_MARKERS, scatter_begin, scatter_start, scatter_point, scatter_end);
+const GkKind impulse_kind = point_kind(false, GO_LEGEND_LINES, nullptr, impulse_start, impulse_point, points_end);
+const GkKind vector_kind =
+    point_kind(false, GO_LEGEND_LINES, vector_begin, vector_start, vector_point, vector_end);
 const GkKind highlow_kind =
-    point_kind(false, 0, nullptr, highlow_start, highlow_point, points_end, highlow_auto_scale);
+    point_kind(false, GO_LEGEND_LINES, nullptr, highlow_start, highlow_point, points_end, highlow_auto_scale);
 
 }  // namespace
 

@@ -33,7 +33,7 @@ void label_text_modes(GoGraph *g)
     t.font = gk_iprop(g, GP_LABELFONT);
     gomain_go_get_colour(g, &t.colour, GP_LABELCOLOUR, GP_AXISCOLOUR);
     t.scale = gk_dprop(g, GP_LABELSIZE);
-    GSetTextModes(g->canvas, 7, &t);
+    GSetTextModes(g->canvas, GTM_FONT | GTM_COLOUR | GTM_SCALE, &t);
 }
 
 // The labels of one straight axis at its divisions: x below the
@@ -300,7 +300,7 @@ int gopolar_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     }
     if (!partial)
         frame_after(w);
-    goleg_go_draw_legend(graph, 0);
+    goleg_go_draw_legend(graph, GO_LEGEND_LINES);
     goprop_go_tuple_autoinc(was_autoinc);
     if (w.any_map)
         gocolbar_go_draw_colourbar(graph, graph->first, nullptr);

@@ -327,7 +327,7 @@ int goprob_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     gk_clip_selector(c, 0);
     if (!partial)
         goaxes_go_draw_all_titles(graph);
-    goleg_go_draw_legend(graph, 1);
+    goleg_go_draw_legend(graph, GO_LEGEND_MARKERS);
     goprop_go_tuple_autoinc(was_autoinc);
     if (any_map)
         gocolbar_go_draw_colourbar(graph, graph->first, nullptr);

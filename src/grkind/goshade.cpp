@@ -300,7 +300,7 @@ int goshade_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
             gocolbar_go_draw_colourbar(graph, graph->first, s.overlaid ? &s.overlay_y : nullptr);
         gk_clip_selector(c, 0);
         goaxes_go_draw_all_titles(graph);
-        goleg_go_draw_legend(graph, 0);
+        goleg_go_draw_legend(graph, GO_LEGEND_LINES);
     }
     gk_clip_selector(c, 0);
     ggrid_GSetGridModes(c, GGM_LOCK, &kept);

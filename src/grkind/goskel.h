@@ -9,6 +9,7 @@
 #pragma once
 
 #include "gomain.h"
+#include "seams.h"
 
 #include <cstdint>
 
@@ -30,7 +31,7 @@ struct GkKind {
     GoAutoScaleProc auto_scale;
     GoCoordinateProc coordinates;
     bool walks_extra_axes;        // extra y axes as the line kind walks them
-    int legend_kind;
+    GoLegendKind legend_kind;
     int overlay_flag;             // the mode of the overlays' draw
     // All optional.  `prepare` runs before the preamble, `prepared` right
     // after it; `begin` once the frame stands (or at once for a partial

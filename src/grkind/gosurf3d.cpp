@@ -147,7 +147,7 @@ int draw(GoGraph *g, int reason, uint64_t *flags, Figure figure)
     gk_clip_selector(c, 0);
     if (!partial)
         goaxes_go_draw_all_titles(g);
-    goleg_go_draw_legend(g, 0);
+    goleg_go_draw_legend(g, GO_LEGEND_LINES);
     return 0;
 }
 

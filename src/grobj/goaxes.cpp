@@ -146,7 +146,7 @@ void label_text_modes(GoGraph *g)
     t.font = iprop(g, GP_LABELFONT);
     gomain_go_get_colour(g, &t.colour, GP_LABELCOLOUR, GP_AXISCOLOUR);
     t.scale = dprop(g, GP_LABELSIZE, 0, 1);
-    GSetTextModes(g->canvas, 7, &t);
+    GSetTextModes(g->canvas, GTM_FONT | GTM_COLOUR | GTM_SCALE, &t);
 }
 
 int reduce360(long a)
@@ -536,7 +536,8 @@ void category_labels(const LabelJob &j, GoAxisBlock *own, const DozColDesc *type
     double first = 0;
     scale_GetFirstDiv(&own->scale, &first);
     const double size = scale_GetDivSize(&own->scale);
-    const GoTupleReader reader = reinterpret_cast<GoTupleReader>(goprop_go_property(g, GP_DATAFUNC, 0, 0));
+    const GoTupleReader reader =
+        reinterpret_cast<GoTupleReader>(goprop_go_property(g, GP_DATAFUNC, GO_READER_TRIPLE, 0));
     GoTuple t{};
     t.dataset = j.dataset;
     int index = 0;

@@ -48,6 +48,9 @@ struct Entry {
 // the datasets with a text, then the shown overlays with one.
 std::vector<Entry> entries_of(GoGraph *g, int kind)
 {
+    // Contour and map legends take their first dataset, and every
+    // threshold, as drawn as a line.
+    const bool first_as_line = kind == GO_LEGEND_CONTOURS || kind == GO_LEGEND_MAP;
     std::vector<Entry> out;
     if (iprop(g, GP_USETHRESH)) {
         for (int i = 0; i < THRESHOLDS; i++) {
@@ -59,7 +62,7 @@ std::vector<Entry> entries_of(GoGraph *g, int kind)
             if (t.empty())
                 continue;
             out.push_back({std::move(t), iprop(g, GP_THRESH_COLOUR, i), iprop(g, GP_THRESH_LSTYLE, i),
-                           iprop(g, GP_THRESH_MARKER, i), iprop(g, GP_THRESH_HATCH, i), kind == 4 || kind == 5});
+                           iprop(g, GP_THRESH_MARKER, i), iprop(g, GP_THRESH_HATCH, i), first_as_line});
         }
         return out;
     }
@@ -72,7 +75,7 @@ std::vector<Entry> entries_of(GoGraph *g, int kind)
             int asline = iprop(g, GP_ASLINE, q);
             if (g->multiy && gomy_go_multiy_axis_enabled(g, gomy_go_multiy_for_dataset(g, d)))
                 asline = 0;
-            if ((kind == 4 || kind == 5) && d == g->first)
+            if (first_as_line && d == g->first)
                 asline = 1;
             out.push_back({std::move(t), iprop(g, GP_COLOUR, q), iprop(g, GP_LINESTYLE, q),
                            iprop(g, GP_MARKERSTYLE, q), iprop(g, GP_HATCHSTYLE, q), asline});
@@ -117,11 +120,11 @@ enum Symbol { NONE, LINE, MARKER, HATCH };
 Symbol symbol_of(int kind, int asline)
 {
     switch (kind) {
-    case 0: return LINE;
-    case 1:
-    case 4: return asline ? LINE : MARKER;
-    case 2: return asline ? LINE : HATCH;
-    case 5: return asline ? HATCH : MARKER;
+    case GO_LEGEND_LINES: return LINE;
+    case GO_LEGEND_MARKERS:
+    case GO_LEGEND_CONTOURS: return asline ? LINE : MARKER;
+    case GO_LEGEND_HATCHES: return asline ? LINE : HATCH;
+    case GO_LEGEND_MAP: return asline ? HATCH : MARKER;
     default: return NONE;
     }
 }

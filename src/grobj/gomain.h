@@ -84,13 +84,13 @@ using GoCoordinateProc = void (*)(GoGraph *graph);
 struct GoClass {
     int32_t kind;
     const char *format_file;
-    int32_t character_mask;     // data characters the kind accepts
+    int32_t character_mask;     // data characters the kind accepts (dsmgr.h's DS_CH_ bits)
     int32_t multi_dataset;
-    int32_t modes;              // 1 read-out, 2 measuring, 4 data markers
+    int32_t modes;              // GO_MODE_ bits
     int32_t zoom_allowed;
     int32_t multiy_capable;
-    int32_t options_mask;
-    int32_t datafunc_qualifier;
+    int32_t options_mask;       // GO_OPT_ bits
+    int32_t datafunc_qualifier; // GO_READER_TRIPLE or GO_READER_MULTIY
     int (*create)(GoGraph **graph, Widget canvas_window, const int placement[4]);
     void (*destroy)(GoGraph *graph);
     int (*setdata)(GoGraph *graph, int dataset);
@@ -102,6 +102,39 @@ struct GoClass {
                 int operation);
     int (*mutate)(GoGraph *graph, int previous_kind);
     GoCoordinateProc coordinates;
+};
+
+// What a kind's graph offers (GoClass::modes): the read-out of values under
+// the pointer, measuring between two points, and data markers.
+enum : int32_t { GO_MODE_READOUT = 0x1, GO_MODE_MEASURE = 0x2, GO_MODE_MARKERS = 0x4 };
+
+// The groups of options the graph options dialog shows for a kind, one bit
+// each (GoClass::options_mask); a mask of 0 shows that the kind has none.
+enum : int32_t {
+    GO_OPT_JOIN = 0x1,                 // how markers are joined
+    GO_OPT_MARKERS = 0x2,              // markers used
+    GO_OPT_BAR_WIDTH = 0x4,            // the bars' width and labels
+    GO_OPT_NET = 0x8,                  // the surface's kind of net
+    GO_OPT_GRID = 0x10,                // the grid's x and z sizes
+    GO_OPT_PROBABILITY = 0x20,         // the distribution and its axis
+    GO_OPT_RADIAL = 0x40,              // the radial divisions
+    GO_OPT_MAP_RANGE = 0x80,           // the colour map's range
+    GO_OPT_SURFACE_GRID = 0x100,       // the surface's grid and skirt
+    GO_OPT_COLOUR_BY = 0x200,          // what the surface is coloured by
+    GO_OPT_BIN_BY = 0x400,             // how points are binned into the grid
+    GO_OPT_HISTOGRAM = 0x800,          // the bins' size and relative frequency
+    GO_OPT_BOX = 0x1000,               // the boxes, their limits and points
+    GO_OPT_SHADE_BY = 0x2000,          // the shading's method
+    GO_OPT_WAFER = 0x8000,             // the wafer and its dies
+    GO_OPT_AGGREGATE = 0x10000,        // how a cell's values are aggregated
+    GO_OPT_POLAR = 0x20000,            // the centre, output and angles
+    GO_OPT_LINE_SCATTER = 0x40000,     // lines, points or both drawn
+    GO_OPT_THRESHOLD_LINES = 0x80000,  // lines at the thresholds
+    GO_OPT_THRESHOLD_BY = 0x100000,    // the statistic the thresholds test
+    GO_OPT_BAR_TYPE = 0x200000,        // the bars' type and centring
+    GO_OPT_TIME = 0x400000,            // the time units
+    GO_OPT_PIE = 0x800000,             // the slices' pull, colours, style and labels
+    GO_OPT_MISSING_GAPS = 0x1000000,   // gaps at missing data
 };
 
 inline constexpr int GO_CLASSES = 30;

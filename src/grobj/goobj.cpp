@@ -42,17 +42,17 @@ gobj::ObjectMgr *objects_of(GoGraph *graph)
 bool title_object(int property, int qualifier, int *id, int *object_property)
 {
     switch (property) {
-    case GP_XTITLE: *id = 10; *object_property = GP_ANNOTBODY; return true;
-    case GP_XTITLEX: *id = 10; *object_property = GP_HOFFSET; return true;
-    case GP_XTITLEY: *id = 10; *object_property = GP_VOFFSET; return true;
-    case GP_YTITLE: *id = 11; *object_property = GP_ANNOTBODY; return true;
-    case GP_YANGLE: *id = 11; *object_property = GP_ANNOTANGLE; return true;
-    case GP_YTITLEX: *id = 11; *object_property = GP_HOFFSET; return true;
-    case GP_YTITLEY: *id = 11; *object_property = GP_VOFFSET; return true;
-    case GP_ZTITLE: *id = 12; *object_property = GP_ANNOTBODY; return true;
-    case GP_ZANGLE: *id = 12; *object_property = GP_ANNOTANGLE; return true;
-    case GP_ZTITLEX: *id = 12; *object_property = GP_HOFFSET; return true;
-    case GP_ZTITLEY: *id = 12; *object_property = GP_VOFFSET; return true;
+    case GP_XTITLE: *id = OBJ_XAXIS_TITLE; *object_property = GP_ANNOTBODY; return true;
+    case GP_XTITLEX: *id = OBJ_XAXIS_TITLE; *object_property = GP_HOFFSET; return true;
+    case GP_XTITLEY: *id = OBJ_XAXIS_TITLE; *object_property = GP_VOFFSET; return true;
+    case GP_YTITLE: *id = OBJ_YAXIS_TITLE; *object_property = GP_ANNOTBODY; return true;
+    case GP_YANGLE: *id = OBJ_YAXIS_TITLE; *object_property = GP_ANNOTANGLE; return true;
+    case GP_YTITLEX: *id = OBJ_YAXIS_TITLE; *object_property = GP_HOFFSET; return true;
+    case GP_YTITLEY: *id = OBJ_YAXIS_TITLE; *object_property = GP_VOFFSET; return true;
+    case GP_ZTITLE: *id = OBJ_ZAXIS_TITLE; *object_property = GP_ANNOTBODY; return true;
+    case GP_ZANGLE: *id = OBJ_ZAXIS_TITLE; *object_property = GP_ANNOTANGLE; return true;
+    case GP_ZTITLEX: *id = OBJ_ZAXIS_TITLE; *object_property = GP_HOFFSET; return true;
+    case GP_ZTITLEY: *id = OBJ_ZAXIS_TITLE; *object_property = GP_VOFFSET; return true;
     default: break;
     }
     if (property == GP_TITLE || property == GP_TITLEX || property == GP_TITLEY) {
@@ -65,7 +65,7 @@ bool title_object(int property, int qualifier, int *id, int *object_property)
     if (property >= GP_SYTITLE && property <= GP_SYTITLEY) {
         if (qualifier < 0)
             return false;
-        *id = qualifier % GO_SECY + 13;
+        *id = qualifier % GO_SECY + OBJ_SECY_TITLE;
         static const int map[4] = {GP_ANNOTBODY, GP_ANNOTANGLE, GP_HOFFSET, GP_VOFFSET};
         *object_property = map[property - GP_SYTITLE];
         return true;
@@ -282,10 +282,10 @@ bool shown(GoGraph *graph, int id, int plan)
     if (id >= OBJ_PREDEFINED)
         return true;
     if (three_d)
-        return id < 13;
+        return id <= OBJ_ZAXIS_TITLE;
     if (plan)
-        return id < 13 && id != 11;
-    return id < 12;
+        return id <= OBJ_ZAXIS_TITLE && id != OBJ_YAXIS_TITLE;
+    return id <= OBJ_YAXIS_TITLE;
 }
 
 void draw_some(GoGraph *graph, const ObjClassRec *cls, bool (*keep)(GoGraph *, int, int), int plan)
@@ -307,7 +307,7 @@ void gobj_go_draw_my_objects(GoGraph *graph, int axis)
 {
     if (!graph || !graph->canvas || axis < 0 || axis >= GO_SECY)
         return;
-    if (Drawn *d = drawn(objects_of(graph)->find(graph, axis + 13)))
+    if (Drawn *d = drawn(objects_of(graph)->find(graph, OBJ_SECY_TITLE + axis)))
         gobjdrw_draw_object(d, graph);
 }
 

@@ -13,6 +13,11 @@ namespace gobj {
 struct ObjClassRec;
 }
 
+// The ids of the axis titles among the predefined texts (format files
+// store them as the objects' qualifiers): the x, y and z axes' titles, then
+// one for each extra y axis from OBJ_SECY_TITLE to the last predefined text.
+inline constexpr int OBJ_XAXIS_TITLE = 10, OBJ_YAXIS_TITLE = 11, OBJ_ZAXIS_TITLE = 12, OBJ_SECY_TITLE = 13;
+
 // The value of an object property or title property; 1 when the property
 // was found (its value may still be none: an arrow's tip not given).
 int gobj_go_get_obj_property(GoGraph *graph, int property, int qualifier, int evaluate, void **value);

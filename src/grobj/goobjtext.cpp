@@ -4,6 +4,7 @@
 
 #include "gomain.h"
 #include "goaxes.h"
+#include "goobj.h"
 #include "goprop.h"
 #include "goshell.h"
 #include "gotext.h"
@@ -31,16 +32,16 @@ Defaults defaults_of(int id)
     static const double title_heights[5] = {9000, 8500, 8000, 7500, 7000};
     if (id < 5)
         return {7, OBJ_FRAME_CANVAS, 0, 3, 0, 3, 5000, title_heights[id], -1, -1, -1, 0};
-    if (id < 10)
+    if (id < OBJ_XAXIS_TITLE)
         return {7, OBJ_FRAME_CANVAS, 0, 3, 0, 3, 0, 0, -3, -1, -1, 0};
-    if (id == 10)
+    if (id == OBJ_XAXIS_TITLE)
         return {7, OBJ_FRAME_XAXIS, 0, 3, 1, 3, 5000, 9000, -2, -2, -2, 0};
-    if (id == 11)
+    if (id == OBJ_YAXIS_TITLE)
         return {3, OBJ_FRAME_YAXIS, 0, 3, 1, 3, 9000, 5000, -2, -2, -2, 0};
-    if (id == 12)
+    if (id == OBJ_ZAXIS_TITLE)
         return {7, OBJ_FRAME_ZAXIS, 0, 3, 1, 3, 5000, 9000, -2, -2, -2, 0};
-    if (id < OBJ_PREDEFINED)  // the extra y axes' titles: axis id - 13 is frame id - 4
-        return {3, id - 4, 0, 3, 1, 3, 9000, 5000, -2, -2, -2, 0};
+    if (id < OBJ_PREDEFINED)  // the extra y axes' titles, each on its axis's frame
+        return {3, id - OBJ_SECY_TITLE + OBJ_FRAME_SECY, 0, 3, 1, 3, 9000, 5000, -2, -2, -2, 0};
     return {1, OBJ_FRAME_AREA, 0, 3, 1, 3, 50, 90, -1, -1, -1, 0};
 }
 
@@ -307,7 +308,8 @@ int Text::keep_clear_of_labels(GoGraph *graph)
 {
     GCanvasRecord *c = graph->canvas;
     double b[4];
-    const bool axis_title = frame >= OBJ_FRAME_XAXIS && frame <= OBJ_FRAME_LAST && id >= 10 && id < OBJ_PREDEFINED;
+    const bool axis_title =
+        frame >= OBJ_FRAME_XAXIS && frame <= OBJ_FRAME_LAST && id >= OBJ_XAXIS_TITLE && id < OBJ_PREDEFINED;
     const Defaults d = defaults_of(id);
     const int own_angle = angle;
     if (axis_title && hoffset == d.hoffset && voffset == d.voffset) {

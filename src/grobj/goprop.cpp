@@ -814,7 +814,7 @@ void *goprop_go_property(GoGraph *graph, int property, int qualifier, int evalua
         if (p == GP_DATAFUNC) {
             if (f)
                 set_scale_offset(f->xscale, f->xoffset, f->zscale, f->zoffset);
-            return reinterpret_cast<void *>(q == 1 ? &goprop_multiy_reader : &goprop_triple_reader);
+            return reinterpret_cast<void *>(q == GO_READER_MULTIY ? &goprop_multiy_reader : &goprop_triple_reader);
         }
         if (!f)
             return nullptr;
@@ -902,7 +902,7 @@ void goprop_go_set_property(GoGraph *graph, int property, int qualifier, const v
             // A y title across its axis hangs from its middle, one along it
             // from its foot.
             const int origin = *static_cast<const int *>(value) == 1 ? 3 : 1;
-            const int id = p == GP_YANGLE ? 11 : 13 + qualifier % GO_SECY;
+            const int id = p == GP_YANGLE ? OBJ_YAXIS_TITLE : OBJ_SECY_TITLE + qualifier % GO_SECY;
             gobj_go_set_obj_property(graph, GP_ORIGIN, id, &origin);
         }
         return;

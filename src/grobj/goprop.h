@@ -500,6 +500,9 @@ int goprop_null_tuple(const GoTuple *t);
 // The readers themselves (property `datafunc` hands them out).
 GoTuple *goprop_triple_reader(GoTuple *t);
 GoTuple *goprop_multiy_reader(GoTuple *t);
+// The qualifier of property `datafunc`: the triple reader, or the multi-y
+// one (x taken from the column the triple reader takes z from).
+enum { GO_READER_TRIPLE = 0, GO_READER_MULTIY = 1 };
 
 // Where a point was read: what goprop_go_next_point and the readers leave
 // in a tuple.

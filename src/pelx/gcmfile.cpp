@@ -29,7 +29,7 @@ void line_error(long line)
     gerror_GRegisterError(3, 15, 0, vx_msgf(gerror_GCatalogue(), PELX_PARAM_LINENO, static_cast<int>(line)).c_str());
 }
 
-int component(uint16_t c) { return static_cast<int>(c / 65356.0 * 255); }
+int component(uint16_t c) { return static_cast<int>(c / GCOLOUR_FULL_SCALE * 255); }
 
 // A decimal 0..255, or -1.
 long byte_value(const GParseNode *k)

@@ -18,9 +18,6 @@ void free_colour(GColour *) {}
 
 GHashTable *database = nullptr;
 
-// 16-bit components relative to the full scale the conversions use.
-constexpr double FULL = 65356.0;
-
 uint16_t to16(double v)
 {
     double r = std::trunc(v);
@@ -167,7 +164,7 @@ long gcolour_GGetClosestMatch(const GColour *colour, const GColour *colours, lon
 
 void GRGBtoHSV(const uint16_t in[3], uint16_t out[3])
 {
-    double r = in[0] / FULL, g = in[1] / FULL, b = in[2] / FULL;
+    double r = in[0] / GCOLOUR_FULL_SCALE, g = in[1] / GCOLOUR_FULL_SCALE, b = in[2] / GCOLOUR_FULL_SCALE;
     double max = std::fmax(r, std::fmax(g, b)), min = std::fmin(r, std::fmin(g, b));
     double s = max == 0 ? 0 : (max - min) / max;
     double h = s == 0 ? 0 : hue_of(r, g, b, max, min);
@@ -197,14 +194,14 @@ void GHSVtoRGB(const uint16_t in[3], uint16_t out[3])
         default: r = v, g = p, b = q; break;
         }
     }
-    out[0] = to16(r * FULL);
-    out[1] = to16(g * FULL);
-    out[2] = to16(b * FULL);
+    out[0] = to16(r * GCOLOUR_FULL_SCALE);
+    out[1] = to16(g * GCOLOUR_FULL_SCALE);
+    out[2] = to16(b * GCOLOUR_FULL_SCALE);
 }
 
 void GRGBtoHLS(const uint16_t in[3], uint16_t out[3])
 {
-    double r = in[0] / FULL, g = in[1] / FULL, b = in[2] / FULL;
+    double r = in[0] / GCOLOUR_FULL_SCALE, g = in[1] / GCOLOUR_FULL_SCALE, b = in[2] / GCOLOUR_FULL_SCALE;
     double max = std::fmax(r, std::fmax(g, b)), min = std::fmin(r, std::fmin(g, b));
     double l = (max + min) / 2, s = 0, h = 0;
     if (max != min) {
@@ -230,9 +227,9 @@ void GHLStoRGB(const uint16_t in[3], uint16_t out[3])
         g = hls_value(m1, m2, h);
         b = hls_value(m1, m2, h - 120);
     }
-    out[0] = to16(r * FULL);
-    out[1] = to16(g * FULL);
-    out[2] = to16(b * FULL);
+    out[0] = to16(r * GCOLOUR_FULL_SCALE);
+    out[1] = to16(g * GCOLOUR_FULL_SCALE);
+    out[2] = to16(b * GCOLOUR_FULL_SCALE);
 }
 
 int gcolour_GColourConvert(GColour *colour, int direction)

@@ -668,7 +668,7 @@ int gcolval_GGetPixelValues(GDeviceRecord *device, long values[256], GList *colo
     bool x = !rgb && device && x_cells(device);
     GColour *third = n > 2 ? gcolour_GGetColour(colours, 2) : nullptr;
     bool by_index = !rgb && !x && third && strcmp(third->name, "black") == 0;
-    auto byte = [](uint16_t c) { return static_cast<long>(static_cast<unsigned char>(static_cast<int>(c / 65356.0 * 255))); };
+    auto byte = [](uint16_t c) { return static_cast<long>(static_cast<unsigned char>(static_cast<int>(c / GCOLOUR_FULL_SCALE * 255))); };
     for (long i = 0; i < n; i++) {
         GColour *c = gcolour_GGetColour(colours, i);
         if (x)

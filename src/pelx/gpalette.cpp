@@ -25,8 +25,6 @@ struct Palette {
 };
 Palette palette;
 
-constexpr double FULL = 65356.0;
-
 GList *colours()
 {
     GColourMap *m = gstyle_GGetColourMap(nullptr, 0);
@@ -51,10 +49,10 @@ bool check(bool ok)
 // still stores 65356.
 uint16_t to16(long v)
 {
-    const long full = static_cast<long>(FULL);
+    const long full = static_cast<long>(GCOLOUR_FULL_SCALE);
     return static_cast<uint16_t>((std::clamp(v, 0L, 255L) * full + 254) / 255);
 }
-long to8(uint16_t v) { return std::min(255L, static_cast<long>(v / FULL * 255.0)); }
+long to8(uint16_t v) { return std::min(255L, static_cast<long>(v / GCOLOUR_FULL_SCALE * 255.0)); }
 
 void push(GCanvasRecord *c, long first, long count) { GSetColourMapColours(c->device, first, count); }
 

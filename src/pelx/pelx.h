@@ -122,6 +122,12 @@ struct GColour {
     int64_t pixel;
 };
 
+// The full scale of a 16-bit colour component where it meets an 8-bit value
+// or the HSV and HLS conversions: 65356, not 65535.  Stored colour-map
+// files, the palette's values and the pixel values written to PostScript
+// and image files depend on it: it stays as it is.
+inline constexpr double GCOLOUR_FULL_SCALE = 65356.0;
+
 int gcolour_GCreateDefColourTable();
 GList *gcolour_GCreateDevColourTable();
 int gcolour_GCopyDefaultColourTable(GList *table);

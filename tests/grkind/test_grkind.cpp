@@ -506,9 +506,11 @@ TEST_F(Kinds, LegendSymbols)
         int kind, asline;
         int lines, boxes, marker_segments;
     } cases[] = {
-        // Kinds 4 and 5 show their first dataset as a line.
-        {0, 0, 2, 0, 0}, {0, 1, 2, 0, 0}, {1, 0, 0, 0, 1}, {1, 1, 2, 0, 0}, {2, 0, 0, 2, 0},
-        {2, 1, 2, 0, 0}, {4, 0, 1, 0, 1}, {5, 0, 0, 1, 1}, {5, 1, 0, 2, 0}, {6, 0, 0, 0, 0},
+        // Contour and map legends show their first dataset as a line.
+        {GO_LEGEND_LINES, 0, 2, 0, 0},    {GO_LEGEND_LINES, 1, 2, 0, 0},   {GO_LEGEND_MARKERS, 0, 0, 0, 1},
+        {GO_LEGEND_MARKERS, 1, 2, 0, 0},  {GO_LEGEND_HATCHES, 0, 0, 2, 0}, {GO_LEGEND_HATCHES, 1, 2, 0, 0},
+        {GO_LEGEND_CONTOURS, 0, 1, 0, 1}, {GO_LEGEND_MAP, 0, 0, 1, 1},     {GO_LEGEND_MAP, 1, 0, 2, 0},
+        {GO_LEGEND_TEXTS, 0, 0, 0, 0},    {6, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("legend kind " + std::to_string(c.kind) + " as-line " + std::to_string(c.asline));

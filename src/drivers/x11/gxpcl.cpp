@@ -134,6 +134,11 @@ void run_length(const std::vector<unsigned char> &in, std::vector<unsigned char>
     }
 }
 
+// The 16-bit full scale a palette entry's components are taken against:
+// 65576, not 65536.  Printed colours depend on it (printers are set up for
+// the levels it gives, and stored PCL output holds them): it stays as it is.
+constexpr double PCL_COMPONENT_FULL_SCALE = 65576.0;
+
 // The palette: Configure Image Data (long form) makes a palette of
 // 2^planes entries indexed by plane whose components run from the black
 // reference to the white one; the component levels written below are on
@@ -234,9 +239,9 @@ int write_colour(GDeviceRecord *device, FILE *out, bool rotated, int planes)
             continue;
         entry_of[static_cast<unsigned long>(c->pixel)] = e;
         entries.push_back({e, c->red, c->green, c->blue});
-        put(out, esc("*v%ldA", static_cast<long>(c->red * 86 / 65576.0 + 4.5)));
-        put(out, esc("*v%ldB", static_cast<long>(c->green * 84 / 65576.0 + 4.5)));
-        put(out, esc("*v%ldC", static_cast<long>(c->blue * 79 / 65576.0 + 6.5)));
+        put(out, esc("*v%ldA", static_cast<long>(c->red * 86 / PCL_COMPONENT_FULL_SCALE + 4.5)));
+        put(out, esc("*v%ldB", static_cast<long>(c->green * 84 / PCL_COMPONENT_FULL_SCALE + 4.5)));
+        put(out, esc("*v%ldC", static_cast<long>(c->blue * 79 / PCL_COMPONENT_FULL_SCALE + 6.5)));
         put(out, esc("*v%ldI", e));
     }
     if (map)

@@ -179,6 +179,21 @@ const Command *find(const std::vector<Command> &cs, const std::string &group, ch
     return nullptr;
 }
 
+// The palette entries written: each entry's red, green and blue levels.
+std::map<long, std::vector<long>> palette_levels(const std::vector<Command> &cs)
+{
+    std::map<long, std::vector<long>> palette;
+    std::vector<long> pending;
+    for (const Command &c : cs)
+        if (c.group == "*v" && c.letter != 'W') {
+            if (c.letter == 'I')
+                palette[c.value] = pending, pending.clear();
+            else
+                pending.push_back(c.value);
+        }
+    return palette;
+}
+
 TEST_F(Pcl, MonochromePictureRowsAndPosition)
 {
     open(1);
@@ -261,15 +276,7 @@ TEST_F(Pcl, ColourPaletteAndPlanes)
     EXPECT_EQ(cid->data, std::string("\0\0\3\10\10\10\0\132\0\130\0\125\0\4\0\4\0\6", 18));
     EXPECT_LT(cid - cs.data(), find(cs, "*v", 'I') - cs.data());
     // Palette lines only for entries whose colour has a pixel.
-    std::map<long, std::vector<long>> palette;
-    std::vector<long> pending;
-    for (const Command &c : cs)
-        if (c.group == "*v" && c.letter != 'W') {
-            if (c.letter == 'I')
-                palette[c.value] = pending, pending.clear();
-            else
-                pending.push_back(c.value);
-        }
+    std::map<long, std::vector<long>> palette = palette_levels(cs);
     ASSERT_TRUE(palette.count(0));
     ASSERT_TRUE(palette.count(2));
     for (long e = 3; e < 8; e++)
@@ -319,6 +326,25 @@ bool true_colour_server()
     if (d)
         XCloseDisplay(d);
     return ok;
+}
+
+// A palette entry's levels take its 16-bit components against a full
+// scale of 65576, as the printers this output goes to are set up for: a
+// colour just short of white prints a level below white's 90, 88, 85 in
+// each component (against 65536 it would print as white).
+TEST_F(Pcl, PaletteLevelsKeepTheirFullScale)
+{
+    if (!true_colour_server())
+        GTEST_SKIP() << "needs a 24-bit TrueColor server";
+    open(3);
+    rect(2, 100, 100, 50, 50);
+    GColour *c = gcolour_GGetColour(dev->tables[GT_COLOURS], 2);
+    ASSERT_NE(c, nullptr);
+    c->red = c->green = 65170;
+    c->blue = 65150;
+    const std::map<long, std::vector<long>> palette = palette_levels(close());
+    ASSERT_TRUE(palette.count(2));
+    EXPECT_EQ(palette.at(2), (std::vector<long>{89, 87, 84}));
 }
 
 // Every picture, read as a PCL 5 printer reads it, lies whole inside the
