@@ -34,53 +34,53 @@ pictures=(
     # arrowed text, replayed from a procedure by the installed program; and
     # the expression editor with its function picker over the query
     # window's canvas.
-    "display_demo table.png"
-    "display_graph_x graph.png"
-    "grobj_texts_demo annotations.png"
-    "grobj_picture_demo overlays.png"
+    "display_demo_inst_x table.png"
+    "display_graph_inst_x graph.png"
+    "grobj_texts_demo_inst_x annotations.png"
+    "grobj_picture_demo_inst overlays.png"
     "grobj_pixmaps_x styles.png"
-    "objdialogs_road_x expression-editor.png"
-    "objdialogs_tabroad_x table-editor.png"
-    "objdialogs_schemaroad_x privilege-editor.png"
-    "objdialogs_statroad_x statistic-editor.png"
-    "menu_format_x graph-format.png"
-    "display_print_x printed.png"
-    "display_zoom_x zoomed.png"
+    "objdialogs_road_inst_x expression-editor.png"
+    "objdialogs_tabroad_inst_x table-editor.png"
+    "objdialogs_schemaroad_inst_x privilege-editor.png"
+    "objdialogs_statroad_inst_x statistic-editor.png"
+    "menu_format_inst_x graph-format.png"
+    "display_print_inst_x printed.png"
+    "display_zoom_inst_x zoomed.png"
     # The transfer dialog with its status line after an unload.
-    "objdialogs_xferroad_x transfer.png"
+    "objdialogs_xferroad_inst_x transfer.png"
     # Both data-point markers on a year's revenue.
-    "display_marks_x markers.png"
+    "display_marks_inst_x markers.png"
     # A display-server client's two graphs in the -tsledit window.
-    "dserver_doz_x dserver.png"
+    "dserver_doz_inst_x dserver.png"
     # The chart kinds' gallery, one picture a kind.
-    "display_kinds_x kinds/*.png"
+    "display_kinds_inst_x kinds/*.png"
     # The graph formatting dialogs.
-    "fmtdialogs_road_x dialogs/format.png"
+    "fmtdialogs_road_inst_x dialogs/format.png"
     # The overlay, legend and thresholds dialogs.
-    "fmtdialogs_bands_road_x dialogs/overlays.png dialogs/legend.png dialogs/legend-text.png dialogs/thresholds.png"
+    "fmtdialogs_bands_road_inst_x dialogs/overlays.png dialogs/legend.png dialogs/legend-text.png dialogs/thresholds.png"
     # The print settings dialog over the display window.
-    "menu_setio_road_x print-settings.png"
+    "menu_setio_road_inst_x print-settings.png"
     # The fonts, miscellaneous and layout dialogs.
-    "fmtdialogs_fontlayroad_x dialogs/fonts.png dialogs/misc.png dialogs/layout.png"
+    "fmtdialogs_fontlayroad_inst_x dialogs/fonts.png dialogs/misc.png dialogs/layout.png"
     # The graph options dialog.
-    "fmtdialogs_options_road_x dialogs/options.png"
+    "fmtdialogs_options_road_inst_x dialogs/options.png"
     # The annotation dialog with its text style dialog.
-    "fmtdialogs_annot_x dialogs/annotation.png"
+    "fmtdialogs_annot_inst_x dialogs/annotation.png"
     # The arrows dialog beside a graph with two arrows.
-    "fmtdialogs_arrow_x dialogs/arrows.png"
+    "fmtdialogs_arrow_inst_x dialogs/arrows.png"
     # The axes and titles dialogs.
-    "fmtdialogs_axistitle_road_x dialogs/axes.png dialogs/titles.png"
+    "fmtdialogs_axistitle_road_inst_x dialogs/axes.png dialogs/titles.png"
     # The marker values dialog over a graph with both markers.
-    "fmtdialogs_mkval_demo_x dialogs/markers.png"
+    "fmtdialogs_mkval_demo_inst_x dialogs/markers.png"
     # The zoom and pan dialog beside a graph zoomed to typed limits.
-    "fmtdialogs_zoom_x dialogs/zoom.png"
+    "fmtdialogs_zoom_inst_x dialogs/zoom.png"
     # The multiple y axes and colour bar dialogs.
     "fmtdialogs_multiy_x dialogs/multiy.png dialogs/cbar.png"
     # The colour-map editor with a run selected.
     "fmtdialogs_cme_x dialogs/cme.png"
     # The row editor on SPECTRA with the array viewer; a badge's photo
     # in its class's viewer beside the row editor.
-    "objdialogs_rowroad_x row-editor.png blob-viewer.png"
+    "objdialogs_rowroad_inst_x row-editor.png blob-viewer.png"
 )
 # The tests in one run (the optimised test build), then what they wrote.
 tests=()

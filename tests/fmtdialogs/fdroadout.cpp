@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 
 namespace fdroad::outside {
 
-const std::string xdotool = "/usr/bin/xdotool";
 std::string launcher() { return vxtest::install_dir() + "/bin/vostrelane"; }
 std::string id(Window w) { return std::to_string(w); }
 

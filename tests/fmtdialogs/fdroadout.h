@@ -18,7 +18,7 @@
 
 namespace fdroad::outside {
 
-extern const std::string xdotool;
+using vxtest::xdotool;
 // The installed launcher.
 std::string launcher();
 // A window as xdotool names it.

@@ -490,33 +490,7 @@ TEST_F(Running, AnInterpreterThatDiesLaterIsSaidOnce)
     EXPECT_EQ(r.err, line);
 }
 
-// The message queue the interpreter `server` serves (its first argument)
-// and the shared segments `program` created.
-int queue_of(int server)
-{
-    std::ifstream cmd("/proc/" + std::to_string(server) + "/cmdline");
-    std::string arg0, arg1;
-    std::getline(cmd, arg0, '\0');
-    std::getline(cmd, arg1, '\0');
-    return arg1.empty() ? -1 : std::stoi(arg1);
-}
-std::vector<int> segments_of(int program)
-{
-    std::vector<int> found;
-    std::ifstream list("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(list, line);  // the heading
-    while (std::getline(list, line)) {
-        std::istringstream f(line);
-        long key = 0;
-        int shmid = -1, perms = 0, cpid = 0;
-        unsigned long size = 0;
-        f >> key >> shmid >> perms >> size >> cpid;
-        if (f && cpid == program)
-            found.push_back(shmid);
-    }
-    return found;
-}
+// Whether the message queue `msqid` is there.
 bool queue_exists(int msqid)
 {
     struct msqid_ds ds;
@@ -536,8 +510,8 @@ TEST_F(Running, SigtermAndSigkillLeaveNoQueueNorSegment)
         std::vector<int> servers;
         ASSERT_TRUE(vxtest::wait_for([&] { return (servers = interpreters_of(child.pid)).size() == 1; }, 120s))
             << child.err();
-        int msqid = queue_of(servers[0]);
-        std::vector<int> segments = segments_of(child.pid);
+        int msqid = vxtest::queue_of(servers[0]);
+        std::vector<int> segments = vxtest::segments_of(child.pid);
         ASSERT_GE(msqid, 0);
         ASSERT_TRUE(queue_exists(msqid));
         ASSERT_FALSE(segments.empty());

@@ -13,11 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <sys/syscall.h>
 
 namespace fs = std::filesystem;
@@ -34,74 +32,6 @@ std::string run(int cid, const std::string &text)
     int st[6] = {};
     doz_get_qstatus(cid, st);
     return std::to_string(st[1]) + "/" + std::to_string(st[2]) + "/" + std::to_string(st[3]);
-}
-
-// A process that has ended (a zombie nobody reaped counts).
-bool ended(int pid)
-{
-    if (kill(pid, 0) != 0)
-        return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    return close == std::string::npos || line.compare(close + 2, 1, "Z") == 0;
-}
-
-// The interpreter `parent` started, or -1.
-int interpreter_of(int parent)
-{
-    int found = -1;
-    DIR *d = opendir("/proc");
-    while (dirent *e = d ? readdir(d) : nullptr) {
-        int pid = atoi(e->d_name);
-        if (pid <= 0)
-            continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        size_t close = line.rfind(')');
-        if (close == std::string::npos || line.find("(tqlserver)") == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        int ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && state != "Z")
-            found = pid;
-    }
-    if (d)
-        closedir(d);
-    return found;
-}
-
-// The message queue the interpreter serves (its first argument).
-int queue_of(int server)
-{
-    std::ifstream cmd("/proc/" + std::to_string(server) + "/cmdline");
-    std::string arg0, arg1;
-    std::getline(cmd, arg0, '\0');
-    std::getline(cmd, arg1, '\0');
-    return arg1.empty() ? -1 : std::stoi(arg1);
-}
-
-// The shared segments `program` created.
-std::vector<int> segments_of(int program)
-{
-    std::vector<int> found;
-    std::ifstream list("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(list, line);  // the heading
-    while (std::getline(list, line)) {
-        std::istringstream f(line);
-        long key = 0;
-        int shmid = -1, perms = 0, cpid = 0;
-        unsigned long size = 0;
-        f >> key >> shmid >> perms >> size >> cpid;
-        if (f && cpid == program)
-            found.push_back(shmid);
-    }
-    return found;
 }
 
 // The result-table prefix the interpreter holds (from the lock file it has
@@ -201,13 +131,13 @@ protected:
              title},
             o)));
         const int pid = v.child->pid;
-        ASSERT_TRUE(vxtest::wait_for([&] { return (v.server = interpreter_of(pid)) > 0; }, 60s))
+        ASSERT_TRUE(vxtest::wait_for([&] { return (v.server = vxtest::interpreter_of(pid)) > 0; }, 60s))
             << v.child->err();
-        ASSERT_TRUE(vxtest::wait_for([&] { return holding(v.server) || ended(v.server); }, 60s))
+        ASSERT_TRUE(vxtest::wait_for([&] { return holding(v.server) || vxtest::ended(v.server); }, 60s))
             << v.child->err();
-        ASSERT_FALSE(ended(v.server)) << v.child->err();
-        v.msqid = queue_of(v.server);
-        v.segments = segments_of(pid);
+        ASSERT_FALSE(vxtest::ended(v.server)) << v.child->err();
+        v.msqid = vxtest::queue_of(v.server);
+        v.segments = vxtest::segments_of(pid);
         v.prefix = prefix_of(v.server);
         ASSERT_TRUE(qytest::queue_exists(v.msqid));
         ASSERT_FALSE(v.segments.empty());
@@ -224,13 +154,13 @@ protected:
         if (sig == SIGTERM) {
             EXPECT_EQ(r.signal, 0) << "SIGTERM ends the program by its own exit steps";
         }
-        EXPECT_TRUE(vxtest::wait_for([&] { return ended(v.server); }, 60s)) << "interpreter " << v.server;
+        EXPECT_TRUE(vxtest::wait_for([&] { return vxtest::ended(v.server); }, 60s)) << "interpreter " << v.server;
         EXPECT_TRUE(vxtest::wait_for([&] { return !qytest::queue_exists(v.msqid); }, 60s)) << "queue " << v.msqid;
         for (int shmid : v.segments) {
             EXPECT_TRUE(vxtest::wait_for([&] { return !qytest::segment_exists(shmid); }, 60s))
                 << "segment " << shmid;
         }
-        if (!ended(v.server))
+        if (!vxtest::ended(v.server))
             kill(v.server, SIGKILL);
     }
 };

@@ -23,7 +23,7 @@ namespace {
 
 std::string launcher() { return vxtest::install_dir() + "/bin/vostrelane"; }
 
-const std::string xdotool = "/usr/bin/xdotool";
+using vxtest::xdotool;
 
 int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <future>
 #include <map>
@@ -23,74 +22,6 @@ namespace {
 using namespace xwin;
 
 // ---- processes and IPC ------------------------------------------------------------------
-
-bool ended(int pid)
-{
-    if (kill(pid, 0) != 0)
-        return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    return close == std::string::npos || line.compare(close + 2, 1, "Z") == 0;
-}
-
-int interpreter_of(int parent)
-{
-    int found = -1;
-    DIR *d = opendir("/proc");
-    while (dirent *e = d ? readdir(d) : nullptr) {
-        int pid = atoi(e->d_name);
-        if (pid <= 0)
-            continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        size_t close = line.rfind(')');
-        if (close == std::string::npos || line.find("(tqlserver)") == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        int ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && state != "Z")
-            found = pid;
-    }
-    if (d)
-        closedir(d);
-    return found;
-}
-
-int queue_of(int server)
-{
-    std::ifstream cmd("/proc/" + std::to_string(server) + "/cmdline");
-    std::string arg0, arg1;
-    std::getline(cmd, arg0, '\0');
-    std::getline(cmd, arg1, '\0');
-    try {
-        return arg1.empty() ? -1 : std::stoi(arg1);
-    } catch (...) {
-        return -1;
-    }
-}
-
-std::vector<int> segments_of(int program)
-{
-    std::vector<int> found;
-    std::ifstream list("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(list, line);
-    while (std::getline(list, line)) {
-        std::istringstream f(line);
-        long key = 0;
-        int shmid = -1, perms = 0, cpid = 0;
-        unsigned long size = 0;
-        f >> key >> shmid >> perms >> size >> cpid;
-        if (f && cpid == program)
-            found.push_back(shmid);
-    }
-    return found;
-}
 
 bool segment_exists(int shmid)
 {
@@ -184,10 +115,10 @@ TEST_F(Windows, QuitEndsEverythingEveryTime)
         Window query = 0, display = 0;
         ASSERT_TRUE(both_windows("quit-loop", query, display)) << child.err();
         int server = -1;
-        ASSERT_TRUE(vxtest::wait_for([&] { return (server = interpreter_of(child.pid)) > 0; }, 30s)) << child.err();
-        const int msqid = queue_of(server);
+        ASSERT_TRUE(vxtest::wait_for([&] { return (server = vxtest::interpreter_of(child.pid)) > 0; }, 30s)) << child.err();
+        const int msqid = vxtest::queue_of(server);
         std::vector<int> segments;
-        vxtest::wait_for([&] { return !(segments = segments_of(child.pid)).empty(); }, 10s);
+        vxtest::wait_for([&] { return !(segments = vxtest::segments_of(child.pid)).empty(); }, 10s);
         Window box = 0;
         for (int attempt = 0; attempt < 3 && !box; attempt++) {
             type_keys(query, {"ctrl+e"});
@@ -201,7 +132,7 @@ TEST_F(Windows, QuitEndsEverythingEveryTime)
         vxtest::Result r;
         ASSERT_TRUE(child.wait(30s, r)) << "still running after OK; " << child.err();
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(vxtest::wait_for([&] { return ended(server); }, 10s)) << "interpreter " << server;
+        EXPECT_TRUE(vxtest::wait_for([&] { return vxtest::ended(server); }, 10s)) << "interpreter " << server;
         if (msqid >= 0) {
             EXPECT_TRUE(vxtest::wait_for([&] { return !queue_exists(msqid); }, 10s)) << "queue " << msqid;
         }

@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 inline std::string launcher() { return vxtest::install_dir() + "/bin/vostrelane"; }
 
-inline const std::string xdotool = "/usr/bin/xdotool";
+using vxtest::xdotool;
 
 inline int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
 

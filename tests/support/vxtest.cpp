@@ -213,6 +213,64 @@ std::string process_state(int pid)
     return out;
 }
 
+bool ended(int pid)
+{
+    if (kill(pid, 0) != 0)
+        return true;
+    char state = 0;
+    int ppid = 0;
+    return !stat_fields(first_line("/proc/" + std::to_string(pid) + "/stat"), state, ppid) || state == 'Z';
+}
+
+int interpreter_of(int parent)
+{
+    int found = -1;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = first_line(e.path() / "stat");
+        char state = 0;
+        int ppid = 0;
+        if (stat.find("(tqlserver)") != std::string::npos && stat_fields(stat, state, ppid) && ppid == parent &&
+            state != 'Z')
+            found = std::stoi(name);
+    }
+    return found;
+}
+
+int queue_of(int server)
+{
+    std::ifstream cmd("/proc/" + std::to_string(server) + "/cmdline");
+    std::string arg0, arg1;
+    std::getline(cmd, arg0, '\0');
+    std::getline(cmd, arg1, '\0');
+    try {
+        return arg1.empty() ? -1 : std::stoi(arg1);
+    } catch (...) {
+        return -1;
+    }
+}
+
+std::vector<int> segments_of(int program)
+{
+    std::vector<int> found;
+    std::ifstream list("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(list, line);  // the heading
+    while (std::getline(list, line)) {
+        std::istringstream f(line);
+        long key = 0;
+        int shmid = -1, perms = 0, cpid = 0;
+        unsigned long size = 0;
+        f >> key >> shmid >> perms >> size >> cpid;
+        if (f && cpid == program)
+            found.push_back(shmid);
+    }
+    return found;
+}
+
 bool wait_for(const std::function<bool()> &cond, std::chrono::milliseconds bound)
 {
     using clock = std::chrono::steady_clock;

@@ -44,8 +44,21 @@ Child start(const std::vector<std::string> &argv, const Options &opts = {});
 // system call it is in (as /proc gives them; empty where it cannot be read).
 std::string process_state(int pid);
 
-// The program that drives the test X server as a user would.
+// The program that drives the test X server as a user would (the one
+// path to it: the X tests' kits take this name).
 inline const std::string xdotool = "/usr/bin/xdotool";
+
+// Processes and System V IPC as /proc shows them, for tests that watch
+// the installed program and its interpreter come and go.
+// A process that has ended (a zombie nobody reaped counts).
+bool ended(int pid);
+// The running interpreter (tqlserver) `parent` started, or -1.
+int interpreter_of(int parent);
+// The message queue the interpreter `server` serves (its first argument),
+// or -1.
+int queue_of(int server);
+// The shared segments `program` created.
+std::vector<int> segments_of(int program);
 
 // Polls `cond` until it holds or the bound passes, every 5 to 20 ms (and
 // never sooner than the last poll took).

@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -34,18 +33,6 @@ int rows_of(int cid)
     int st[6] = {};
     doz_get_qstatus(cid, st);
     return st[DOZ_ST_ROWS];
-}
-
-// A process that has ended (a zombie nobody reaped counts).
-bool ended(pid_t pid)
-{
-    if (kill(pid, 0) != 0)
-        return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    return close == std::string::npos || line.compare(close + 2, 1, "Z") == 0;
 }
 
 // Why the test cannot run here, or "" when it can.
@@ -246,11 +233,11 @@ TEST_F(Accounts, AKilledProgramOfASecondAccountLeavesNothing)
         waitpid(pid, &st, 0);
         ASSERT_EQ(n, static_cast<ssize_t>(sizeof ids));
         ASSERT_GT(ids[0], 0) << "round " << round;
-        EXPECT_TRUE(vxtest::wait_for([&] { return ended(ids[0]); }, 30s)) << "interpreter, round " << round;
+        EXPECT_TRUE(vxtest::wait_for([&] { return vxtest::ended(ids[0]); }, 30s)) << "interpreter, round " << round;
         EXPECT_TRUE(vxtest::wait_for(
             [&] { return !qytest::queue_exists(ids[1]) && !qytest::segment_exists(ids[2]); }, 30s))
             << "queue or segment, round " << round;
-        if (!ended(ids[0]))
+        if (!vxtest::ended(ids[0]))
             kill(ids[0], SIGKILL);
     }
 }

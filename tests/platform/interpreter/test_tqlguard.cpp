@@ -46,18 +46,6 @@ std::string text_at(int cid, size_t at = 0)
     return reinterpret_cast<const char *>(doz_get_qbuffer(cid)) + at;
 }
 
-// A process that has ended (a zombie nobody reaped counts).
-bool ended(pid_t pid)
-{
-    if (kill(pid, 0) != 0)
-        return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    return close == std::string::npos || line.compare(close + 2, 1, "Z") == 0;
-}
-
 // The server directory of these tests: the installed one's ownership
 // record, nothing else.
 const std::string &own_server_dir()
@@ -222,7 +210,7 @@ TEST_F(Guard, ResultTablesOfAKilledInterpreterGoAtTheNextOpen)
         pid_t server = -1;
         ASSERT_EQ(doz_get_server_details(victim, &server, nullptr, nullptr), 0);
         ASSERT_EQ(kill(server, SIGKILL), 0);
-        ASSERT_TRUE(vxtest::wait_for([&] { return ended(server); }, 20s));
+        ASSERT_TRUE(vxtest::wait_for([&] { return vxtest::ended(server); }, 20s));
         // listed until the database is next opened (the next victim's
         // OPEN takes them)
         EXPECT_TRUE(table_exists(p));
@@ -422,11 +410,11 @@ TEST_F(Guard, AKilledClientLeavesNoQueueNorSegment)
         kill(v.pid, SIGKILL);
         int st;
         waitpid(v.pid, &st, 0);
-        EXPECT_TRUE(vxtest::wait_for([&] { return ended(v.ids[0]); }, 30s)) << what;
+        EXPECT_TRUE(vxtest::wait_for([&] { return vxtest::ended(v.ids[0]); }, 30s)) << what;
         EXPECT_TRUE(vxtest::wait_for(
             [&] { return !qytest::queue_exists(v.ids[1]) && !qytest::segment_exists(v.ids[2]); }, 30s))
             << what;
-        if (!ended(v.ids[0]))
+        if (!vxtest::ended(v.ids[0]))
             kill(v.ids[0], SIGKILL);
     }
 }
