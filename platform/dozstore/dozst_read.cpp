@@ -4,6 +4,7 @@
 #include "dozst_access.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace dozstore {
 
@@ -16,6 +17,18 @@ std::string select_list(const TableEntry &t, bool ids = true)
     for (size_t i = 0; i < t.info.def.cols.size(); ++i)
         sql += (ids || i ? ", c" : "c") + std::to_string(i);
     return sql + " FROM " + t.data;
+}
+
+// The table named and, for a system relation, its rows (none for a
+// user's table, whose rows are read from its data table).
+Fault lookup_rows(Database &db, const std::string &name, std::shared_ptr<TableEntry> &t, std::optional<Relation> &sys)
+{
+    if (Fault f = DbAccess::lookup(db, name, t); !f.ok())
+        return f;
+    if (!t->info.system)
+        return {};
+    sys.emplace();
+    return db.system_relation(name, *sys);
 }
 
 Fault read_row(const TableEntry &t, sqlite3_stmt *st, std::vector<doz::Value> &row)
@@ -32,15 +45,13 @@ Fault read_row(const TableEntry &t, sqlite3_stmt *st, std::vector<doz::Value> &r
 Fault Database::get(const std::string &name, RowId id, std::vector<doz::Value> &row)
 {
     std::shared_ptr<TableEntry> t;
-    if (Fault f = DbAccess::lookup(*this, name, t); !f.ok())
+    std::optional<Relation> sys;
+    if (Fault f = lookup_rows(*this, name, t, sys); !f.ok())
         return f;
-    if (t->info.system) {
-        Relation r;
-        if (Fault f = system_relation(name, r); !f.ok())
-            return f;
-        if (id < 1 || static_cast<size_t>(id) > r.rows.size())
+    if (sys) {
+        if (id < 1 || static_cast<size_t>(id) > sys->rows.size())
             return db_fault(NO_ROW, std::to_string(id));
-        row = r.rows[static_cast<size_t>(id - 1)];
+        row = sys->rows[static_cast<size_t>(id - 1)];
         return {};
     }
     DbAccess::index_ids(*this, *t, true);
@@ -67,13 +78,11 @@ Fault Database::count(const std::string &name, int64_t &rows)
 Fault Database::fetch(const std::string &name, Fetch where, RowId current, RowId &id, std::vector<doz::Value> &row)
 {
     std::shared_ptr<TableEntry> t;
-    if (Fault f = DbAccess::lookup(*this, name, t); !f.ok())
+    std::optional<Relation> sys;
+    if (Fault f = lookup_rows(*this, name, t, sys); !f.ok())
         return f;
-    if (t->info.system) {
-        Relation r;
-        if (Fault f = system_relation(name, r); !f.ok())
-            return f;
-        int64_t n = static_cast<int64_t>(r.rows.size());
+    if (sys) {
+        int64_t n = static_cast<int64_t>(sys->rows.size());
         bool have = current >= 1 && current <= n;
         switch (where) {
         case Fetch::FIRST: id = 1; break;
@@ -88,7 +97,7 @@ Fault Database::fetch(const std::string &name, Fetch where, RowId current, RowId
             return db_fault(END_OF_TABLE, t->info.def.name);
         if (id < 1)
             return db_fault(START_OF_TABLE, t->info.def.name);
-        row = r.rows[static_cast<size_t>(id - 1)];
+        row = sys->rows[static_cast<size_t>(id - 1)];
         return {};
     }
     // The rows lie in the table's order (nat, or seq in the older layout);
