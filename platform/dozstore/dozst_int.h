@@ -114,6 +114,20 @@ struct DbCache {
     ~DbCache();
 };
 
+// Rows (dozst_rows.cpp): a row checked against a table's columns, its
+// key made in `key` when one is asked for (see append_key()); the head of
+// an INSERT of new rows into a table's data table, up to VALUES.
+Fault check_row(const TableEntry &t, const std::vector<doz::Value> &row, std::string *key, bool ordered);
+std::string insert_head(const TableEntry &t);
+
+// Conditions (dozst_cond.cpp): the SQL of a condition over a data table's
+// columns with its parameters in order, false when a part of it cannot be
+// judged there (`exact`, when given, is cleared where rows pass for the
+// reader to judge); the parameters bound from the first on.
+bool condition_sql(const TableEntry &t, const Condition &c, int depth, std::string &sql,
+                   std::vector<doz::Value> &params, bool *exact = nullptr);
+void bind_params(sqlite3_stmt *st, const std::vector<doz::Value> &params);
+
 // The seven system relations in their listing order, each with the
 // letter of its dictionary file.
 struct SystemTable {

@@ -413,6 +413,10 @@ class Database {
 
   private:
     Database() = default;
+    // The part insert() and update() share (defined beside them, in
+    // dozst_rows.cpp, and used there alone).
+    template <class Body>
+    Fault change_row(const std::string &name, const std::vector<doz::Value> &row, RowId except, Body body);
     friend struct DbAccess;
     friend struct AppendState;
     sqlite3 *db_ = nullptr;

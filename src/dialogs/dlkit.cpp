@@ -26,22 +26,15 @@
 
 // ---- construction ---------------------------------------------------------------
 
-static void add_arg(std::vector<Arg> &args, const char *name, XtArgVal value)
-{
-    Arg a;
-    XtSetArg(a, const_cast<char *>(name), value);
-    args.push_back(a);
-}
-
 Widget make_prompt_dialog(Widget parent, const char *name, int id, int button_type, bool modal,
                           std::initializer_list<Arg> extra)
 {
     std::vector<Arg> args;
     dlmain_setup_dialog(button_type, args);
     DlXmString title(id, 1);
-    add_arg(args, XmNdialogTitle, title.arg());
+    dlmain_add_arg(args, XmNdialogTitle, title.arg());
     if (modal)
-        add_arg(args, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
+        dlmain_add_arg(args, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
     args.insert(args.end(), extra.begin(), extra.end());
     return XmCreatePromptDialog(parent, const_cast<char *>(name), args.data(), static_cast<Cardinal>(args.size()));
 }
@@ -53,10 +46,10 @@ Widget make_selection_dialog(Widget parent, const char *name, int id, int button
     dlmain_setup_dialog(button_type, args);
     DlXmString title(id, 1);
     DlXmString label(id, list_label);
-    add_arg(args, XmNdialogTitle, title.arg());
-    add_arg(args, XmNlistLabelString, label.arg());
+    dlmain_add_arg(args, XmNdialogTitle, title.arg());
+    dlmain_add_arg(args, XmNlistLabelString, label.arg());
     if (modal)
-        add_arg(args, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
+        dlmain_add_arg(args, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
     args.insert(args.end(), extra.begin(), extra.end());
     Widget box =
         XmCreateSelectionDialog(parent, const_cast<char *>(name), args.data(), static_cast<Cardinal>(args.size()));
@@ -77,11 +70,11 @@ Widget make_file_selection(Widget parent, const char *name, int id, int title_nu
     dlmain_setup_dialog(3, args);
     DlXmString title(id, title_number);
     DlXmString pat(pattern ? pattern : "*");
-    add_arg(args, XmNdialogTitle, title.arg());
-    add_arg(args, XmNpattern, pat.arg());
+    dlmain_add_arg(args, XmNdialogTitle, title.arg());
+    dlmain_add_arg(args, XmNpattern, pat.arg());
     // Wide enough for a typical path: the lists alone would cut directory
     // names.
-    add_arg(args, XmNtextColumns, 60);
+    dlmain_add_arg(args, XmNtextColumns, 60);
     Widget box =
         XmCreateFileSelectionDialog(parent, const_cast<char *>(name), args.data(), static_cast<Cardinal>(args.size()));
     XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON));

@@ -1,5 +1,6 @@
 // The dialog table, the standard methods and callbacks, titles (placement is
-// dlplace.cpp), catalogue texts by dialog id and the shared builders.
+// dlplace.cpp, dialogs made when first needed dlmake.cpp, the shared
+// builders dlbuild.cpp), catalogue texts by dialog id and sub-dialogs.
 
 #include "dlmain.h"
 
@@ -13,16 +14,9 @@
 #include <Xm/MessageB.h>
 #include <Xm/MwmUtil.h>
 #include <Xm/Protocols.h>
-#include <Xm/PushBG.h>
-#include <Xm/RowColumn.h>
-#include <Xm/Scale.h>
 #include <Xm/SelectioB.h>
-#include <Xm/TextF.h>
-#include <Xm/ToggleB.h>
 
 #include <algorithm>
-#include <cmath>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -81,12 +75,13 @@ static std::array<DialogRecord, DL_NDIALOGS> empty_table()
 
 std::array<DialogRecord, DL_NDIALOGS> dlmain_dialogs = empty_table();
 
-static void forget_unmade();
+void dlmain_forget_unmade();                          // dlmake.cpp
+void dlmain_forget_contents(const DialogRecord *rec);  // dlmake.cpp
 
 void dlmain_clear_dialogs()
 {
     dlmain_dialogs = empty_table();
-    forget_unmade();
+    dlmain_forget_unmade();
 }
 
 // ---- module state -----------------------------------------------------------
@@ -221,7 +216,7 @@ long dlmain_get_user_data(Widget w)
 
 // ---- construction ------------------------------------------------------------------
 
-static void add_arg(std::vector<Arg> &args, const char *name, XtArgVal value)
+void dlmain_add_arg(std::vector<Arg> &args, const char *name, XtArgVal value)
 {
     Arg a;
     XtSetArg(a, const_cast<char *>(name), value);
@@ -231,19 +226,19 @@ static void add_arg(std::vector<Arg> &args, const char *name, XtArgVal value)
 int dlmain_setup_dialog(int button_type, std::vector<Arg> &args)
 {
     if (dlmain_button_font)
-        add_arg(args, XmNbuttonFontList, reinterpret_cast<XtArgVal>(dlmain_button_font));
+        dlmain_add_arg(args, XmNbuttonFontList, reinterpret_cast<XtArgVal>(dlmain_button_font));
     if (dlmain_title_font)
-        add_arg(args, XmNlabelFontList, reinterpret_cast<XtArgVal>(dlmain_title_font));
+        dlmain_add_arg(args, XmNlabelFontList, reinterpret_cast<XtArgVal>(dlmain_title_font));
     if (dlmain_data_font)
-        add_arg(args, XmNtextFontList, reinterpret_cast<XtArgVal>(dlmain_data_font));
+        dlmain_add_arg(args, XmNtextFontList, reinterpret_cast<XtArgVal>(dlmain_data_font));
     long functions = MWM_FUNC_ALL | MWM_FUNC_RESIZE;
     if (dl_disablewmclose)
         functions |= MWM_FUNC_CLOSE;
-    add_arg(args, XmNmwmFunctions, functions);
-    add_arg(args, XmNautoUnmanage, False);
+    dlmain_add_arg(args, XmNmwmFunctions, functions);
+    dlmain_add_arg(args, XmNautoUnmanage, False);
     auto label = [&](const char *name, XmString s) {
         if (s)
-            add_arg(args, name, reinterpret_cast<XtArgVal>(s));
+            dlmain_add_arg(args, name, reinterpret_cast<XtArgVal>(s));
     };
     switch (button_type) {
     case 1:
@@ -278,8 +273,8 @@ XmString dlmain_setup_modal_box(const char *title, std::vector<Arg> &args)
 {
     dlmain_setup_dialog(1, args);
     XmString t = XmStringCreateLocalized(const_cast<char *>(title));
-    add_arg(args, XmNdialogTitle, reinterpret_cast<XtArgVal>(t));
-    add_arg(args, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
+    dlmain_add_arg(args, XmNdialogTitle, reinterpret_cast<XtArgVal>(t));
+    dlmain_add_arg(args, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
     return t;
 }
 
@@ -566,198 +561,6 @@ int dlmain_std_popup_dialog(DialogRecord *rec, int x, int y, int position_mode, 
     return 0;
 }
 
-// ---- contents made when first needed -------------------------------------------
-
-namespace {
-bool later_allowed = false;
-// What each slot still owes, for the box it was made for (a box destroyed
-// and made again owes nothing of the old one).
-struct Owed {
-    DlMakeProc make = nullptr;
-    Widget box = nullptr;
-};
-std::array<Owed, DL_NDIALOGS> owed;
-
-Owed *owed_of(const DialogRecord *rec)
-{
-    if (!rec || rec->id < 0 || rec->id >= DL_NDIALOGS)
-        return nullptr;
-    Owed *o = &owed[static_cast<size_t>(rec->id)];
-    return o->make && o->box == rec->widget && rec->widget ? o : nullptr;
-}
-}  // namespace
-
-void dlmain_allow_later(bool allow) { later_allowed = allow; }
-
-bool dlmain_make_later(DialogRecord *rec, DlMakeProc make)
-{
-    if (!later_allowed || !rec || !rec->widget || rec->id < 0 || rec->id >= DL_NDIALOGS)
-        return false;
-    owed[static_cast<size_t>(rec->id)] = {make, rec->widget};
-    return true;
-}
-
-namespace {
-void make_waiting(DialogRecord *rec);
-}
-
-void dlmain_make_now(DialogRecord *rec)
-{
-    // A dialog still waiting to be made is made first: what it owes is
-    // then the controls its create left.
-    make_waiting(rec);
-    Owed *o = owed_of(rec);
-    if (!o)
-        return;
-    const DlMakeProc make = o->make;
-    *o = {};  // made once, even when the making asks again
-    make(rec);
-}
-
-bool dlmain_owes_contents(const DialogRecord *rec) { return owed_of(rec) != nullptr; }
-
-// ---- dialogs made when first needed ------------------------------------------------
-
-namespace {
-// A slot's parent and its own methods while it waits to be made.
-struct Unmade {
-    bool waiting = false;
-    Widget parent = nullptr;
-    DlMakeProc made = nullptr;
-    DlPopupProc popup = nullptr;
-    DlPopdownProc popdown = nullptr;
-    DlValueProc setval = nullptr, getval = nullptr;
-    DlReferenceProc reference = nullptr;
-    DlDestroyProc destroy = nullptr;
-};
-std::array<Unmade, DL_NDIALOGS> unmade;
-
-Unmade *unmade_of(const DialogRecord *rec)
-{
-    return rec && rec->id >= 0 && rec->id < DL_NDIALOGS ? &unmade[static_cast<size_t>(rec->id)] : nullptr;
-}
-
-int waiting_popup(DialogRecord *rec, int x, int y, int position_mode, int title_mode);
-int waiting_popdown(DialogRecord *rec);
-int waiting_setval(DialogRecord *rec, void *value);
-int waiting_getval(DialogRecord *rec, void *value);
-int waiting_reference(DialogRecord *rec, void *object);
-int waiting_destroy(DialogRecord *rec);
-
-// Puts the dialog's own methods back in every slot that still holds a
-// stand-in (a borrower's methods stay), then makes the dialog if it waits.
-void make_waiting(DialogRecord *rec)
-{
-    Unmade *u = unmade_of(rec);
-    if (!u || !u->popup)
-        return;
-    if (rec->popup == waiting_popup)
-        rec->popup = u->popup;
-    if (rec->popdown == waiting_popdown)
-        rec->popdown = u->popdown;
-    if (rec->setval == waiting_setval)
-        rec->setval = u->setval;
-    if (rec->getval == waiting_getval)
-        rec->getval = u->getval;
-    if (rec->reference == waiting_reference)
-        rec->reference = u->reference;
-    if (rec->destroy == waiting_destroy)
-        rec->destroy = u->destroy;
-    if (!u->waiting)
-        return;
-    u->waiting = false;
-    if (rec->widget)
-        return;  // made already by another hand: its filling is that hand's
-    // As at start-up, a large dialog may leave its controls until it is
-    // filled or shown.
-    const bool was = later_allowed;
-    later_allowed = true;
-    rec->create(rec, u->parent);
-    later_allowed = was;
-    if (rec->widget && u->made)
-        u->made(rec);
-}
-
-int waiting_popup(DialogRecord *rec, int x, int y, int position_mode, int title_mode)
-{
-    make_waiting(rec);
-    return rec->popup == waiting_popup ? -1 : rec->popup(rec, x, y, position_mode, title_mode);
-}
-
-int waiting_popdown(DialogRecord *rec)
-{
-    if (dlmain_dialog_unmade(rec))
-        return -1;  // never shown: nothing to take down
-    make_waiting(rec);
-    return rec->popdown == waiting_popdown ? -1 : rec->popdown(rec);
-}
-
-int waiting_setval(DialogRecord *rec, void *value)
-{
-    make_waiting(rec);
-    return rec->setval == waiting_setval ? -1 : rec->setval(rec, value);
-}
-
-int waiting_getval(DialogRecord *rec, void *value)
-{
-    make_waiting(rec);
-    return rec->getval == waiting_getval ? -1 : rec->getval(rec, value);
-}
-
-int waiting_reference(DialogRecord *rec, void *object)
-{
-    make_waiting(rec);
-    return rec->reference == waiting_reference ? -1 : rec->reference(rec, object);
-}
-
-int waiting_destroy(DialogRecord *rec)
-{
-    if (Unmade *u = unmade_of(rec); u && u->waiting && !rec->widget) {
-        u->waiting = false;  // never made: nothing to destroy, and no longer owed
-        make_waiting(rec);
-        return -1;
-    }
-    make_waiting(rec);
-    return rec->destroy == waiting_destroy ? -1 : rec->destroy(rec);
-}
-}  // namespace
-
-static void forget_unmade() { unmade = {}; }
-
-void dlmain_make_when_needed(DialogRecord *rec, Widget parent, DlMakeProc made)
-{
-    Unmade *u = unmade_of(rec);
-    if (!u)
-        return;
-    // A slot set up again: nothing is made for the old set-up, and the
-    // stand-ins still in it give way to its own methods before they are saved.
-    u->waiting = false;
-    make_waiting(rec);
-    *u = {true, parent, made, rec->popup, rec->popdown, rec->setval, rec->getval, rec->reference, rec->destroy};
-    rec->popup = waiting_popup;
-    rec->popdown = waiting_popdown;
-    rec->setval = waiting_setval;
-    rec->getval = waiting_getval;
-    rec->reference = waiting_reference;
-    rec->destroy = waiting_destroy;
-}
-
-Widget dlmain_dialog_widget(DialogRecord *rec)
-{
-    if (!rec)
-        return nullptr;
-    make_waiting(rec);
-    return rec->widget;
-}
-
-bool dlmain_dialog_unmade(const DialogRecord *rec)
-{
-    const Unmade *u = unmade_of(rec);
-    return u && u->waiting && !rec->widget;
-}
-
-bool dlmain_dialog_exists(const DialogRecord *rec) { return rec && (rec->widget || dlmain_dialog_unmade(rec)); }
-
 int dlmain_std_popdown_dialog(DialogRecord *rec)
 {
     if (!rec->widget)
@@ -774,8 +577,7 @@ int dlmain_std_destroy_dialog(DialogRecord *rec)
 {
     if (!rec->widget)
         return -1;
-    if (Owed *o = owed_of(rec))
-        *o = {};
+    dlmain_forget_contents(rec);
     dlmain_free_all_validations(rec);
     dlmain_unregister_popup(rec->widget);
     remove_apply(rec);
@@ -857,161 +659,4 @@ void dlmain_return_dialog(DlSubDialog &sub)
     // A widget created while borrowed stays the dialog's.
     sub.record->widget = current;
     sub.record = nullptr;
-}
-
-// ---- builders ---------------------------------------------------------------------------------
-
-Widget dlmain_create_option_menu(Widget parent, const char *name, int id, int label_number,
-                                 std::span<const int> entry_numbers, const char *button_name, XtCallbackProc cb)
-{
-    Widget pulldown = XmCreatePulldownMenu(parent, const_cast<char *>("pulldown"), nullptr, 0);
-    std::vector<Widget> buttons;
-    for (size_t i = 0; i < entry_numbers.size(); i++) {
-        XmString s = dlmain_xmstring(id, entry_numbers[i]);
-        Widget b = XtVaCreateWidget(button_name, xmPushButtonGadgetClass, pulldown, XmNlabelString, s, XmNuserData,
-                                    reinterpret_cast<XtPointer>(static_cast<long>(i)), nullptr);
-        XmStringFree(s);
-        if (dlmain_label_font)
-            XtVaSetValues(b, XmNfontList, dlmain_label_font, nullptr);
-        if (cb)
-            XtAddCallback(b, XmNactivateCallback, cb, reinterpret_cast<XtPointer>(static_cast<long>(i)));
-        buttons.push_back(b);
-    }
-    if (!buttons.empty())
-        XtManageChildren(buttons.data(), static_cast<Cardinal>(buttons.size()));
-    XmString label = dlmain_xmstring(id, label_number);
-    std::vector<Arg> args;
-    add_arg(args, XmNsubMenuId, reinterpret_cast<XtArgVal>(pulldown));
-    add_arg(args, XmNlabelString, reinterpret_cast<XtArgVal>(label));
-    // The entry the menu shows from the start, so that it reads as it looks
-    // before it is first shown.
-    if (!buttons.empty())
-        add_arg(args, XmNmenuHistory, reinterpret_cast<XtArgVal>(buttons[0]));
-    Widget om = XmCreateOptionMenu(parent, const_cast<char *>(name), args.data(), static_cast<Cardinal>(args.size()));
-    XmStringFree(label);
-    if (dlmain_label_font)
-        XtVaSetValues(XmOptionLabelGadget(om), XmNfontList, dlmain_label_font, nullptr);
-    return om;
-}
-
-void dlmain_set_option(Widget option_menu, int position)
-{
-    Widget pulldown = nullptr;
-    XtVaGetValues(option_menu, XmNsubMenuId, &pulldown, nullptr);
-    if (!pulldown)
-        return;
-    WidgetList children = nullptr;
-    Cardinal n = 0;
-    XtVaGetValues(pulldown, XmNchildren, &children, XmNnumChildren, &n, nullptr);
-    for (Cardinal i = 0; i < n; i++)
-        if (dlmain_get_user_data(children[i]) == position) {
-            XtVaSetValues(option_menu, XmNmenuHistory, children[i], nullptr);
-            return;
-        }
-    // No entry for the value: the menu keeps what it shows, but a menu not
-    // shown yet has no entry and would read -1 until the toolkit shows its
-    // first one; give it that one now so that it reads as it will look.
-    Widget shown = nullptr;
-    XtVaGetValues(option_menu, XmNmenuHistory, &shown, nullptr);
-    if (!shown && n > 0)
-        XtVaSetValues(option_menu, XmNmenuHistory, children[0], nullptr);
-}
-
-int dlmain_get_option(Widget option_menu)
-{
-    Widget shown = nullptr;
-    XtVaGetValues(option_menu, XmNmenuHistory, &shown, nullptr);
-    return shown ? static_cast<int>(dlmain_get_user_data(shown)) : -1;
-}
-
-Widget dlmain_create_toggle(Widget parent, const char *name, int id, int number)
-{
-    XmString s = dlmain_xmstring(id, number);
-    Widget t = XtVaCreateWidget(name, xmToggleButtonWidgetClass, parent, XmNlabelString, s, nullptr);
-    XmStringFree(s);
-    if (dlmain_label_font)
-        XtVaSetValues(t, XmNfontList, dlmain_label_font, nullptr);
-    return t;
-}
-
-void dlmain_set_toggle(Widget toggle, int on)
-{
-    XmToggleButtonSetState(toggle, on ? True : False, False);
-}
-
-int dlmain_get_toggle(Widget toggle)
-{
-    return XmToggleButtonGetState(toggle) ? 1 : 0;
-}
-
-Widget dlmain_create_scale(Widget parent, const char *name, int id, int title_number, int minimum, int maximum,
-                           int value)
-{
-    std::vector<Arg> args;
-    add_arg(args, XmNorientation, XmHORIZONTAL);
-    add_arg(args, XmNshowValue, True);
-    add_arg(args, XmNprocessingDirection, XmMAX_ON_RIGHT);
-    add_arg(args, XmNminimum, minimum);
-    add_arg(args, XmNmaximum, std::max(minimum + 1, maximum));
-    add_arg(args, XmNvalue, std::clamp(value, minimum, std::max(minimum + 1, maximum)));
-    XmString title = nullptr;
-    if (title_number >= 0) {
-        title = dlmain_xmstring(id, title_number);
-        add_arg(args, XmNtitleString, reinterpret_cast<XtArgVal>(title));
-    }
-    if (dlmain_label_font)
-        add_arg(args, XmNfontList, reinterpret_cast<XtArgVal>(dlmain_label_font));
-    Widget s = XmCreateScale(parent, const_cast<char *>(name), args.data(), static_cast<Cardinal>(args.size()));
-    if (title)
-        XmStringFree(title);
-    return s;
-}
-
-void dlmain_set_scale(Widget scale, int value)
-{
-    int minimum = 0, maximum = 0;
-    XtVaGetValues(scale, XmNminimum, &minimum, XmNmaximum, &maximum, nullptr);
-    XmScaleSetValue(scale, std::clamp(value, minimum, maximum));
-}
-
-int dlmain_get_scale(Widget scale)
-{
-    int v = 0;
-    XmScaleGetValue(scale, &v);
-    return v;
-}
-
-int dlmain_real_to_scale(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    double v = std::round(value * 100.0);
-    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
-}
-
-double dlmain_scale_to_real(int value)
-{
-    return value / 100.0;
-}
-
-void dlmain_set_scale_real(Widget scale, double value)
-{
-    dlmain_set_scale(scale, dlmain_real_to_scale(value));
-}
-
-double dlmain_get_scale_real(Widget scale)
-{
-    return dlmain_scale_to_real(dlmain_get_scale(scale));
-}
-
-Widget dlmain_create_text_field(Widget parent, const char *name, int columns, int max_length)
-{
-    std::vector<Arg> args;
-    if (columns > 0)
-        add_arg(args, XmNcolumns, columns);
-    if (max_length > 0)
-        add_arg(args, XmNmaxLength, max_length);
-    if (dlmain_data_font)
-        add_arg(args, XmNfontList, reinterpret_cast<XtArgVal>(dlmain_data_font));
-    return XmCreateTextField(parent, const_cast<char *>(name), args.data(), static_cast<Cardinal>(args.size()));
 }

@@ -183,6 +183,8 @@ long dlmain_get_user_data(Widget w);
 
 // ---- construction ------------------------------------------------------------
 
+// Appends one creation argument.
+void dlmain_add_arg(std::vector<Arg> &args, const char *name, XtArgVal value);
 // Appends the common creation arguments and the button labels of a button
 // type: 1 OK, Cancel; 2 OK, Apply, Cancel; 3 OK, Cancel, Filter on Apply;
 // 4 Reset on Apply, Close on Cancel; 5 Close on Cancel; Help always.

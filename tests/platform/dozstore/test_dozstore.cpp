@@ -352,6 +352,20 @@ TEST_F(StoreTest, ValuesThatDoNotFitTheirColumnAreRefused)
     int64_t n = -1;
     ASSERT_FAULT_OK(db->count("V", n));
     EXPECT_EQ(n, 1);
+    // An update of the stored row refuses what an insert refuses, and
+    // leaves the row as it was.
+    std::vector<RowId> ids;
+    read_all(*db, "V", &ids);
+    ASSERT_EQ(ids.size(), 1u);
+    for (auto &c : cases)
+        EXPECT_EQ(db->update("V", ids[0], c.row).database, c.database) << "update: " << c.what;
+    EXPECT_EQ(db->update("V", ids[0], {k, name, fa}).database, BAD_COLUMNS);
+    EXPECT_EQ(db->update("NOPE", ids[0], row(k, name, fa, va)).database, NO_TABLE);
+    EXPECT_EQ(db->update("%USERS", 1, {}).database, SYSTEM_TABLE);
+    const auto stored = read_all(*db, "V");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0][1].s, "ab");
+    EXPECT_TRUE(stored[0][2].null);
 }
 
 // Stored bytes that no longer fit their column (a damaged or hand-edited

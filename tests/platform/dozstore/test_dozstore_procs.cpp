@@ -169,6 +169,7 @@ TEST_F(ProcessTest, UseExclusiveHoldsAgainstOtherProcesses)
         Fault fault;
     } refused[] = {
         {"insert", add(*db, "T", 1)},
+        {"update", db->update("T", 1, {doz::make_long(1)})},
         {"clear", db->clear_table("T")},
         {"drop", db->drop_table("T")},
         {"rename", db->rename_table("T", "U")},
