@@ -17,9 +17,9 @@
 #include <cstring>
 
 const DlSetioParams dlsetio_params[DLSETIO_KINDS] = {
-    {40, "graphList", 1, 505, "VX_FORMAT_PATH", 200, DL_SKIP_LONG, "graphname", 6},
-    {47, "cmapList", 2, 519, "VX_COLOURMAP_PATH", 50, DL_SKIP_LONG, "colourmap", 6},
-    {49, "hcList", 1, 521, "VX_HARDCOPY_PATH", 50, DL_SKIP_LONG | DL_NO_DUPLICATES, nullptr, 4},
+    {DL_GRAPH_FORMAT_FILE, "graphList", 1, 505, "VX_FORMAT_PATH", 200, DL_SKIP_LONG, "graphname", 6},
+    {DL_COLOUR_MAP_FILE, "cmapList", 2, 519, "VX_COLOURMAP_PATH", 50, DL_SKIP_LONG, "colourmap", 6},
+    {DL_HARDCOPY_FILE, "hcList", 1, 521, "VX_HARDCOPY_PATH", 50, DL_SKIP_LONG | DL_NO_DUPLICATES, nullptr, 4},
 };
 
 DlListing dlsetio_list(DlSetioKind kind, const std::string &own, const std::string *shared)

@@ -1,30 +1,17 @@
-// Start-up sequence: shells, menus, dialogs, signals, exits, the idle
-// time-out, the database and procedure of the command line.
+// Start-up sequence: shells, menus, signals, exits, the idle time-out, the
+// database and procedure of the command line.  The dialogs it fills and
+// makes are rundialogs.cpp's.
 
 #include "startup.h"
 
 #include "LiteClue.h"
-#include "dlarray.h"
-#include "dledit.h"
-#include "dlmtext.h"
 #include "dldbdialogs.h"
-#include "dlcol.h"
-#include "dlexpr.h"
-#include "dlidx.h"
-#include "dluser.h"
-#include "dlsgj.h"
-#include "dlstat.h"
-#include "dlvar.h"
 #include "dlxfer.h"
 #include "dlproc.h"
-#include "dlprinter.h"
-#include "dlsetio.h"
-#include "dltab.h"
 #include "dlmain.h"
 #include "dlmess.h"
 #include "dsmgr.h"
 #include "dlannot.h"
-#include "fmtdialogs.h"
 #include "dygrph.h"
 #include "dymain.h"
 #include "dymark.h"
@@ -63,6 +50,7 @@
 #include "qyblob.h"
 #include "qycompat.h"
 #include "qychk.h"
+#include "rundialogs.h"
 #include "vxcat.h"
 #include "vxfilter.h"
 #include "qymgr.h"
@@ -517,159 +505,6 @@ Widget initialise_display_window(Boolean iconic)
     Widget bar = mndy_mn_create_query_menu(shell, main_window, &adata);
     XmMainWindowSetAreas(main_window, bar, nullptr, nullptr, nullptr, work);
     return shell;
-}
-
-// ---- dialogs -----------------------------------------------------------------------------
-
-static constexpr unsigned MODE(int m) { return 1u << m; }
-static constexpr unsigned EVERY_MODE = 0x7f;
-static constexpr unsigned MODE_0 = MODE(RUN_INTERACTIVE);
-static constexpr unsigned MODES_0_3 = MODE(0) | MODE(1) | MODE(2) | MODE(3);
-static constexpr unsigned MODES_0_AND_3 = MODE(0) | MODE(3);
-
-// In the order the slots are filled.  Dialogs still to come have no
-// initialiser; their menu items say they are not available yet.
-const StartupDialog startup_dialogs[] = {
-    {DL_ERROR, dlmess_initialise_error_dialog, EVERY_MODE},
-    {DL_WARNING, dlmess_initialise_warning_dialog, EVERY_MODE},
-    {DL_CONFIRM, dlmess_initialise_confirm_dialog, EVERY_MODE},
-    {DL_PROMPT, dlmess_initialise_prompt_dialog, EVERY_MODE},
-    {DL_FILE, dlfile_initialise_file_dialog, MODE_0},  // file
-    {DL_FUNCTION, dlfunc_initialise_function_dialog, MODE_0},  // function
-    {DL_NAME, dlname_initialise_name_dialog, MODE_0},  // name
-    {DL_EXPRESSION, dlexpr_initialise_expression_dialog, MODE_0},  // expression
-    {DL_CONDITION, dlexpr_initialise_condition_dialog, MODE_0},   // condition
-    {DL_USER, dluser_initialise_user_dialog, MODE_0},  // user
-    {DL_SORT, dlsgj_initialise_sort_dialog, MODE_0},  // sort
-    {DL_JOIN, dlsgj_initialise_join_dialog, MODE_0},  // join
-    {DL_GROUP, dlsgj_initialise_group_dialog, MODE_0},  // group
-    {DL_STATISTIC, dlstat_initialise_statistic_dialog, MODE_0},  // statistic
-    {DL_VARIABLE, dlvar_initialise_variable_dialog, MODE_0},  // variable
-    {DL_TABLE, dltab_initialise_table_dialog, MODE_0},   // table
-    {DL_COLUMN, dlcol_initialise_column_dialog, MODE_0},  // column
-    {DL_INDEX, dlidx_initialise_index_dialog, MODE_0},  // index
-    {DL_PRIVILEGE, dluser_initialise_privilege_dialog, MODE_0},  // privilege
-    {DL_TRANSFER, dlxfer_initialise_transfer_dialog, MODE_0},  // transfer
-    {DL_ARRAY, dlarray_initialise_array_dialog, MODE_0},  // array
-    {DL_ROW_EDIT, dledit_initialise_edit_dialog, MODE_0},  // row edit
-    {DL_LONG_TEXT, dlmtext_initialise_mtext_dialog, MODE_0},  // long text
-    {DL_DATABASE_LIST, dldblst_initialise_database_list_dialog, MODE_0},  // database list
-    {DL_PASSWORD, dlpwd_initialise_password_dialog, MODE_0},  // password
-    {DL_DATABASE_CONFIG, dldbconf_initialise_database_config_dialog, MODE_0},  // database configuration
-    {DL_VIEW_OPTIONS, dlvopt_initialise_view_options_dialog, MODE_0},  // view options
-    {DL_SET_TABLES, dltlist_initialise_set_tables_dialog, MODE_0},  // set tables
-    {DL_TARGET, dltarget_initialise_target_dialog, MODE_0},  // target
-    {DL_DOZ, dltql_initialise_doz_dialog, MODE_0},  // DOZ
-    {DL_PROCEDURE, dlproc_initialise_procedure_dialog, MODE_0},  // procedure
-    {DL_LONG_TEXT_PROMPT, dlmess_initialise_ltp_dialog, MODES_0_3},
-    {DL_AXIS, dlaxis_initialise_axis_dialog, MODES_0_AND_3},  // axis
-    {DL_TITLE, dltitle_initialise_title_dialog, MODES_0_AND_3},  // title
-    {DL_GRAPH_FORMAT, dlgrph_initialise_grph_dialog, MODES_0_AND_3},  // graph format
-    {DL_OVERLAY, dlovly_initialise_ovly_dialog, MODES_0_AND_3},  // overlay
-    {DL_FONTS, dlfonts_initialise_fonts_dialog, MODES_0_AND_3},  // fonts
-    {DL_LAYOUT, dllay_initialise_layout_dialog, MODES_0_AND_3},  // layout
-    {DL_MISCELLANEOUS, dlgmisc_initialise_gmisc_dialog, MODES_0_AND_3},  // miscellaneous
-    {DL_MULTIPLE_Y, dlmultiy_initialise_multiy_dialog, MODES_0_AND_3},  // multiple y
-    {DL_GRAPH_FORMAT_FILE, dlsetio_initialise_graphio_dialog, MODES_0_AND_3},  // graph format file
-    {DL_PRINTER, dlprinter_initialise_printer_dialog, MODES_0_AND_3},  // printer
-    {DL_SCALE_OFFSET, dlscoff_initialise_scoff_dialog, MODES_0_AND_3},  // scale offset
-    {DL_LEGEND_TEXT, dllgtxt_initialise_legend_text_dialog, MODES_0_AND_3},  // legend text
-    {DL_LEGEND, dlleg_initialise_legend_dialog, MODES_0_AND_3},  // legend
-    {DL_GRAPH_OPTIONS, dlgopt_initialise_gopt_dialog, MODES_0_AND_3},  // graph options
-    {DL_COLOUR_BAR, dlcbar_initialise_colour_bar_dialog, MODES_0_AND_3},  // colour bar
-    {DL_COLOUR_MAP_FILE, dlsetio_initialise_colourmapio_dialog, MODES_0_AND_3},  // colour-map file
-    {DL_COLOUR_MAP_EDITOR, dlcme_initialise_cme_dialog, MODES_0_AND_3},  // colour-map editor
-    {DL_HARDCOPY_FILE, dlsetio_initialise_hcio_dialog, MODES_0_AND_3},  // hardcopy file
-    {DL_THRESHOLDS, dlthresh_initialise_thresh_dialog, MODES_0_AND_3},  // thresholds
-    {DL_ANNOTATION, dlannot_initialise_annot_dialog, MODES_0_AND_3},  // annotation
-    {DL_TEXT, dltstyle_initialise_text_dialog, MODES_0_AND_3},    // text
-    {DL_ARROW, dlarrow_initialise_arrow_dialog, MODES_0_AND_3},  // arrow
-    {DL_POSITION, dlposn_initialise_position_dialog, MODES_0_AND_3},  // position
-    {DL_MARKER_VALUES, dlmkval_initialise_mkval_dialog, MODES_0_3},  // marker values
-    {DL_ZOOM, dlzoom_initialise_zoom_dialog, MODES_0_3},  // zoom
-};
-const int startup_dialog_count = static_cast<int>(sizeof startup_dialogs / sizeof startup_dialogs[0]);
-
-static void initialise_dialogs()
-{
-    dlmain_dialog_init(toplevel, &adata);
-    // The miscellaneous dialog's tick scales take their top when made.
-    init_max_tick_pixels(adata.maxTickPixel);
-    for (const StartupDialog &d : startup_dialogs)
-        if (d.initialise && (d.run_modes & MODE(adata.runMode)))
-            d.initialise(&dlmain_dialogs[d.id]);
-}
-
-// Leaves a dialog whose initialiser ran to be made on `parent` when it is
-// first shown, filled or read: the windows come up without waiting for the
-// widgets of dialogs the user may never open.
-static void create_dialog(int id, Widget parent, DlMakeProc made = nullptr)
-{
-    DialogRecord *rec = &dlmain_dialogs[id];
-    if (rec->create != static_cast<DlCreateProc>(dlmain_std_unsupported))
-        dlmain_make_when_needed(rec, parent, made);
-}
-
-// The function picker reads its functions file once it is made.
-static void fill_function_picker(DialogRecord *functions)
-{
-    const char *env = getenv("VX_FUNCSFILE");
-    std::string path = env ? env : std::string(adata.install_dir) + "/etc/funcs.txt";
-    // The picker reads a whole value record: the path and no name.
-    FuncValue value{};
-    safe_strcpy(value.path, path.c_str(), sizeof value.path);
-    functions->setval(functions, &value);
-}
-
-// A dialog the Format pane fills from the selected graph: made after a
-// selection, it shows that graph as it would had it been made before.
-static bool is_format_dialog(int id)
-{
-    return std::find(std::begin(MNFORM_REFILL_ORDER), std::end(MNFORM_REFILL_ORDER), id) !=
-           std::end(MNFORM_REFILL_ORDER);
-}
-
-static void create_dialogs_in_order();
-static void create_dialogs_pre_realize()
-{
-    dlmess_dialog_manage_error(&dlmain_dialogs[DL_ERROR]);
-    dialog_manage_warning(&dlmain_dialogs[DL_WARNING]);
-    dlmess_dialog_manage_confirm(&dlmain_dialogs[DL_CONFIRM]);
-    dlmess_dialog_manage_prompt(&dlmain_dialogs[DL_PROMPT]);
-    create_dialogs_in_order();
-}
-
-static void create_dialogs_in_order()
-{
-    int mode = adata.runMode;
-    if (mode == RUN_INTERACTIVE) {
-        create_dialog(4, toplevel);
-        create_dialog(6, toplevel, fill_function_picker);
-        for (int id : {7, 8, 9, 18, 11, 13, 12, 10, 14, 16, 15, 17, 19, 22, 21, 20, 23, 24, 26, 25, 27, 28, 29, 30, 31})
-            create_dialog(id, toplevel);
-    }
-    if (mode == RUN_INTERACTIVE)
-        create_dialog(5, toplevel);
-    else if (mode == RUN_TSL || mode == RUN_TSL_EDIT)
-        create_dialog(5, displevel);
-    if (mode == RUN_INTERACTIVE || mode == RUN_TSL_EDIT)
-        for (int id : {32, 33, 35, 34, 36, 37, 38, 39, 40, 41, 42, 43, 44, 51, 45, 46, 47, 48, 49, 52, 53, 54, 56})
-            create_dialog(id, displevel, is_format_dialog(id) ? mnform_fill_made : nullptr);
-    if (mode >= RUN_INTERACTIVE && mode <= RUN_TSL_EDIT)
-        for (int id : {50, 55})
-            create_dialog(id, displevel);
-}
-
-// The formatting dialogs' style pictures, drawn by the installed X11
-// driver on the realised display window's background (before realize the
-// shell's background is still the toolkit's white, and white strokes on
-// it vanish); the palette boxes are set up on them, each made when first
-// shown.
-static void create_dialogs_post_realize()
-{
-    gopix_go_initialise_pixmaps(displevel, nullptr);
-    if (MODES_0_AND_3 & MODE(adata.runMode))
-        dlbox_create_graph_boxes(displevel);
 }
 
 // ---- graphics ----------------------------------------------------------------------------
@@ -1144,10 +979,10 @@ static void open_command_line_database()
         asked_database = name;
         asked_mode = mode;
         typed_password[0] = '\0';
-        mnmisc_mn_register(26, typed_password, open_with_typed_password);
+        mnmisc_mn_register(DL_PASSWORD, typed_password, open_with_typed_password);
         DialogRecord *rec = &dlmain_dialogs[DL_PASSWORD];
         rec->setval(rec, typed_password);
-        mnmisc_mn_popup_dialog(nullptr, 26, 4);
+        mnmisc_mn_popup_dialog(nullptr, DL_PASSWORD, 4);
     } else {
         open_database(name, nullptr, mode);
     }

@@ -2,8 +2,6 @@
 // entering its loop, and the process's exits.
 #pragma once
 
-#include "dlmain.h"
-
 #include <X11/Intrinsic.h>
 
 #include <string>
@@ -34,16 +32,6 @@ StartupPlace startup_display_place(int query_x, int query_y, int query_width, in
                                    int width, int height, int screen_width, int screen_height);
 // The resource database's `fontList` texts, converted once and shared.
 void startup_share_resource_font_lists(Widget shell);
-
-// The dialog table: which initialiser fills which slot in which run
-// modes (bit n: run mode n).  A null initialiser is a dialog still to come.
-struct StartupDialog {
-    int id;
-    void (*initialise)(DialogRecord *rec);
-    unsigned run_modes;
-};
-extern const StartupDialog startup_dialogs[];
-extern const int startup_dialog_count;
 
 void shell_close_cb(Widget w, XtPointer client, XtPointer call);
 void save_yourself_cb(Widget w, XtPointer client, XtPointer call);

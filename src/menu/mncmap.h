@@ -2,7 +2,7 @@
 // and the shared colour-map directories, the user's default map, loading a
 // map into the graphs' colour map and saving it, the pane's commands
 // (Load, Load default, Save, Save as, Save default, Delete, Edit) with the
-// apply procedures of the colour-map file dialog (47) and the editor (48),
+// apply procedures of the colour-map file dialog and the editor,
 // and the pane's sensitivity.
 #pragma once
 
@@ -46,7 +46,7 @@ ColourMapFileValue *mncmap_colourmap_value();
 
 void mndy_mn_set_colourmap_sensitivity();
 
-// The apply procedures of dialogs 47 and 48.
+// The apply procedures of DL_COLOUR_MAP_FILE and DL_COLOUR_MAP_EDITOR.
 void mncmap_load_proc(DialogRecord *rec, int *done);
 void mncmap_save_as_proc(DialogRecord *rec, int *done);
 void mncmap_delete_proc(DialogRecord *rec, int *done);

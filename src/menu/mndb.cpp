@@ -121,7 +121,7 @@ static void pop_database_list(Widget w, DlNotifyProc apply, int purpose)
         mnmisc_not_available(w);
         return;
     }
-    mnmisc_mn_register(24, &dblist_dval, apply);
+    mnmisc_mn_register(DL_DATABASE_LIST, &dblist_dval, apply);
     if (w)
         XmUpdateDisplay(w);
     set_dblist();
@@ -130,15 +130,15 @@ static void pop_database_list(Widget w, DlNotifyProc apply, int purpose)
     // The list is in the dialog now: its file, our own, goes at once.
     if (dblist_dval.path[0])
         unlink(dblist_dval.path);
-    mnmisc_mn_popup_dialog(w, 24, purpose);
+    mnmisc_mn_popup_dialog(w, DL_DATABASE_LIST, purpose);
 }
 
 static void pop_password(DlNotifyProc apply)
 {
-    mnmisc_mn_register(26, password_dval, apply);
+    mnmisc_mn_register(DL_PASSWORD, password_dval, apply);
     DialogRecord *rec = &dlmain_dialogs[DL_PASSWORD];
     rec->setval(rec, password_dval);
-    mnmisc_mn_popup_dialog(nullptr, 26, 4);
+    mnmisc_mn_popup_dialog(nullptr, DL_PASSWORD, 4);
 }
 
 // ---- open ---------------------------------------------------------------------------
@@ -272,11 +272,11 @@ static void open_and_get_config(const char *password)
         return;
     }
     mnmisc_mn_tell_me_reset(close_on_reset);
-    mnmisc_mn_register(25, &dbconfig_dval, do_config_db);
+    mnmisc_mn_register(DL_DATABASE_CONFIG, &dbconfig_dval, do_config_db);
     DialogRecord *rec = &dlmain_dialogs[DL_DATABASE_CONFIG];
     rec->dismiss = config_dismiss;
     rec->setval(rec, &dbconfig_dval);
-    mnmisc_mn_popup_dialog(nullptr, 25, 4);
+    mnmisc_mn_popup_dialog(nullptr, DL_DATABASE_CONFIG, 4);
 }
 
 static void config_pass_db(DialogRecord *rec, int *done)
@@ -367,7 +367,7 @@ static void change_pass_db_1(DialogRecord *rec, int *done)
     dlmess_dialog_show_warning(nullptr, mnbld_mn_nlsfd, MN_PASSWORD_AGAIN);
     password_dval[0] = '\0';
     rec->setval(rec, password_dval);
-    mnmisc_mn_register(26, password_dval, change_pass_db_2);
+    mnmisc_mn_register(DL_PASSWORD, password_dval, change_pass_db_2);
 }
 
 void mndb_mn_password_database(Widget w)
@@ -377,10 +377,10 @@ void mndb_mn_password_database(Widget w)
         return;
     }
     password_dval[0] = '\0';
-    mnmisc_mn_register(26, password_dval, change_pass_db_1);
+    mnmisc_mn_register(DL_PASSWORD, password_dval, change_pass_db_1);
     DialogRecord *rec = &dlmain_dialogs[DL_PASSWORD];
     rec->setval(rec, password_dval);
-    mnmisc_mn_popup_dialog(w, 26, 4);
+    mnmisc_mn_popup_dialog(w, DL_PASSWORD, 4);
 }
 
 // ---- schema ----------------------------------------------------------------------------
@@ -439,8 +439,8 @@ static void write_schema_db(DialogRecord *, int *done)
 
 void mndb_mn_schema_database(Widget w)
 {
-    mnmisc_mn_register(4, file_dval, write_schema_db);
-    mnmisc_mn_popup_dialog(w, 4, 4);
+    mnmisc_mn_register(DL_FILE, file_dval, write_schema_db);
+    mnmisc_mn_popup_dialog(w, DL_FILE, 4);
 }
 
 // ---- quit ---------------------------------------------------------------------------------
@@ -520,10 +520,10 @@ void mnqview_mn_set_options(Widget w)
         mnmisc_not_available(w);
         return;
     }
-    mnmisc_mn_register(27, &options_dval, options_view);
+    mnmisc_mn_register(DL_VIEW_OPTIONS, &options_dval, options_view);
     DialogRecord *rec = &dlmain_dialogs[DL_VIEW_OPTIONS];
     rec->setval(rec, &options_dval);
-    mnmisc_mn_popup_dialog(w, 27, 4);
+    mnmisc_mn_popup_dialog(w, DL_VIEW_OPTIONS, 4);
 }
 
 static bool objects_selected() { return wsdict_dictionary && wsdict_ws_objects_selected(); }
@@ -545,12 +545,12 @@ void mnqview_mn_set_tables(Widget w)
         mnmisc_not_available(w);
         return;
     }
-    mnmisc_mn_register(28, tables_dval, tables_view);
+    mnmisc_mn_register(DL_SET_TABLES, tables_dval, tables_view);
     const char *path = wsobj_ws_table_list_file();
     std::snprintf(tables_dval, sizeof tables_dval, "%s", path ? path : "");
     DialogRecord *rec = &dlmain_dialogs[DL_SET_TABLES];
     rec->setval(rec, tables_dval);
-    mnmisc_mn_popup_dialog(w, 28, 4);
+    mnmisc_mn_popup_dialog(w, DL_SET_TABLES, 4);
 }
 
 void mnqview_mn_set_initial_options(const AppData *adata)

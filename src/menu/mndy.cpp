@@ -439,10 +439,10 @@ Widget mndy_mn_create_query_menu(Widget shell, Widget main_window, const AppData
         if (h.w)
             RegisterHelp(h.w, static_cast<Widget>(nullptr), h.id, 0);
 
-    for (int id = 32; id <= 56; id++)
+    for (int id = DL_AXIS; id <= DL_ARROW; id++)
         mnmisc_install_notify(id);
     if (adata->runMode >= RUN_CONNECTED && adata->runMode <= RUN_TSL_EDIT)
-        mnmisc_install_notify(5);
+        mnmisc_install_notify(DL_LONG_TEXT_PROMPT);
     return dm1;
 }
 

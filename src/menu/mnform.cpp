@@ -84,10 +84,10 @@ void open_format_dialog(Widget w, int id)
 
 void open_annotation(Widget w)
 {
-    mnmisc_mn_register(52, &annot_rec, mnform_annot_apply);
+    mnmisc_mn_register(DL_ANNOTATION, &annot_rec, mnform_annot_apply);
     DialogRecord *rec = &dlmain_dialogs[DL_ANNOTATION];
     rec->setval(rec, &annot_rec);
-    mnmisc_mn_popup_dialog(w, 52, 3);
+    mnmisc_mn_popup_dialog(w, DL_ANNOTATION, 3);
 }
 
 bool annotation_available(Widget w)

@@ -10,14 +10,16 @@
 
 struct GoFormat;
 
-// The format dialogs in the order they are refilled; dialog 33 (titles)
+// The format dialogs in the order they are refilled; the titles dialog
 // takes the graph, the others its format.
-inline constexpr int MNFORM_REFILL_ORDER[] = {35, 32, 33, 34, 36, 37, 38, 39, 44, 43, 45, 46, 42, 51};
+inline constexpr int MNFORM_REFILL_ORDER[] = {
+    DL_GRAPH_FORMAT, DL_AXIS,   DL_TITLE,      DL_OVERLAY,       DL_FONTS,     DL_LAYOUT,       DL_MISCELLANEOUS,
+    DL_MULTIPLE_Y,   DL_LEGEND, DL_LEGEND_TEXT, DL_GRAPH_OPTIONS, DL_COLOUR_BAR, DL_SCALE_OFFSET, DL_THRESHOLDS};
 inline constexpr int MNFORM_TITLES_DIALOG = DL_TITLE, MNFORM_OPTIONS_DIALOG = DL_GRAPH_OPTIONS, MNFORM_IMPLICIT_DIALOG = DL_SCALE_OFFSET;
 inline constexpr int MNFORM_ZOOM_DIALOG = DL_ZOOM;
 
 // The apply procedure of every format dialog: the graph view takes the
-// change (dialog 42 reloads the data); a refused change of kind refills
+// change (the scale and offset dialog reloads the data); a refused change of kind refills
 // every dialog, an accepted one refills the options dialog.
 void setup_format(DialogRecord *rec, int *done);
 // The same for a dialog with an apply procedure and value of its own.
@@ -61,7 +63,7 @@ void mnform_mn_add_text(Widget w);
 void mnform_mn_edit_text(Widget w);
 void mnform_mn_move_text(Widget w);
 void mnform_mn_delete_text(Widget w);
-// The zoom tool (dialog 55) registered with the selected format and filled
+// The zoom tool (DL_ZOOM) registered with the selected format and filled
 // with the selected graph's zoom window (none when it is not zoomed); its
 // values filled again after every zoom and pan while it is shown.
 void mnform_mn_zoom_tool(Widget w);

@@ -49,7 +49,7 @@ void remember_file(GoGraph *g, const std::string &path)
 
 bool graph_view() { return mndy_mn_output_mode() == 1; }
 
-void again(DlNotifyProc proc) { mnmisc_mn_register(40, &graph_dval, proc); }
+void again(DlNotifyProc proc) { mnmisc_mn_register(DL_GRAPH_FORMAT_FILE, &graph_dval, proc); }
 
 // The user's ".DEFAULT" read into a temporary graph that holds a fresh
 // copy of the default format; true when it was read to its end.
@@ -254,7 +254,7 @@ namespace {
 
 void open_file_dialog(Widget w, DlNotifyProc proc)
 {
-    mnfiles_open_dialog(w, 40, &graph_dval, proc, proc == mngraph_save_as_proc);
+    mnfiles_open_dialog(w, DL_GRAPH_FORMAT_FILE, &graph_dval, proc, proc == mngraph_save_as_proc);
 }
 
 }  // namespace

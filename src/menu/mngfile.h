@@ -2,7 +2,7 @@
 // the user's default format, loading a format into the selected graph and
 // saving the selected graph's format, and the Graph pane's file commands
 // (Load, Load default, Save, Save as, Save default, Delete) with the
-// apply procedures of the format file dialog (40).
+// apply procedures of the format file dialog.
 #pragma once
 
 #include "dlmain.h"
@@ -35,7 +35,7 @@ const std::string &mngraph_own_dir();
 const std::string &mngraph_shared_dir();
 GraphFileValue *mngraph_graph_value();
 
-// The apply procedures of dialog 40.
+// The apply procedures of DL_GRAPH_FORMAT_FILE.
 void mngraph_load_proc(DialogRecord *rec, int *done);
 void mngraph_save_as_proc(DialogRecord *rec, int *done);
 void mngraph_delete_proc(DialogRecord *rec, int *done);

@@ -181,7 +181,7 @@ static std::string along_search_path(const char *path)
     return found;
 }
 
-static void again(DlNotifyProc proc) { mnmisc_mn_register(49, &hc_dval, proc); }
+static void again(DlNotifyProc proc) { mnmisc_mn_register(DL_HARDCOPY_FILE, &hc_dval, proc); }
 
 // One line of a settings file read (mnhcline.cpp); the value is stored
 // when it is one the property takes.
@@ -481,10 +481,10 @@ static void open_dialog(Widget w, int id, void *value, DlNotifyProc proc)
     mnmisc_mn_popup_dialog(w, id, 4);
 }
 
-void mnprint_mn_load_hc(Widget w) { open_dialog(w, 49, &hc_dval, mnprint_load_proc); }
-void mnprint_mn_save_as_hc(Widget w) { open_dialog(w, 49, &hc_dval, mnprint_save_as_proc); }
-void mnprint_mn_delete_hc(Widget w) { open_dialog(w, 49, &hc_dval, mnprint_delete_proc); }
-void mnprint_mn_edit_hc(Widget w) { open_dialog(w, 41, &printer_dval, mnprint_edit_proc); }
+void mnprint_mn_load_hc(Widget w) { open_dialog(w, DL_HARDCOPY_FILE, &hc_dval, mnprint_load_proc); }
+void mnprint_mn_save_as_hc(Widget w) { open_dialog(w, DL_HARDCOPY_FILE, &hc_dval, mnprint_save_as_proc); }
+void mnprint_mn_delete_hc(Widget w) { open_dialog(w, DL_HARDCOPY_FILE, &hc_dval, mnprint_delete_proc); }
+void mnprint_mn_edit_hc(Widget w) { open_dialog(w, DL_PRINTER, &printer_dval, mnprint_edit_proc); }
 
 void mnprint_mn_load_default_hc(Widget)
 {

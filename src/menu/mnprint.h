@@ -41,7 +41,7 @@ const std::string &mnprint_hcpath();
 // The hardcopy file dialog's value.
 HcFileValue *mnprint_hc_value();
 
-// The dialog procedures (for dialog 49, and 41 for edit).
+// The dialog procedures (for DL_HARDCOPY_FILE, and DL_PRINTER for edit).
 void mnprint_load_proc(DialogRecord *rec, int *done);
 void mnprint_save_as_proc(DialogRecord *rec, int *done);
 void mnprint_delete_proc(DialogRecord *rec, int *done);

@@ -215,7 +215,7 @@ void save_as_proc(DialogRecord *, int *done)
 {
     *done = save_the_proc(true) ? 1 : 0;
     if (!*done)
-        mnmisc_mn_register(31, &proc_dval, save_as_proc);
+        mnmisc_mn_register(DL_PROCEDURE, &proc_dval, save_as_proc);
 }
 
 void delete_proc(DialogRecord *, int *done)
@@ -224,11 +224,11 @@ void delete_proc(DialogRecord *, int *done)
     std::string name = name_of(proc_dval);
     if (name.empty()) {
         dlmess_dialog_show_error(nullptr, mnbld_mn_nlsfd, MN_NAME_NEEDED);
-        mnmisc_mn_register(31, &proc_dval, delete_proc);
+        mnmisc_mn_register(DL_PROCEDURE, &proc_dval, delete_proc);
         return;
     }
     if (!dlmess_dialog_confirm(nullptr, mnbld_mn_nlsfd, MN_CONFIRM_DELETE_PROC, -1, -1, 1, name.c_str())) {
-        mnmisc_mn_register(31, &proc_dval, delete_proc);
+        mnmisc_mn_register(DL_PROCEDURE, &proc_dval, delete_proc);
         return;
     }
     *done = 1;
@@ -245,14 +245,14 @@ void load_and_run_proc(DialogRecord *rec, int *done)
     std::string name = name_of(proc_dval);
     if (name.empty()) {
         dlmess_dialog_show_error(nullptr, mnbld_mn_nlsfd, MN_NAME_NEEDED);
-        mnmisc_mn_register(31, &proc_dval, load_and_run_proc);
+        mnmisc_mn_register(DL_PROCEDURE, &proc_dval, load_and_run_proc);
         return;
     }
     // 2. Starting afresh loses what is shown and selected.
     if ((dsmgr_archive.current != 0 || dsmgr_ds_current_exists() ||
          (wsdict_dictionary && wsdict_ws_objects_selected())) &&
         !dlmess_dialog_confirm(nullptr, mnbld_mn_nlsfd, MN_CONFIRM_LOAD_PROC, -1, -1, 0)) {
-        mnmisc_mn_register(31, &proc_dval, load_and_run_proc);
+        mnmisc_mn_register(DL_PROCEDURE, &proc_dval, load_and_run_proc);
         return;
     }
     // 3. The file.
@@ -263,7 +263,7 @@ void load_and_run_proc(DialogRecord *rec, int *done)
     if (!f) {
         dlmess_dialog_show_error(nullptr, mnbld_mn_nlsfd, refused ? MN_FILE_NOT_TRUSTED : MN_PROC_FILE_ERROR,
                                  path.c_str());
-        mnmisc_mn_register(31, &proc_dval, load_and_run_proc);
+        mnmisc_mn_register(DL_PROCEDURE, &proc_dval, load_and_run_proc);
         return;
     }
     // 4. A new query and a new view.
@@ -283,7 +283,7 @@ void load_and_run_proc(DialogRecord *rec, int *done)
         snprintf(currentproc, sizeof currentproc, "%s", name.c_str());
     } else {
         proc_failed(name);
-        mnmisc_mn_register(31, &proc_dval, load_and_run_proc);
+        mnmisc_mn_register(DL_PROCEDURE, &proc_dval, load_and_run_proc);
         new_view(0, 1);
     }
     // 6. The result table's objects.
@@ -315,11 +315,11 @@ void load_and_run_proc(DialogRecord *rec, int *done)
 void popup_31(Widget w, DlNotifyProc apply, int purpose)
 {
     ensure_dirs();
-    mnmisc_mn_register(31, &proc_dval, apply);
+    mnmisc_mn_register(DL_PROCEDURE, &proc_dval, apply);
     DialogRecord &rec = dlmain_dialogs[DL_PROCEDURE];
     if (dlmain_dialog_exists(&rec))
         rec.setval(&rec, &proc_dval);
-    mnmisc_mn_popup_dialog(w, 31, purpose);
+    mnmisc_mn_popup_dialog(w, DL_PROCEDURE, purpose);
 }
 
 }  // namespace

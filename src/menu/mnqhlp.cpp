@@ -36,10 +36,10 @@ void mnqhlp_on_revision(Widget w)
         mnmisc_not_available(w);
         return;
     }
-    mnmisc_mn_register(5, nullptr, revision_done);
+    mnmisc_mn_register(DL_LONG_TEXT_PROMPT, nullptr, revision_done);
     DialogRecord *rec = &dlmain_dialogs[DL_LONG_TEXT_PROMPT];
     rec->setval(rec, &ltp_dval);
-    mnmisc_mn_popup_dialog(nullptr, 5, 4);
+    mnmisc_mn_popup_dialog(nullptr, DL_LONG_TEXT_PROMPT, 4);
 }
 
 void mnqhlp_on_item(Widget w) { ItemHelp(w); }

@@ -120,7 +120,7 @@ void refill(int id, void *value)
 
 void target_query(DialogRecord *rec, int *done)
 {
-    mnmisc_mn_register(29, &target_dval, target_query);
+    mnmisc_mn_register(DL_TARGET, &target_dval, target_query);
     if (mnmisc_ws_interaction()) {
         bell(rec->widget);
         *done = 0;
@@ -132,7 +132,7 @@ void target_query(DialogRecord *rec, int *done)
         *done = 0;
         snprintf(target_dval.result, sizeof target_dval.result, "%s", "RSLT");
         target_dval.target = TARGET_DISPLAY;
-        refill(29, &target_dval);
+        refill(DL_TARGET, &target_dval);
         mnquery_mn_set_target_icon();
         return;
     }
@@ -154,7 +154,7 @@ void do_confirm(const char *question, int *answer)
 
 void doz_doquery(DialogRecord *rec, int *done)
 {
-    mnmisc_mn_register(30, doz_dval, doz_doquery);
+    mnmisc_mn_register(DL_DOZ, doz_dval, doz_doquery);
     if (mnmisc_ws_interaction()) {
         bell(rec->widget);
         *done = 0;
@@ -332,7 +332,7 @@ void mnquery_run(Widget w)
     }
     // 11. The target goes back to the display.
     target_dval.target = TARGET_DISPLAY;
-    refill(29, &target_dval);
+    refill(DL_TARGET, &target_dval);
     mnquery_mn_set_target_icon();
 }
 
@@ -340,29 +340,29 @@ void mnquery_run(Widget w)
 
 void mnquery_set_target(Widget w)
 {
-    mnmisc_mn_register(29, &target_dval, target_query);
-    refill(29, &target_dval);
-    mnmisc_mn_popup_dialog(w, 29, 4);
+    mnmisc_mn_register(DL_TARGET, &target_dval, target_query);
+    refill(DL_TARGET, &target_dval);
+    mnmisc_mn_popup_dialog(w, DL_TARGET, 4);
 }
 
 void mnquery_doz(Widget w)
 {
-    mnmisc_mn_register(30, doz_dval, doz_doquery);
+    mnmisc_mn_register(DL_DOZ, doz_dval, doz_doquery);
     doz_dval[0] = '\0';
-    refill(30, doz_dval);
-    mnmisc_mn_popup_dialog(w, 30, 4);
+    refill(DL_DOZ, doz_dval);
+    mnmisc_mn_popup_dialog(w, DL_DOZ, 4);
 }
 
 void mnquery_mn_record_doz(const char *text)
 {
     snprintf(doz_dval, sizeof doz_dval, "%s", text ? text : "");
-    refill(30, doz_dval);
+    refill(DL_DOZ, doz_dval);
 }
 
 void mnquery_mn_write_query_schema(Widget w)
 {
-    mnmisc_mn_register(4, file_dval, write_schema_query);
-    mnmisc_mn_popup_dialog(w, 4, 4);
+    mnmisc_mn_register(DL_FILE, file_dval, write_schema_query);
+    mnmisc_mn_popup_dialog(w, DL_FILE, 4);
 }
 
 void mnquery_new(Widget w)

@@ -273,12 +273,12 @@ Widget mnqy_mn_create_query_menu(Widget shell, Widget main_window, const AppData
     RegisterHelp(dbase_c, view_c, query_c, proc_c, static_cast<Widget>(nullptr), 404, 405, 406, 407, 0);
     RegisterHelp(help_topic_b, static_cast<Widget>(nullptr), 203, 0);
 
-    for (int id = 24; id <= 31; id++)
+    for (int id = DL_DATABASE_LIST; id <= DL_PROCEDURE; id++)
         mnmisc_install_notify(id);
     mnqy_mn_set_query_sensitivity();
     mnqy_mn_set_proc_sensitivity();
-    mnmisc_install_notify(5);
-    mnmisc_install_notify(4);
+    mnmisc_install_notify(DL_LONG_TEXT_PROMPT);
+    mnmisc_install_notify(DL_FILE);
     return qm1;
 }
 

@@ -1,5 +1,5 @@
 // The display window's Select pane: the data-point marker toggles, Set
-// marker, Follow, the marker read-out dialog (50) with its value, the
+// marker, Follow, the marker read-out dialog with its value, the
 // selection commands, and the pane's sensitivity.
 #pragma once
 

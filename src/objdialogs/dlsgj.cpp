@@ -45,10 +45,10 @@ struct Editor {
 };
 
 const Editor editors[3] = {
-    {11, OB_SORT, 283, "sort", "sortL", "sortT",
+    {DL_SORT, OB_SORT, 283, "sort", "sortL", "sortT",
      {{"ascBut", "ASC", " ASC"}, {"descBut", "DESC", " DESC"}, {"natBut", "NATIVE", " NATIVE"}}, 3, false, 3, 3},
-    {12, OB_GROUP, 284, "group", "groupL", "groupT", {}, 0, true, 4, 1},
-    {13, OB_JOIN, 285, "join", "joinL", "joinT", {{"andBut", "AND", " AND "}}, 1, false, 3, 4},
+    {DL_GROUP, OB_GROUP, 284, "group", "groupL", "groupT", {}, 0, true, 4, 1},
+    {DL_JOIN, OB_JOIN, 285, "join", "joinL", "joinT", {{"andBut", "AND", " AND "}}, 1, false, 3, 4},
 };
 
 struct Widgets {

@@ -470,7 +470,14 @@ void permit(QueryObject *object, int op, int *result)
 
 void obcol_initialise_column_object()
 {
-    obmain_set_class(OB_COLUMN, 15, 1, 3, 1, 1, 0, 0, 1, 0x3f00);
+    obmain_set_class(OB_COLUMN, {.dialog_id = DL_COLUMN,
+                                 .drawn = 1,
+                                 .selection = OB_SELECT_CLICK | OB_SELECT_BAND,
+                                 .referenceable = 1,
+                                 .editable = 1,
+                                 .dismiss_notify = 1,
+                                 .drop_mask = ob_drop_tools({DL_EXPRESSION, DL_CONDITION, DL_STATISTIC, DL_SORT,
+                                                             DL_GROUP, DL_JOIN})});
     obview_install_column();
     ObClass &c = obmain_object_class[OB_COLUMN];
     c.create = create;

@@ -80,7 +80,7 @@ void edit_newval(void **value, QueryObject *object)
 
 void obedit_initialise_edit_object()
 {
-    obmain_set_class(OB_ROWEDIT, 20, 0, 0, 0, 0, 0, 0, 0, 0);
+    obmain_set_class(OB_ROWEDIT, {.dialog_id = DL_ROW_EDIT});
     ObClass &c = obmain_object_class[OB_ROWEDIT];
     c.create = edit_create;
     c.permit = edit_permit;

@@ -50,7 +50,11 @@ void condition_permit(QueryObject *, int op, int *result)
 
 void obexpr_initialise_expression_object()
 {
-    ObClass &c = obtext_set_class<ObExpressionData, OB_EXPRESSION>(8, 1, 1, 0x3e00);
+    ObClass &c = obtext_set_class<ObExpressionData, OB_EXPRESSION>(
+        {.dialog_id = DL_EXPRESSION,
+         .prefix = 1,
+         .referenceable = 1,
+         .drop_mask = ob_drop_tools({DL_CONDITION, DL_STATISTIC, DL_SORT, DL_GROUP, DL_JOIN})});
     c.create = expression_create;
     c.edit = expression_edit;
     c.validate = expression_validate;
@@ -58,7 +62,7 @@ void obexpr_initialise_expression_object()
 
 void obexpr_initialise_condition_object()
 {
-    ObClass &c = obtext_set_class<ObConditionData, OB_CONDITION>(9, 2);
+    ObClass &c = obtext_set_class<ObConditionData, OB_CONDITION>({.dialog_id = DL_CONDITION, .prefix = 2});
     c.validate = condition_validate;
     c.permit = condition_permit;
 }

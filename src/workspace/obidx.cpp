@@ -102,7 +102,7 @@ void permit(QueryObject *object, int, int *result)
 
 void obidx_initialise_index_object()
 {
-    obmain_set_class(OB_INDEX, 17, 0, 0, 0, 1, 0, 0, 0, 0);
+    obmain_set_class(OB_INDEX, {.dialog_id = DL_INDEX, .editable = 1});
     obview_install_index();
     ObClass &c = obmain_object_class[OB_INDEX];
     c.del = del;

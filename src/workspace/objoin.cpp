@@ -279,7 +279,7 @@ void objoin_ws_remove_join_to(const QueryObject *table)
 
 void objoin_initialise_join_object()
 {
-    ObClass &c = obtext_set_class<ObJoinData, OB_JOIN>(13, 13);
+    ObClass &c = obtext_set_class<ObJoinData, OB_JOIN>({.dialog_id = DL_JOIN, .prefix = 13});
     c.create = join_create;
     c.edit = join_edit;
     c.move = join_move;
@@ -290,7 +290,7 @@ void objoin_initialise_join_object()
 
 void objoin_initialise_group_object()
 {
-    ObClass &c = obtext_set_class<ObGroupData, OB_GROUP>(12, 12);
+    ObClass &c = obtext_set_class<ObGroupData, OB_GROUP>({.dialog_id = DL_GROUP, .prefix = 12});
     c.validate = group_validate;
     c.permit = group_permit;
     c.newval = group_newval;

@@ -429,22 +429,21 @@ void obmain_std_unsupported_object(QueryObject *, int) { unsupported(); }
 
 // ---- the class table ---------------------------------------------------------------------------
 
-void obmain_set_class(int kind, int dialog_id, int drawn, int selection, int referenceable, int editable,
-                      int movable, int trashable, int dismiss_notify, int drop_mask)
+void obmain_set_class(int kind, const ObClassFlags &flags)
 {
     if (kind < 0 || kind >= OB_KINDS)
         return;
     ObClass &c = obmain_object_class[kind];
     c.kind = kind;
-    c.dialog_id = dialog_id;
-    c.drawn = drawn;
-    c.selection = selection;
-    c.referenceable = referenceable;
-    c.editable = editable;
-    c.movable = movable;
-    c.trashable = trashable;
-    c.dismiss_notify = dismiss_notify;
-    c.drop_mask = drop_mask;
+    c.dialog_id = flags.dialog_id;
+    c.drawn = flags.drawn;
+    c.selection = flags.selection;
+    c.referenceable = flags.referenceable;
+    c.editable = flags.editable;
+    c.movable = flags.movable;
+    c.trashable = flags.trashable;
+    c.dismiss_notify = flags.dismiss_notify;
+    c.drop_mask = flags.drop_mask;
     c.create = obmain_std_create;
     c.destroy = obmain_std_destroy_object;
     c.del = obmain_std_delete_object;

@@ -13,12 +13,14 @@
 // standard behaviour.
 #pragma once
 
+#include "dlmain.h"
 #include "wsobj.h"
 
 #include <X11/Intrinsic.h>
 #include <Xm/Xm.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 struct AppData;
 
@@ -74,10 +76,32 @@ struct ObClass {
 
 extern ObClass obmain_object_class[OB_KINDS];
 
+// What a kind's objects are and allow: the flags of its class, each 0 or 1
+// unless said otherwise.
+struct ObClassFlags {
+    DlDialog dialog_id;  // the dialog that creates and edits them (its tool's id)
+    int drawn;           // a box on the canvas
+    int selection;       // OB_SELECT_* bits: how they are selected
+    int referenceable;   // picked into an open dialog that names the kind
+    int editable;        // opened again in their dialog (a double click, their tool dropped)
+    int movable;         // dragged about the canvas
+    int trashable;       // dropped on the trash can, deleted
+    int dismiss_notify;  // the dialog's dismissal still runs create or edit (no data)
+    int drop_mask;       // the tools dropped on them that make an object: ob_drop_tools
+};
+
+// A drop mask: bit n for the tool of dialog n.
+constexpr int ob_drop_tools(std::initializer_list<DlDialog> tools)
+{
+    int mask = 0;
+    for (DlDialog tool : tools)
+        mask |= 1 << tool;
+    return mask;
+}
+
 // Fills the class of `kind` with its flags, the standard methods and, for
 // the kinds that have no such operation, the unsupported method.
-void obmain_set_class(int kind, int dialog_id, int drawn, int selection, int referenceable, int editable,
-                      int movable, int trashable, int dismiss_notify, int drop_mask);
+void obmain_set_class(int kind, const ObClassFlags &flags);
 
 // ---- object-layer settings ----------------------------------------------------------
 

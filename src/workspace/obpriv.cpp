@@ -99,7 +99,7 @@ void permit(QueryObject *object, int, int *result)
 
 void obpriv_initialise_privilege_object()
 {
-    obmain_set_class(OB_PRIVILEGE, 19, 0, 0, 0, 1, 0, 0, 0, 0);
+    obmain_set_class(OB_PRIVILEGE, {.dialog_id = DL_PRIVILEGE, .editable = 1});
     obview_install_privilege();
     ObClass &c = obmain_object_class[OB_PRIVILEGE];
     c.del = del;

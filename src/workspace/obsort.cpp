@@ -22,7 +22,7 @@ void sort_permit(QueryObject *, int op, int *result)
 
 void obsort_initialise_sort_object()
 {
-    ObClass &c = obtext_set_class<ObSortData, OB_SORT>(11, 11);
+    ObClass &c = obtext_set_class<ObSortData, OB_SORT>({.dialog_id = DL_SORT, .prefix = 11});
     c.validate = sort_validate;
     c.permit = sort_permit;
 }

@@ -112,7 +112,13 @@ void statistic_draw(QueryObject *object, int selected)
 
 void obstat_initialise_statistic_object()
 {
-    obmain_set_class(OB_STATISTIC, 10, 1, 4, 1, 1, 1, 1, 0, 0);
+    obmain_set_class(OB_STATISTIC, {.dialog_id = DL_STATISTIC,
+                                    .drawn = 1,
+                                    .selection = OB_SELECT_ON_CREATE,
+                                    .referenceable = 1,
+                                    .editable = 1,
+                                    .movable = 1,
+                                    .trashable = 1});
     obmain_load_prefix(OB_STATISTIC, 3);
     for (int f = 1; f <= FUNCTIONS; f++)
         safe_strcpy(prefixes[f - 1], obmain_ob_message(f + 2), sizeof prefixes[f - 1] - 1);

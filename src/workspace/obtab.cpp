@@ -322,7 +322,12 @@ DictRelation *obtab_relation_of(const QueryObject *object)
 
 void obtab_initialise_table_object()
 {
-    obmain_set_class(OB_TABLE, 16, 1, 1, 1, 1, 0, 0, 0, 0x508000);
+    obmain_set_class(OB_TABLE, {.dialog_id = DL_TABLE,
+                                .drawn = 1,
+                                .selection = OB_SELECT_CLICK,
+                                .referenceable = 1,
+                                .editable = 1,
+                                .drop_mask = ob_drop_tools({DL_COLUMN, DL_ROW_EDIT, DL_TRANSFER})});
     obview_install_table();
     ObClass &c = obmain_object_class[OB_TABLE];
     c.create = create;

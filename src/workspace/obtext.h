@@ -115,14 +115,30 @@ void obtext_draw(QueryObject *object, int selected)
     obmain_std_draw_object(object, obmain_kind_prefix[K], selected);
 }
 
-// Sets up the class of kind `K` (dialog `dialog_id`, prefix message
-// `prefix`; the flags of a labelled box) with the methods above; the
-// caller adds the kind's own.
+// A kind of labelled box: its dialog, its label's prefix message and what
+// sets it apart from the other such kinds.
+struct ObTextClass {
+    DlDialog dialog_id;
+    int prefix;
+    int referenceable = 0;
+    int drop_mask = 0;  // ob_drop_tools
+};
+
+// Sets up the class of kind `K` with the flags of a labelled box (drawn,
+// selected when made, editable, movable, trashable) and the methods above;
+// the caller adds the kind's own.
 template <class Data, ObKind K>
-ObClass &obtext_set_class(int dialog_id, int prefix, int referenceable = 0, int drop_mask = 0)
+ObClass &obtext_set_class(const ObTextClass &text)
 {
-    obmain_set_class(K, dialog_id, 1, 4, referenceable, 1, 1, 1, 0, drop_mask);
-    obmain_load_prefix(K, prefix);
+    obmain_set_class(K, {.dialog_id = text.dialog_id,
+                         .drawn = 1,
+                         .selection = OB_SELECT_ON_CREATE,
+                         .referenceable = text.referenceable,
+                         .editable = 1,
+                         .movable = 1,
+                         .trashable = 1,
+                         .drop_mask = text.drop_mask});
+    obmain_load_prefix(K, text.prefix);
     ObClass &c = obmain_object_class[K];
     c.create = obtext_create_plain<Data, K>;
     c.edit = obtext_edit_plain<Data, K>;

@@ -76,7 +76,10 @@ void permit(QueryObject *object, int, int *result)
 
 void obuser_initialise_user_object()
 {
-    obmain_set_class(OB_USER, 18, 0, 0, 0, 1, 0, 0, 0, 0x17f00);
+    obmain_set_class(OB_USER, {.dialog_id = DL_USER,
+                               .editable = 1,
+                               .drop_mask = ob_drop_tools({DL_EXPRESSION, DL_CONDITION, DL_STATISTIC, DL_SORT,
+                                                           DL_GROUP, DL_JOIN, DL_VARIABLE, DL_TABLE})});
     obview_install_user();
     ObClass &c = obmain_object_class[OB_USER];
     c.del = del;

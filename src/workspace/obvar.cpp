@@ -93,7 +93,14 @@ void variable_draw(QueryObject *object, int selected) { obmain_std_draw_object(o
 
 void obvar_initialise_variable_object()
 {
-    obmain_set_class(OB_VARIABLE, 14, 1, 3, 1, 1, 1, 1, 0, 0x300);
+    obmain_set_class(OB_VARIABLE, {.dialog_id = DL_VARIABLE,
+                                   .drawn = 1,
+                                   .selection = OB_SELECT_CLICK | OB_SELECT_BAND,
+                                   .referenceable = 1,
+                                   .editable = 1,
+                                   .movable = 1,
+                                   .trashable = 1,
+                                   .drop_mask = ob_drop_tools({DL_EXPRESSION, DL_CONDITION})});
     obmain_load_prefix(OB_VARIABLE, 10);
     ObClass &c = obmain_object_class[OB_VARIABLE];
     c.create = variable_create;

@@ -83,7 +83,7 @@ void transfer_newval(void **value, QueryObject *object)
 
 void obxfer_initialise_transfer_object()
 {
-    obmain_set_class(OB_TRANSFER, 22, 0, 0, 0, 0, 0, 0, 0, 0);
+    obmain_set_class(OB_TRANSFER, {.dialog_id = DL_TRANSFER});
     ObClass &c = obmain_object_class[OB_TRANSFER];
     c.create = transfer_create;
     c.validate = transfer_validate;

@@ -36,13 +36,15 @@
 #include <vector>
 
 const WsTool query_tool_box[9] = {
-    {"expressionTool", 8, 229, 1}, {"statisticsTool", 10, 231, 3}, {"sortTool", 11, 232, 6},
-    {"joinTool", 13, 234, 4},      {"transferTool", 22, 237, 9},   {"conditionTool", 9, 230, 2},
-    {"variableTool", 14, 235, 7},  {"groupTool", 12, 233, 5},      {"editTool", 20, 236, 8},
+    {"expressionTool", DL_EXPRESSION, 229, 1}, {"statisticsTool", DL_STATISTIC, 231, 3},
+    {"sortTool", DL_SORT, 232, 6},             {"joinTool", DL_JOIN, 234, 4},
+    {"transferTool", DL_TRANSFER, 237, 9},     {"conditionTool", DL_CONDITION, 230, 2},
+    {"variableTool", DL_VARIABLE, 235, 7},     {"groupTool", DL_GROUP, 233, 5},
+    {"editTool", DL_ROW_EDIT, 236, 8},
 };
 const WsTool build_tool_box[5] = {
-    {"tableTool", 16, 254, 11}, {"userTool", 18, 257, 13},      {"indexTool", 17, 256, 12},
-    {"columnTool", 15, 255, 10}, {"privilegeTool", 19, 258, 14},
+    {"tableTool", DL_TABLE, 254, 11},   {"userTool", DL_USER, 257, 13},           {"indexTool", DL_INDEX, 256, 12},
+    {"columnTool", DL_COLUMN, 255, 10}, {"privilegeTool", DL_PRIVILEGE, 258, 14},
 };
 
 namespace {

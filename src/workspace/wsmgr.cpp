@@ -106,7 +106,7 @@ void wsmgr_ws_reset_manager()
 void wsmgr_workspace_manager_init(const AppData *adata)
 {
     m.validate = adata ? adata->initialValidateQuery : 1;
-    for (int id = 6; id <= 23; id++) {
+    for (int id = DL_FUNCTION; id <= DL_LONG_TEXT; id++) {
         DialogRecord &r = dlmain_dialogs[static_cast<size_t>(id)];
         r.apply = wsmgr_apply_notify;
         r.reset = wsmgr_reset_notify;

@@ -14,7 +14,7 @@ struct DialogRecord;
 inline constexpr int WSMGR_MAX_REFERENCES = 50;
 
 // Sets the validation flag and installs the notify procedures on the
-// dialogs 6 to 23.
+// dialogs DL_FUNCTION to DL_LONG_TEXT.
 void wsmgr_workspace_manager_init(const AppData *adata);
 void wsmgr_ws_set_validation(int on);
 int wsmgr_ws_validation();

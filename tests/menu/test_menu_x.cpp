@@ -13,6 +13,7 @@
 #include "mnmisc.h"
 #include "mnqy.h"
 #include "qymgr.h"
+#include "rundialogs.h"
 #include "startup.h"
 #include "wsevent.h"
 #include "vxcat.h"
