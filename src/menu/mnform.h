@@ -63,10 +63,11 @@ void mnform_mn_move_text(Widget w);
 void mnform_mn_delete_text(Widget w);
 // The zoom tool (dialog 55) registered with the selected format and filled
 // with the selected graph's zoom window (none when it is not zoomed); its
-// values filled again after every zoom and pan while it is shown.
+// values filled again after every zoom and pan while it is shown.  In a
+// run mode without the dialog the command says it is not available.
 void mnform_mn_zoom_tool(Widget w);
 void mnform_mn_set_zoom_values();
 
-// The annotation dialog's own apply procedure, installed by that dialog
-// when it joins (none: the Add and Edit items say it is not available).
+// The annotation dialog's own apply procedure, which start-up installs
+// (the Add and Edit items end the program without it: vx_missing).
 extern DlNotifyProc mnform_annot_apply;
