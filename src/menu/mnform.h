@@ -8,8 +8,6 @@
 
 #include <X11/Intrinsic.h>
 
-struct GoFormat;
-
 // The format dialogs in the order they are refilled; dialog 33 (titles)
 // takes the graph, the others its format.
 inline constexpr int MNFORM_REFILL_ORDER[] = {35, 32, 33, 34, 36, 37, 38, 39, 44, 43, 45, 46, 42, 51};
@@ -32,14 +30,11 @@ void mnform_fill_made(DialogRecord *rec);
 // Every graph of the view is about to be freed: the annotation dialog and
 // its sub-dialogs come down and its value forgets the graph.
 void mnform_mn_graphs_clearing();
-// A new copy of the current default format; the caller deletes it.
-GoFormat *mnform_mn_default_graph_format();
 
 // The annotation value, and the text placed on the canvas by the
 // annotation dialog's apply (`position_given` 0: the user places it).
 void mnform_mn_apply_text(int position_given);
 AnnotValue *mnform_mn_text_value();
-AnnotValue *mnform_mn_position_value();
 
 // Menu commands.
 void mnform_mn_setup_format(Widget w);

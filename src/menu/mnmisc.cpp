@@ -39,7 +39,6 @@ static QyStopProc held_set_stop(QyStopProc proc)
 static const QyWorkspaceHooks holder{held_get, held_set, held_set_stop};
 
 const QyWorkspaceHooks *mnmisc_mode_holder() { return &holder; }
-int mnmisc_held_mode() { return held_mode; }
 
 int mnmisc_ws_interaction()
 {

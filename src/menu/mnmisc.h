@@ -51,7 +51,6 @@ extern MnHooks mn_hooks;
 // the query manager sets it busy around waiting queries.
 struct QyWorkspaceHooks;
 const QyWorkspaceHooks *mnmisc_mode_holder();
-int mnmisc_held_mode();
 // Non-zero while the workspace is busy.
 int mnmisc_ws_interaction();
 

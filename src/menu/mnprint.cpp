@@ -153,7 +153,6 @@ static std::string hc_dir, default_hc, hcpath, savedir;
 static bool dirs_set = false;
 static HcFileValue hc_dval;
 
-const std::string &mnprint_hc_dir() { return hc_dir; }
 const std::string &mnprint_default_hc() { return default_hc; }
 const std::string &mnprint_hcpath() { return hcpath; }
 HcFileValue *mnprint_hc_value() { return &hc_dval; }
