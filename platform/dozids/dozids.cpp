@@ -90,8 +90,6 @@ void remove_exchange_dir()
     exchange.clear();
 }
 
-uid_t owner_uid() { return owner_u; }
-
 Scope::Scope(bool caller) : id_(next_id++)
 {
     scopes.emplace_back(id_, caller);

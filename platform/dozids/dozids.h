@@ -22,9 +22,6 @@ bool init(std::string &why);
 // Whether the caller's ids differ from the database user's.
 bool split();
 
-// The database user's uid (the effective one at start).
-uid_t owner_uid();
-
 // Within a scope the caller's (or the database user's) effective ids are
 // in force; leaving it restores what was in force before.  Scopes may
 // nest, and may be left in any order: the latest one still alive rules.

@@ -73,7 +73,6 @@ public:
     // On an expose of (w, h) with the canvas (cw, ch).
     Result exposed(int w, int h, int cw, int ch, bool quirk);
     int pending() const { return pending_; }
-    bool first_resize() const { return first_; }
 
 private:
     int pending_ = 0;

@@ -14,11 +14,10 @@
 #include "dlannot.h"
 
 #include "dlkit.h"
-#include "dlmess.h"
 #include "dlvalues.h"
-#include "fdmsgs.h"
 #include "fmtdialogs.h"
 #include "goprop.h"
+#include "vxutil.h"
 
 #include <Xm/Form.h>
 #include <Xm/PushBG.h>
@@ -53,10 +52,9 @@ void *current = nullptr;  // the value of the last setval
 struct Sub {
     int id;
     int *used;
-    int label;  // the button's message
 };
 constexpr int SUBS = 3;
-const Sub subs[SUBS] = {{STYLE_DIALOG, &text_used, 2}, {ARROWS_DIALOG, &arrow_used, 4}, {POSITION_DIALOG, &posn_used, 3}};
+const Sub subs[SUBS] = {{STYLE_DIALOG, &text_used}, {ARROWS_DIALOG, &arrow_used}, {POSITION_DIALOG, &posn_used}};
 
 DialogRecord *self() { return &dlmain_dialogs[ID]; }
 
@@ -87,13 +85,9 @@ void open_sub(const Sub &s, Widget button)
 {
     DialogRecord *rec = self();
     DialogRecord *sub = adopt(rec, s.id);
-    if (!usable(sub)) {
-        std::string label = dl_text(ID, s.label);
-        while (!label.empty() && label.back() == '.')
-            label.pop_back();
-        dlmess_dialog_show_error(dlmain_dialog_shell(rec->widget), dlmain_catd, ANNOT_NOT_AVAILABLE, label.c_str());
-        return;
-    }
+    // Start-up makes the sub-dialogs in the run modes that make this one.
+    if (!usable(sub))
+        vx_missing("DlAnnot", ("Dialog " + std::to_string(s.id)).c_str());
     void *value = value_of(rec);
     sub->client_value = value;
     sub->client_apply = do_getval_only;

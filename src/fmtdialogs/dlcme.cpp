@@ -649,16 +649,6 @@ const CmeWidgets &dlcme_widgets()
 CmeSelection dlcme_selection() { return {selected != 0, selecting != 0, start_select, end_select, clipped != 0}; }
 bool dlcme_has_canvas() { return cmap_canvas != nullptr; }
 
-void dlcme_forget_canvas()
-{
-    cmap_canvas = nullptr;
-    cmap_device = nullptr;
-    device_tried = false;
-    selected = selecting = cursoron = 0;
-    clipboard = nullptr;
-    clipped = 0;
-}
-
 void dlcme_initialise_cme_dialog(DialogRecord *rec)
 {
     dlmain_std_record(rec, ID, create, setval, setval);

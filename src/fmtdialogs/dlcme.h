@@ -74,5 +74,3 @@ struct CmeSelection {
 CmeSelection dlcme_selection();
 // Whether the device and canvas are open.
 bool dlcme_has_canvas();
-// Forgets the device and canvas (tests that reopen the library).
-void dlcme_forget_canvas();

@@ -59,5 +59,3 @@ void *gobj_go_get_an_object(GoGraph *graph, int id);
 // makes a new text.  An empty body deletes a user text (with its arrows)
 // and empties a predefined one.  The text's id, or -1.
 int gobj_go_set_text_object(GoGraph *graph, int id, const char *text, const int *point);
-// 1 for arrows, 0 for texts and every other class.
-int gobj_go_external_class_id(const gobj::ObjClassRec *cls);

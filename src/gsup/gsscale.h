@@ -134,9 +134,6 @@ double scalsup_PfloatToDouble(pfloat p);
 pfloat scalsup_MultPfloat(pfloat p, long n);
 double scalsup_MyExp10(int power);
 
-// The catalogue of the module's diagnostics (none: their built-in texts).
-void gsup_set_catalogue(nl_catd cd);
-
 // ---- routine sets ------------------------------------------------------------
 
 using ScaleCaseProc = int (*)(ScaleRec *);

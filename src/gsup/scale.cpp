@@ -16,15 +16,11 @@
 
 const ScaleRoutines *scalsup_current = nullptr;
 
-static nl_catd gsup_cat = NL_NO_CATALOGUE;
-
-void gsup_set_catalogue(nl_catd cd) { gsup_cat = cd; }
-
 void gsup_diagnostic(const VxMsg<> &m)
 {
     // Argument-less: no formatting, so nothing here needs destruction and
-    // it is safe inside the scaling run.
-    fputs(vx_msg(gsup_cat, m), stderr);
+    // it is safe inside the scaling run.  The texts are the built-in ones.
+    fputs(vx_msg(NL_NO_CATALOGUE, m), stderr);
 }
 
 // ---- registers -------------------------------------------------------------

@@ -296,10 +296,7 @@ void mncmap_mn_save_default_colourmap(Widget) { mncmap_mn_save_colourmap_file(nu
 
 void mncmap_mn_edit_colourmap(Widget w)
 {
-    if (!mnmisc_dialog_available(EDITOR_DIALOG)) {
-        mnmisc_not_available(w);
-        return;
-    }
+    mnmisc_expect_dialog(EDITOR_DIALOG);
     mnmisc_mn_register(EDITOR_DIALOG, &cme_dval, mncmap_edit_proc);
     DialogRecord *rec = &dlmain_dialogs[EDITOR_DIALOG];
     rec->setval(rec, &cme_dval);

@@ -117,10 +117,7 @@ static void set_dblist()
 
 static void pop_database_list(Widget w, DlNotifyProc apply, int purpose)
 {
-    if (!mnmisc_dialog_available(DL_DATABASE_LIST)) {
-        mnmisc_not_available(w);
-        return;
-    }
+    mnmisc_expect_dialog(DL_DATABASE_LIST);
     mnmisc_mn_register(DL_DATABASE_LIST, &dblist_dval, apply);
     if (w)
         XmUpdateDisplay(w);
@@ -266,11 +263,7 @@ static void open_and_get_config(const char *password)
         return;
     }
     mndb_config_from_read(r, dbconfig_dval.field);
-    if (!mnmisc_dialog_available(DL_DATABASE_CONFIG)) {
-        close_on_reset(nullptr);
-        mnmisc_not_available(nullptr);
-        return;
-    }
+    mnmisc_expect_dialog(DL_DATABASE_CONFIG);
     mnmisc_mn_tell_me_reset(close_on_reset);
     mnmisc_mn_register(DL_DATABASE_CONFIG, &dbconfig_dval, do_config_db);
     DialogRecord *rec = &dlmain_dialogs[DL_DATABASE_CONFIG];
@@ -372,10 +365,7 @@ static void change_pass_db_1(DialogRecord *rec, int *done)
 
 void mndb_mn_password_database(Widget w)
 {
-    if (!mnmisc_dialog_available(DL_PASSWORD)) {
-        mnmisc_not_available(w);
-        return;
-    }
+    mnmisc_expect_dialog(DL_PASSWORD);
     password_dval[0] = '\0';
     mnmisc_mn_register(DL_PASSWORD, password_dval, change_pass_db_1);
     DialogRecord *rec = &dlmain_dialogs[DL_PASSWORD];
@@ -516,10 +506,7 @@ static void options_view(DialogRecord *rec, int *done)
 
 void mnqview_mn_set_options(Widget w)
 {
-    if (!mnmisc_dialog_available(DL_VIEW_OPTIONS)) {
-        mnmisc_not_available(w);
-        return;
-    }
+    mnmisc_expect_dialog(DL_VIEW_OPTIONS);
     mnmisc_mn_register(DL_VIEW_OPTIONS, &options_dval, options_view);
     DialogRecord *rec = &dlmain_dialogs[DL_VIEW_OPTIONS];
     rec->setval(rec, &options_dval);
@@ -541,10 +528,7 @@ static void tables_view(DialogRecord *rec, int *)
 
 void mnqview_mn_set_tables(Widget w)
 {
-    if (!mnmisc_dialog_available(DL_SET_TABLES)) {
-        mnmisc_not_available(w);
-        return;
-    }
+    mnmisc_expect_dialog(DL_SET_TABLES);
     mnmisc_mn_register(DL_SET_TABLES, tables_dval, tables_view);
     const char *path = wsobj_ws_table_list_file();
     std::snprintf(tables_dval, sizeof tables_dval, "%s", path ? path : "");

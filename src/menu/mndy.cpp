@@ -11,6 +11,7 @@
 #include "mnquery.h"
 #include "mnsel.h"
 #include "vxhelp.h"
+#include "vxutil.h"
 #include "wsdict.h"
 
 #include <Xm/ToggleB.h>
@@ -312,16 +313,14 @@ static void set_toggle(Widget t, bool on)
         XmToggleButtonSetState(t, on ? True : False, False);
 }
 
-static void change_data_order(Widget w, int order)
+static void change_data_order(int order)
 {
     if (order == data_order) {
         set_toggle(order_toggle(order), true);
         return;
     }
-    if (!mn_hooks.set_new_data_order) {
-        mnmisc_not_available(w);
-        return;
-    }
+    if (!mn_hooks.set_new_data_order)
+        vx_missing("DisplayMenu", "The set_new_data_order hook");
     // The graph view stores the order itself when it takes it.
     const int old = data_order;
     if (mn_hooks.set_new_data_order(order)) {
@@ -338,7 +337,7 @@ using MnCommand = void (*)(Widget w);
 
 struct MnRoutine {
     int code;
-    MnCommand routine;  // null: the command has not joined yet
+    MnCommand routine;
 };
 
 // The command of each code; the data orders (67-72) are handled in the
@@ -374,7 +373,7 @@ void dmenu_cb(Widget w, XtPointer client, XtPointer)
         return;
     }
     if (code >= 67 && code <= 72) {
-        change_data_order(w, code - 66);
+        change_data_order(code - 66);
         return;
     }
     // The Select and Colourmap panes' own.
@@ -383,10 +382,7 @@ void dmenu_cb(Widget w, XtPointer client, XtPointer)
     for (const MnRoutine &r : dmenu_routines) {
         if (r.code != code)
             continue;
-        if (r.routine)
-            r.routine(w);
-        else
-            mnmisc_not_available(w);
+        r.routine(w);
         return;
     }
     fputs("Error! DisplayMenu. Unknown action\n", stderr);

@@ -84,10 +84,7 @@ Widget mnfiles_dialog_shell(DialogRecord *rec)
 
 void mnfiles_open_dialog(Widget w, int dialog, GraphFileValue *value, DlNotifyProc proc, bool save_as)
 {
-    if (!mnmisc_dialog_available(dialog)) {
-        mnmisc_not_available(w);
-        return;
-    }
+    mnmisc_expect_dialog(dialog);
     mnmisc_mn_register(dialog, value, proc);
     DialogRecord *rec = &dlmain_dialogs[dialog];
     rec->setval(rec, value);

@@ -71,5 +71,6 @@ std::string mnfiles_dir_of(const GraphFileValue &value);
 Widget mnfiles_dialog_shell(DialogRecord *rec);
 
 // Opens file dialog `dialog` on `value` with `proc` as its apply procedure
-// (`save_as`: the dialog's saving variant), or the "not available yet" box.
+// (`save_as`: the dialog's saving variant).  The dialog must be there
+// (mnmisc_expect_dialog).
 void mnfiles_open_dialog(Widget w, int dialog, GraphFileValue *value, DlNotifyProc proc, bool save_as);

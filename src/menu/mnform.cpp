@@ -7,13 +7,13 @@
 #include "dymain.h"
 #include "dyzoom.h"
 #include "gomain.h"
-#include "goprop.h"
 #include "menumsgs.h"
 #include "mnbld.h"
 #include "mndy.h"
 #include "mngraph.h"
 #include "mnmisc.h"
 #include "vxadata.h"
+#include "vxutil.h"
 
 #include <cstring>
 
@@ -66,12 +66,11 @@ int take_change(int id)
     return taken;
 }
 
+// The Format pane and the double click on a graph reach the format dialogs
+// only in the run modes that edit graphs, which make them.
 void open_format_dialog(Widget w, int id)
 {
-    if (!mnmisc_dialog_available(id)) {
-        mnmisc_not_available(w);
-        return;
-    }
+    mnmisc_expect_dialog(id);
     GoGraph *g = dygrph_dy_selected_graph();
     void *value = value_for(id, g);
     if (!value)
@@ -90,12 +89,13 @@ void open_annotation(Widget w)
     mnmisc_mn_popup_dialog(w, DL_ANNOTATION, 3);
 }
 
-bool annotation_available(Widget w)
+// The Annotate items are there only in the run modes that make the
+// annotation dialog; start-up sets its apply procedure.
+void expect_annotation()
 {
-    if (mnmisc_dialog_available(DL_ANNOTATION) && mnform_annot_apply)
-        return true;
-    mnmisc_not_available(w);
-    return false;
+    mnmisc_expect_dialog(DL_ANNOTATION);
+    if (!mnform_annot_apply)
+        vx_missing("MenuMgr", "The annotation's apply procedure");
 }
 
 Widget edit_item = nullptr;
@@ -164,10 +164,7 @@ void mnform_mn_graphs_clearing()
     annot_rec.graph = nullptr;
 }
 
-GoFormat *mnform_mn_default_graph_format() { return new GoFormat(*goprop_go_default_graph_format()); }
-
 AnnotValue *mnform_mn_text_value() { return &annot_rec; }
-AnnotValue *mnform_mn_position_value() { return &annot_rec; }
 
 void mnform_mn_apply_text(int position_given)
 {
@@ -211,7 +208,8 @@ void mnform_mn_setup_background(Widget w)
 
 void mnform_mn_add_text(Widget w)
 {
-    if (!annotation_available(w) || !dygrph_dy_selected_graph())
+    expect_annotation();
+    if (!dygrph_dy_selected_graph())
         return;
     annot_rec.graph = dygrph_dy_selected_graph();
     annot_rec.id = dygrph_dy_new_text();
@@ -224,7 +222,8 @@ void mnform_mn_add_text(Widget w)
 
 void mnform_mn_edit_text(Widget w)
 {
-    if (!annotation_available(w) || !dygrph_dy_selected_graph())
+    expect_annotation();
+    if (!dygrph_dy_selected_graph())
         return;
     edit_item = w;
     dymain_dy_edit_text(nullptr, edit_picked);
@@ -252,6 +251,7 @@ void *zoom_value() { return dyzoom_dy_zoom_box(&zoom_box) ? &zoom_box : nullptr;
 
 void mnform_mn_zoom_tool(Widget w)
 {
+    // Run mode 4 makes no zoom dialog, though its View pane has the item.
     if (!mnmisc_dialog_available(MNFORM_ZOOM_DIALOG)) {
         mnmisc_not_available(w);
         return;

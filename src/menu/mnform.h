@@ -34,14 +34,11 @@ void mnform_fill_made(DialogRecord *rec);
 // Every graph of the view is about to be freed: the annotation dialog and
 // its sub-dialogs come down and its value forgets the graph.
 void mnform_mn_graphs_clearing();
-// A new copy of the current default format; the caller deletes it.
-GoFormat *mnform_mn_default_graph_format();
 
 // The annotation value, and the text placed on the canvas by the
 // annotation dialog's apply (`position_given` 0: the user places it).
 void mnform_mn_apply_text(int position_given);
 AnnotValue *mnform_mn_text_value();
-AnnotValue *mnform_mn_position_value();
 
 // Menu commands.
 void mnform_mn_setup_format(Widget w);
@@ -65,10 +62,11 @@ void mnform_mn_move_text(Widget w);
 void mnform_mn_delete_text(Widget w);
 // The zoom tool (DL_ZOOM) registered with the selected format and filled
 // with the selected graph's zoom window (none when it is not zoomed); its
-// values filled again after every zoom and pan while it is shown.
+// values filled again after every zoom and pan while it is shown.  In a
+// run mode without the dialog the command says it is not available.
 void mnform_mn_zoom_tool(Widget w);
 void mnform_mn_set_zoom_values();
 
-// The annotation dialog's own apply procedure, installed by that dialog
-// when it joins (none: the Add and Edit items say it is not available).
+// The annotation dialog's own apply procedure, which start-up installs
+// (the Add and Edit items end the program without it: vx_missing).
 extern DlNotifyProc mnform_annot_apply;

@@ -11,13 +11,12 @@
 #include "vxutil.h"
 
 #include <Xm/MenuShell.h>
-#include <Xm/ToggleB.h>
-#include <Xm/ToggleBG.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +39,6 @@ static QyStopProc held_set_stop(QyStopProc proc)
 static const QyWorkspaceHooks holder{held_get, held_set, held_set_stop};
 
 const QyWorkspaceHooks *mnmisc_mode_holder() { return &holder; }
-int mnmisc_held_mode() { return held_mode; }
 
 int mnmisc_ws_interaction()
 {
@@ -75,8 +73,6 @@ std::string mnmisc_item_label(Widget item)
 
 void mnmisc_not_available(Widget item)
 {
-    if (item && (XmIsToggleButtonGadget(item) || XmIsToggleButton(item)))
-        XmToggleButtonSetState(item, !XmToggleButtonGetState(item), False);
     std::string label = mnmisc_item_label(item);
     dlmess_dialog_show_error(mnmisc_item_shell(item), mnbld_mn_nlsfd, MN_NOT_AVAILABLE, label.c_str());
 }
@@ -102,12 +98,15 @@ bool mnmisc_dialog_available(int id)
     return rec.popup != static_cast<DlPopupProc>(dlmain_std_unsupported) && dlmain_dialog_exists(&rec);
 }
 
+void mnmisc_expect_dialog(int id)
+{
+    if (!mnmisc_dialog_available(id))
+        vx_missing("MenuMgr", ("Dialog " + std::to_string(id)).c_str());
+}
+
 void mnmisc_mn_popup_dialog(Widget widget, int id, int purpose)
 {
-    if (!mnmisc_dialog_available(id)) {
-        mnmisc_not_available(widget);
-        return;
-    }
+    mnmisc_expect_dialog(id);
     DialogRecord *rec = &dlmain_dialogs[id];
     int x = 0, y = 0, mode = 0;
     // A gadget has no window: its origin is a place in its parent's.

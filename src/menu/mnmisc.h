@@ -1,6 +1,6 @@
 // The menu side of the dialog protocol, the busy test, the reset hook, the
 // settings directories and named settings files, and the seams through
-// which the menus reach parts of the program that join later.
+// which the menus reach other parts of the program.
 #pragma once
 
 #include "dlmain.h"
@@ -13,8 +13,8 @@
 
 // ---- seams --------------------------------------------------------------------
 
-// Filled by start-up as the parts behind them join; a null entry means
-// the part is not there.
+// Filled by start-up for the parts of the program the run mode has; a
+// null entry means the part is not there.
 struct MnHooks {
     // The workspace's interaction mode (non-zero: busy).  Null: the
     // holder below.
@@ -27,7 +27,7 @@ struct MnHooks {
     Widget (*dy_canvas)();
     void (*dy_set_popup)(Widget popup, void (*proc)(Widget, XEvent *));
     // The graph view's change of data order for the selected graph
-    // (non-zero when done).
+    // (non-zero when done).  Always set.
     int (*set_new_data_order)(int order);
     // Rereads the data dictionary without asking (after a user-menu
     // command asked for it).
@@ -51,19 +51,21 @@ extern MnHooks mn_hooks;
 // the query manager sets it busy around waiting queries.
 struct QyWorkspaceHooks;
 const QyWorkspaceHooks *mnmisc_mode_holder();
-int mnmisc_held_mode();
 // Non-zero while the workspace is busy.
 int mnmisc_ws_interaction();
 
 // ---- dialogs --------------------------------------------------------------------
 
 int mnmisc_mn_register(int id, void *value, DlNotifyProc apply);
-// Pops dialog `id` up at `widget` (default placement without one).  A
-// dialog that is not there answers the item's "not available" box.
+// Pops dialog `id` up at `widget` (default placement without one).  The
+// dialog must be there (mnmisc_expect_dialog).
 void mnmisc_mn_popup_dialog(Widget widget, int id, int purpose);
-// Whether dialog `id` can be shown (its initialiser ran and its widget
-// exists).
+// Whether dialog `id` can be shown: the run mode made it (its initialiser
+// ran and its widget exists or is made when first needed).
 bool mnmisc_dialog_available(int id);
+// Ends the program (vx_missing) when dialog `id` is not there: start-up
+// makes it in every run mode whose menus reach the caller.
+void mnmisc_expect_dialog(int id);
 
 void mnmisc_mn_apply_notify(DialogRecord *rec, int *done);
 void mnmisc_mn_reset_notify(DialogRecord *rec, int *done);
@@ -78,8 +80,8 @@ using MnResetProc = void (*)(DialogRecord *rec);
 void mnmisc_mn_tell_me_reset(MnResetProc proc);
 MnResetProc mnmisc_reset_hook();
 
-// The "not available yet" box for a menu item (its label names it); a
-// toggle is set back to the state it had.
+// The box of a push-button item whose dialog the run mode does not make
+// (its label names it).
 void mnmisc_not_available(Widget item);
 // The shell of the window an item belongs to.
 Widget mnmisc_item_shell(Widget item);

@@ -153,7 +153,6 @@ static std::string hc_dir, default_hc, hcpath, savedir;
 static bool dirs_set = false;
 static HcFileValue hc_dval;
 
-const std::string &mnprint_hc_dir() { return hc_dir; }
 const std::string &mnprint_default_hc() { return default_hc; }
 const std::string &mnprint_hcpath() { return hcpath; }
 HcFileValue *mnprint_hc_value() { return &hc_dval; }
@@ -469,12 +468,11 @@ void mnprint_edit_proc(DialogRecord *, int *done) { *done = 1; }
 
 // ---- menu commands ----------------------------------------------------------------------
 
+// The print settings file dialog and the print settings dialog: their items
+// are sensitive only in the run modes that make them.
 static void open_dialog(Widget w, int id, void *value, DlNotifyProc proc)
 {
-    if (!mnmisc_dialog_available(id)) {
-        mnmisc_not_available(w);
-        return;
-    }
+    mnmisc_expect_dialog(id);
     mnmisc_mn_register(id, value, proc);
     DialogRecord *rec = &dlmain_dialogs[id];
     rec->setval(rec, value);
@@ -522,20 +520,15 @@ void mnprint_mn_edit_grpcom(Widget w)
     edit_command(w, number, MN_HC_GRAPH_COMMAND);
 }
 
-// Prints the graph or the table: 1 printed, 0 failed, -1 when that
-// printing is not there.
-static int print_view(Widget w, bool graph)
+// Prints the graph or the table: 1 printed, 0 failed.
+static int print_view(bool graph)
 {
     int (*print)(int) = graph ? (mn_hooks.print_graph ? mn_hooks.print_graph : dygrph_dy_print_graph)
                               : mn_hooks.print_table ? mn_hooks.print_table : dytab_dy_print_table;
-    if (!print) {
-        mnmisc_not_available(w);
-        return -1;
-    }
     return print(1);
 }
 
-void mnprint_mn_print(Widget w) { print_view(w, mndy_mn_output_mode() == 1); }
+void mnprint_mn_print(Widget) { print_view(mndy_mn_output_mode() == 1); }
 
 std::string mnprint_create_temp(const char *format_head, long pid, int *count, const char *extension)
 {
@@ -663,7 +656,7 @@ const char *mnprint_graph_default_printer_command(int kind)
 
 static const char *graph_extensions[] = {"ps", "eps", "hpgl", "pcl", "png"};
 
-void mn_send_via_email(Widget w)
+void mn_send_via_email(Widget)
 {
     static int graph_count = 0, table_count = 0;
     FilterEntry email;
@@ -696,7 +689,7 @@ void mn_send_via_email(Widget w)
         printer_dval.tableoutput = 1;
         safe_strcpy(printer_dval.tablefile, file.c_str(), sizeof printer_dval.tablefile - 1);
     }
-    if (!file.empty() && print_view(w, graph) == 1)
+    if (!file.empty() && print_view(graph) == 1)
         mnprint_run_with_infile(email.command, file.c_str());
     // The mailed copy goes, whether the command ran or not.
     if (!file.empty())
@@ -709,7 +702,7 @@ void mn_send_via_email(Widget w)
     memcpy(printer_dval.tablefile, kept.tablefile, sizeof kept.tablefile);
 }
 
-void mn_print_preview(Widget w)
+void mn_print_preview(Widget)
 {
     if (mndy_mn_output_mode() != 1)
         return;
@@ -720,7 +713,7 @@ void mn_print_preview(Widget w)
         printer_dval.graphformat = 1;
         printer_dval.graphoutput = 1;
         safe_strcpy(printer_dval.graphfile, file.c_str(), sizeof printer_dval.graphfile - 1);
-        if (print_view(w, true) == 1) {
+        if (print_view(true) == 1) {
             FilterEntry preview;
             if (read_filters_file("PSPREVIEW", &preview, 1) == 1)
                 mnprint_run_with_infile(preview.command, file.c_str());

@@ -34,7 +34,6 @@ int mnprint_mn_load_hardcopy_file(const char *path, int report);
 int mnprint_mn_save_hardcopy_file(const char *path);
 void mnprint_mn_set_hc_dirs();
 int mnprint_mn_have_named_hc();
-const std::string &mnprint_hc_dir();
 const std::string &mnprint_default_hc();
 const std::string &mnprint_hcpath();
 

@@ -17,7 +17,7 @@ static char revision_texts[4][32];
 
 static void revision_done(DialogRecord *, int *done) { *done = 1; }
 
-void mnqhlp_on_revision(Widget w)
+void mnqhlp_on_revision(Widget)
 {
     snprintf(revision_texts[0], sizeof revision_texts[0], "%4.2f", program_revision);
     snprintf(revision_texts[1], sizeof revision_texts[1], "%4.2f",
@@ -32,10 +32,7 @@ void mnqhlp_on_revision(Widget w)
     ltp_dval.numbers[3] = MN_REVISION_PROTOCOL.number;
     for (int i = 0; i < 4; i++)
         ltp_dval.args[i] = revision_texts[i];
-    if (!mnmisc_dialog_available(DL_LONG_TEXT_PROMPT)) {
-        mnmisc_not_available(w);
-        return;
-    }
+    mnmisc_expect_dialog(DL_LONG_TEXT_PROMPT);
     mnmisc_mn_register(DL_LONG_TEXT_PROMPT, nullptr, revision_done);
     DialogRecord *rec = &dlmain_dialogs[DL_LONG_TEXT_PROMPT];
     rec->setval(rec, &ltp_dval);

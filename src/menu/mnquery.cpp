@@ -365,31 +365,25 @@ void mnquery_mn_write_query_schema(Widget w)
     mnmisc_mn_popup_dialog(w, DL_FILE, 4);
 }
 
-void mnquery_new(Widget w)
+void mnquery_new(Widget)
 {
-    if (!mnq_ws.new_query) {
-        mnmisc_not_available(w);
-        return;
-    }
+    if (!mnq_ws.new_query)
+        vx_missing("QueryMenu", "The new_query hook");
     unassign_all(1);
     mnq_ws.new_query();
 }
 
 void mnquery_set_verify(Widget w)
 {
-    if (!mnq_ws.set_validation) {
-        mnmisc_not_available(w);
-        return;
-    }
+    if (!mnq_ws.set_validation)
+        vx_missing("QueryMenu", "The set_validation hook");
     mnq_ws.set_validation(w && XmToggleButtonGetState(w) ? 1 : 0);
 }
 
 void mnquery_collect(Widget w)
 {
-    if (!mnq_ws.collect_objects || !w) {
-        mnmisc_not_available(w);
-        return;
-    }
+    if (!mnq_ws.collect_objects)
+        vx_missing("QueryMenu", "The collect_objects hook");
     // The popup menu's shell was posted where the pointer was.
     Widget posted = XtParent(XtParent(w));
     Position x = 0, y = 0;

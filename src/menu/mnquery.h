@@ -11,9 +11,9 @@
 #include <cstddef>
 
 // ---- seams ----------------------------------------------------------------------
-// The workspace's parts that the commands use; a null entry is not there
-// (the command that needs it answers "not available yet", a side effect
-// is skipped).
+// The workspace's parts that the commands use, set by start-up with the
+// query window.  New, Verify and Collect need theirs; elsewhere a null
+// entry's side effect is skipped.
 struct MnqWorkspaceHooks {
     void (*unassign_all_variables)(int unselect);
     void (*new_query)();

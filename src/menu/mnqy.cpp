@@ -172,7 +172,7 @@ using MnCommand = void (*)(Widget w);
 
 struct MnRoutine {
     int code;
-    MnCommand routine;  // null: the command has not joined yet
+    MnCommand routine;
 };
 
 // The command of each code.
@@ -206,10 +206,7 @@ void mnqy_qmenu_cb(Widget w, XtPointer client, XtPointer)
     for (const MnRoutine &r : qmenu_routines) {
         if (r.code != code)
             continue;
-        if (r.routine)
-            r.routine(w);
-        else
-            mnmisc_not_available(w);
+        r.routine(w);
         return;
     }
     fputs("Error! QueryMenu. Unknown action\n", stderr);

@@ -211,7 +211,7 @@ void show_values(Widget w) { mnsel_mn_show_marker_values(w); }
 using MnCommand = void (*)(Widget w);
 struct MnRoutine {
     int code;
-    MnCommand routine;  // null: not available yet
+    MnCommand routine;
 };
 
 // The cursor and the measuring lines (81, 89-91) are mngraph's, beside zooming.
@@ -244,10 +244,7 @@ bool mnsel_dispatch(Widget w, int code)
     for (const MnRoutine &r : routines) {
         if (r.code != code)
             continue;
-        if (r.routine)
-            r.routine(w);
-        else
-            mnmisc_not_available(w);
+        r.routine(w);
         return true;
     }
     return false;
@@ -259,7 +256,8 @@ void mnsel_mn_show_marker_values(Widget w)
 {
     DialogRecord *rec = marker_dialog();
     if (!rec) {
-        // The graph view's own call shows nothing until the dialog is there.
+        // Run mode 4 makes no read-out dialog, though its Select pane has
+        // the item; the graph view's own call shows nothing.
         if (w)
             mnmisc_not_available(w);
         return;

@@ -8,13 +8,13 @@
 #include <X11/Intrinsic.h>
 
 // The pane's codes (81, 89-91, 94-109): true when `code` is one of them, and
-// then it was carried out (or answered "not available yet").
+// then it was carried out.
 bool mnsel_dispatch(Widget w, int code);
 
 // The read-out dialog: shown at `w` (none: the Cursor item) the first time,
-// where the toolkit puts it afterwards.  Without the dialog the command
-// (with an item) says it is not available; the entries are kept all the
-// same.
+// where the toolkit puts it afterwards.  In a run mode without the dialog
+// the command (with an item) says it is not available; the entries are
+// kept all the same.
 void mnsel_mn_show_marker_values(Widget w);
 // One entry (marker 0-1, dataset 0-7; others are ignored); the texts are
 // cut to 79 bytes at a character boundary.

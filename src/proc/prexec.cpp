@@ -11,6 +11,7 @@
 #include "prmsgs.h"
 #include "prread.h"
 #include "qymgr.h"
+#include "vxutil.h"
 #include "wsobj.h"
 
 #include <cmath>
@@ -30,11 +31,6 @@ struct Replay {
     bool graphs = false;  // the display shows graphs
 };
 
-void not_available(const VxMsg<> &m)
-{
-    fputs(vx_msgf(prexec_hooks.catd, m).c_str(), stderr);
-}
-
 int header(void *client, int graphs)
 {
     auto *r = static_cast<Replay *>(client);
@@ -46,10 +42,8 @@ int header(void *client, int graphs)
         r->graphs = false;
         return 1;
     }
-    if (!h.show_graphs || !h.clear_graphs || !h.create_graph || !h.canvas_size) {
-        not_available(PR_GRAPHS_NOT_AVAILABLE);
-        return 0;
-    }
+    if (!h.show_graphs || !h.clear_graphs || !h.create_graph || !h.canvas_size)
+        vx_missing("PrExec", "A graph hook");
     if (!showing && !h.show_graphs(1))
         return 0;
     h.clear_graphs();
@@ -60,10 +54,8 @@ int header(void *client, int graphs)
 int graph(void *, const PrGraphBlock &g, FILE *file)
 {
     const PrExecHooks &h = prexec_hooks;
-    if (!h.create_graph || !h.canvas_size) {
-        not_available(PR_GRAPHS_NOT_AVAILABLE);
-        return 0;
-    }
+    if (!h.create_graph || !h.canvas_size)
+        vx_missing("PrExec", "A graph hook");
     int width = 0, height = 0;
     h.canvas_size(&width, &height);
     auto px = [](double extent, double percent) { return static_cast<int>(std::trunc(extent * percent / 100.0)); };
@@ -103,10 +95,8 @@ bool graph_for_data(const Replay &r, const PrQueryBlock &block)
     const PrExecHooks &h = prexec_hooks;
     if (!r.graphs || block.kind != PR_BLOCK_DATA || !h.focussed_graph || h.focussed_graph())
         return true;
-    if (!h.create_default_graph) {
-        not_available(PR_GRAPHS_NOT_AVAILABLE);
-        return false;
-    }
+    if (!h.create_default_graph)
+        vx_missing("PrExec", "The create_default_graph hook");
     return h.create_default_graph() != 0;
 }
 
@@ -238,10 +228,8 @@ int exec_output_to_csv(FILE *file, const char *path, int mode)
     const PrExecHooks &h = prexec_hooks;
     if (!file || !path || !*path)
         return 0;
-    if (!h.output_csv) {
-        not_available(PR_CSV_NOT_AVAILABLE);
-        return 0;
-    }
+    if (!h.output_csv)
+        vx_missing("PrExec", "The output_csv hook");
     // The statement is found before the output is touched: a procedure
     // without a data query leaves an existing file as it was.
     std::string w, statement;

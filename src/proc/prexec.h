@@ -5,8 +5,11 @@
 //
 // The display window's graph view, the workspace's interaction mode and
 // the comma-separated output of the transfer module are reached through
-// `prexec_hooks`; what is left empty is not there (a file of graphs, or
-// output as comma-separated text, then answers that it is not available).
+// `prexec_hooks`, which start-up fills.  Those that show and make graphs
+// (show_graphs, clear_graphs, create_graph, create_default_graph,
+// canvas_size) and output_csv are always set: a replay or an output that
+// needs one and finds it empty ends the program (vx_missing).  What else
+// is left empty is skipped.
 #pragma once
 
 #include <X11/Intrinsic.h>

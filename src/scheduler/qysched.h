@@ -41,7 +41,6 @@ enum DozClientError : int {
 
 using DozEobProc = void (*)(int cid, int rows);
 using DozDoneProc = void (*)(int cid);
-using DozErrorProc = void (*)(int cid);
 using DozBlobRetrievalProc = int (*)(int cid, int fd, const char *ident, int blob_number);
 using DozSystemErrorProc = void (*)(const char *text);
 // Global callbacks, by kind: 1 confirm, 2 echo, 3 get response, 4 fork,
@@ -85,7 +84,6 @@ uint32_t doz_current_modes(int cid);
 void *doz_get_qbuffer(int cid);
 int doz_get_qbuffersize(int cid);
 uint32_t doz_get_data_bytes(int cid);
-void doz_set_qbufferaddr(int cid, uintptr_t value);
 int doz_get_qstatus(int cid, int status[6]);
 int doz_set_qstatus(int cid, const int status[6]);
 int doz_dead(int cid);
@@ -119,7 +117,6 @@ int doz_authorise(int cid, int right);
 int doz_set_format_option(int cid, int option);
 int doz_set_eob_proc(int cid, DozEobProc proc);
 int doz_set_done_proc(int cid, DozDoneProc proc);
-int doz_set_error_proc(int cid, DozErrorProc proc);
 int doz_set_blob_retrieval_proc(int cid, DozBlobRetrievalProc proc);
 int doz_set_callback_proc(int kind, DozCallback proc);
 // True inside a callback that doz_abort has abandoned: the callback should

@@ -57,6 +57,12 @@ void *vx_realloc(void *block, long size, int panic)
 
 void vx_free(void *block) { free(block); }
 
+void vx_missing(const char *module, const char *what)
+{
+    fprintf(stderr, "Panic! %s. %s is missing.\n", module, what);
+    abort();
+}
+
 char *stralloc(const char *text)
 {
     if (!text)

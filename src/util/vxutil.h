@@ -1,6 +1,7 @@
-// Base utility layer: memory wrappers, byte-string and multibyte helpers,
-// character classes, path and list helpers, base-32 numbers, database name
-// checks and the once-only floating-point report.
+// Base utility layer: memory wrappers, the report of a broken invariant,
+// byte-string and multibyte helpers, character classes, path and list
+// helpers, base-32 numbers, database name checks and the once-only
+// floating-point report.
 //
 // Strings are NUL-terminated in the locale's multibyte encoding.  Unless a
 // function says otherwise the destination comes first, may be the source
@@ -24,6 +25,14 @@ void *vx_calloc(long size, int panic);
 void *vx_realloc(void *block, long size, int panic);
 void vx_free(void *block);
 char *stralloc(const char *text);
+
+// ---- invariants ------------------------------------------------------------
+
+// What start-up always provides (a hook it sets, a dialog it makes in every
+// run mode that reaches the caller) missing is a fault of the program, not
+// a case to handle: says "Panic! <module>. <what> is missing." on standard
+// error and aborts.
+[[noreturn]] void vx_missing(const char *module, const char *what);
 
 // ---- string helpers ------------------------------------------------------
 

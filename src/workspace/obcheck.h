@@ -43,13 +43,6 @@ void obcheck_error(const VxMsg<A...> &m, std::type_identity_t<A>... args)
     dlmess_dialog_show_error(obmain_ob_toplevel, obmain_ob_nlsfd, m, args...);
 }
 
-template <class... A>
-void obcheck_warning(const VxMsg<A...> &m, std::type_identity_t<A>... args)
-{
-    obcheck_box_seen(OB_BOX_WARNING, m.set, m.number, vx_msgf(obmain_ob_nlsfd, m, args...));
-    dlmess_dialog_show_warning(obmain_ob_toplevel, obmain_ob_nlsfd, m, args...);
-}
-
 // Assigns the object to the variable object of that name among the picks
 // of the open dialog, first removing the object's earlier assignments
 // when `replace` is set.  With no such pick nothing changes, so earlier

@@ -3,10 +3,10 @@
 #include "wsmgr.h"
 
 #include "dlmain.h"
-#include "obbox.h"
 #include "obmain.h"
 #include "vxadata.h"
 #include "vxhelp.h"
+#include "vxutil.h"
 #include "wsdict.h"
 #include "wsevent.h"
 #include "wsmain.h"
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <span>
 #include <string>
 
 namespace {
@@ -122,23 +121,13 @@ int wsmgr_ws_validation() { return m.validate; }
 
 // ---- opening ---------------------------------------------------------------------------------
 
-// A dialog still to come (its slot was never filled): the box the menus
-// give, named after the tool (its tip's first words).  True when missing.
-static bool dialog_missing(int dialog)
+// Start-up fills the slot of every object kind's dialog in the run mode
+// that has the workspace.
+static void expect_dialog(int dialog)
 {
     int (*const unsupported)(DialogRecord *, int, int, int, int) = dlmain_std_unsupported;
-    if (dlmain_dialogs[dialog].popup != unsupported)
-        return false;
-    std::string name;
-    const std::span<const WsTool> boxes[] = {query_tool_box, build_tool_box};
-    for (const std::span<const WsTool> box : boxes)
-        for (const WsTool &t : box)
-            if (t.dialog == dialog && name.empty()) {
-                const char *tip = vx_msg_text(obmain_ob_nlsfd, 70, t.tip, nullptr);
-                name = tip ? std::string(tip).substr(0, std::string(tip).find(':')) : t.name;
-            }
-    obbox_error(WS_TOOL_NOT_AVAILABLE, name.c_str());
-    return true;
+    if (dlmain_dialogs[dialog].popup == unsupported)
+        vx_missing("WsManager", ("Dialog " + std::to_string(dialog)).c_str());
 }
 
 void wsmgr_ws_perform_edit(QueryObject *object, const ObPoint *point)
@@ -146,8 +135,7 @@ void wsmgr_ws_perform_edit(QueryObject *object, const ObPoint *point)
     ObClass *c = class_of(object);
     if (!c || c->dialog_id < 0 || c->dialog_id >= DL_NDIALOGS)
         return;
-    if (dialog_missing(c->dialog_id))
-        return;
+    expect_dialog(c->dialog_id);
     int answer = 0;
     c->permit(object, 1, &answer);
     if (answer == 2)
@@ -167,8 +155,7 @@ void wsmgr_ws_perform_create(int tool, const ObPoint *point, QueryObject *drop)
     const int kind = kind_of_tool(tool);
     if (kind < 0 || kind >= OB_KINDS || tool < 0 || tool >= DL_NDIALOGS)
         return;
-    if (dialog_missing(tool))
-        return;
+    expect_dialog(tool);
     ObClass *c = &obmain_object_class[kind];
     int answer = 0;
     c->permit(drop, 0, &answer);

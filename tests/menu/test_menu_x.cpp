@@ -518,6 +518,16 @@ int format_dialog_of(int code)
     return it == dialogs.end() ? -1 : it->second;
 }
 
+// The pickers of stored formats, colour maps and print settings, and the
+// print settings dialog: made only in the run modes that edit graphs.
+bool opens_settings_dialog(int code)
+{
+    for (int c : {44, 47, 49, 110, 113, 115, 120, 123, 125, 126})
+        if (code == c)
+            return true;
+    return false;
+}
+
 // Activates an item the way the toolkit does for a click.
 void activate(Widget w)
 {
@@ -529,9 +539,10 @@ void activate(Widget w)
 
 TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
 {
-    for (int mode : {RUN_INTERACTIVE, RUN_TSL}) {
+    for (int mode : {RUN_INTERACTIVE, RUN_TSL, RUN_TSL_PROCEDURE}) {
         SCOPED_TRACE("run mode " + std::to_string(mode));
         build(mode);
+        const bool edits = mode == RUN_INTERACTIVE || mode == RUN_TSL_EDIT;
         for (const Expect &e : items) {
             // Item help waits for a click and topic help talks to the help
             // server: both are the help client's own.
@@ -558,6 +569,12 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 continue;
             Widget w = by_path(e.path);
             ASSERT_NE(w, nullptr) << e.path;
+            // Where their dialogs are not made, their items cannot be
+            // chosen.
+            if (opens_settings_dialog(e.code) && !edits) {
+                EXPECT_FALSE(XtIsSensitive(w)) << e.path;
+                continue;
+            }
             bool toggle = XmIsToggleButtonGadget(w);
             Boolean before = toggle ? XmToggleButtonGetState(w) : False;
             BoxAnswer box;
@@ -576,12 +593,7 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
             } else if (e.code == 127 || e.code == 128 || e.code == 62) {
                 // The command prompts, answered with Cancel.
                 EXPECT_TRUE(box.prompted) << e.path;
-            } else if ((mode == RUN_INTERACTIVE || mode == RUN_TSL_EDIT) &&
-                       (e.code == 44 || e.code == 47 || e.code == 49 || e.code == 110 || e.code == 113 ||
-                        e.code == 115 || e.code == 120 || e.code == 123 || e.code == 125 || e.code == 126)) {
-                // The pickers of stored formats, colour maps and print
-                // settings, and the print settings dialog: they open in
-                // the run modes that make the graph dialogs.
+            } else if (opens_settings_dialog(e.code)) {
                 EXPECT_FALSE(box.seen) << e.path;
                 const int id = e.code < 50 ? 40 : e.code < 117 ? 47 : e.code == 126 ? 41 : 49;
                 DialogRecord *d = &dlmain_dialogs[id];
@@ -599,9 +611,8 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
                 d->popdown(d);
-            } else if (format_dialog_of(e.code) >= 0 && mnmisc_dialog_available(format_dialog_of(e.code))) {
-                // A Format command whose dialog exists: no "not available"
-                // box; whatever it shows goes again.
+            } else if (format_dialog_of(e.code) >= 0) {
+                // A Format command: no box; whatever it shows goes again.
                 EXPECT_FALSE(box.seen) << e.path;
                 // With no graph nothing is shown, and an unshown dialog
                 // may not be made yet.
@@ -613,16 +624,16 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 // Add text and Edit text: their dialog exists; with no
                 // graph they do nothing.
                 EXPECT_FALSE(box.seen) << e.path;
-            } else if (e.code == 101) {
+            } else if (e.code == 101 && mode <= RUN_TSL_EDIT) {
                 // Values...: the marker values dialog opens and goes again.
                 EXPECT_FALSE(box.seen) << e.path;
                 DialogRecord *d = &dlmain_dialogs[DL_MARKER_VALUES];
                 ASSERT_NE(d->widget, nullptr) << e.path;
                 EXPECT_TRUE(XtIsManaged(d->widget)) << e.path;
                 d->popdown(d);
-            } else if (e.code == 131) {
-                // Zoom tool: its dialog is made in every run mode with a
-                // display menu; with no graph there is nothing to show.
+            } else if (e.code == 131 && mode <= RUN_TSL_EDIT) {
+                // Zoom tool: its dialog is made in run modes 0 to 3; with
+                // no graph there is nothing to show.
                 EXPECT_FALSE(box.seen) << e.path;
                 DialogRecord *d = &dlmain_dialogs[DL_ZOOM];
                 ASSERT_NE(d->widget, nullptr) << e.path;
@@ -671,22 +682,19 @@ TEST(Menus, EveryItemRunsItsCommandOrSaysItIsNotAvailable)
                 for (int k = 0; k < 6; k++) {
                     EXPECT_EQ(XmToggleButtonGetState(orders[k]), k == e.code - 67) << e.path << " toggle " << k;
                 }
-            } else if (e.code == 116 && mnmisc_dialog_available(DL_COLOUR_MAP_EDITOR)) {
+            } else if (e.code == 116) {
                 // Colourmap Edit: the colour-map editor opens; it goes again.
                 EXPECT_FALSE(box.seen) << e.path;
                 DialogRecord *d = &dlmain_dialogs[DL_COLOUR_MAP_EDITOR];
                 if (d->widget && XtIsManaged(d->widget))
                     d->popdown(d);
-            } else if ((e.code == 73 || e.code == 74) && mnmisc_dialog_available(DL_ANNOTATION)) {
-                // Add text and Edit text: their dialog exists; with no
-                // graph they do nothing.
-                EXPECT_FALSE(box.seen) << e.path;
             } else {
+                // Values... and Zoom tool in run mode 4, whose View and
+                // Select panes have the items but which makes neither
+                // dialog.
+                EXPECT_EQ(mode, RUN_TSL_PROCEDURE) << e.path;
                 EXPECT_TRUE(box.seen) << e.path;
-                EXPECT_EQ(box.text, vxdl::label(w) + " is not available yet") << e.path;
-                if (toggle) {
-                    EXPECT_EQ(XmToggleButtonGetState(w), before) << e.path << " was not set back";
-                }
+                EXPECT_EQ(box.text, vxdl::label(w) + " is not available in this run mode") << e.path;
             }
         }
         // The markers the switches put on go again.

@@ -42,6 +42,13 @@ protected:
         dsmgr_ds_init(nullptr, &ad);
         prexec_hooks = PrExecHooks{};
         prexec_hooks.catd = ad.catd;
+        // A display of tables only: it refuses the graph view.
+        prexec_hooks.show_graphs = [](int on) { return on ? 0 : 1; };
+        prexec_hooks.clear_graphs = [] {};
+        prexec_hooks.create_graph = [](int, int, int, int, FILE *) { return 0; };
+        prexec_hooks.create_default_graph = [] { return 0; };
+        prexec_hooks.canvas_size = [](int *width, int *height) { *width = *height = 0; };
+        prexec_hooks.output_csv = [](const char *, FILE *, int) { return 0; };
         prexec_pr_on_eop(count_eop);
         obdb_set_record_hook(prmgr_pr_record_hook);
         prmgr_pr_new_procedure();
@@ -206,25 +213,6 @@ TEST_F(Replay, PipeBlockFeedsItsCommand)
     EXPECT_NE(rows.find("Research"), std::string::npos) << rows;
     EXPECT_NE(rows.find("Administration"), std::string::npos) << rows;
     EXPECT_EQ(recording(), file);
-}
-
-// Until comma-separated output is there, asking for it touches no file.
-TEST_F(Replay, CsvOutputNotAvailableLeavesTheFile)
-{
-    const std::string csv = dir + "/out.csv";
-    {
-        std::ofstream o(csv);
-        o << "kept\n";
-    }
-    const std::string file = head + block("data", depts);
-    FILE *f = fmemopen(const_cast<char *>(file.data()), file.size(), "r");
-    qykit::sent().clear();
-    qykit::StderrCapture err;
-    EXPECT_EQ(prexec_pr_execute_procedure(f, 1, 1, csv.c_str(), 1), 0);
-    fclose(f);
-    EXPECT_NE(err.stop().find("not available yet"), std::string::npos);
-    EXPECT_EQ(slurp(csv), "kept\n");
-    EXPECT_TRUE(texts_sent().empty());
 }
 
 // With an output procedure: the first data query of the file is handed to

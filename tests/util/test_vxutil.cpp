@@ -128,6 +128,14 @@ TEST(Memory, FailureWarnsAndPanicExits)
                 "Panic! Cannot recover - exiting.");
 }
 
+// A hook or dialog start-up always provides, missing: the program says
+// which and aborts.
+TEST(Invariants, AMissingPartAborts)
+{
+    EXPECT_EXIT(vx_missing("PrExec", "The output_csv hook"), ::testing::KilledBySignal(SIGABRT),
+                "Panic! PrExec\\. The output_csv hook is missing\\.");
+}
+
 TEST(Base32, EncodeDecode)
 {
     struct {

@@ -936,18 +936,11 @@ TEST_F(Manager, ADialogThatCannotShowLeavesNothingCurrent)
     EXPECT_EQ(wsmgr_ws_enquire_current_dialog_id(), -1);
     EXPECT_EQ(wsevent_ws_interaction(), 0);
     EXPECT_EQ(bells, 1);
-    // A kind whose dialog is not built (the standard record): it says the
-    // dialog is not available yet, where the boxes go (here standard
-    // error), and leaves nothing current.
+    // A kind whose dialog start-up did not make (the standard record) is a
+    // fault of the program: it says which dialog and ends.
     dlmain_clear_dialogs();
     wsmgr_workspace_manager_init(nullptr);
-    testing::internal::CaptureStderr();
-    wsmgr_ws_perform_create(9, &p, nullptr);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find(" is not available yet\n"), std::string::npos) << said;
-    EXPECT_EQ(said.find("Unsupported method"), std::string::npos) << said;
-    EXPECT_EQ(wsmgr_ws_enquire_current_dialog_id(), -1);
-    EXPECT_EQ(wsevent_ws_interaction(), 0);
+    EXPECT_DEATH(wsmgr_ws_perform_create(9, &p, nullptr), "Panic! WsManager\\. Dialog 9 is missing\\.");
 }
 
 TEST_F(Manager, ToolDropsEditCreateOrDoNothing)
