@@ -166,7 +166,7 @@ int dygraph_dy_select_graph(GoGraph *graph, int select)
         // The markers follow the class of the new graph.
         if (dymark_dy_selection_enabled()) {
             const GoClass *c = class_of(graph);
-            const bool markers = c && (c->modes & 4);
+            const bool markers = c && (c->modes & GO_MODE_MARKERS);
             if (markers)
                 dymark_dy_unsupress_markers();
             else
@@ -642,7 +642,7 @@ int dygrph_dy_notify_property_change(int redraw, int reload, int *kind_changed)
             g->format->graphtype = g->kind;
             return 0;
         }
-        if (nc->modes & 4)
+        if (nc->modes & GO_MODE_MARKERS)
             dymark_dy_unsupress_markers();
         else
             dymark_dy_supress_markers();

@@ -72,7 +72,7 @@ int set_up(bool *told)
         return 0;
     }
     const GoClass *c = class_named_by(g);
-    if (c && (c->modes & 4))
+    if (c && (c->modes & GO_MODE_MARKERS))
         return gomarker_go_create_markers(g);
     go_show_error(DY_NO_DATA_MARKERS);
     *told = true;
@@ -269,7 +269,7 @@ void dymark_dy_set_marker_pos()
             dygraph_dy_select_graph(g, 1);
         }
         const GoClass *c = gomain_go_class(g);
-        if (!c || !(c->modes & 1) || g->first < 0 || !dygrph_dy_graph_dataset_compatible(g, g->first, 0) ||
+        if (!c || !(c->modes & GO_MODE_READOUT) || g->first < 0 || !dygrph_dy_graph_dataset_compatible(g, g->first, 0) ||
             g->multiy || !c->input) {
             go_show_error(DY_NO_MARKER_POSITION);
             return;

@@ -31,8 +31,8 @@ bool allows(GoGraph *g, Use use)
         return false;
     switch (use) {
     case Use::zoom: return c->zoom_allowed != 0 && c->zoom != nullptr;
-    case Use::cursor: return (c->modes & 1) != 0 && c->input != nullptr;
-    case Use::measure: return (c->modes & 2) != 0 && c->input != nullptr;
+    case Use::cursor: return (c->modes & GO_MODE_READOUT) != 0 && c->input != nullptr;
+    case Use::measure: return (c->modes & GO_MODE_MEASURE) != 0 && c->input != nullptr;
     }
     return false;
 }

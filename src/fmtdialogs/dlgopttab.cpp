@@ -2,6 +2,7 @@
 // options mask, and the conversions that are not one field to one control.
 
 #include "dlgopt.h"
+#include "gomain.h"
 
 #include <cmath>
 #include <cstdio>
@@ -127,31 +128,31 @@ constexpr DlgoptWhen BIT = DLGOPT_MASK_BIT;
 
 const DlgoptGroup GROUPS[] = {
     {DLGOPT_MASK_ZERO, 0, NONE, "noneL"},
-    {BIT, 0x1000000, MISSING_GAPS, "mdata_gaP"},
+    {BIT, GO_OPT_MISSING_GAPS, MISSING_GAPS, "mdata_gaP"},
     {DLGOPT_ALWAYS, 0, END_GAPS, "aend_gaP"},
-    {BIT, 0x10, GRID, "xgridSC"},
-    {BIT, 0x2, MARKERS, "umarkerT"},
-    {BIT, 0x4, BAR_WIDTH, "blabT"},
-    {BIT, 0x200000, BAR_TYPE, "bcenT"},
-    {BIT, 0x40, RADIAL, "radialSC"},
-    {BIT, 0x20000, POLAR, "thetaOrient"},
-    {BIT, 0x8, NET, "netO"},
-    {BIT, 0x1, JOIN, "joinO"},
-    {BIT, 0x400000, TIME, "timeuO"},
-    {BIT, 0x20, PROBABILITY, "paxisO"},
-    {BIT, 0x100, SURFACE_GRID, "drawgridT"},
-    {BIT, 0x80, MAP_RANGE, "cmrO"},
-    {BIT, 0x200, COLOUR_BY, "cbyO"},
-    {BIT, 0x2000, SHADE_BY, "sbyO"},
-    {BIT, 0x400, BIN_BY, "binbyO"},
-    {BIT, 0x800, HISTOGRAM, "hbinsizeL"},
-    {BIT, 0x1000, BOX, "drawPoints"},
-    {BIT, 0x8000, WAFER, "misscolour"},
-    {BIT, 0x10000, AGGREGATE, "aggregate"},
-    {BIT, 0x40000, LINE_SCATTER, "drawOption"},
-    {BIT, 0x80000, THRESHOLD_LINES, "threshAtLine"},
-    {BIT, 0x100000, THRESHOLD_BY, "threshBy"},
-    {BIT, 0x800000, PIE, "pie_threshold"},
+    {BIT, GO_OPT_GRID, GRID, "xgridSC"},
+    {BIT, GO_OPT_MARKERS, MARKERS, "umarkerT"},
+    {BIT, GO_OPT_BAR_WIDTH, BAR_WIDTH, "blabT"},
+    {BIT, GO_OPT_BAR_TYPE, BAR_TYPE, "bcenT"},
+    {BIT, GO_OPT_RADIAL, RADIAL, "radialSC"},
+    {BIT, GO_OPT_POLAR, POLAR, "thetaOrient"},
+    {BIT, GO_OPT_NET, NET, "netO"},
+    {BIT, GO_OPT_JOIN, JOIN, "joinO"},
+    {BIT, GO_OPT_TIME, TIME, "timeuO"},
+    {BIT, GO_OPT_PROBABILITY, PROBABILITY, "paxisO"},
+    {BIT, GO_OPT_SURFACE_GRID, SURFACE_GRID, "drawgridT"},
+    {BIT, GO_OPT_MAP_RANGE, MAP_RANGE, "cmrO"},
+    {BIT, GO_OPT_COLOUR_BY, COLOUR_BY, "cbyO"},
+    {BIT, GO_OPT_SHADE_BY, SHADE_BY, "sbyO"},
+    {BIT, GO_OPT_BIN_BY, BIN_BY, "binbyO"},
+    {BIT, GO_OPT_HISTOGRAM, HISTOGRAM, "hbinsizeL"},
+    {BIT, GO_OPT_BOX, BOX, "drawPoints"},
+    {BIT, GO_OPT_WAFER, WAFER, "misscolour"},
+    {BIT, GO_OPT_AGGREGATE, AGGREGATE, "aggregate"},
+    {BIT, GO_OPT_LINE_SCATTER, LINE_SCATTER, "drawOption"},
+    {BIT, GO_OPT_THRESHOLD_LINES, THRESHOLD_LINES, "threshAtLine"},
+    {BIT, GO_OPT_THRESHOLD_BY, THRESHOLD_BY, "threshBy"},
+    {BIT, GO_OPT_PIE, PIE, "pie_threshold"},
 };
 
 bool shown(const DlgoptGroup &g, uint32_t mask)

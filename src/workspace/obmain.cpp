@@ -434,16 +434,8 @@ void obmain_set_class(int kind, const ObClassFlags &flags)
     if (kind < 0 || kind >= OB_KINDS)
         return;
     ObClass &c = obmain_object_class[kind];
+    static_cast<ObClassFlags &>(c) = flags;
     c.kind = kind;
-    c.dialog_id = flags.dialog_id;
-    c.drawn = flags.drawn;
-    c.selection = flags.selection;
-    c.referenceable = flags.referenceable;
-    c.editable = flags.editable;
-    c.movable = flags.movable;
-    c.trashable = flags.trashable;
-    c.dismiss_notify = flags.dismiss_notify;
-    c.drop_mask = flags.drop_mask;
     c.create = obmain_std_create;
     c.destroy = obmain_std_destroy_object;
     c.del = obmain_std_delete_object;

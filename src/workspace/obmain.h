@@ -50,32 +50,6 @@ inline constexpr int OB_SELECT_CLICK = 1;
 inline constexpr int OB_SELECT_BAND = 2;
 inline constexpr int OB_SELECT_ON_CREATE = 4;
 
-struct ObClass {
-    int kind;
-    int dialog_id;
-    int drawn;
-    int selection;
-    int referenceable;
-    int editable;
-    int movable;
-    int trashable;
-    int dismiss_notify;
-    int drop_mask;
-    ObCreateProc create;
-    ObDestroyProc destroy;
-    ObDeleteProc del;
-    ObEditProc edit;
-    ObMoveProc move;
-    ObSelectProc select;
-    ObValidateProc validate;
-    ObPermitProc permit;
-    ObNewvalProc newval;
-    ObDrawProc draw;
-    ObUndrawProc undraw;
-};
-
-extern ObClass obmain_object_class[OB_KINDS];
-
 // What a kind's objects are and allow: the flags of its class, each 0 or 1
 // unless said otherwise.
 struct ObClassFlags {
@@ -98,6 +72,24 @@ constexpr int ob_drop_tools(std::initializer_list<DlDialog> tools)
         mask |= 1 << tool;
     return mask;
 }
+
+// A kind's class: its flags and its methods.
+struct ObClass : ObClassFlags {
+    int kind;
+    ObCreateProc create;
+    ObDestroyProc destroy;
+    ObDeleteProc del;
+    ObEditProc edit;
+    ObMoveProc move;
+    ObSelectProc select;
+    ObValidateProc validate;
+    ObPermitProc permit;
+    ObNewvalProc newval;
+    ObDrawProc draw;
+    ObUndrawProc undraw;
+};
+
+extern ObClass obmain_object_class[OB_KINDS];
 
 // Fills the class of `kind` with its flags, the standard methods and, for
 // the kinds that have no such operation, the unsupported method.
