@@ -120,6 +120,7 @@ int Query(const char *text, ...)
     return r;
 }
 
+int query_mode(const char *name, int on) { return doz_mode(default_cid, name, on); }
 int query_set_modes(uint32_t modes) { return doz_set_modes(default_cid, modes); }
 int query_dumpinfo(int kind, char *path, size_t path_size) { return doz_dumpinfo(default_cid, kind, path, path_size); }
 int query_authorise(int right) { return doz_authorise(default_cid, right); }
@@ -132,6 +133,7 @@ int query_status(int *code, int *code2, int *code3, int *rows, int *fifth)
 int query_busy() { return doz_busy(default_cid); }
 int query_wait() { return doz_qwait(default_cid); }
 int query_mess(char *text1, char *text2, char *text3) { return doz_mess(default_cid, text1, text2, text3); }
+int query_status_mess(char *text) { return doz_status_mess(default_cid, text); }
 int query_abort() { return doz_abort(default_cid); }
 
 int query_on_eob(void (*proc)(int rows))
@@ -141,14 +143,17 @@ int query_on_eob(void (*proc)(int rows))
 }
 
 int query_set_done_proc(DozDoneProc proc) { return doz_set_done_proc(default_cid, proc); }
+int query_set_error_proc(DozErrorProc proc) { return doz_set_error_proc(default_cid, proc); }
 int set_qstatus(const int status[6]) { return doz_set_qstatus(default_cid, status); }
 int get_qstatus(int status[6]) { return doz_get_qstatus(default_cid, status); }
 void *get_qbuffer() { return doz_get_qbuffer(default_cid); }
+void set_qbufferaddr(uintptr_t value) { doz_set_qbufferaddr(default_cid, value); }
 int get_qbuffersize() { return doz_get_qbuffersize(default_cid); }
 uint32_t get_data_bytes() { return doz_get_data_bytes(default_cid); }
 int query_get_server_details(pid_t *pid, int *msqid, int *shmid)
 {
     return doz_get_server_details(default_cid, pid, msqid, shmid);
 }
+uint32_t query_current_modes() { return doz_current_modes(default_cid); }
 void query_death(int on) { doz_trap_server_death(on); }
 int query_connection() { return default_cid; }

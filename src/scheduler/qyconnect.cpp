@@ -211,7 +211,7 @@ int doz_init_start(int *cid_out, const char *host, const char *user, uint32_t st
     sigprocmask(SIG_BLOCK, &block, &old_mask);
     auto fail = [&](int code) {
         if (code)
-            set_qerror(c, code);
+            set_qerror(c, code, false);
         c->init_state = DOZ_NOT_READY;
         sigprocmask(SIG_SETMASK, &old_mask, nullptr);
         return -1;
@@ -268,7 +268,7 @@ int doz_init_start(int *cid_out, const char *host, const char *user, uint32_t st
     if (!c->dead && !check_proc(c->pid) && !check_process(c->pid))
         c->dead = 1;
     if (c->dead) {
-        set_qerror(c, DOZ_E_DEAD);
+        set_qerror(c, DOZ_E_DEAD, false);
         tidy_up(c);
         return fail(0);
     }
@@ -319,7 +319,7 @@ int doz_init_finish(int cid)
         for (int i = 0; i < 6; i++)
             c->status[i] = saved[i];
         if (!c->status[DOZ_ST_ERROR])
-            set_qerror(c, DOZ_E_DEAD);
+            set_qerror(c, DOZ_E_DEAD, false);
         return fail();
     }
     if (send_clinfo(c, 1) != 0) {
@@ -369,7 +369,7 @@ int doz_attach(int *cid_out, pid_t pid, int shmid, int msqid, uint32_t start_wor
     c->msqid = msqid;
     if (attach_segment(c, shmid) != 0) {
         c->msqid = -1;
-        set_qerror(c, DOZ_E_SHM);
+        set_qerror(c, DOZ_E_SHM, false);
         return -1;
     }
     struct msqid_ds ds;
@@ -377,7 +377,7 @@ int doz_attach(int *cid_out, pid_t pid, int shmid, int msqid, uint32_t start_wor
         shmdt(c->buffer);
         c->buffer = nullptr;
         c->msqid = -1;
-        set_qerror(c, DOZ_E_QUEUE);
+        set_qerror(c, DOZ_E_QUEUE, false);
         return -1;
     }
     c->start_word = start_word;
@@ -428,7 +428,7 @@ int doz_reattach(int cid)
     if (!c || c->dead)
         return -1;
     if (!c->buffer && c->shmid >= 0 && attach_segment(c, c->shmid) != 0) {
-        set_qerror(c, DOZ_E_SHM);
+        set_qerror(c, DOZ_E_SHM, false);
         return -1;
     }
     if (send_attach(c) != 0)
@@ -495,7 +495,7 @@ int check_qy_init(int cid)
         return 0;
     if (c->init_state == DOZ_READY && !c->dead)
         return 1;
-    set_qerror(c, DOZ_E_NOT_READY);
+    set_qerror(c, DOZ_E_NOT_READY, false);
     return 0;
 }
 
@@ -571,6 +571,12 @@ uint32_t doz_get_data_bytes(int cid)
 {
     Connection *c = check_connection(cid);
     return c ? c->data_bytes : 0;
+}
+
+void doz_set_qbufferaddr(int cid, uintptr_t value)
+{
+    if (Connection *c = check_connection(cid))
+        c->buffer_override = value;
 }
 
 int doz_get_qstatus(int cid, int status[6])

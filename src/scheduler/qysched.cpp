@@ -13,7 +13,7 @@ void *doz_create_buffer(int cid, int size)
     if (!c)
         return nullptr;
     auto fail = [&]() -> void * {
-        set_qerror(c, DOZ_E_SHM);
+        set_qerror(c, DOZ_E_SHM, true);
         return nullptr;
     };
     if (c->buffer) {
@@ -67,18 +67,18 @@ int doz_set_buffer_rows(int cid, int rows)
 static int send_query(Connection *c, const char *text, bool with_modes, uint32_t modes)
 {
     if (c->dead) {
-        set_qerror(c, DOZ_E_DEAD);
+        set_qerror(c, DOZ_E_DEAD, false);
         return -1;
     }
     if (c->init_state != DOZ_READY) {
-        set_qerror(c, DOZ_E_NOT_READY);
+        set_qerror(c, DOZ_E_NOT_READY, false);
         return -1;
     }
     doz_qwait(c->cid);
     clear_status(c);
     size_t len = text ? strlen(text) : 0;
     if (len >= static_cast<size_t>(DOZ_MAX_QUERY)) {
-        set_qerror(c, DOZ_E_TOO_LONG);
+        set_qerror(c, DOZ_E_TOO_LONG, true);
         return -1;
     }
     static DozQuerymMsg msg;  // large: kept off the stack
@@ -347,7 +347,7 @@ int doz_mode(int cid, const char *name, int on)
         if (n == names[i])
             bit = i;
     if (bit < 0) {
-        set_qerror(c, DOZ_E_BAD_MODE);
+        set_qerror(c, DOZ_E_BAD_MODE, true);
         return -1;
     }
     uint32_t m = 1u << bit;
@@ -356,6 +356,7 @@ int doz_mode(int cid, const char *name, int on)
     if (r == 0)
         c->requested = on ? (c->requested | m) : (c->requested & ~m);
     c->current = c->requested;
+    call_error_proc(c);
     return r;
 }
 
@@ -369,6 +370,7 @@ int doz_set_modes(int cid, uint32_t modes)
     if (r == 0)
         c->requested = modes;
     c->current = c->requested;
+    call_error_proc(c);
     return r;
 }
 
@@ -455,6 +457,15 @@ int doz_set_done_proc(int cid, DozDoneProc proc)
     if (!c)
         return -1;
     c->done_proc = proc;
+    return 0;
+}
+
+int doz_set_error_proc(int cid, DozErrorProc proc)
+{
+    Connection *c = idle_connection(cid);
+    if (!c)
+        return -1;
+    c->error_proc = proc;
     return 0;
 }
 

@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <sys/types.h>
 
+// Marks a call of the library's interface that this program itself does not
+// make: kept whole for the interpreter's other clients, not dead code.
+#define DOZ_API
+
 // Connection states.
 enum : uint32_t { DOZ_NOT_READY = 0, DOZ_READY = 1, DOZ_STARTING = 2 };
 
@@ -41,6 +45,7 @@ enum DozClientError : int {
 
 using DozEobProc = void (*)(int cid, int rows);
 using DozDoneProc = void (*)(int cid);
+using DozErrorProc = void (*)(int cid);
 using DozBlobRetrievalProc = int (*)(int cid, int fd, const char *ident, int blob_number);
 using DozSystemErrorProc = void (*)(const char *text);
 // Global callbacks, by kind: 1 confirm, 2 echo, 3 get response, 4 fork,
@@ -84,6 +89,8 @@ uint32_t doz_current_modes(int cid);
 void *doz_get_qbuffer(int cid);
 int doz_get_qbuffersize(int cid);
 uint32_t doz_get_data_bytes(int cid);
+// Stores a value for the caller; the library does not use it.
+DOZ_API void doz_set_qbufferaddr(int cid, uintptr_t value);
 int doz_get_qstatus(int cid, int status[6]);
 int doz_set_qstatus(int cid, const int status[6]);
 int doz_dead(int cid);
@@ -117,6 +124,9 @@ int doz_authorise(int cid, int right);
 int doz_set_format_option(int cid, int option);
 int doz_set_eob_proc(int cid, DozEobProc proc);
 int doz_set_done_proc(int cid, DozDoneProc proc);
+// Called with the connection's id when a request ends in error while the
+// TRAP mode is on.
+DOZ_API int doz_set_error_proc(int cid, DozErrorProc proc);
 int doz_set_blob_retrieval_proc(int cid, DozBlobRetrievalProc proc);
 int doz_set_callback_proc(int kind, DozCallback proc);
 // True inside a callback that doz_abort has abandoned: the callback should

@@ -50,6 +50,7 @@ struct Connection {
     int32_t buffer_size = 0;
     int32_t buffer_rows = 0;
     uint32_t data_bytes = 0;
+    uintptr_t buffer_override = 0;
     pid_t satellite_pid = -1;
     volatile sig_atomic_t in_query = 0;
     volatile sig_atomic_t dead = 0;
@@ -59,6 +60,7 @@ struct Connection {
     uint32_t current = DOZ_M_WAIT;
     DozEobProc eob_proc = nullptr;
     DozDoneProc done_proc = nullptr;
+    DozErrorProc error_proc = nullptr;
     DozBlobRetrievalProc blob_proc = nullptr;
     char fifo[32] = "";
     uint64_t reserved[2] = {};
@@ -154,7 +156,8 @@ void handle_qy_death(int);
 void doz_signal_handler(int);
 Connection *check_connection(int cid);
 void clear_status(Connection *c);
-void set_qerror(Connection *c, int code);
+void call_error_proc(Connection *c);
+void set_qerror(Connection *c, int code, bool trap);
 void panic(Connection *c, int reason);
 bool ready(Connection *c);
 int assign_slot(Connection *c);

@@ -78,27 +78,36 @@ void clear_status(Connection *c)
         c->status[i] = 0;
 }
 
-void set_qerror(Connection *c, int code)
+void call_error_proc(Connection *c)
+{
+    if ((c->current & DOZ_M_TRAP) && c->status[DOZ_ST_ERROR] && c->error_proc)
+        c->error_proc(c->cid);
+}
+
+void set_qerror(Connection *c, int code, bool trap)
 {
     c->status[DOZ_ST_CODE] = code;
     c->status[DOZ_ST_ERROR] = 1;
+    if (trap)
+        call_error_proc(c);
 }
 
 void panic(Connection *c, int reason)
 {
     c->dead = 1;
-    set_qerror(c, reason == E2BIG || reason == EINVAL ? DOZ_E_RECEIVE : DOZ_E_DEAD);
+    set_qerror(c, reason == E2BIG || reason == EINVAL ? DOZ_E_RECEIVE : DOZ_E_DEAD, false);
     c->busy = 0;
+    call_error_proc(c);
 }
 
 bool ready(Connection *c)
 {
     if (c->dead) {
-        set_qerror(c, DOZ_E_DEAD);
+        set_qerror(c, DOZ_E_DEAD, false);
         return false;
     }
     if (c->init_state != DOZ_READY) {
-        set_qerror(c, DOZ_E_NOT_READY);
+        set_qerror(c, DOZ_E_NOT_READY, false);
         return false;
     }
     return true;

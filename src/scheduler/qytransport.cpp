@@ -133,6 +133,8 @@ void process_after_ack(Connection *c)
     c->busy = 0;
     if (c->in_query && (c->current & DOZ_M_SIGNAL_DONE) && c->done_proc)
         c->done_proc(c->cid);
+    else
+        call_error_proc(c);
     c->in_query = 0;
     if (c->requested != c->current)
         c->current = c->requested;

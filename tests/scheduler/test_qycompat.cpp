@@ -10,6 +10,12 @@ namespace {
 
 int rows_seen = 0;
 void count_rows(int rows) { rows_seen += rows; }
+int errors_seen = 0;
+void count_errors(int cid)
+{
+    EXPECT_EQ(cid, 0);
+    errors_seen++;
+}
 
 TEST(DefaultConnection, ForwardsToTheOneConnection)
 {
@@ -41,6 +47,21 @@ TEST(DefaultConnection, ForwardsToTheOneConnection)
     EXPECT_EQ(v, 3) << "stopped at the failing text";
     EXPECT_EQ(query_clear_error(), 0);
     EXPECT_EQ(query_error(), 0);
+
+    // The modes and the error procedure of the default connection.
+    ASSERT_EQ(query_set_error_proc(count_errors), 0);
+    ASSERT_EQ(query_mode("trap", 1), 0);
+    EXPECT_NE(query_current_modes() & DOZ_M_TRAP, 0u);
+    EXPECT_EQ(query("TEST WRONG"), 0);
+    EXPECT_EQ(errors_seen, 1);
+    ASSERT_EQ(query_mode("trap", 0), 0);
+    EXPECT_EQ(query_current_modes() & DOZ_M_TRAP, 0u);
+    EXPECT_EQ(query("TEST WRONG"), 0);
+    EXPECT_EQ(errors_seen, 1);
+    EXPECT_EQ(query_clear_error(), 0);
+    char text[DOZ_QSTAT_REPLY_BYTES] = "unset";
+    EXPECT_EQ(query_status_mess(text), 0);
+    EXPECT_STRNE(text, "unset");
 
     pid_t pid;
     int msqid;

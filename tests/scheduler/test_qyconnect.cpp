@@ -10,12 +10,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -649,6 +651,43 @@ TEST_F(Interpreter, ModesByName)
     memcpy(&v, b + 4, 4);
     EXPECT_EQ(b[0], 1);
     EXPECT_EQ(v, 6);
+}
+
+// The error procedure runs with the connection's id for each request that
+// ends in error while TRAP is on, and for none while it is off.
+std::vector<int> trapped;
+void record_trap(int cid) { trapped.push_back(cid); }
+
+TEST_F(Interpreter, ErrorProcedureOnlyUnderTrap)
+{
+    int cid = qytest::start(4096);
+    ASSERT_GE(cid, 0);
+    trapped.clear();
+    ASSERT_EQ(doz_set_error_proc(cid, record_trap), 0);
+    const std::string too_long(6000, ' ');
+    struct Case {
+        const char *what;
+        std::function<int()> request;
+        int result;  // of the request
+        int code;    // left in the status block
+    };
+    const Case cases[] = {
+        {"an unknown mode", [&] { return doz_mode(cid, "bogus", 1); }, -1, DOZ_E_BAD_MODE},
+        {"a text too long", [&] { return doz_query(cid, too_long.c_str()); }, -1, DOZ_E_TOO_LONG},
+        {"a statement the interpreter refuses", [&] { return doz_query(cid, "TEST WRONG"); }, 0, -2},
+        {"a statement that runs", [&] { return doz_query(cid, "TEST PRINT 1"); }, 0, 0},
+    };
+    for (bool trap : {false, true}) {
+        ASSERT_EQ(doz_mode(cid, "trap", trap), 0);
+        EXPECT_EQ((doz_current_modes(cid) & DOZ_M_TRAP) != 0, trap);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (trap ? " under TRAP" : ""));
+            trapped.clear();
+            EXPECT_EQ(c.request(), c.result);
+            EXPECT_EQ(status1(cid), c.code);
+            EXPECT_EQ(trapped, trap && c.code ? std::vector<int>{cid} : std::vector<int>{});
+        }
+    }
 }
 
 TEST_F(Interpreter, QueryTextLimit)
