@@ -428,3 +428,5 @@ int gobj_go_set_text_object(GoGraph *graph, int id, const char *text, const int 
     static_cast<Text *>(o)->set_position(graph, point ? at : nullptr, text ? text : "");
     return id;
 }
+
+int gobj_go_external_class_id(const ObjClassRec *cls) { return cls == arrowClass ? 1 : 0; }

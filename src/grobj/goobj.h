@@ -5,6 +5,8 @@
 // draw, find, query, change and write a graph's objects.
 #pragma once
 
+#include "vxutil.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -59,3 +61,5 @@ void *gobj_go_get_an_object(GoGraph *graph, int id);
 // makes a new text.  An empty body deletes a user text (with its arrows)
 // and empties a predefined one.  The text's id, or -1.
 int gobj_go_set_text_object(GoGraph *graph, int id, const char *text, const int *point);
+// 1 for arrows, 0 for texts and every other class.
+VX_API int gobj_go_external_class_id(const gobj::ObjClassRec *cls);

@@ -422,6 +422,12 @@ void gobjdrw_draw_object(Drawn *object, GoGraph *graph)
     object->draw(graph);
 }
 
+void gobjdrw_set_object_position(Drawn *object, GoGraph *graph, const double point[2], const void *body)
+{
+    if (object)
+        object->set_position(graph, point, body);
+}
+
 void *gobjdrw_get_properties(Drawn *object, int property, int extra, int *found)
 {
     if (!object) {

@@ -12,6 +12,7 @@
 
 #include "goobjroot.h"
 #include "pelx.h"
+#include "vxutil.h"
 
 struct GoGraph;
 
@@ -81,6 +82,8 @@ using gobj::Drawn;
 
 bool gobjdrw_position_object(Drawn *object, GoGraph *graph, const double *given);
 void gobjdrw_draw_object(Drawn *object, GoGraph *graph);
+// Runs the object's setPosition slot.
+VX_API void gobjdrw_set_object_position(Drawn *object, GoGraph *graph, const double point[2], const void *body);
 void *gobjdrw_get_properties(Drawn *object, int property, int extra, int *found);
 void gobjdrw_set_properties(Drawn *object, int property, const void *value);
 bool gobjdrw_check_properties(Drawn *object, int property, const void *value);

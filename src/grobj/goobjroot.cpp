@@ -55,6 +55,12 @@ std::unique_ptr<Object> gobjroot_create_object(int id, const ObjClassRec *cls, v
 
 std::unique_ptr<Object> gobjroot_clone_object(const Object *object) { return object ? object->clone() : nullptr; }
 
+void gobjroot_message_object(Object *object, ObjRequest &request)
+{
+    if (object)
+        object->receive(request);
+}
+
 bool is_sub_class(const Object *a, const Object *b) { return a && b && gobj::descends(b->cls, a->cls); }
 
 bool is_sub_class_of(const ObjClassRec *c, const Object *b) { return c && b && gobj::descends(c, b->cls); }

@@ -13,6 +13,8 @@
 // Object for themselves.
 #pragma once
 
+#include "vxutil.h"
+
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -124,6 +126,8 @@ using gobj::drawnClass;
 // Makes an object of the class (null for an abstract class).
 std::unique_ptr<gobj::Object> gobjroot_create_object(int id, const ObjClassRec *cls, void *owner);
 std::unique_ptr<gobj::Object> gobjroot_clone_object(const gobj::Object *object);
+// Runs the object's class's msgReceive slot, if it has one.
+VX_API void gobjroot_message_object(gobj::Object *object, ObjRequest &request);
 
 // Whether a's class is b's class or descends from it; whether b's class is
 // c or descends from it.

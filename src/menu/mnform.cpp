@@ -7,6 +7,7 @@
 #include "dymain.h"
 #include "dyzoom.h"
 #include "gomain.h"
+#include "goprop.h"
 #include "menumsgs.h"
 #include "mnbld.h"
 #include "mndy.h"
@@ -164,7 +165,10 @@ void mnform_mn_graphs_clearing()
     annot_rec.graph = nullptr;
 }
 
+GoFormat *mnform_mn_default_graph_format() { return new GoFormat(*goprop_go_default_graph_format()); }
+
 AnnotValue *mnform_mn_text_value() { return &annot_rec; }
+AnnotValue *mnform_mn_position_value() { return &annot_rec; }
 
 void mnform_mn_apply_text(int position_given)
 {

@@ -5,6 +5,7 @@
 
 #include "dlmain.h"
 #include "dlvalues.h"
+#include "vxutil.h"
 
 #include <X11/Intrinsic.h>
 
@@ -39,6 +40,10 @@ void mnform_mn_graphs_clearing();
 // annotation dialog's apply (`position_given` 0: the user places it).
 void mnform_mn_apply_text(int position_given);
 AnnotValue *mnform_mn_text_value();
+// The annotation value, as the annotation dialog's position takes it.
+VX_API AnnotValue *mnform_mn_position_value();
+// A new copy of the current default graph format; the caller deletes it.
+VX_API GoFormat *mnform_mn_default_graph_format();
 
 // Menu commands.
 void mnform_mn_setup_format(Widget w);

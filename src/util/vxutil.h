@@ -14,6 +14,10 @@
 #include <csetjmp>
 #include <cwchar>
 
+// Marks a function of a module's interface that this program does not call
+// itself: kept whole as that interface, not dead code.
+#define VX_API
+
 // ---- memory --------------------------------------------------------------
 
 // Every allocation of the program goes through these.  A failure prints a
