@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <sys/syscall.h>
 
 namespace fs = std::filesystem;
@@ -57,6 +58,46 @@ bool holding(int server)
     long call = -1;
     f >> call;
     return f && (call == SYS_clock_nanosleep || call == SYS_nanosleep);
+}
+
+// What keeps a segment that should be gone: its line of /proc/sysvipc/shm
+// (the key and mode show whether it is marked for removal, nattch and lpid
+// who still has it attached) and every process whose maps still hold it.
+std::string segment_report(int shmid)
+{
+    std::string out;
+    std::ifstream list("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(list, line);
+    out += line + "\n";
+    while (std::getline(list, line)) {
+        std::istringstream f(line);
+        long key = 0;
+        int id = -1;
+        if (f >> key >> id && id == shmid)
+            out += line + "\n";
+    }
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream maps(e.path() / "maps");
+        while (std::getline(maps, line)) {
+            std::istringstream f(line);
+            std::string range, perms, offset, device, path;
+            long inode = -1;
+            if (f >> range >> perms >> offset >> device >> inode >> path && inode == shmid &&
+                path.rfind("/SYSV", 0) == 0) {
+                std::ifstream comm(e.path() / "comm");
+                std::string name;
+                std::getline(comm, name);
+                out += "attached by " + pid + " (" + name + ")\n";
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 // One program under test and what it was given.
@@ -158,7 +199,7 @@ protected:
         EXPECT_TRUE(vxtest::wait_for([&] { return !qytest::queue_exists(v.msqid); }, 60s)) << "queue " << v.msqid;
         for (int shmid : v.segments) {
             EXPECT_TRUE(vxtest::wait_for([&] { return !qytest::segment_exists(shmid); }, 60s))
-                << "segment " << shmid;
+                << "segment " << shmid << "\n" << segment_report(shmid);
         }
         if (!vxtest::ended(v.server))
             kill(v.server, SIGKILL);
