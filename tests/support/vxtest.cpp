@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -255,9 +256,22 @@ int queue_of(int server)
 
 std::vector<int> segments_of(int program)
 {
+    // A segment's creator is recorded by pid only: one left by an earlier
+    // process that had the same pid would pass for the program's.  So only
+    // those the program has attached count (a System V segment's mapping
+    // carries its id as its inode).
+    std::set<long> mapped;
+    std::ifstream maps("/proc/" + std::to_string(program) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream f(line);
+        std::string range, perms, offset, device, path;
+        long inode = -1;
+        if (f >> range >> perms >> offset >> device >> inode >> path && path.rfind("/SYSV", 0) == 0)
+            mapped.insert(inode);
+    }
     std::vector<int> found;
     std::ifstream list("/proc/sysvipc/shm");
-    std::string line;
     std::getline(list, line);  // the heading
     while (std::getline(list, line)) {
         std::istringstream f(line);
@@ -265,7 +279,7 @@ std::vector<int> segments_of(int program)
         int shmid = -1, perms = 0, cpid = 0;
         unsigned long size = 0;
         f >> key >> shmid >> perms >> size >> cpid;
-        if (f && cpid == program)
+        if (f && cpid == program && mapped.count(shmid))
             found.push_back(shmid);
     }
     return found;

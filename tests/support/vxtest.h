@@ -57,7 +57,7 @@ int interpreter_of(int parent);
 // The message queue the interpreter `server` serves (its first argument),
 // or -1.
 int queue_of(int server);
-// The shared segments `program` created.
+// The shared segments `program` created and has attached.
 std::vector<int> segments_of(int program);
 
 // Polls `cond` until it holds or the bound passes, every 5 to 20 ms (and
