@@ -82,19 +82,11 @@ std::string segment_report(int shmid)
         const std::string pid = e.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream maps(e.path() / "maps");
-        while (std::getline(maps, line)) {
-            std::istringstream f(line);
-            std::string range, perms, offset, device, path;
-            long inode = -1;
-            if (f >> range >> perms >> offset >> device >> inode >> path && inode == shmid &&
-                path.rfind("/SYSV", 0) == 0) {
-                std::ifstream comm(e.path() / "comm");
-                std::string name;
-                std::getline(comm, name);
-                out += "attached by " + pid + " (" + name + ")\n";
-                break;
-            }
+        if (vxtest::segments_mapped(std::stoi(pid)).count(shmid)) {
+            std::ifstream comm(e.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            out += "attached by " + pid + " (" + name + ")\n";
         }
     }
     return out;

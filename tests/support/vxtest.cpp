@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -254,22 +253,30 @@ int queue_of(int server)
     }
 }
 
-std::vector<int> segments_of(int program)
+std::set<int> segments_mapped(int pid)
 {
-    // A segment's creator is recorded by pid only: one left by an earlier
-    // process that had the same pid would pass for the program's.  So only
-    // those the program has attached count (a System V segment's mapping
-    // carries its id as its inode).
-    std::set<long> mapped;
-    std::ifstream maps("/proc/" + std::to_string(program) + "/maps");
+    // A System V segment's mapping is named "/SYSV<key>" and carries the
+    // segment's id as its inode.
+    std::set<int> mapped;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::string line;
     while (std::getline(maps, line)) {
         std::istringstream f(line);
         std::string range, perms, offset, device, path;
         long inode = -1;
         if (f >> range >> perms >> offset >> device >> inode >> path && path.rfind("/SYSV", 0) == 0)
-            mapped.insert(inode);
+            mapped.insert(static_cast<int>(inode));
     }
+    return mapped;
+}
+
+std::vector<int> segments_of(int program)
+{
+    // A segment's creator is recorded by pid only: one left by an earlier
+    // process that had the same pid would pass for the program's.  So only
+    // those the program has attached count.
+    const std::set<int> mapped = segments_mapped(program);
+    std::string line;
     std::vector<int> found;
     std::ifstream list("/proc/sysvipc/shm");
     std::getline(list, line);  // the heading

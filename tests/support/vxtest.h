@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ int interpreter_of(int parent);
 // The message queue the interpreter `server` serves (its first argument),
 // or -1.
 int queue_of(int server);
+// The shared segments `pid` has attached.
+std::set<int> segments_mapped(int pid);
 // The shared segments `program` created and has attached.
 std::vector<int> segments_of(int program);
 
