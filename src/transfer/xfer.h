@@ -127,6 +127,15 @@ struct XferColumn {
 // What one field read gave.
 enum XferField : int { XFER_FIELD_NONE = 0, XFER_FIELD_TEXT = 1, XFER_FIELD_BYTES = 2 };
 
+// Why a field refuses its row.
+enum XferCause : int {
+    XFER_CAUSE_NONE = 0,
+    XFER_CAUSE_BAD_VALUE = 1,    // text its type cannot read: letters, a second point, a blank inside a number
+    XFER_CAUSE_RANGE = 2,        // a number past what its type holds, at either end
+    XFER_CAUSE_TOO_LONG = 3,     // a delimited text longer than its column (or a file name past 80)
+    XFER_CAUSE_EXTRA_FIELD = 4,  // the row has more fields than the table has columns
+};
+
 // The state of one input.  The field reader fills `text` (text formats)
 // or `bytes` (binary ones).
 struct XferReader {
@@ -136,17 +145,18 @@ struct XferReader {
     bool eof_row = false;    // the row terminator was met
     bool last_item = false;  // the field being read is the last of its row
     bool got_any = false;    // the last field read took at least one character
-    bool refused = false;    // the last field read held what its type cannot read (a number's letters)
+    bool refused = false;    // the last field read refuses its row (`cause` says why)
+    int cause = XFER_CAUSE_NONE;
+    bool overflow = false;   // the last field read held more than XFER_FIELD_MAX characters
     int bad_column = -1;     // load_row: the first column whose field was refused
+    int bad_cause = XFER_CAUSE_NONE;  // and why
     char text[XFER_FIELD_MAX + 1] = {};
     int text_len = 0;
     std::vector<unsigned char> bytes;
     // Environment switches (check_xfer_bcmode).
     bool read_partial_binary_arrays = false;
     bool nullarr = true;
-    // The locale's decimal point is ".": reals may be read the plain way.
-    bool point_is_dot = false;
-    // The number read_data gave, when read the plain way.
+    // The number read_data gave.
     alignas(8) unsigned char number[8] = {};
 };
 
@@ -162,9 +172,19 @@ int xfer_read_field(XferReader &r, int type, int length);
 // XFER_LD_ZERO_ARRAYS.
 void check_xfer_bcmode(XferReader &r);
 
-// One value read by read_data: null for a null or missing field.  Valid
-// until the next read.
+// One value read by read_data: null for a null or missing field, and for
+// a field that refuses its row (`refused` and `cause` set).  Valid until the
+// next read.  A number's field holds blanks and the number only; a number
+// past what its type holds (a real: zero, or a normal value of its type)
+// is refused, never rounded to an end.  A delimited text longer than
+// `length` bytes is refused, never cut.
 const void *read_data(XferReader &r, int type, int length);
+
+// The number of `text` as a value of the type (long, short, tiny, real,
+// short real) into `out` (room for 8 bytes): XFER_CAUSE_NONE when it is
+// one, else why not.  Blanks around the number are allowed; an empty or
+// blank text is XFER_CAUSE_NONE with `*blank` set.
+int xfer_scan_number(const char *text, size_t length, int type, void *out, bool *blank);
 
 // Reads and drops the name row (text formats).
 void skip_colnames(XferReader &r, std::span<const XferColumn> columns);
@@ -184,7 +204,7 @@ enum XferRow : int {
     XFER_ROW_TRUNCATED = 2,  // the input ended inside the row (rest null)
     XFER_ROW_SHORT = 3,      // the row terminator came before the last column
     XFER_ROW_NO_ROOM = 4,    // the row did not fit the buffer (nothing more packed)
-    XFER_ROW_BAD_VALUE = 5,  // a field its column cannot read (bad_column): the row is not to be sent
+    XFER_ROW_BAD_VALUE = 5,  // a field refused (bad_column, bad_cause): the row is not to be sent
 };
 // Reads one row and packs it at the cursor of `rows`, the reader over the
 // buffer being filled (dsput_put), column by column; the caller aligns the

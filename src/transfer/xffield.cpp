@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -89,6 +91,16 @@ void store(XferReader &r, int c)
 {
     if (r.text_len < XFER_FIELD_MAX)
         r.text[r.text_len++] = static_cast<char>(c);
+    else
+        r.overflow = true;
+}
+
+// The field refuses its row; the first cause met is the one told.
+void refuse(XferReader &r, int cause)
+{
+    if (!r.refused)
+        r.cause = cause;
+    r.refused = true;
 }
 
 int finish_text(XferReader &r)
@@ -113,12 +125,24 @@ int next_in_row(XferReader &r, int term)
     return c;
 }
 
+// The rest of the row after its last field, up to its terminator: a
+// delimiter there begins a field the table has no column for.
+void skip_rest_of_row(XferReader &r, const Delimiters &delimiters, int term)
+{
+    for (int c; (c = next_in_row(r, term)) >= 0;)
+        if (delimiters.has(c))
+            refuse(r, XFER_CAUSE_EXTRA_FIELD);
+}
+
 int read_delimited(XferReader &r, int type)
 {
     const int term = term_char(r);
     const Delimiters delimiters(r);
     const bool has_delimiter = delimiters.length > 0;
     const bool may_delimit = has_delimiter && !r.last_item;
+    // A delimiter after the last field of a row, outside a text that takes
+    // the rest of the row, is a field too many.
+    const bool extra_field = has_delimiter && r.last_item && term >= 0;
     bool quoted = false;
     int c;
     // Before the field.
@@ -135,6 +159,11 @@ int read_delimited(XferReader &r, int type)
             end_row(r);
             return finish_text(r);
         }
+        if (extra_field && type != DOZ_T_STRING && delimiters.has(c)) {
+            refuse(r, XFER_CAUSE_EXTRA_FIELD);
+            skip_rest_of_row(r, delimiters, term);
+            return finish_text(r);
+        }
         if (c == '"') {
             quoted = true;
             break;
@@ -145,7 +174,7 @@ int read_delimited(XferReader &r, int type)
         }
         // A number's field passes over blanks only.
         if (numeric(type) && !white(c))
-            r.refused = true;
+            refuse(r, XFER_CAUSE_BAD_VALUE);
     }
     // Inside it.
     bool stopped = false;  // on a closing quote or a character the type refuses
@@ -166,10 +195,14 @@ int read_delimited(XferReader &r, int type)
             }
         } else if (may_delimit && delimiters.has(c)) {
             break;
+        } else if (extra_field && type != DOZ_T_STRING && delimiters.has(c)) {
+            ungetc(c, r.in);
+            stopped = true;
+            break;
         }
         if (!admits(r, delimiters, type, c, quoted)) {
             if (numeric(type) && !white(c))
-                r.refused = true;
+                refuse(r, XFER_CAUSE_BAD_VALUE);
             ungetc(c, r.in);
             stopped = true;
             break;
@@ -178,8 +211,14 @@ int read_delimited(XferReader &r, int type)
     }
     // After a field that stopped early: the rest up to its delimiter, or up
     // to the row's end, is dropped, unless the next field follows at once.
+    // A number's field may hold blanks after the number, nothing else: a
+    // blank inside a number ("1 000") is no end of it.
     if (stopped && !((r.last_item && term < 0) || (!r.last_item && !has_delimiter))) {
         while ((c = next_in_row(r, term)) >= 0 && !(may_delimit && delimiters.has(c))) {
+            if (extra_field && delimiters.has(c))
+                refuse(r, XFER_CAUSE_EXTRA_FIELD);
+            else if (numeric(type) && !white(c))
+                refuse(r, XFER_CAUSE_BAD_VALUE);
         }
     }
     return finish_text(r);
@@ -257,12 +296,86 @@ int xfer_binary_size(int type, int length)
     return doz_elem_size(col);
 }
 
+int xfer_scan_number(const char *text, size_t length, int type, void *out, bool *blank)
+{
+    const char *first = text, *last = text + length;
+    while (first < last && (*first == ' ' || *first == '\t'))
+        first++;
+    while (last > first && (last[-1] == ' ' || last[-1] == '\t'))
+        last--;
+    *blank = first == last;
+    if (*blank)
+        return XFER_CAUSE_NONE;
+    // [sign] digits [. digits] [E [sign] digits] for a real, [sign] digits
+    // for a whole number: no blank, letter or second point anywhere.
+    const bool real = type == DOZ_T_REAL || type == DOZ_T_SREAL;
+    const char *p = first;
+    if (*p == '+' || *p == '-')
+        p++;
+    size_t digits = 0;
+    bool nonzero = false;
+    auto run = [&] {
+        for (; p < last && *p >= '0' && *p <= '9'; p++, digits++)
+            nonzero = nonzero || *p != '0';
+    };
+    run();
+    if (real && p < last && *p == '.') {
+        p++;
+        run();
+    }
+    if (digits == 0)
+        return XFER_CAUSE_BAD_VALUE;
+    if (real && p < last && (*p == 'E' || *p == 'e')) {
+        p++;
+        if (p < last && (*p == '+' || *p == '-'))
+            p++;
+        const char *exponent = p;
+        while (p < last && *p >= '0' && *p <= '9')
+            p++;
+        if (p == exponent)
+            return XFER_CAUSE_BAD_VALUE;
+    }
+    if (p != last)
+        return XFER_CAUSE_BAD_VALUE;
+    if (*first == '+')
+        first++;
+    if (!real) {
+        int64_t v = 0;
+        const auto got = std::from_chars(first, last, v);
+        if (got.ec != std::errc() || got.ptr != last)
+            return XFER_CAUSE_RANGE;
+        const int64_t lo = type == DOZ_T_LONG ? INT32_MIN : type == DOZ_T_SHORT ? INT16_MIN : 0;
+        const int64_t hi = type == DOZ_T_LONG ? INT32_MAX : type == DOZ_T_SHORT ? INT16_MAX : UINT8_MAX;
+        if (v < lo || v > hi)
+            return XFER_CAUSE_RANGE;
+        const int32_t l = static_cast<int32_t>(v);
+        const int16_t h = static_cast<int16_t>(v);
+        const uint8_t t = static_cast<uint8_t>(v);
+        memcpy(out, type == DOZ_T_LONG ? static_cast<const void *>(&l) : type == DOZ_T_SHORT ? &h : &t,
+               type == DOZ_T_LONG ? 4 : type == DOZ_T_SHORT ? 2 : 1);
+        return XFER_CAUSE_NONE;
+    }
+    // A real holds zero and the normal values of its type: a number that
+    // would round to infinity, to a subnormal or to zero is past its ends.
+    auto scan = [&](auto v) {
+        const auto got = std::from_chars(first, last, v);
+        if (got.ec != std::errc() || got.ptr != last || !std::isfinite(v) || (v != 0 && !std::isnormal(v)) ||
+            (v == 0 && nonzero))
+            return XFER_CAUSE_RANGE;
+        memcpy(out, &v, sizeof v);
+        return XFER_CAUSE_NONE;
+    };
+    return type == DOZ_T_REAL ? scan(0.0) : scan(0.0f);
+}
+
 int xfer_read_field(XferReader &r, int type, int length)
 {
     r.text_len = 0;
     r.text[0] = 0;
     r.got_any = false;
     r.refused = false;
+    r.cause = XFER_CAUSE_NONE;
+    r.overflow = false;
     if (!r.in || r.eof_input)
         return XFER_FIELD_NONE;
     switch (r.request->format) {

@@ -10,9 +10,6 @@
 #include "vxutil.h"
 
 #include <algorithm>
-#include <charconv>
-#include <clocale>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -132,37 +129,25 @@ void check_xfer_bcmode(XferReader &r)
     v = 0;
     const char *zero = getenv("XFER_LD_ZERO_ARRAYS");
     r.nullarr = !(zero && sscanf(zero, "%d", &v) == 1 && v != 0);
-    const lconv *numbers = localeconv();
-    r.point_is_dot = numbers && numbers->decimal_point && !strcmp(numbers->decimal_point, ".");
 }
 
-// The usual number fields, read without the locale's scan: a whole number
-// of a long, a decimal of a real, the whole field taken.  Anything else (a
-// plus sign, blanks, a value out of range, zero or too small for the scan to
-// give it exactly) is left to the general scan, which reads every form.
-static const void *plain_number(XferReader &r, int type)
+namespace {
+
+bool number_type(int type)
 {
-    const char *first = r.text, *last = r.text + r.text_len;
-    if (first == last || *first == '+')
-        return nullptr;
-    if (type == DOZ_T_LONG) {
-        int32_t v = 0;
-        const auto got = std::from_chars(first, last, v);
-        if (got.ec != std::errc() || got.ptr != last)
-            return nullptr;
-        memcpy(r.number, &v, sizeof v);
-        return r.number;
-    }
-    if (type == DOZ_T_REAL && r.point_is_dot) {
-        double v = 0;
-        const auto got = std::from_chars(first, last, v);
-        if (got.ec != std::errc() || got.ptr != last || !std::isnormal(v))
-            return nullptr;
-        memcpy(r.number, &v, sizeof v);
-        return r.number;
-    }
+    return type == DOZ_T_LONG || type == DOZ_T_SHORT || type == DOZ_T_REAL || type == DOZ_T_SREAL ||
+           type == DOZ_T_TINY;
+}
+
+const void *refused(XferReader &r, int cause)
+{
+    if (!r.refused)
+        r.cause = cause;
+    r.refused = true;
     return nullptr;
 }
+
+}  // namespace
 
 const void *read_data(XferReader &r, int type, int length)
 {
@@ -171,22 +156,28 @@ const void *read_data(XferReader &r, int type, int length)
         return nullptr;
     if (got == XFER_FIELD_BYTES)
         return binary_data(r, type);
+    const bool delimited = r.request->format == XFER_DELIMITED;
     if (type == DOZ_T_BLOB) {
         // A file name: blanks around it are no part of it.
         char *t = r.text;
         strbtrim(t, t);
-        t[std::min<size_t>(strlen(t), XFER_BLOB_WIDTH)] = 0;
+        if (r.overflow || strlen(t) > static_cast<size_t>(XFER_BLOB_WIDTH))
+            return refused(r, XFER_CAUSE_TOO_LONG);
         return *t ? t : nullptr;
     }
-    if (const void *v = plain_number(r, type))
-        return v;
-    const void *v = dsprint_ds_scan(r.text, type, nullptr);
-    // A field with text its type cannot read is no null: the row is bad.
-    if (!v && (type == DOZ_T_LONG || type == DOZ_T_SHORT || type == DOZ_T_REAL || type == DOZ_T_SREAL ||
-               type == DOZ_T_TINY) &&
-        strspn(r.text, " \t") < strlen(r.text))
-        r.refused = true;
-    return v;
+    // A text is never cut to its column: the interpreter refuses it from a
+    // statement too.  The fixed-width format reads the column's width.
+    if (type == DOZ_T_STRING && delimited && (r.overflow || r.text_len > std::max(length, 0)))
+        return refused(r, XFER_CAUSE_TOO_LONG);
+    if (number_type(type)) {
+        bool blank = false;
+        if (r.overflow)
+            return refused(r, XFER_CAUSE_BAD_VALUE);
+        if (int cause = xfer_scan_number(r.text, static_cast<size_t>(r.text_len), type, r.number, &blank))
+            return refused(r, cause);
+        return blank ? nullptr : r.number;
+    }
+    return dsprint_ds_scan(r.text, type, nullptr);
 }
 
 void skip_colnames(XferReader &r, std::span<const XferColumn> columns)
@@ -214,6 +205,7 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
 {
     r.eof_row = false;
     r.bad_column = -1;
+    r.bad_cause = XFER_CAUSE_NONE;
     int result = XFER_ROW_PACKED;
     bool broken = false;       // no more fields are read; the rest is null
     bool row_started = false;  // a field of this row took something
@@ -244,8 +236,10 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
                 return nullptr;
             r.last_item = last_column && last_field;
             const void *v = read_data(r, type, length);
-            if (r.refused && r.bad_column < 0)
+            if (r.refused && r.bad_column < 0) {
                 r.bad_column = static_cast<int>(c);
+                r.bad_cause = r.cause;
+            }
             if (!row_started && !r.got_any && r.eof_input)
                 empty_input = true;
             row_started = row_started || r.got_any;

@@ -101,27 +101,56 @@ void show_warning(const VxMsg<A...> &m, std::type_identity_t<A>... args)
         obbox_warning(m, args...);
 }
 
-// The rejected rows of a load, each with its line and cause; the first
-// ones only, the rest counted.
+// The rejected rows of a load, each with its line and cause: those of the
+// lowest lines only, the rest counted.  The rows the load refuses itself
+// are noted as they are read, those the interpreter refuses after their
+// batch, so the list is put in line order when it is shown.
 constexpr size_t REJECTIONS_SHOWN = 20;
-std::vector<std::string> rejections;
+struct Rejection {
+    int line;
+    std::string text;
+};
+std::vector<Rejection> rejections;
 int rejections_more = 0;
 
 template <class... A>
-void note_rejection(const VxMsg<A...> &m, std::type_identity_t<A>... args)
+void note_rejection(const VxMsg<int, A...> &m, int line, std::type_identity_t<A>... args)
 {
-    if (rejections.size() < REJECTIONS_SHOWN)
-        rejections.push_back(vx_msgf(obmain_ob_nlsfd, m, args...));
-    else
-        rejections_more++;
+    auto text = [&] { return vx_msgf(obmain_ob_nlsfd, m, line, args...); };
+    if (rejections.size() < REJECTIONS_SHOWN) {
+        rejections.push_back({line, text()});
+        return;
+    }
+    rejections_more++;
+    auto highest = std::max_element(rejections.begin(), rejections.end(),
+                                    [](const Rejection &a, const Rejection &b) { return a.line < b.line; });
+    if (line < highest->line)
+        *highest = {line, text()};
+}
+
+// A row the load itself refuses, by its line, column and cause.
+void note_refused_field(int line, const XferColumn *column, int cause)
+{
+    const char *name = column ? column->name.c_str() : "";
+    switch (cause) {
+    case XFER_CAUSE_EXTRA_FIELD: note_rejection(XF_REJECTED_EXTRA_FIELD, line); break;
+    case XFER_CAUSE_RANGE: note_rejection(XF_REJECTED_OUT_OF_RANGE, line, name); break;
+    case XFER_CAUSE_TOO_LONG:
+        note_rejection(XF_REJECTED_TOO_LONG, line, name,
+                       column && column->type == DOZ_T_BLOB ? XFER_BLOB_WIDTH : column ? column->length : 0);
+        break;
+    default: note_rejection(XF_REJECTED_BAD_VALUE, line, name);
+    }
 }
 
 // "n rows were rejected:" (or "1 row"), then a line for each.
 void show_rejections()
 {
+    std::stable_sort(rejections.begin(), rejections.end(),
+                     [](const Rejection &a, const Rejection &b) { return a.line < b.line; });
     std::string more;
-    for (const std::string &line : rejections)
-        more += "\n" + line;
+    for (const Rejection &r : rejections)
+        more += "\n" + r.text;
     if (rejections_more)
         more += "\n" + vx_msgf(obmain_ob_nlsfd, XF_REJECTED_MORE, rejections_more);
     const bool one = reject_count == 1;
@@ -385,8 +414,8 @@ int perform_load(const ObTransferData *request)
                 // as a null.
                 reject_count++;
                 const size_t bad = static_cast<size_t>(reader.bad_column);
-                note_rejection(XF_REJECTED_BAD_VALUE, first_line + input_count,
-                               bad < cols.size() ? cols[bad].name.c_str() : "");
+                note_refused_field(first_line + input_count, bad < cols.size() ? &cols[bad] : nullptr,
+                                   reader.bad_cause);
             } else if (got != XFER_ROW_EMPTY) {
                 if ((got == XFER_ROW_TRUNCATED || got == XFER_ROW_SHORT) && !reported_error) {
                     const auto &m = got == XFER_ROW_TRUNCATED ? XF_FILE_ENDS_IN_ROW : XF_ROW_ENDS_EARLY;
