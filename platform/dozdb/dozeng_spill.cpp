@@ -11,6 +11,7 @@
 #include "dozeng_spill.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -119,11 +120,15 @@ RowSpill::~RowSpill()
         fclose(file_);
 }
 
-// A file of ours alone with no name: O_TMPFILE where the file system has
-// it, else a new name (never one that was there) removed at once.
+// A file of ours alone with no name, in the folder TMPDIR names (else the
+// system's): O_TMPFILE where the file system has it, else a new name
+// (never one that was there) removed at once.  Made with the interpreter's
+// own ids, so that no other account reads or changes the rows in it; a
+// folder it cannot write in fails the statement as a full disc does.
 bool RowSpill::begin_file()
 {
-    const char *dir = P_tmpdir;
+    const char *tmpdir = getenv("TMPDIR");
+    const char *dir = tmpdir && *tmpdir ? tmpdir : P_tmpdir;
     int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
         std::string name = std::string(dir) + "/.dozrowsXXXXXX";

@@ -348,11 +348,16 @@ int xfer_scan_number(const char *text, size_t length, int type, void *out, bool 
         const int64_t hi = type == DOZ_T_LONG ? INT32_MAX : type == DOZ_T_SHORT ? INT16_MAX : UINT8_MAX;
         if (v < lo || v > hi)
             return XFER_CAUSE_RANGE;
-        const int32_t l = static_cast<int32_t>(v);
-        const int16_t h = static_cast<int16_t>(v);
-        const uint8_t t = static_cast<uint8_t>(v);
-        memcpy(out, type == DOZ_T_LONG ? static_cast<const void *>(&l) : type == DOZ_T_SHORT ? &h : &t,
-               type == DOZ_T_LONG ? 4 : type == DOZ_T_SHORT ? 2 : 1);
+        if (type == DOZ_T_LONG) {
+            const int32_t l = static_cast<int32_t>(v);
+            memcpy(out, &l, sizeof l);
+        } else if (type == DOZ_T_SHORT) {
+            const int16_t h = static_cast<int16_t>(v);
+            memcpy(out, &h, sizeof h);
+        } else {
+            const uint8_t t = static_cast<uint8_t>(v);
+            memcpy(out, &t, sizeof t);
+        }
         return XFER_CAUSE_NONE;
     }
     // A real holds zero and the normal values of its type: a number that

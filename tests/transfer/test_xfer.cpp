@@ -12,6 +12,7 @@
 #include "qysched.h"
 
 #include <bit>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -305,6 +306,7 @@ std::string unload(const ObTransferData &req, Packed &p, const TempFile &file, b
 struct LoadResult {
     Rows rows;
     std::vector<int> results;  // load_row's answer per call, the last the end
+    std::vector<int> causes;   // and the cause of each refused row
 };
 
 // Reads the file with load_row until the input ends.
@@ -328,6 +330,8 @@ LoadResult load(const ObTransferData &req, const std::vector<Col> &cols, const T
         unsigned char *start = buffer_cursor(out.reader);
         int got = load_row(r, out.reader, list, blobs);
         res.results.push_back(got);
+        if (got == XFER_ROW_BAD_VALUE)
+            res.causes.push_back(r.bad_cause);
         if (got == XFER_ROW_EMPTY || got == XFER_ROW_NO_ROOM) {
             set_buffer_cursor(out.reader, start);
             break;
@@ -646,18 +650,154 @@ TEST_F(Transfer, NumberFieldsReadAsTheGeneralScanReadsThem)
     }
 }
 
-TEST_F(Transfer, LongFieldKeepsItsFirst4096Characters)
+// What a delimited row holds goes in as it stands or refuses the row with
+// its cause: a text is never cut to its column (its length counted in
+// bytes, as the interpreter counts it), a number holds blanks around it
+// only, and a field after the last column is one too many.  The next row
+// reads on wherever the refused one ended.
+TEST_F(Transfer, DelimitedRowsGoInWholeOrAreRefusedWithTheirCause)
 {
-    std::vector<Col> cols = {{DOZ_T_STRING, 5000, 5000, 0}, {DOZ_T_LONG, 8, 0, 0}};
-    std::string big(4097, 'a');
-    big[4095] = 'b';
+    const int P = XFER_ROW_PACKED, E = XFER_ROW_EMPTY, B = XFER_ROW_BAD_VALUE;
+    const int LONG = XFER_CAUSE_TOO_LONG, BAD = XFER_CAUSE_BAD_VALUE, EXTRA = XFER_CAUSE_EXTRA_FIELD;
+    const std::vector<Col> text_first = {{DOZ_T_STRING, 5, 5, 0}, {DOZ_T_LONG, 8, 0, 0}};
+    const std::vector<Col> text_last = {{DOZ_T_LONG, 8, 0, 0}, {DOZ_T_STRING, 5, 5, 0}};
+    const std::vector<Col> numbers = {{DOZ_T_LONG, 8, 0, 0}, {DOZ_T_REAL, 8, 0, 0}};
+    const std::string past_the_most(XFER_FIELD_MAX + 1, '1');
+    struct Case {
+        const char *what;
+        const std::vector<Col> &cols;
+        std::string text;
+        std::vector<int> results;
+        std::vector<int> causes;
+        Rows rows;  // as packed; a refused row's values are never sent
+    };
+    const std::vector<Case> cases = {
+        {"one under, at and one over the length", text_first, "abcd,1\nabcde,2\nabcdef,3\nz,4\n", {P, P, B, P, E},
+         {LONG}, {{"abcd", "1"}, {"abcde", "2"}, {"z", "4"}}},
+        {"bytes, not letters: five bytes of UTF-8 fit, six do not", text_first,
+         "Zo\xc3\xab!,1\nZo\xc3\xab\xc3\xa9,2\n", {P, B, E}, {LONG}, {{"Zo\xc3\xab!", "1"}}},
+        {"a quoted comma counts, the quotes do not", text_first, "\"ab,cd\",1\n\"ab,cde\",2\n", {P, B, E}, {LONG},
+         {{"ab,cd", "1"}}},
+        {"over the length as the last field", text_last, "1,abcde\n2,abcdef\n", {P, B, E}, {LONG}, {{"1", "abcde"}}},
+        {"blanks before and after a number", numbers, " 7 , -2.5 \n\t8\t,\t+1e3\t\n", {P, P, E}, {},
+         {{"7", "-2.5"}, {"8", "1000"}}},
+        {"a blank inside a number: digits, a thousands separator, a sign", numbers,
+         "1 2,1\n1 000,2\n3,1 000.5\n4,- 5\n5,5\n", {B, B, B, B, P, E}, {BAD, BAD, BAD, BAD}, {{"5", "5"}}},
+        {"one field too many after a number", numbers, "1,2.5,9\n2,3.5,\n3,4.5 , 9\n4,5.5\n", {B, B, B, P, E},
+         {EXTRA, EXTRA, EXTRA}, {{"4", "5.5"}}},
+        {"one field too many after a quoted text", text_last, "1,\"ab\",x\n2,\"cd\"\n", {B, P, E}, {EXTRA},
+         {{"2", "cd"}}},
+        // An unquoted text in the last column takes the rest of its row.
+        {"an unquoted last text takes its delimiters", text_last, "1,a,b\n", {P, E}, {}, {{"1", "a,b"}}},
+        {"a field past the most kept", numbers, "1," + past_the_most + "\n2,2\n", {B, P, E}, {BAD}, {{"2", "2"}}},
+    };
+    const ObTransferData req = request(XFER_DELIMITED, ",", XFER_LF);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFile f;
+        f.write(c.text);
+        LoadResult l = load(req, c.cols, f);
+        EXPECT_EQ(l.results, c.results);
+        EXPECT_EQ(l.causes, c.causes);
+        Rows kept;
+        for (size_t i = 0; i < l.rows.size() && i < l.results.size(); i++)
+            if (l.results[i] != B)
+                kept.push_back(l.rows[i]);
+        EXPECT_EQ(kept, c.rows);
+    }
+}
+
+TEST_F(Transfer, AFieldPastTheMostKeptIsRefusedNeverCut)
+{
+    std::vector<Col> cols = {{DOZ_T_STRING, 4096, 4096, 0}, {DOZ_T_LONG, 8, 0, 0}};
+    const std::string most(XFER_FIELD_MAX, 'a');
+    std::string past = most + "b";
     ObTransferData req = request(XFER_DELIMITED, ",", XFER_LF);
     TempFile f;
-    f.write(big + ",7\n");
+    f.write(most + ",7\n" + past + ",8\nc,9\n");
     LoadResult l = load(req, cols, f);
-    ASSERT_EQ(l.rows.size(), 1u);
-    EXPECT_EQ(l.rows[0][0], big.substr(0, 4096));
-    EXPECT_EQ(l.rows[0][1], "7");
+    EXPECT_EQ(l.results, (std::vector<int>{XFER_ROW_PACKED, XFER_ROW_BAD_VALUE, XFER_ROW_PACKED, XFER_ROW_EMPTY}));
+    EXPECT_EQ(l.causes, std::vector<int>{XFER_CAUSE_TOO_LONG});
+    ASSERT_EQ(l.rows.size(), 3u);
+    EXPECT_EQ(l.rows[0], (std::vector<std::string>{most, "7"}));
+    EXPECT_EQ(l.rows[2], (std::vector<std::string>{"c", "9"}));
+}
+
+// Each number type holds what lies between its ends, and for a real zero
+// and its normal values: one step past either end is refused, never kept
+// as the nearest value.  The ends are the type's own limits, not read back
+// from the code.
+TEST_F(Transfer, EachNumberTypeHoldsItsRangeAndRefusesOneStepPast)
+{
+    using std::numeric_limits;
+    auto bytes = [](auto v) {
+        std::vector<unsigned char> b(sizeof v);
+        memcpy(b.data(), &v, sizeof v);
+        return b;
+    };
+    const std::vector<unsigned char> RANGE = {0xFF, 0xEE};  // stands for the refusal
+    struct Case {
+        int type;
+        const char *text;
+        std::vector<unsigned char> want;
+    };
+    const std::vector<Case> cases = {
+        {DOZ_T_LONG, "2147483647", bytes(numeric_limits<int32_t>::max())},
+        {DOZ_T_LONG, "-2147483648", bytes(numeric_limits<int32_t>::min())},
+        {DOZ_T_LONG, "2147483648", RANGE},
+        {DOZ_T_LONG, "-2147483649", RANGE},
+        {DOZ_T_LONG, "+000000000000000000000042", bytes(int32_t{42})},
+        {DOZ_T_LONG, "99999999999999999999999", RANGE},
+        {DOZ_T_SHORT, "32767", bytes(int16_t{32767})},
+        {DOZ_T_SHORT, "-32768", bytes(int16_t{-32768})},
+        {DOZ_T_SHORT, "32768", RANGE},
+        {DOZ_T_SHORT, "-32769", RANGE},
+        {DOZ_T_TINY, "255", bytes(uint8_t{255})},
+        {DOZ_T_TINY, "0", bytes(uint8_t{0})},
+        {DOZ_T_TINY, "-0", bytes(uint8_t{0})},
+        {DOZ_T_TINY, "256", RANGE},
+        {DOZ_T_TINY, "-1", RANGE},
+        {DOZ_T_REAL, "1.7976931348623157e308", bytes(numeric_limits<double>::max())},
+        {DOZ_T_REAL, "-1.7976931348623157e308", bytes(-numeric_limits<double>::max())},
+        {DOZ_T_REAL, "2.2250738585072014e-308", bytes(numeric_limits<double>::min())},
+        {DOZ_T_REAL, "-2.2250738585072014E-308", bytes(-numeric_limits<double>::min())},
+        {DOZ_T_REAL, "1.7976931348623159e308", RANGE},
+        {DOZ_T_REAL, "-1.7976931348623159e308", RANGE},
+        {DOZ_T_REAL, "2.225073858507201e-308", RANGE},
+        {DOZ_T_REAL, "1e-320", RANGE},
+        {DOZ_T_REAL, "1e-400", RANGE},
+        {DOZ_T_REAL, "0.000e-400", bytes(0.0)},
+        {DOZ_T_REAL, "-0", bytes(-0.0)},
+        {DOZ_T_SREAL, "3.40282347e38", bytes(numeric_limits<float>::max())},
+        {DOZ_T_SREAL, "-3.40282347e+38", bytes(-numeric_limits<float>::max())},
+        {DOZ_T_SREAL, "1.17549435e-38", bytes(numeric_limits<float>::min())},
+        {DOZ_T_SREAL, "3.4028236e38", RANGE},
+        {DOZ_T_SREAL, "1e39", RANGE},
+        {DOZ_T_SREAL, "1.1754942e-38", RANGE},
+        {DOZ_T_SREAL, "1e-46", RANGE},
+        {DOZ_T_SREAL, "-1e-46", RANGE},
+        {DOZ_T_SREAL, "0.1", bytes(0.1f)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " as type " + std::to_string(c.type));
+        alignas(8) unsigned char out[8] = {};
+        bool blank = true;
+        const int cause = xfer_scan_number(c.text, strlen(c.text), c.type, out, &blank);
+        EXPECT_FALSE(blank);
+        if (c.want == RANGE) {
+            EXPECT_EQ(cause, XFER_CAUSE_RANGE);
+        } else {
+            EXPECT_EQ(cause, XFER_CAUSE_NONE);
+            EXPECT_EQ(std::vector<unsigned char>(out, out + c.want.size()), c.want);
+        }
+    }
+    // A complex's parts are reals: either part past the ends refuses the row.
+    const std::vector<Col> complex = {{DOZ_T_COMPLEX, 12, 3, 0}};
+    TempFile f;
+    f.write("1.5,1e-320\n1e309,2\n1.5,-2\n");
+    LoadResult l = load(request(XFER_DELIMITED, ",", XFER_LF), complex, f);
+    EXPECT_EQ(l.results, (std::vector<int>{XFER_ROW_BAD_VALUE, XFER_ROW_BAD_VALUE, XFER_ROW_PACKED, XFER_ROW_EMPTY}));
+    EXPECT_EQ(l.causes, (std::vector<int>{XFER_CAUSE_RANGE, XFER_CAUSE_RANGE}));
 }
 
 TEST_F(Transfer, HandWrittenFixedWidthFiles)
