@@ -1,6 +1,7 @@
 // Rows a statement reads before it writes them, kept outside memory once
 // they are many: the first few thousand in memory, the others in a file
-// with no name (gone when it is closed, or when the process ends), written
+// with no name in the folder TMPDIR names, else the system's (gone when
+// it is closed, or when the process ends), written
 // once in order and read back once in order.  So a SELECT of millions of
 // rows keeps a few buffers, not the rows.
 #pragma once

@@ -5,6 +5,7 @@
 
 #include "xfer.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
         if (!r.eof_input && ftell(r.in) <= before && !(req.format != XFER_BINARY && r.eof_row))
             __builtin_trap();
+        // A number the scan takes is one its type holds: a real zero or normal.
+        alignas(8) unsigned char number[8] = {};
+        bool blank = false;
+        if (got == XFER_FIELD_TEXT && xfer_scan_number(r.text, static_cast<size_t>(r.text_len), types[c], number,
+                                                       &blank) == XFER_CAUSE_NONE && !blank) {
+            double v = 0;
+            float f = 0;
+            memcpy(&v, number, sizeof v);
+            memcpy(&f, number, sizeof f);
+            if ((types[c] == DOZ_T_REAL && v != 0 && !std::isnormal(v)) ||
+                (types[c] == DOZ_T_SREAL && f != 0 && !std::isnormal(f)))
+                __builtin_trap();
+        }
     }
     fclose(in);
     return 0;

@@ -635,6 +635,161 @@ TEST_F(Transfers, RejectedRowsAreNamedByLineAndCause)
                                   "before it).\nLine 301: its key is in the table already (or on a line before it).");
 }
 
+// ---- a file with every case, through the transfer object -----------------------------------
+
+// The rows of a statement with every real to its last bit: a REAL as
+// "%.17g", a SHORTREAL as "%.9g", the rest as wstest reads them.
+void exact_handler(int event, int rows, int, DozReader &buffer)
+{
+    if (event != QY_EVENT_EOB)
+        return;
+    wstest::FullRead &r = wstest::full_read();
+    int had = 0;
+    if (empty_buffer(buffer) || prepare_buffer(buffer, &had) != 0)
+        return;
+    if (had) {
+        r.table = tinfo_table(buffer);
+        doz_layout(r.table, true, r.layout);
+    }
+    for (int k = 0; k < rows; k++) {
+        const unsigned char *at = buffer_cursor(buffer);
+        Row row;
+        for (size_t c = 0; c < r.layout.fields.size(); c++) {
+            const DozColDesc &d = r.table[c];
+            int count = 0;
+            bool present = false;
+            const unsigned char *e = doz_get(at, r.layout.fields[c], &count, &present);
+            char text[64];
+            if (present && d.type == DOZ_T_REAL) {
+                double x;
+                memcpy(&x, e, sizeof x);
+                snprintf(text, sizeof text, "%.17g", x);
+                row.push_back(text);
+            } else if (present && d.type == DOZ_T_SREAL) {
+                float x;
+                memcpy(&x, e, sizeof x);
+                snprintf(text, sizeof text, "%.9g", static_cast<double>(x));
+                row.push_back(text);
+            } else {
+                row.push_back(wstest::field_text(at, r.layout.fields[c], d));
+            }
+        }
+        r.rows.push_back(row);
+        set_buffer_cursor(buffer, buffer_cursor(buffer) + r.layout.row_size);
+        align_row(buffer);
+    }
+}
+
+Rows read_exact(const std::string &text)
+{
+    wstest::full_read() = wstest::FullRead{};
+    qymgr_qy_set_override_handler(exact_handler);
+    qymgr_qy_query(text.c_str(), QY_NOWAIT, QY_FULL, QY_REPORT);
+    EXPECT_TRUE(qymgr_qy_ok()) << text;
+    return wstest::full_read().rows;
+}
+
+// One file as a user writes it, started as the transfer dialog's Start
+// starts it: every good row is stored as it was written (a real as the
+// nearest value of its type to the text, worked out here by the C
+// library), every other row is refused and listed in line order with its
+// line, column and cause, whether the load or the interpreter refused it,
+// and the row stored before stays as it was.
+TEST_F(Transfers, AFileGoesInWholeOrItsRowsAreRefusedByLineColumnAndCause)
+{
+    start_with(200000);
+    for (const char *item : {"WK AS LONG(8)", "WN AS STRING(20)", "WSH AS SHORT(6)", "WTI AS BYTE(4)",
+                             "WR AS REAL(12,3)", "WSR AS SHORTREAL(10,2)", "WL AS LONG(8)"})
+        ok(std::string("CREATE ITEM ") + item);
+    ok("CREATE W[100] AS WK PRIMARY,WN NULL,WSH,WTI NULL,WR NULL,WSR NULL,WL NULL");
+    read();
+    ok("SELECT 1 AS WK, 'Stored' AS WN, 9 AS WSH, 9 AS WTI, 0.5 AS WR, 0.5 AS WSR, 9 AS WL FROMVAR TO W");
+    const Row stored{"1", "Stored", "9", "9", "0.5", "0.5", "9"};
+    const Rows before = read_exact("DISPLAY * FROM W");
+    ASSERT_EQ(before, Rows{stored});
+
+    struct FileLine {
+        std::string text;
+        Row want;             // the row stored, as written; empty: refused
+        std::string refusal;  // after "Line n: "
+    };
+    const std::string key_stored = "its key is in the table already (or on a line before it).";
+    auto past = [](const char *column) { return std::string("the number in column ") + column +
+                                                " is past the range its column holds."; };
+    auto bad = [](const char *column) { return std::string("column ") + column + " does not hold a value of its type."; };
+    const std::vector<FileLine> file = {
+        {"2,\"Smith, Jo\",+5,1,1.5,0.25,+7", {"2", "Smith, Jo", "5", "1", "1.5", "0.25", "7"}, ""},
+        {"3,ThisNameIsMuchTooLongForTwenty,1,1,1,1,1", {}, "column WN is longer than its 20 bytes."},
+        {"1,Again,1,1,1,1,1", {}, key_stored},
+        {"4,Zo\xc3\xab \xc3\x86r\xc3\xb8 \xc5\x81\xc3\xb3" "d\xc5\xba,2,2,2,2,2",
+         {"4", "Zo\xc3\xab \xc3\x86r\xc3\xb8 \xc5\x81\xc3\xb3" "d\xc5\xba", "2", "2", "2", "2", "2"}, ""},
+        {"5,Blank inside,1 2,1,1,1,1", {}, bad("WSH")},
+        {"6,ExactlyTwentyBytes!!,32767,255,1.7976931348623157e308,3.40282347e38,2147483647",
+         {"6", "ExactlyTwentyBytes!!", "32767", "255", "1.7976931348623157e308", "3.40282347e38", "2147483647"}, ""},
+        {"7,Thousands,1 000,1,1,1,1", {}, bad("WSH")},
+        {"8,No short,,1,1,1,1", {}, "column WSH cannot take its value."},
+        {"9,Lowest,-32768,0,-1.7976931348623157e308,-3.40282347e38,-2147483648",
+         {"9", "Lowest", "-32768", "0", "-1.7976931348623157e308", "-3.40282347e38", "-2147483648"}, ""},
+        {"10,Smallest normals,0,0,2.2250738585072014e-308,1.17549435e-38,0",
+         {"10", "Smallest normals", "0", "0", "2.2250738585072014e-308", "1.17549435e-38", "0"}, ""},
+        {"11,Long past,1,1,1,1,2147483648", {}, past("WL")},
+        {"12,Short past,32768,1,1,1,1", {}, past("WSH")},
+        {"13,Byte past,1,256,1,1,1", {}, past("WTI")},
+        {"14,Byte below,1,-1,1,1,1", {}, past("WTI")},
+        {"15,Real past,1,1,1.7976931348623159e308,1,1", {}, past("WR")},
+        {"16,Real subnormal,1,1,1e-320,1,1", {}, past("WR")},
+        {"17,Shortreal past,1,1,1,3.4028236e38,1", {}, past("WSR")},
+        {"18,Shortreal tiny,1,1,1,1e-46,1", {}, past("WSR")},
+        {"19,One too many,1,1,1,1,1,9", {}, "it has more fields than the table has columns."},
+        {"20,Blanks around, 3 ,4 , 5.5 ,6.5 , 7 ", {"20", "Blanks around", "3", "4", "5.5", "6.5", "7"}, ""},
+        {"2,Twice in the file,1,1,1,1,1", {}, key_stored},
+        {"21,\"Q \"\"q\"\", c\",1,1,1,1,1", {"21", "Q \"q\", c", "1", "1", "1", "1", "1"}, ""},
+        {"22,NineteenBytesLong!!,1,1,1,1,1", {"22", "NineteenBytesLong!!", "1", "1", "1", "1", "1"}, ""},
+        {"23,Short below,-32769,1,1,1,1", {}, past("WSH")},
+        {"24,Long below,1,1,1,1,-2147483649", {}, past("WL")},
+        {"25,Real below normal,1,1,-2.225073858507201e-308,1,1", {}, past("WR")},
+        {"26,Shortreal smallest,1,1,1,-1.17549435e-38,1",
+         {"26", "Shortreal smallest", "1", "1", "1", "-1.17549435e-38", "1"}, ""},
+    };
+    std::string text, warning;
+    Rows want{stored};
+    int refused = 0;
+    for (size_t i = 0; i < file.size(); i++) {
+        text += file[i].text + "\n";
+        if (file[i].want.empty()) {
+            refused++;
+            warning += "\nLine " + std::to_string(i + 1) + ": " + file[i].refusal;
+            continue;
+        }
+        // The value a real column holds is the nearest of its type to the text.
+        Row r = file[i].want;
+        char exact[64];
+        snprintf(exact, sizeof exact, "%.17g", strtod(r[4].c_str(), nullptr));
+        r[4] = exact;
+        snprintf(exact, sizeof exact, "%.9g", static_cast<double>(strtof(r[5].c_str(), nullptr)));
+        r[5] = exact;
+        want.push_back(r);
+    }
+    std::sort(want.begin(), want.end(), [](const Row &a, const Row &b) { return std::stol(a[0]) < std::stol(b[0]); });
+    vxtest::write_file(dir + "/people.csv", text);
+
+    obxfer_initialise_transfer_object();
+    const ObClass &c = obmain_object_class[OB_TRANSFER];
+    ObTransferData start = request("W", XFER_LOAD, dir + "/people.csv");
+    int valid = 0;
+    c.validate(&start, 1, &valid);
+    ASSERT_EQ(valid, 1);
+    c.create(nullptr, &start, 0, 0, nullptr);
+
+    const int written = static_cast<int>(want.size()) - 1;
+    ASSERT_FALSE(statuses().empty());
+    EXPECT_EQ(statuses().back(), (Line{written, refused, 0}));
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_EQ(warnings()[0].text, std::to_string(refused) + " rows were rejected:" + warning);
+    EXPECT_TRUE(errors().empty()) << errors()[0].text;
+    EXPECT_EQ(read_exact("DISPLAY * FROM W SEQUENCE BY WK"), want);
+}
+
 // ---- the request of the transfer object ----------------------------------------------------
 
 void seen(int type, int set, int number, const std::string &text) { boxes().push_back({type, set, number, text}); }

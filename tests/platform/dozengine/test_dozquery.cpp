@@ -487,6 +487,34 @@ TEST_F(Query, ALargeResultReplacesTheResultTableWholeOrNotAtAll)
     EXPECT_EQ(leftovers(), V{});
 }
 
+// The rows a large result keeps aside wait in a file in the folder TMPDIR
+// names, as the rest of the program's files do: a folder it cannot write
+// in fails the statement as a full disc does, and the result table stays
+// as it was.
+TEST_F(Query, ALargeResultKeepsItsRowsWhereTmpdirPoints)
+{
+    ok("CREATE ITEM K AS LONG(8)");
+    ok("CREATE NUMS[100000] AS K");
+    ok("SELECT 0 AS K FROMVAR TO NUMS");
+    for (long k = 1; k < 8192; k *= 2)
+        ok("SELECT K+" + std::to_string(k) + " AS K FROM NUMS TO NUMS");
+    ok("SELECT K FROM NUMS WHERE K<3");
+    const char *was = getenv("TMPDIR");
+    const std::string saved = was ? was : "";
+    const std::string dir = vxtest::temp_dir("spill");
+    setenv("TMPDIR", (dir + "/missing").c_str(), 1);
+    EXPECT_EQ(codes("SELECT K FROM NUMS"), "0/0/2");
+    EXPECT_EQ(rows("DISPLAY K FROM RSLT"), (V{"0", "1", "2"}));
+    setenv("TMPDIR", dir.c_str(), 1);
+    EXPECT_EQ(codes("SELECT K FROM NUMS"), "ok");
+    EXPECT_EQ(rows("DISPLAY COUNT K AS N, TOTAL K AS S FROM RSLT"), V{"8192|33550336"});
+    if (was)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(Query, MalformedStatementsFailWithACodeAndAText)
 {
     const char *broken[] = {
