@@ -124,7 +124,9 @@ RowSpill::~RowSpill()
 // system's): O_TMPFILE where the file system has it, else a new name
 // (never one that was there) removed at once.  Made with the interpreter's
 // own ids, so that no other account reads or changes the rows in it; a
-// folder it cannot write in fails the statement as a full disc does.
+// folder it cannot write in fails the statement as a full disc does.  (A
+// program set-user-id to another account is not given TMPDIR by the
+// system's loader: the system's folder serves it then.)
 bool RowSpill::begin_file()
 {
     const char *tmpdir = getenv("TMPDIR");

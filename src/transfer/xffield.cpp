@@ -299,9 +299,10 @@ int xfer_binary_size(int type, int length)
 int xfer_scan_number(const char *text, size_t length, int type, void *out, bool *blank)
 {
     const char *first = text, *last = text + length;
-    while (first < last && (*first == ' ' || *first == '\t'))
+    auto blank_char = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (first < last && blank_char(*first))
         first++;
-    while (last > first && (last[-1] == ' ' || last[-1] == '\t'))
+    while (last > first && blank_char(last[-1]))
         last--;
     *blank = first == last;
     if (*blank)
