@@ -347,7 +347,7 @@ int32_t write_kept(Stmt &s, ds::Database &db, const std::string &table, bool rep
                    bool unique, RowSpill &rows)
 {
     if (!rows.rewind())
-        throw Error{FILER_CODE, ds::FILER_FAILURE, "rows of the query"};
+        throw Error{FILER_CODE, ds::FILER_FULL, "rows of the query"};
     Txn txn(db);
     Writer w;
     open_writer(s, db, w, table, replace, items, unique);
@@ -390,7 +390,7 @@ int32_t write_result_in_batches(Stmt &s, ds::Database &db, const std::string &ta
     if (rows.rows() <= RowSpill::IN_MEMORY || db.in_transaction())
         return write_kept(s, db, table, true, items, unique, rows);
     if (!rows.rewind())
-        throw Error{FILER_CODE, ds::FILER_FAILURE, "rows of the query"};
+        throw Error{FILER_CODE, ds::FILER_FULL, "rows of the query"};
     const std::string part = batch_table(db, table);
     const std::vector<Column> cols = columns_of(items);
     Writer w;

@@ -27,7 +27,8 @@ class RowSpill {
     // Adds a row; false when the file cannot be made or written (disc
     // full): the rows are then incomplete and the statement must fail.
     bool add(const std::vector<Value> &row);
-    // Reading back from the first row (after the last add).
+    // Reading back from the first row (after the last add); false when the
+    // last rows could not be written (disc full), as add.
     bool rewind();
     // The next row read back into `row` (its values' storage reused);
     // false at the end, or on a failure (failed() then).

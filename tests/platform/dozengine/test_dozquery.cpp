@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -506,6 +510,19 @@ TEST_F(Query, ALargeResultKeepsItsRowsWhereTmpdirPoints)
     EXPECT_EQ(codes("SELECT K FROM NUMS"), "0/0/2");
     EXPECT_EQ(rows("DISPLAY K FROM RSLT"), (V{"0", "1", "2"}));
     setenv("TMPDIR", dir.c_str(), 1);
+    // A disc that fills up (files of this process held to 64 KiB, in a
+    // child of this test): the same clean refusal.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{64 * 1024, 64 * 1024};
+        _exit(setrlimit(RLIMIT_FSIZE, &small) == 0 && codes("SELECT K FROM NUMS") == "0/0/2" ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(rows("DISPLAY K FROM RSLT"), (V{"0", "1", "2"}));
     EXPECT_EQ(codes("SELECT K FROM NUMS"), "ok");
     EXPECT_EQ(rows("DISPLAY COUNT K AS N, TOTAL K AS S FROM RSLT"), V{"8192|33550336"});
     if (was)
