@@ -637,58 +637,6 @@ TEST_F(Transfers, RejectedRowsAreNamedByLineAndCause)
 
 // ---- a file with every case, through the transfer object -----------------------------------
 
-// The rows of a statement with every real to its last bit: a REAL as
-// "%.17g", a SHORTREAL as "%.9g", the rest as wstest reads them.
-void exact_handler(int event, int rows, int, DozReader &buffer)
-{
-    if (event != QY_EVENT_EOB)
-        return;
-    wstest::FullRead &r = wstest::full_read();
-    int had = 0;
-    if (empty_buffer(buffer) || prepare_buffer(buffer, &had) != 0)
-        return;
-    if (had) {
-        r.table = tinfo_table(buffer);
-        doz_layout(r.table, true, r.layout);
-    }
-    for (int k = 0; k < rows; k++) {
-        const unsigned char *at = buffer_cursor(buffer);
-        Row row;
-        for (size_t c = 0; c < r.layout.fields.size(); c++) {
-            const DozColDesc &d = r.table[c];
-            int count = 0;
-            bool present = false;
-            const unsigned char *e = doz_get(at, r.layout.fields[c], &count, &present);
-            char text[64];
-            if (present && d.type == DOZ_T_REAL) {
-                double x;
-                memcpy(&x, e, sizeof x);
-                snprintf(text, sizeof text, "%.17g", x);
-                row.push_back(text);
-            } else if (present && d.type == DOZ_T_SREAL) {
-                float x;
-                memcpy(&x, e, sizeof x);
-                snprintf(text, sizeof text, "%.9g", static_cast<double>(x));
-                row.push_back(text);
-            } else {
-                row.push_back(wstest::field_text(at, r.layout.fields[c], d));
-            }
-        }
-        r.rows.push_back(row);
-        set_buffer_cursor(buffer, buffer_cursor(buffer) + r.layout.row_size);
-        align_row(buffer);
-    }
-}
-
-Rows read_exact(const std::string &text)
-{
-    wstest::full_read() = wstest::FullRead{};
-    qymgr_qy_set_override_handler(exact_handler);
-    qymgr_qy_query(text.c_str(), QY_NOWAIT, QY_FULL, QY_REPORT);
-    EXPECT_TRUE(qymgr_qy_ok()) << text;
-    return wstest::full_read().rows;
-}
-
 // One file as a user writes it, started as the transfer dialog's Start
 // starts it: every good row is stored as it was written (a real as the
 // nearest value of its type to the text, worked out here by the C
@@ -705,7 +653,7 @@ TEST_F(Transfers, AFileGoesInWholeOrItsRowsAreRefusedByLineColumnAndCause)
     read();
     ok("SELECT 1 AS WK, 'Stored' AS WN, 9 AS WSH, 9 AS WTI, 0.5 AS WR, 0.5 AS WSR, 9 AS WL FROMVAR TO W");
     const Row stored{"1", "Stored", "9", "9", "0.5", "0.5", "9"};
-    const Rows before = read_exact("DISPLAY * FROM W");
+    const Rows before = wstest::read_full("DISPLAY * FROM W", true);
     ASSERT_EQ(before, Rows{stored});
 
     struct FileLine {
@@ -787,7 +735,7 @@ TEST_F(Transfers, AFileGoesInWholeOrItsRowsAreRefusedByLineColumnAndCause)
     ASSERT_EQ(warnings().size(), 1u);
     EXPECT_EQ(warnings()[0].text, std::to_string(refused) + " rows were rejected:" + warning);
     EXPECT_TRUE(errors().empty()) << errors()[0].text;
-    EXPECT_EQ(read_exact("DISPLAY * FROM W SEQUENCE BY WK"), want);
+    EXPECT_EQ(wstest::read_full("DISPLAY * FROM W SEQUENCE BY WK", true), want);
 }
 
 // ---- the request of the transfer object ----------------------------------------------------

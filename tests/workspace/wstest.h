@@ -37,6 +37,7 @@ struct FullRead {
     std::vector<DozColDesc> table;
     DozLayout layout;
     std::vector<Row> rows;
+    bool exact = false;  // reals to their last bit: "%.17g", a short real "%.9g"
 };
 inline FullRead &full_read()
 {
@@ -44,7 +45,7 @@ inline FullRead &full_read()
     return r;
 }
 
-inline std::string field_text(const unsigned char *row, const DozField &f, const DozColDesc &d)
+inline std::string field_text(const unsigned char *row, const DozField &f, const DozColDesc &d, bool exact = false)
 {
     int count = 0;
     bool present = false;
@@ -75,11 +76,11 @@ inline std::string field_text(const unsigned char *row, const DozField &f, const
             if (d.type == 3 || d.type == 6) {
                 double x[2] = {0, 0};
                 memcpy(x, e, d.type == 6 ? 16 : 8);
-                snprintf(text, sizeof text, d.type == 6 ? "%.9g;%.9g" : "%.9g", x[0], x[1]);
+                snprintf(text, sizeof text, d.type == 6 ? "%.9g;%.9g" : exact ? "%.17g" : "%.9g", x[0], x[1]);
             } else if (d.type == 9) {
                 float x;
                 memcpy(&x, e, 4);
-                snprintf(text, sizeof text, "%.6g", static_cast<double>(x));
+                snprintf(text, sizeof text, exact ? "%.9g" : "%.6g", static_cast<double>(x));
             } else if (d.type == 4 || d.type == 5) {
                 int16_t x[3];
                 memcpy(x, e, 6);
@@ -111,17 +112,19 @@ inline void full_handler(int event, int rows, int, DozReader &buffer)
         const unsigned char *at = buffer_cursor(buffer);
         Row row;
         for (size_t c = 0; c < r.layout.fields.size(); c++)
-            row.push_back(field_text(at, r.layout.fields[c], r.table[c]));
+            row.push_back(field_text(at, r.layout.fields[c], r.table[c], r.exact));
         r.rows.push_back(row);
         set_buffer_cursor(buffer, buffer_cursor(buffer) + r.layout.row_size);
         align_row(buffer);
     }
 }
 
-// The rows of a statement, read in the Full mode.
-inline std::vector<Row> read_full(const std::string &text)
+// The rows of a statement, read in the Full mode (with `exact`, reals to
+// their last bit).
+inline std::vector<Row> read_full(const std::string &text, bool exact = false)
 {
     full_read() = FullRead{};
+    full_read().exact = exact;
     qymgr_qy_set_override_handler(full_handler);
     qymgr_qy_query(text.c_str(), QY_NOWAIT, QY_FULL, QY_REPORT);
     EXPECT_TRUE(qymgr_qy_ok()) << text;
