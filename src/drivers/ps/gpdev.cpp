@@ -5,7 +5,9 @@
 #include "ghout.h"
 #include "vxutil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <pwd.h>
