@@ -436,6 +436,7 @@ int draw_into(int type, const DyGraphPrintSettings &s, const std::string &target
     device_settings.kind = type;
     device_settings.destination = 1;
     safe_strcpy(device_settings.filename, target.c_str(), sizeof device_settings.filename - 1);
+    ghout_GHForgetError();
     if (!gomain_go_set_device_type(type, &device_settings, 1))
         return ghout_GHLastError() ? ghout_GHLastError() : -1;
     for (GoGraph *g : graphs)

@@ -75,6 +75,8 @@ int ghout_GHCloseOutput(FILE *stream, unsigned char kind)
 
 int ghout_GHLastError() { return last_error; }
 
+void ghout_GHForgetError() { last_error = 0; }
+
 int ghout_GHWriteOutput(FILE *stream, const void *bytes, size_t count)
 {
     if (!stream || !bytes || count == 0)
