@@ -372,17 +372,17 @@ TEST_F(Render, EpsInkInsideItsBoundingBox)
 }
 
 // What is drawn beyond the picture, where nothing clips it (a label left
-// of a thin plot, a line past its corner, text in each alignment), widens
-// the box to hold it, upright and turned, and no further than a little
-// beyond it.
+// of it, a line past its corner, text in each alignment), widens the box
+// to hold it, upright and turned, and no further than about a size of the
+// font beyond it (38 points here: a box of widest advances holds any text).
 TEST_F(Render, EpsBoxHoldsInkBeyondThePicture)
 {
     for (bool turned : {false, true}) {
         SCOPED_TRACE(turned ? "turned" : "upright");
         path = dir + (turned ? "/turned.eps" : "/upright.eps");
         open(2, [&](GDeviceModes &m) {
-            m.dcxdim = 3000, m.dcydim = 360;  // half an inch high
-            m.dcxpos = 1500, m.dcypos = 3000;
+            m.dcxdim = m.dcydim = 1000;
+            m.dcxpos = 2500, m.dcypos = 3000;
             m.landscape = turned;
         });
         GCanvasModes cm{};
@@ -393,11 +393,11 @@ TEST_F(Render, EpsBoxHoldsInkBeyondThePicture)
         for (long align = 0; align <= 8; align++) {
             tm.alignment = align;
             GSetTextModes(cv, GMASK_ALL, &tm);
-            GVector at = align == 8 ? pts.v({-20, 180}) : pts.v({static_cast<short>(300 * align), 180});
-            ep()->PutText(cv, align == 8 ? "WWW 1000 Revenue" : "Mg", &at);
+            GVector at = align == 8 ? pts.v({-20, 500}) : pts.v({static_cast<short>(100 * align), 900});
+            ep()->PutText(cv, align == 8 ? "Wg 10" : "Mg", &at);
         }
         line_modes(-1, 1, false, 3);
-        GVector a = pts.v({2800, 300}), b = pts.v({3400, 700});
+        GVector a = pts.v({800, 800}), b = pts.v({1400, 1300});
         ep()->DrawLine(cv, &a, &b);
         std::string doc = finish();
         long declared[4];
@@ -407,8 +407,16 @@ TEST_F(Render, EpsBoxHoldsInkBeyondThePicture)
         EXPECT_GE(found[1], declared[1]);
         EXPECT_LE(found[2], declared[2]);
         EXPECT_LE(found[3], declared[3]);
+        // The picture's own box in points, which the box holds too: turned
+        // a quarter anticlockwise, its x runs up the paper from 792 less
+        // its y place and its height, its y leftwards from 612 less its x
+        // place.
+        const double picture[4] = {turned ? 612 - 250 - 100 : 250, turned ? 792 - 300 - 100 : 300,
+                                   turned ? 612 - 250 : 350, turned ? 792 - 300 : 400};
+        const double held[4] = {std::min(found[0], picture[0]), std::min(found[1], picture[1]),
+                                std::max(found[2], picture[2]), std::max(found[3], picture[3])};
         for (int i = 0; i < 4; i++)
-            EXPECT_LT(std::abs(found[i] - declared[i]), 30) << "side " << i;
+            EXPECT_LT(std::abs(held[i] - declared[i]), 40) << "side " << i;
     }
 }
 
