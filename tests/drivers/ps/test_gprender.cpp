@@ -411,8 +411,8 @@ TEST_F(Render, EpsBoxHoldsInkBeyondThePicture)
         // a quarter anticlockwise, its x runs up the paper from 792 less
         // its y place and its height, its y leftwards from 612 less its x
         // place.
-        const double picture[4] = {turned ? 612 - 250 - 100 : 250, turned ? 792 - 300 - 100 : 300,
-                                   turned ? 612 - 250 : 350, turned ? 792 - 300 : 400};
+        const double picture[4] = {turned ? 612 - 250 - 100.0 : 250, turned ? 792 - 300 - 100.0 : 300,
+                                   turned ? 612 - 250.0 : 350, turned ? 792 - 300.0 : 400};
         const double held[4] = {std::min(found[0], picture[0]), std::min(found[1], picture[1]),
                                 std::max(found[2], picture[2]), std::max(found[3], picture[3])};
         for (int i = 0; i < 4; i++)
