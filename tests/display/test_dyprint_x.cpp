@@ -524,14 +524,16 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
         std::string file, box;
     };
     // A name that is a directory, or too long to be kept whole, is refused
-    // with its reason, and what stands under it stays.
+    // with its reason, and what stands under it stays.  A device keeps 254
+    // characters of a name, and the file written beside the one asked for
+    // has 10 more than its directory: names of 244 are taken.
     const std::string a_dir = hostile + "/a dir";
     fs::create_directory(a_dir);
     const std::string too_long = hostile + "/" + std::string(250 - hostile.size() - 1, 'n');
     std::vector<Row> rows = {
         {"a name that is a directory", 1, 1, a_dir, vx_msgf(cat, DY_GRAPH_OPEN_FAILED, a_dir.c_str(), strerror(EISDIR))},
         {"a name too long to keep", 4, 1, too_long,
-         vx_msgf(cat, DY_GRAPH_NAME_TOO_LONG, too_long.c_str(), 250, 245)},
+         vx_msgf(cat, DY_GRAPH_NAME_TOO_LONG, too_long.c_str(), 250, 244)},
         {"an unwritable directory", 1, 1, locked + "/graph.ps", unwritable("graph.ps")},
         {"a PNG into an unwritable directory", 5, 1, locked + "/graph.png", unwritable("graph.png")},
         {"a PCL into an unwritable directory", 4, 1, locked + "/graph.pcl", unwritable("graph.pcl")},
