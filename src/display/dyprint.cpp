@@ -45,9 +45,6 @@ constexpr size_t DEVICE_NAME_MAX = sizeof(GDeviceModes::filename) - 1;
 // The file a graph is written into beside the one asked for, in its
 // directory: "/.vxXXXXXX" after the directory's name.
 constexpr const char *BESIDE = "/.vxXXXXXX";
-// The longest graph file name taken: the file written beside it fits a
-// device's name then, and so does the PostScript a conversion is given.
-constexpr size_t GRAPH_NAME_MAX = DEVICE_NAME_MAX - 10;
 
 // The numeric locale and the value formatter of printing, put back on
 // every way out.
@@ -189,12 +186,18 @@ std::string reason(int error) { return strerror(error ? error : EIO); }
 // box before anything is drawn: a name too long to be kept whole, a
 // directory that cannot take it, a directory or a file not ours to write
 // standing under the name.  False after the box.
-bool file_takes_graph(const std::string &file)
+bool file_takes_graph(const std::string &file, bool conversion)
 {
     const std::string path = expand_home(file);
-    if (path.size() > GRAPH_NAME_MAX) {
-        go_show_error(DY_GRAPH_NAME_TOO_LONG, file.c_str(), static_cast<int>(path.size()),
-                      static_cast<int>(GRAPH_NAME_MAX));
+    // The longest name that can be kept whole: the device's, less what
+    // the conversion's PostScript adds ("/graph.pdf.tmp"), or so that the
+    // file written beside it ("/.vxXXXXXX" in its directory) fits too.
+    const size_t beside = directory_of(file).size() + strlen(BESIDE);
+    const size_t most = conversion                  ? DEVICE_NAME_MAX - 4
+                        : beside <= DEVICE_NAME_MAX ? DEVICE_NAME_MAX
+                                                    : path.size() - (beside - DEVICE_NAME_MAX);
+    if (path.size() > most) {
+        go_show_error(DY_GRAPH_NAME_TOO_LONG, file.c_str(), static_cast<int>(path.size()), static_cast<int>(most));
         return false;
     }
     if (!directory_takes_file(file))
@@ -527,7 +530,7 @@ int dygrph_dy_print_graph(int reset)
         go_show_error(DY_GRAPH_IMAGE_TOO_LARGE, s.device.image_option);
         return 0;
     }
-    if (to_file && !file_takes_graph(s.file))
+    if (to_file && !file_takes_graph(s.file, conversion))
         return 0;
     // The graph is drawn into a file that is not yet the one asked for: a
     // file asked for gets its name only once it is whole, and a print

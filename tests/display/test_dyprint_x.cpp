@@ -525,15 +525,18 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
     };
     // A name that is a directory, or too long to be kept whole, is refused
     // with its reason, and what stands under it stays.  A device keeps 254
-    // characters of a name, and the file written beside the one asked for
-    // has 10 more than its directory: names of 244 are taken.
+    // characters of a name (the settings 255); a conversion's PostScript
+    // beside the file adds ".tmp".
     const std::string a_dir = hostile + "/a dir";
     fs::create_directory(a_dir);
-    const std::string too_long = hostile + "/" + std::string(250 - hostile.size() - 1, 'n');
+    const std::string too_long = hostile + "/" + std::string(255 - hostile.size() - 1, 'n');
+    const std::string long_ppm = hostile + "/" + std::string(251 - hostile.size() - 5, 'n') + ".ppm";
     std::vector<Row> rows = {
         {"a name that is a directory", 1, 1, a_dir, vx_msgf(cat, DY_GRAPH_OPEN_FAILED, a_dir.c_str(), strerror(EISDIR))},
         {"a name too long to keep", 4, 1, too_long,
-         vx_msgf(cat, DY_GRAPH_NAME_TOO_LONG, too_long.c_str(), 250, 244)},
+         vx_msgf(cat, DY_GRAPH_NAME_TOO_LONG, too_long.c_str(), 255, 254)},
+        {"a conversion's name too long to keep", 6, 1, long_ppm,
+         vx_msgf(cat, DY_GRAPH_NAME_TOO_LONG, long_ppm.c_str(), 251, 250)},
         {"an unwritable directory", 1, 1, locked + "/graph.ps", unwritable("graph.ps")},
         {"a PNG into an unwritable directory", 5, 1, locked + "/graph.png", unwritable("graph.png")},
         {"a PCL into an unwritable directory", 4, 1, locked + "/graph.pcl", unwritable("graph.pcl")},
@@ -573,6 +576,13 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
     chmod(dir.c_str(), 0700);
     EXPECT_TRUE(fs::is_directory(a_dir));
     EXPECT_FALSE(fs::exists(too_long));
+    EXPECT_FALSE(fs::exists(long_ppm));
+    // The longest name kept is printed to.
+    const std::string longest = too_long.substr(0, 254);
+    set_graph_print(1, 1, longest);
+    EXPECT_TRUE(print_graph().empty());
+    EXPECT_EQ(vxtest::read_file(longest).rfind("%!PS-Adobe-3.0", 0), 0u);
+    fs::remove(longest);
     EXPECT_EQ(vxtest::read_file(theirs), "kept\n");
     for (const auto &e : fs::directory_iterator(hostile))
         EXPECT_NE(e.path().filename().string().rfind(".vx", 0), 0u) << "no file left beside: " << e.path();
