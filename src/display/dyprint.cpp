@@ -429,9 +429,13 @@ namespace {
 // for the print command.
 enum class Drawn { BESIDE, CONVERSION, COMMAND };
 
+// How a drawing failed when the system gives no reason: the device could
+// not be opened, or its output did not end well.
+enum : int { DRAW_NOT_OPENED = -1, DRAW_NOT_ENDED = -2 };
+
 // Draws the graphs on the device of `type` into `target`: 0, or the
-// system's reason when the output could not be written (EIO when there is
-// none to tell), -1 when the device failed otherwise.
+// system's reason when the output could not be written, else one of the
+// above.
 int draw_into(int type, const DyGraphPrintSettings &s, const std::string &target,
               const std::vector<GoGraph *> &graphs)
 {
@@ -441,11 +445,11 @@ int draw_into(int type, const DyGraphPrintSettings &s, const std::string &target
     safe_strcpy(device_settings.filename, target.c_str(), sizeof device_settings.filename - 1);
     ghout_GHForgetError();
     if (!gomain_go_set_device_type(type, &device_settings, 1))
-        return ghout_GHLastError() ? ghout_GHLastError() : -1;
+        return ghout_GHLastError() ? ghout_GHLastError() : DRAW_NOT_OPENED;
     for (GoGraph *g : graphs)
         dygrph_dy_draw_graph(g, GO_REOPEN, GO_KEEP_DEVICE);
     if (!gomain_go_close_device())
-        return ghout_GHLastError() ? ghout_GHLastError() : -1;
+        return ghout_GHLastError() ? ghout_GHLastError() : DRAW_NOT_ENDED;
     return 0;
 }
 
@@ -460,6 +464,8 @@ void show_draw_failed(Drawn drawn, int why, const DyGraphPrintSettings &s, const
         go_show_error(DY_GRAPH_CONVERSION_INPUT_FAILED, s.file.c_str(), target.c_str(), reason(why).c_str());
     else if (why > 0)
         go_show_error(DY_GRAPH_PRINT_FILE_FAILED, target.c_str(), reason(why).c_str());
+    else if (why == DRAW_NOT_ENDED)
+        go_show_error(DY_GRAPH_CLOSE_FAILED, drawn == Drawn::COMMAND ? command.c_str() : s.file.c_str());
     else if (drawn == Drawn::COMMAND)
         go_show_error(DY_GRAPH_COMMAND_FAILED, command.c_str());
     else
@@ -544,7 +550,8 @@ int dygrph_dy_print_graph(int reset)
     if (target.empty()) {
         const std::string why = reason(errno);
         if (drawn == Drawn::COMMAND)
-            go_show_error(DY_GRAPH_PRINT_FILE_FAILED, (temporary_dir() + "/vostrelane-graph-*").c_str(), why.c_str());
+            go_show_error(DY_GRAPH_PRINT_FILE_FAILED, (temporary_dir() + "/vostrelane-graph-*").c_str(),
+                          why.c_str());
         else
             go_show_error(DY_GRAPH_OPEN_FAILED, s.file.c_str(), why.c_str());
         return 0;
