@@ -124,6 +124,17 @@ void set_graph_print(int format, int output, const std::string &file)
     safe_strcpy(v->graphfile, file.c_str(), sizeof v->graphfile - 1);
 }
 
+// The page's orientation and margins as the print dialog would set them.
+void set_margins(int orientation, double left, double right, double top, double bottom)
+{
+    PrinterValue *v = mnprint_mn_printer_setup();
+    v->orientation = orientation;
+    v->leftmargin = left;
+    v->rightmargin = right;
+    v->topmargin = top;
+    v->bottommargin = bottom;
+}
+
 // Prints through the Print menu's command: 1 when no error box came.
 std::vector<std::string> print_graph()
 {
@@ -822,17 +833,9 @@ TEST_F(PrintWindow, RefusedPrintsNameTheirCauseAndWriteNoFile)
 TEST_F(PrintWindow, LandscapeMarginsAreThoseOfThePageAsShown)
 {
     const nl_catd cat = go_dy_nlsfd();
-    auto set_page = [](int orientation, double left, double right, double top, double bottom) {
-        PrinterValue *v = mnprint_mn_printer_setup();
-        v->orientation = orientation;
-        v->leftmargin = left;
-        v->rightmargin = right;
-        v->topmargin = top;
-        v->bottommargin = bottom;
-    };
     const std::string ps = hostile + "/landscape.ps";
     set_graph_print(1, 1, ps);
-    set_page(1, 1, 1, 4.5, 4.5);
+    set_margins(1, 1, 1, 4.5, 4.5);
     std::vector<std::string> boxes = print_graph();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], vx_msgf(cat, DY_GRAPH_NO_ROOM, "11", "8.5"));
@@ -842,7 +845,7 @@ TEST_F(PrintWindow, LandscapeMarginsAreThoseOfThePageAsShown)
     // page's width.
     const std::string pcl = hostile + "/landscape.pcl";
     set_graph_print(4, 1, pcl);
-    set_page(1, 1, 1, 3, 3);
+    set_margins(1, 1, 1, 3, 3);
     boxes = print_graph();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     pclpic::Raster r;
@@ -856,7 +859,7 @@ TEST_F(PrintWindow, LandscapeMarginsAreThoseOfThePageAsShown)
     for (int orientation : {0, 1}) {
         SCOPED_TRACE(orientation ? "landscape" : "portrait");
         set_graph_print(5, 1, png);
-        set_page(orientation, 1, 1, 1, 1);
+        set_margins(orientation, 1, 1, 1, 1);
         boxes = print_graph();
         EXPECT_TRUE(boxes.empty()) << boxes.front();
         Picture p;
@@ -938,14 +941,10 @@ TEST_F(PrintWindow, PicturesStandAlikeInPclAndPostScript)
         SCOPED_TRACE(r.what);
         auto print = [&](int format, const std::string &file) {
             set_graph_print(format, 1, file);
+            set_margins(r.orientation, r.left, r.right, r.top, r.bottom);
             PrinterValue *v = mnprint_mn_printer_setup();
             v->pagewidth = r.width;
             v->pageheight = r.height;
-            v->orientation = r.orientation;
-            v->leftmargin = r.left;
-            v->rightmargin = r.right;
-            v->topmargin = r.top;
-            v->bottommargin = r.bottom;
             v->pageborder = 1;
             v->centretopage = r.centre;
             const std::vector<std::string> boxes = print_graph();
@@ -1014,13 +1013,8 @@ TEST_F(PrintWindow, EveryEpsHoldsItsInkInItsBoundingBox)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         set_graph_print(2, 1, eps);
-        PrinterValue *v = mnprint_mn_printer_setup();
-        v->orientation = r.orientation;
-        v->leftmargin = r.left;
-        v->rightmargin = r.right;
-        v->topmargin = r.top;
-        v->bottommargin = r.bottom;
-        v->centretopage = r.centre;
+        set_margins(r.orientation, r.left, r.right, r.top, r.bottom);
+        mnprint_mn_printer_setup()->centretopage = r.centre;
         const std::vector<std::string> boxes = print_graph();
         ASSERT_TRUE(boxes.empty()) << boxes.front();
         const std::string text = vxtest::read_file(eps);

@@ -326,8 +326,8 @@ TEST(Prolog, DefinesEveryName)
 }
 
 // The box a document declares, and the box of its ink as Ghostscript's
-// bounding box device finds it, in points.
-void declared_and_found(const std::string &doc, const std::string &path, long declared[4], double found[4])
+// bounding box device finds it, in points; the ink must lie inside.
+void expect_ink_inside(const std::string &doc, const std::string &path, long declared[4], double found[4])
 {
     size_t at = doc.find("%%BoundingBox: ");
     ASSERT_NE(at, std::string::npos);
@@ -341,6 +341,10 @@ void declared_and_found(const std::string &doc, const std::string &path, long de
     ASSERT_EQ(sscanf(gs_log(r).c_str() + hi, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &found[0], &found[1],
                      &found[2], &found[3]),
               4);
+    EXPECT_GE(found[0], declared[0]);
+    EXPECT_GE(found[1], declared[1]);
+    EXPECT_LE(found[2], declared[2]);
+    EXPECT_LE(found[3], declared[3]);
 }
 
 // What an EPS file draws lies inside the box it declares.
@@ -360,11 +364,7 @@ TEST_F(Render, EpsInkInsideItsBoundingBox)
         std::string doc = finish();
         long declared[4];
         double found[4];
-        declared_and_found(doc, path, declared, found);
-        EXPECT_GE(found[0], declared[0]);
-        EXPECT_GE(found[1], declared[1]);
-        EXPECT_LE(found[2], declared[2]);
-        EXPECT_LE(found[3], declared[3]);
+        expect_ink_inside(doc, path, declared, found);
         // And the box is the picture's, not the paper's.
         EXPECT_LT(found[0] - declared[0], 4);
         EXPECT_LT(declared[3] - found[3], 4);
@@ -402,11 +402,7 @@ TEST_F(Render, EpsBoxHoldsInkBeyondThePicture)
         std::string doc = finish();
         long declared[4];
         double found[4];
-        declared_and_found(doc, path, declared, found);
-        EXPECT_GE(found[0], declared[0]);
-        EXPECT_GE(found[1], declared[1]);
-        EXPECT_LE(found[2], declared[2]);
-        EXPECT_LE(found[3], declared[3]);
+        expect_ink_inside(doc, path, declared, found);
         // The picture's own box in points, which the box holds too: turned
         // a quarter anticlockwise, its x runs up the paper from 792 less
         // its y place and its height, its y leftwards from 612 less its x
