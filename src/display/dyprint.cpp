@@ -7,6 +7,7 @@
 #include "dygrph.h"
 #include "dymain.h"
 #include "dymsgs.h"
+#include "ghout.h"
 #include "ghsnapx.h"
 #include "gomain.h"
 #include "goprop.h"
@@ -41,6 +42,9 @@ GoPrintSettings device_settings{};
 
 // The longest file name a device takes (its field holds 255 bytes).
 constexpr size_t DEVICE_NAME_MAX = sizeof(GDeviceModes::filename) - 1;
+// The file a graph is written into beside the one asked for, in its
+// directory: "/.vxXXXXXX" after the directory's name.
+constexpr const char *BESIDE = "/.vxXXXXXX";
 
 // The numeric locale and the value formatter of printing, put back on
 // every way out.
@@ -134,14 +138,20 @@ bool image_fits(const GoPrintSettings &p)
     return w * scale <= 32767 && h * scale <= 32767;
 }
 
-// The directory of a file name, after "~" becomes the home directory as
-// the output channel does.
+// A file name with a leading "~" made the home directory, as the output
+// channel does.
+std::string expand_home(const std::string &file)
+{
+    if (!file.empty() && file[0] == '~')
+        if (const char *home = getenv("HOME"))
+            return home + file.substr(1);
+    return file;
+}
+
+// The directory of a file name, after "~" becomes the home directory.
 std::string directory_of(const std::string &file)
 {
-    std::string path = file;
-    if (!path.empty() && path[0] == '~')
-        if (const char *home = getenv("HOME"))
-            path = home + path.substr(1);
+    const std::string path = expand_home(file);
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
@@ -170,11 +180,79 @@ bool directory_takes_file(const std::string &file)
     return false;
 }
 
+std::string reason(int error) { return strerror(error ? error : EIO); }
+
+// Whether a graph can be written under the file name asked for, told in a
+// box before anything is drawn: a name too long to be kept whole, a
+// directory that cannot take it, a directory or a file not ours to write
+// standing under the name.  False after the box.
+bool file_takes_graph(const std::string &file, bool conversion)
+{
+    const std::string path = expand_home(file);
+    // The longest name that can be kept whole: the device's, less what
+    // the conversion's PostScript adds ("/graph.pdf.tmp"), or so that the
+    // file written beside it ("/.vxXXXXXX" in its directory) fits too.
+    const size_t beside = directory_of(file).size() + strlen(BESIDE);
+    const size_t most = conversion                  ? DEVICE_NAME_MAX - 4
+                        : beside <= DEVICE_NAME_MAX ? DEVICE_NAME_MAX
+                                                    : path.size() - (beside - DEVICE_NAME_MAX);
+    if (path.size() > most) {
+        go_show_error(DY_GRAPH_NAME_TOO_LONG, file.c_str(), static_cast<int>(path.size()), static_cast<int>(most));
+        return false;
+    }
+    if (!directory_takes_file(file))
+        return false;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return true;
+    const int why = S_ISDIR(st.st_mode) ? EISDIR : access(path.c_str(), W_OK) != 0 ? errno : 0;
+    if (why == 0)
+        return true;
+    go_show_error(DY_GRAPH_OPEN_FAILED, file.c_str(), reason(why).c_str());
+    return false;
+}
+
+// A new file of our own beside `file`, for the graph to be written into
+// and then take the name asked for once it is whole, made as a new file
+// under that name would be (readable and writable as the umask allows);
+// "" with errno set when none could be made.
+std::string file_beside(const std::string &file)
+{
+    std::string name = directory_of(file) + BESIDE;
+    const int fd = mkstemp(name.data());
+    if (fd < 0)
+        return "";
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return name;
+}
+
+// A file a failed step left: removed unless it is `kept`, the file as it
+// stood before (same file, size and time).
+void remove_unless(const std::string &path, const struct stat *kept)
+{
+    struct stat now {};
+    if (lstat(path.c_str(), &now) != 0)
+        return;
+    if (kept && kept->st_ino == now.st_ino && kept->st_dev == now.st_dev && kept->st_size == now.st_size &&
+        kept->st_mtim.tv_sec == now.st_mtim.tv_sec && kept->st_mtim.tv_nsec == now.st_mtim.tv_nsec)
+        return;
+    unlink(path.c_str());
+}
+
+// The directory of our temporary files: $TMPDIR, else /tmp.
+std::string temporary_dir()
+{
+    const char *tmp = getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
 // A file of our own for a command's standard error, already unlinked.
 int scratch_fd()
 {
-    const char *tmp = getenv("TMPDIR");
-    std::string dir = tmp && *tmp ? tmp : "/tmp";
+    const std::string dir = temporary_dir();
     int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0)
         return fd;
@@ -213,15 +291,15 @@ std::string first_lines(int fd)
 std::string print_file(int type)
 {
     static const char *ext[] = {"ps", "ps", "eps", "hpgl", "pcl", "png"};
-    const char *tmp = getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/vostrelane-graph-XXXXXX." + ext[type >= 1 && type <= 5 ? type : 0];
+    std::string name = temporary_dir() + "/vostrelane-graph-XXXXXX." + ext[type >= 1 && type <= 5 ? type : 0];
     const int suffix = static_cast<int>(strlen(ext[type >= 1 && type <= 5 ? type : 0]) + 1);
     const int fd = mkstemps(name.data(), suffix);
-    if (fd < 0 || name.size() > DEVICE_NAME_MAX) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(name.c_str());
-        }
+    if (fd < 0)
+        return "";
+    if (name.size() > DEVICE_NAME_MAX) {
+        close(fd);
+        unlink(name.c_str());
+        errno = ENAMETOOLONG;
         return "";
     }
     close(fd);
@@ -344,6 +422,80 @@ void dy_reset_screen()
         dygrph_dy_draw_graph(g, GO_REOPEN, GO_KEEP_DEVICE | GO_PREAMBLE_ONLY);
 }
 
+namespace {
+
+// What a print is drawn into: a file beside the one asked for, renamed to
+// it once whole; a conversion's PostScript beside it; or a file of our own
+// for the print command.
+enum class Drawn { BESIDE, CONVERSION, COMMAND };
+
+// How a drawing failed when the system gives no reason: the device could
+// not be opened, or its output did not end well.
+enum : int { DRAW_NOT_OPENED = -1, DRAW_NOT_ENDED = -2 };
+
+// Draws the graphs on the device of `type` into `target`: 0, or the
+// system's reason when the output could not be written, else one of the
+// above.
+int draw_into(int type, const DyGraphPrintSettings &s, const std::string &target,
+              const std::vector<GoGraph *> &graphs)
+{
+    device_settings = s.device;
+    device_settings.kind = type;
+    device_settings.destination = 1;
+    safe_strcpy(device_settings.filename, target.c_str(), sizeof device_settings.filename - 1);
+    ghout_GHForgetError();
+    if (!gomain_go_set_device_type(type, &device_settings, 1))
+        return ghout_GHLastError() ? ghout_GHLastError() : DRAW_NOT_OPENED;
+    for (GoGraph *g : graphs)
+        dygrph_dy_draw_graph(g, GO_REOPEN, GO_KEEP_DEVICE);
+    if (!gomain_go_close_device())
+        return ghout_GHLastError() ? ghout_GHLastError() : DRAW_NOT_ENDED;
+    return 0;
+}
+
+// The box of a drawing that failed: the step and the system's reason when
+// the output could not be written, else what could not be made.
+void show_draw_failed(Drawn drawn, int why, const DyGraphPrintSettings &s, const std::string &target,
+                      const std::string &command)
+{
+    if (why > 0 && drawn == Drawn::BESIDE)
+        go_show_error(DY_GRAPH_WRITE_FAILED, s.file.c_str(), reason(why).c_str());
+    else if (why > 0 && drawn == Drawn::CONVERSION)
+        go_show_error(DY_GRAPH_CONVERSION_INPUT_FAILED, s.file.c_str(), target.c_str(), reason(why).c_str());
+    else if (why > 0)
+        go_show_error(DY_GRAPH_PRINT_FILE_FAILED, target.c_str(), reason(why).c_str());
+    else if (why == DRAW_NOT_ENDED)
+        go_show_error(DY_GRAPH_CLOSE_FAILED, drawn == Drawn::COMMAND ? command.c_str() : s.file.c_str());
+    else if (drawn == Drawn::COMMAND)
+        go_show_error(DY_GRAPH_COMMAND_FAILED, command.c_str());
+    else
+        go_show_error(DY_GRAPH_FILE_FAILED, s.file.c_str());
+}
+
+// The conversion of the PostScript in `target` into the file asked for:
+// true when it ended well and wrote the file.  A conversion that fails, or
+// writes nothing, is told; what it left under the file's name goes, and
+// its PostScript is kept where the box says.
+bool convert(const DyGraphPrintSettings &s, const std::string &target)
+{
+    const std::string out = expand_home(s.file);
+    struct stat before {};
+    const bool existed = stat(out.c_str(), &before) == 0;
+    const DyCommandResult r = dyprint_run(s.conversion, target, &out, &s.device);
+    struct stat after {};
+    const bool wrote = stat(out.c_str(), &after) == 0 && S_ISREG(after.st_mode) && after.st_size > 0;
+    if (!r.failed() && wrote)
+        return true;
+    remove_unless(out, existed ? &before : nullptr);
+    if (r.failed())
+        show_command_failed(s.conversion, r, target);
+    else
+        go_show_error(DY_COMMAND_WROTE_NOTHING, s.conversion.c_str(), s.file.c_str(), target.c_str());
+    return false;
+}
+
+}  // namespace
+
 int dygrph_dy_print_graph(int reset)
 {
     const std::vector<GoGraph *> graphs = graphs_to_print();
@@ -356,14 +508,10 @@ int dygrph_dy_print_graph(int reset)
     const bool to_file = s.output == 1 || s.output == 2;
     const bool conversion = s.format < 1 || s.format > 5;
     const int type = dyprint_device_type(s.format);
-    // A conversion's PostScript goes to a name of its own beside the file.
-    std::string target = s.file;
-    if (to_file && conversion)
-        target = dyprint_temporary_name(s.file);
     // Printing that cannot make anything is refused before drawing: no
-    // file name (or none that fits), a conversion without its command, a
-    // format without a print command.
-    if (to_file && (target.empty() || target.size() > DEVICE_NAME_MAX || (conversion && s.conversion.empty()))) {
+    // file name, a conversion without its command, a format without a
+    // print command.
+    if (to_file && (s.file.empty() || (conversion && s.conversion.empty()))) {
         go_show_error(DY_GRAPH_FILE_FAILED, s.file.c_str());
         return 0;
     }
@@ -371,8 +519,8 @@ int dygrph_dy_print_graph(int reset)
         go_show_error(DY_GRAPH_COMMAND_FAILED, "");
         return 0;
     }
-    // Margins that leave no page and a file in a directory that does not
-    // exist are named as such, before any device is opened.
+    // Margins that leave no page and a file that cannot be written are
+    // named as such, before any device is opened.
     if (!gomain_go_page_has_room(&s.device)) {
         // The page as the print settings show it: turned in landscape.
         const bool turned = s.device.landscape != 0;
@@ -388,60 +536,57 @@ int dygrph_dy_print_graph(int reset)
         go_show_error(DY_GRAPH_IMAGE_TOO_LARGE, s.device.image_option);
         return 0;
     }
-    if (to_file && !directory_takes_file(s.file))
+    if (to_file && !file_takes_graph(s.file, conversion))
         return 0;
-    // A print command is given the graph as a file of its own on its
-    // standard input once the graph is written whole, so that how it ends
-    // can be told.
-    std::string command;
-    if (!to_file) {
-        command = print_command(type);
-        target = print_file(type);
-        if (target.empty()) {
-            go_show_error(DY_GRAPH_COMMAND_FAILED, command.c_str());
-            return 0;
-        }
-    }
-    const bool scratch = conversion || !to_file;  // the file drawn into is not the one asked for
-    device_settings = s.device;
-    device_settings.kind = type;
-    device_settings.destination = 1;
-    safe_strcpy(device_settings.filename, target.c_str(), sizeof device_settings.filename - 1);
-    if (!gomain_go_set_device_type(type, &device_settings, 1)) {
-        if (reset)
-            dy_reset_screen();
-        if (to_file)
-            go_show_error(DY_GRAPH_FILE_FAILED, s.file.c_str());
+    // The graph is drawn into a file that is not yet the one asked for: a
+    // file asked for gets its name only once it is whole, and a print
+    // command is given its file on its standard input once written whole,
+    // so that how it ends can be told.
+    const Drawn drawn = !to_file ? Drawn::COMMAND : conversion ? Drawn::CONVERSION : Drawn::BESIDE;
+    const std::string command = to_file ? "" : print_command(type);
+    const std::string target = drawn == Drawn::COMMAND      ? print_file(type)
+                               : drawn == Drawn::CONVERSION ? dyprint_temporary_name(expand_home(s.file))
+                                                            : file_beside(s.file);
+    if (target.empty()) {
+        const std::string why = reason(errno);
+        if (drawn == Drawn::COMMAND)
+            go_show_error(DY_GRAPH_PRINT_FILE_FAILED, (temporary_dir() + "/vostrelane-graph-*").c_str(),
+                          why.c_str());
         else
-            go_show_error(DY_GRAPH_COMMAND_FAILED, command.c_str());
-        if (scratch)
-            unlink(target.c_str());
+            go_show_error(DY_GRAPH_OPEN_FAILED, s.file.c_str(), why.c_str());
         return 0;
     }
-    for (GoGraph *g : graphs)
-        dygrph_dy_draw_graph(g, GO_REOPEN, GO_KEEP_DEVICE);
-    if (!gomain_go_close_device()) {
+    if (const int why = draw_into(type, s, target, graphs); why != 0) {
         if (reset)
             dy_reset_screen();
-        go_show_error(DY_GRAPH_CLOSE_FAILED, to_file ? s.file.c_str() : command.c_str());
-        if (scratch)
-            unlink(target.c_str());
+        unlink(target.c_str());
+        show_draw_failed(drawn, why, s, target, command);
+        return 0;
+    }
+    if (drawn == Drawn::BESIDE && rename(target.c_str(), expand_home(s.file).c_str()) != 0) {
+        const std::string why = reason(errno);
+        unlink(target.c_str());
+        dy_reset_screen();
+        go_show_error(DY_GRAPH_WRITE_FAILED, s.file.c_str(), why.c_str());
         return 0;
     }
     // The conversion, or the print command: a command that fails is told
     // with its status and first lines of standard error, and the file it
     // was given is kept where the box says.
-    if (scratch) {
-        const std::string &run = to_file ? s.conversion : command;
-        const DyCommandResult r = to_file ? dyprint_run(run, target, &s.file, &s.device)
-                                          : dyprint_run(run, target, nullptr, nullptr, &target);
+    if (drawn == Drawn::CONVERSION && !convert(s, target)) {
+        dy_reset_screen();
+        return 0;
+    }
+    if (drawn == Drawn::COMMAND) {
+        const DyCommandResult r = dyprint_run(command, target, nullptr, nullptr, &target);
         if (r.failed()) {
             dy_reset_screen();
-            show_command_failed(run, r, target);
+            show_command_failed(command, r, target);
             return 0;
         }
-        unlink(target.c_str());
     }
+    if (drawn != Drawn::BESIDE)
+        unlink(target.c_str());
     if (s.output == 2)
         mail(s.mail, s.file);
     dy_reset_screen();

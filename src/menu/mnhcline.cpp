@@ -74,7 +74,10 @@ HcLine mnhcline_read(const char *line, HcParsed &out)
         if (*p == ' ' || *p == '\t')
             p++;
         out.text.assign(p, strcspn(p, "\r\n"));
-        out.text = out.text.substr(0, 254);
+        // A value longer than the 254 characters kept is refused whole:
+        // cut, it would name another file or command.
+        if (out.text.size() > 254)
+            return HC_LINE_BAD;
         if (out.text == "-")
             out.text.clear();
         return mnprint_mn_check_hardcopy_property_value(out.number, out.text.c_str()) ? HC_LINE_SET : HC_LINE_BAD;

@@ -372,7 +372,8 @@ void mnprint_mn_set_hc_dirs()
     if (FILE *f = vx_open_settings_file(defaults, &refused)) {
         char line[64] = "";
         if (fgets(line, sizeof line, f)) {
-            line[strcspn(line, "\n")] = '\0';
+            // Its line may end as the settings files' lines may: in "\r\n".
+            line[strcspn(line, "\r\n")] = '\0';
             // A name longer than a set's name can be is no set of ours.
             if (line[0] && strlen(line) <= HC_NAME_MAX && !strchr(line, '/')) {
                 default_hc = line;

@@ -25,12 +25,15 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +122,17 @@ void set_graph_print(int format, int output, const std::string &file)
     mnprint_mn_set_hardcopy_property(3, &format);
     v->graphoutput = output;
     safe_strcpy(v->graphfile, file.c_str(), sizeof v->graphfile - 1);
+}
+
+// The page's orientation and margins as the print dialog would set them.
+void set_margins(int orientation, double left, double right, double top, double bottom)
+{
+    PrinterValue *v = mnprint_mn_printer_setup();
+    v->orientation = orientation;
+    v->leftmargin = left;
+    v->rightmargin = right;
+    v->topmargin = top;
+    v->bottommargin = bottom;
 }
 
 // Prints through the Print menu's command: 1 when no error box came.
@@ -519,7 +533,21 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
         const char *what;
         int format, output;
         std::string file, box;
-    } rows[] = {
+    };
+    // A name that is a directory, or too long to be kept whole, is refused
+    // with its reason, and what stands under it stays.  A device keeps 254
+    // characters of a name (the settings 255); a conversion's PostScript
+    // beside the file adds ".tmp".
+    const std::string a_dir = hostile + "/a dir";
+    fs::create_directory(a_dir);
+    const std::string too_long = hostile + "/" + std::string(255 - hostile.size() - 1, 'n');
+    const std::string long_ppm = hostile + "/" + std::string(251 - hostile.size() - 5, 'n') + ".ppm";
+    std::vector<Row> rows = {
+        {"a name that is a directory", 1, 1, a_dir, vx_msgf(cat, DY_GRAPH_OPEN_FAILED, a_dir.c_str(), strerror(EISDIR))},
+        {"a name too long to keep", 4, 1, too_long,
+         vx_msgf(cat, DY_GRAPH_NAME_TOO_LONG, too_long.c_str(), 255, 254)},
+        {"a conversion's name too long to keep", 6, 1, long_ppm,
+         vx_msgf(cat, DY_GRAPH_NAME_TOO_LONG, long_ppm.c_str(), 251, 250)},
         {"an unwritable directory", 1, 1, locked + "/graph.ps", unwritable("graph.ps")},
         {"a PNG into an unwritable directory", 5, 1, locked + "/graph.png", unwritable("graph.png")},
         {"a PCL into an unwritable directory", 4, 1, locked + "/graph.pcl", unwritable("graph.pcl")},
@@ -528,6 +556,14 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
          vx_msgf(cat, DY_GRAPH_FILE_FAILED, (hostile + "/gone.ppm").c_str())},
         {"a PNG to the printer", 5, 0, "", vx_msgf(cat, DY_GRAPH_COMMAND_FAILED, "")},
     };
+    // Another account's file, which root may write.
+    const std::string theirs = hostile + "/theirs.ps";
+    std::ofstream(theirs) << "kept\n";
+    if (geteuid() != 0) {
+        chmod(theirs.c_str(), 0444);
+        rows.push_back({"a file not ours to write", 1, 1, theirs,
+                        vx_msgf(cat, DY_GRAPH_OPEN_FAILED, theirs.c_str(), strerror(EACCES))});
+    }
     setlocale(LC_NUMERIC, "C.utf8");
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -549,6 +585,20 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
     }
     setlocale(LC_NUMERIC, "C");
     chmod(dir.c_str(), 0700);
+    EXPECT_TRUE(fs::is_directory(a_dir));
+    EXPECT_FALSE(fs::exists(too_long));
+    EXPECT_FALSE(fs::exists(long_ppm));
+    // The longest name kept is printed to.
+    const std::string longest = too_long.substr(0, 254);
+    set_graph_print(1, 1, longest);
+    EXPECT_TRUE(print_graph().empty());
+    EXPECT_EQ(vxtest::read_file(longest).rfind("%!PS-Adobe-3.0", 0), 0u);
+    fs::remove(longest);
+    EXPECT_EQ(vxtest::read_file(theirs), "kept\n");
+    for (const auto &e : fs::directory_iterator(hostile))
+        EXPECT_NE(e.path().filename().string().rfind(".vx", 0), 0u) << "no file left beside: " << e.path();
+    fs::remove(a_dir);
+    fs::remove(theirs);
 }
 
 // A conversion or print command that fails, by its exit status or killed
@@ -560,6 +610,8 @@ TEST_F(PrintWindow, FailingCommandsAreToldAndTheirFileKept)
     const std::string filters = work + "/failing filters";
     vxtest::write_file(filters, "CONV : FAIL : echo 'no such page size' >&2; echo 'second line' >&2; exit 3\n"
                                 "CONV : KILLED : kill -KILL $$\n"
+                                "CONV : NOTHING : cat > /dev/null\n"
+                                "CONV : EMPTY : : > \"$OUTFILE\"\n"
                                 "EMAIL :: printf 'mail %s\\n' \"$INFILE\" >> \"$VX_PRINT_LOG\"\n");
     chmod(filters.c_str(), 0644);
     setenv("VX_FILTERS_FILE", filters.c_str(), 1);
@@ -567,7 +619,7 @@ TEST_F(PrintWindow, FailingCommandsAreToldAndTheirFileKept)
     struct Row {
         const char *what;
         int format, output;
-        std::string command, how, errors;
+        std::string command, how, errors;  // no `how`: it ended well but wrote nothing
     } rows[] = {
         {"a conversion exiting 3", 6, 1, "echo 'no such page size' >&2; echo 'second line' >&2; exit 3",
          vx_msgf(cat, DY_COMMAND_EXIT_STATUS, 3), "no such page size\nsecond line"},
@@ -576,6 +628,8 @@ TEST_F(PrintWindow, FailingCommandsAreToldAndTheirFileKept)
         {"a print command exiting 1", 1, 0, "cat > /dev/null; echo 'printer on fire' >&2; exit 1",
          vx_msgf(cat, DY_COMMAND_EXIT_STATUS, 1), "printer on fire"},
         {"a PCL print command killed", 4, 0, "kill -TERM $$", vx_msgf(cat, DY_COMMAND_KILLED, 15, strsignal(15)), ""},
+        {"a conversion writing no file", 8, 1, "cat > /dev/null", "", ""},
+        {"a conversion writing an empty file, then no mail", 9, 2, ": > \"$OUTFILE\"", "", ""},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -596,8 +650,10 @@ TEST_F(PrintWindow, FailingCommandsAreToldAndTheirFileKept)
             kept = kept.substr(kept.find('/'));
         }
         const std::string errors = r.errors.empty() ? "" : vx_msgf(cat, DY_COMMAND_STDERR, r.errors.c_str());
-        std::string box = vx_msgf(cat, DY_COMMAND_FAILED, r.command.c_str(), r.how.c_str(), errors.c_str(),
-                                  kept.c_str());
+        std::string box = r.how.empty() ? vx_msgf(cat, DY_COMMAND_WROTE_NOTHING, r.command.c_str(), file.c_str(),
+                                                  kept.c_str())
+                                        : vx_msgf(cat, DY_COMMAND_FAILED, r.command.c_str(), r.how.c_str(),
+                                                  errors.c_str(), kept.c_str());
         box.erase(std::remove(box.begin(), box.end(), '\n'), box.end());
         EXPECT_EQ(boxes[0], box);
         const std::string printed = vxtest::read_file(kept);
@@ -609,6 +665,99 @@ TEST_F(PrintWindow, FailingCommandsAreToldAndTheirFileKept)
         EXPECT_EQ(gomain_go_device_type(), 0) << "the screen device back";
     }
     setenv("VX_FILTERS_FILE", (work + "/filters").c_str(), 1);
+}
+
+// A file system of `kib` KiB at `dir`, seen by this process alone (a
+// mount namespace of its own), filled but for its last page; unmounted
+// when it goes.  Not `ok` where file systems cannot be mounted.
+class FullFileSystem {
+public:
+    explicit FullFileSystem(const std::string &dir) : dir_(dir)
+    {
+        fs::create_directories(dir_);
+        static const bool own = unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        if (!own || mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return;
+        ok = true;
+        // All of it but one page of 4 KiB.
+        std::ofstream(dir_ + "/filler", std::ios::binary) << std::string(60 * 1024, 'f');
+    }
+    ~FullFileSystem()
+    {
+        if (ok)
+            umount(dir_.c_str());
+    }
+    FullFileSystem(const FullFileSystem &) = delete;
+    FullFileSystem &operator=(const FullFileSystem &) = delete;
+    // The names in it besides the filler.
+    std::vector<std::string> others() const
+    {
+        std::vector<std::string> out;
+        for (const auto &e : fs::directory_iterator(dir_))
+            if (e.path().filename() != "filler")
+                out.push_back(e.path().filename().string());
+        return out;
+    }
+    bool ok = false;
+
+private:
+    std::string dir_;
+};
+
+// A print to a full file system is told in one box naming the step that
+// failed and the system's reason, and leaves nothing: no file, partial or
+// empty, under the name asked for, none beside it, and no temporary file;
+// with TMPDIR full the print command, which never ran, is not blamed.
+TEST_F(PrintWindow, AFullFileSystemIsToldAndLeavesNothing)
+{
+    FullFileSystem full(work + "/full");
+    if (!full.ok)
+        GTEST_SKIP() << "needs a small file system of its own (a mount namespace and tmpfs)";
+    const nl_catd cat = go_dy_nlsfd();
+    const std::string space = strerror(ENOSPC);
+    struct Row {
+        const char *what;
+        int format;
+        const char *name;
+    } rows[] = {{"PostScript", 1, "graph.ps"}, {"EPS", 2, "graph.eps"}, {"HP-GL", 3, "graph.hpgl"},
+                {"PCL", 4, "graph.pcl"},       {"PNG", 5, "graph.png"},  {"a conversion", 6, "graph.ppm"}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string file = work + "/full/" + r.name;
+        set_graph_print(r.format, 1, file);
+        const std::vector<std::string> boxes = print_graph();
+        ASSERT_EQ(boxes.size(), 1u);
+        std::string box = r.format == 6 ? vx_msgf(cat, DY_GRAPH_CONVERSION_INPUT_FAILED, file.c_str(),
+                                                  (file + ".tmp").c_str(), space.c_str())
+                                        : vx_msgf(cat, DY_GRAPH_WRITE_FAILED, file.c_str(), space.c_str());
+        box.erase(std::remove(box.begin(), box.end(), '\n'), box.end());
+        EXPECT_EQ(boxes[0], box);
+        EXPECT_TRUE(full.others().empty()) << full.others().front();
+        EXPECT_FALSE(fs::exists(log_path)) << "nothing converted or mailed";
+        EXPECT_EQ(gomain_go_device_type(), 0) << "the screen device back";
+    }
+    // The print command's file in a full TMPDIR.
+    const std::string tmpdir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", (work + "/full").c_str(), 1);
+    mnprint_mn_set_hardcopy_property(HC_PSPLOT, "cat > /dev/null; printf 'printed\\n' >> \"$VX_PRINT_LOG\"");
+    set_graph_print(1, 0, "");
+    const std::vector<std::string> boxes = print_graph();
+    if (tmpdir.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string head = vx_msgf(cat, DY_GRAPH_PRINT_FILE_FAILED, "\x01", space.c_str());
+    const std::string before = head.substr(0, head.find('\x01')), after = head.substr(head.find('\x01') + 1);
+    auto joined = [](std::string t) {
+        t.erase(std::remove(t.begin(), t.end(), '\n'), t.end());
+        return t;
+    };
+    EXPECT_EQ(boxes[0].rfind(joined(before) + work + "/full/vostrelane-graph-", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0].substr(boxes[0].size() - joined(after).size()), joined(after)) << boxes[0];
+    EXPECT_TRUE(full.others().empty()) << full.others().front();
+    EXPECT_FALSE(fs::exists(log_path)) << "the print command did not run";
+    EXPECT_EQ(gomain_go_device_type(), 0);
 }
 
 // Printing that cannot make a sound file is refused before any device is
@@ -684,17 +833,9 @@ TEST_F(PrintWindow, RefusedPrintsNameTheirCauseAndWriteNoFile)
 TEST_F(PrintWindow, LandscapeMarginsAreThoseOfThePageAsShown)
 {
     const nl_catd cat = go_dy_nlsfd();
-    auto set_page = [](int orientation, double left, double right, double top, double bottom) {
-        PrinterValue *v = mnprint_mn_printer_setup();
-        v->orientation = orientation;
-        v->leftmargin = left;
-        v->rightmargin = right;
-        v->topmargin = top;
-        v->bottommargin = bottom;
-    };
     const std::string ps = hostile + "/landscape.ps";
     set_graph_print(1, 1, ps);
-    set_page(1, 1, 1, 4.5, 4.5);
+    set_margins(1, 1, 1, 4.5, 4.5);
     std::vector<std::string> boxes = print_graph();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], vx_msgf(cat, DY_GRAPH_NO_ROOM, "11", "8.5"));
@@ -704,7 +845,7 @@ TEST_F(PrintWindow, LandscapeMarginsAreThoseOfThePageAsShown)
     // page's width.
     const std::string pcl = hostile + "/landscape.pcl";
     set_graph_print(4, 1, pcl);
-    set_page(1, 1, 1, 3, 3);
+    set_margins(1, 1, 1, 3, 3);
     boxes = print_graph();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     pclpic::Raster r;
@@ -718,7 +859,7 @@ TEST_F(PrintWindow, LandscapeMarginsAreThoseOfThePageAsShown)
     for (int orientation : {0, 1}) {
         SCOPED_TRACE(orientation ? "landscape" : "portrait");
         set_graph_print(5, 1, png);
-        set_page(orientation, 1, 1, 1, 1);
+        set_margins(orientation, 1, 1, 1, 1);
         boxes = print_graph();
         EXPECT_TRUE(boxes.empty()) << boxes.front();
         Picture p;
@@ -727,6 +868,171 @@ TEST_F(PrintWindow, LandscapeMarginsAreThoseOfThePageAsShown)
         EXPECT_EQ(p.height, orientation ? 468 : 648);
         fs::remove(png);
     }
+}
+
+// A page of `width` by `height` inches rendered by Ghostscript at `dpi`
+// dots per inch on that paper, upright as the paper lies.
+Picture render_paper(const std::string &ps, double width, double height, int dpi)
+{
+    const std::string png = work + "/paper.png";
+    const std::string size = std::to_string(std::lround(width * dpi)) + "x" + std::to_string(std::lround(height * dpi));
+    const vxtest::Result r =
+        vxtest::run({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-dTextAlphaBits=1",
+                     "-dGraphicsAlphaBits=1", "-r" + std::to_string(dpi), "-g" + size, "-dFIXEDMEDIA",
+                     "-sOutputFile=" + png, ps});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Picture p;
+    EXPECT_TRUE(dypic::load_png(png, p)) << ps;
+    fs::remove(png);
+    return p;
+}
+
+// The box of all that is inked on a picture (any pixel that is not near
+// white), in its pixels from the top left, both ends included; x1 < x0
+// when nothing is.
+struct InkBox {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+InkBox ink_of(const Picture &p, int dx = 0, int dy = 0)
+{
+    InkBox b{p.width, p.height, -1, -1};
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            const long c = p.at(x, y);
+            if (std::min({c >> 16 & 255, c >> 8 & 255, c & 255}) >= 230)
+                continue;
+            b.x0 = std::min(b.x0, x);
+            b.y0 = std::min(b.y0, y);
+            b.x1 = std::max(b.x1, x);
+            b.y1 = std::max(b.y1, y);
+        }
+    if (b.x1 < 0)
+        return InkBox{};
+    return {b.x0 + dx, b.y0 + dy, b.x1 + dx, b.y1 + dy};
+}
+
+// A turned picture with margins stands on the paper where the same set
+// puts it in PostScript, measured on the rendered pages at 75 dots an
+// inch (PostScript by Ghostscript, PCL by the raster's place and its
+// inked pixels), with centring off and on, on Letter and A4.  Centring off,
+// the margins are the landscape page's: turned a quarter anticlockwise
+// onto the paper, its left margin lies along the paper's bottom, its top
+// along the paper's left; upright, they are the paper's own.  Centring
+// on, the picture stands midway on one axis.
+TEST_F(PrintWindow, PicturesStandAlikeInPclAndPostScript)
+{
+    struct Row {
+        const char *what;
+        double width, height;  // the paper, upright
+        int orientation;
+        double left, right, top, bottom;
+        int centre;
+    } rows[] = {
+        {"landscape 1.5 0.5 1 2", 8.5, 11, 1, 1.5, 0.5, 1, 2, 0},
+        {"landscape, a 3-inch left margin", 8.5, 11, 1, 3, 0.5, 0.5, 0.5, 0},
+        {"landscape on A4", 8.27, 11.69, 1, 1.5, 0.5, 1, 2, 0},
+        {"landscape, centred", 8.5, 11, 1, 1.5, 0.5, 1, 2, 1},
+        {"landscape, tall, centred", 8.5, 11, 1, 3, 3, 0.5, 0.5, 1},
+        {"portrait 1.5 0.5 1 2", 8.5, 11, 0, 1.5, 0.5, 1, 2, 0},
+        {"portrait, centred", 8.5, 11, 0, 0.5, 2.5, 1, 3, 1},
+    };
+    constexpr int DPI = 75;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        auto print = [&](int format, const std::string &file) {
+            set_graph_print(format, 1, file);
+            set_margins(r.orientation, r.left, r.right, r.top, r.bottom);
+            PrinterValue *v = mnprint_mn_printer_setup();
+            v->pagewidth = r.width;
+            v->pageheight = r.height;
+            v->pageborder = 1;
+            v->centretopage = r.centre;
+            const std::vector<std::string> boxes = print_graph();
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+        };
+        const std::string ps = hostile + "/placed.ps", pcl = hostile + "/placed.pcl";
+        print(1, ps);
+        print(4, pcl);
+        const InkBox want = ink_of(render_paper(ps, r.width, r.height, DPI));
+        pclpic::Raster raster;
+        std::string why;
+        ASSERT_TRUE(pclpic::read(vxtest::read_file(pcl), raster, why)) << why;
+        EXPECT_EQ(raster.resolution, DPI);
+        const InkBox got = ink_of(raster.picture, static_cast<int>(std::lround(raster.left_dp * DPI / 720.0)),
+                                  static_cast<int>(std::lround(raster.top_dp * DPI / 720.0)));
+        ASSERT_GE(want.x1, want.x0) << "a picture on the PostScript page";
+        ASSERT_GE(got.x1, got.x0) << "a picture on the PCL page";
+        // Each edge within two dots: the lines along the edges are a dot
+        // wide in PCL and half a point in PostScript.
+        EXPECT_NEAR(got.x0, want.x0, 2);
+        EXPECT_NEAR(got.y0, want.y0, 2);
+        EXPECT_NEAR(got.x1, want.x1, 2);
+        EXPECT_NEAR(got.y1, want.y1, 2);
+        // The paper's gaps around the PostScript picture, in inches.
+        const double gap_left = want.x0 / double(DPI), gap_top = want.y0 / double(DPI),
+                     gap_right = r.width - (want.x1 + 1) / double(DPI),
+                     gap_bottom = r.height - (want.y1 + 1) / double(DPI);
+        if (r.centre) {
+            EXPECT_TRUE(std::abs(gap_left - gap_right) < 0.05 || std::abs(gap_top - gap_bottom) < 0.05)
+                << gap_left << " " << gap_right << " " << gap_top << " " << gap_bottom;
+        } else if (r.orientation == 1) {
+            EXPECT_NEAR(gap_bottom, r.left, 0.05);
+            EXPECT_NEAR(gap_top, r.right, 0.05);
+            EXPECT_NEAR(gap_left, r.top, 0.05);
+            EXPECT_NEAR(gap_right, r.bottom, 0.05);
+        } else {
+            EXPECT_NEAR(gap_left, r.left, 0.05);
+            EXPECT_NEAR(gap_right, r.right, 0.05);
+            EXPECT_NEAR(gap_top, r.top, 0.05);
+            EXPECT_NEAR(gap_bottom, r.bottom, 0.05);
+        }
+        fs::remove(ps);
+        fs::remove(pcl);
+    }
+}
+
+// Every EPS of the print matrix (upright and turned, without margins and
+// with margins that leave a wide, a tall or a thin picture, centred or
+// not) holds all its ink inside its bounding box, as a document that
+// places it cuts it there: rendered whole on its paper at 72 dots an
+// inch, where a dot is a point.
+TEST_F(PrintWindow, EveryEpsHoldsItsInkInItsBoundingBox)
+{
+    struct Row {
+        const char *what;
+        int orientation;
+        double left, right, top, bottom;
+        int centre;
+    } rows[] = {
+        {"upright, no margins", 0, -1, -1, -1, -1, 1},  {"turned, no margins", 1, -1, -1, -1, -1, 1},
+        {"upright, an inch", 0, 1, 1, 1, 1, 0},         {"turned, an inch", 1, 1, 1, 1, 1, 0},
+        {"turned, half an inch high", 1, 1, 1, 4, 4, 0}, {"upright, half an inch wide", 0, 4, 4, 1, 1, 0},
+        {"upright, half an inch high", 0, 1, 1, 5.25, 5.25, 1}, {"turned, centred", 1, 1.5, 0.5, 1, 2, 1},
+    };
+    const std::string eps = hostile + "/matrix.eps";
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        set_graph_print(2, 1, eps);
+        set_margins(r.orientation, r.left, r.right, r.top, r.bottom);
+        mnprint_mn_printer_setup()->centretopage = r.centre;
+        const std::vector<std::string> boxes = print_graph();
+        ASSERT_TRUE(boxes.empty()) << boxes.front();
+        const std::string text = vxtest::read_file(eps);
+        const size_t at = text.find("%%BoundingBox: ");
+        ASSERT_NE(at, std::string::npos);
+        long llx = 0, lly = 0, urx = 0, ury = 0;
+        ASSERT_EQ(sscanf(text.c_str() + at, "%%%%BoundingBox: %ld %ld %ld %ld", &llx, &lly, &urx, &ury), 4);
+        const Picture page = render_paper(eps, 8.5, 11, 72);
+        const InkBox ink = ink_of(page);
+        ASSERT_GE(ink.x1, ink.x0) << "something drawn";
+        // A dot from x to x + 1 and, y downwards, from 792 - y - 1 to
+        // 792 - y points; a dot either side for the edges' rounding.
+        EXPECT_GE(ink.x0 + 1, llx);
+        EXPECT_LE(ink.x1, urx);
+        EXPECT_GE(page.height - ink.y1, lly);
+        EXPECT_LE(page.height - ink.y0 - 1, ury);
+    }
+    fs::remove(eps);
 }
 
 // The shipped conversions come out on the print settings' page, upright,

@@ -181,13 +181,17 @@ TEST_F(Hardcopy, BadFilesKeepWhatWasRead)
 TEST_F(Hardcopy, BadValuesLeaveOutTheirLineOnly)
 {
     struct Case {
-        const char *name, *text;
+        const char *name;
+        std::string text;
         std::vector<int> bad_lines;
     } cases[] = {
         {"left -0.5", "leftmargin\t-0.5\ngraphformat\t4\ngraphfile\t/tmp/g.pcl\n", {1}},
         {"scale past the bound", "imagescale\t40\ngraphformat\t4\ngraphfile\t/tmp/g.pcl\n", {1}},
         {"two bad among good", "graphformat\t4\npagewidth\tabc\n\ngraphfile\t/tmp/g.pcl\ntopmargin\t101\n", {2, 5}},
         {"trailing junk", "graphformat\t4x\ngraphformat\t4\ngraphfile\t/tmp/g.pcl\n", {1}},
+        // A name longer than the 254 characters kept is refused, not cut.
+        {"a file name too long to keep",
+         "graphformat\t4\ngraphfile\t/tmp/g.pcl\ngraphfile\t/tmp/" + std::string(250, 'n') + "\n", {3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,10 +311,15 @@ TEST_F(Hardcopy, DefaultSetAndTheOldPerUserFile)
     // .vxdefhc names a set that is loaded silently; a name too long for a
     // set is no set.
     std::ofstream(set("MINE")) << "pagewidth\t21\n";
-    std::ofstream(home / ".vxdefhc") << "MINE\n";
-    mnprint_mn_set_hc_dirs();
-    EXPECT_EQ(mnprint_default_hc(), "MINE");
-    EXPECT_DOUBLE_EQ(mnprint_mn_printer_setup()->pagewidth, 21);
+    // Its line ends as a settings file's may: "\n", "\r\n" or none.
+    for (const char *end : {"\n", "\r\n", ""}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        mnprint_reset_printer_setup();
+        std::ofstream(home / ".vxdefhc", std::ios::binary) << "MINE" << end;
+        mnprint_mn_set_hc_dirs();
+        EXPECT_EQ(mnprint_default_hc(), "MINE");
+        EXPECT_DOUBLE_EQ(mnprint_mn_printer_setup()->pagewidth, 21);
+    }
     std::ofstream(home / ".vxdefhc") << std::string(15, 'L') << "\n";
     mnprint_reset_printer_setup();
     mnprint_mn_set_hc_dirs();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -318,15 +319,27 @@ int gidev_GICloseDevice(GDeviceRecord *device)
         return -1;
     const GDeviceModes &m = device->modes;
     unsigned char kind = m.output == GHOUT_SPOOL ? GHOUT_SPOOL : GHOUT_FILE;
-    FILE *out = ghout_GHOpenOutput(kind == GHOUT_SPOOL ? m.spoolcmd : m.filename, kind);
+    // The image is encoded in memory, then written through the channel,
+    // which keeps the reason a write failed.
+    char *bytes = nullptr;
+    size_t size = 0;
+    FILE *mem = open_memstream(&bytes, &size);
+    const int encoded = mem ? IWriteImageFile(mem, p->image, p->format, 0) : -1;
+    if (mem)
+        fclose(mem);
+    FILE *out = encoded == 0 && bytes ? ghout_GHOpenOutput(kind == GHOUT_SPOOL ? m.spoolcmd : m.filename, kind)
+                                      : nullptr;
     int result = -1;
-    if (out) {
-        int rc = IWriteImageFile(out, p->image, p->format, 0);
-        int closed = ghout_GHCloseOutput(out, kind);
-        result = rc == 0 && closed == 0 ? 0 : -1;
+    if (encoded != 0 || !bytes) {
+        gerror_GRegisterError(4, 3, 0, nullptr);
+    } else if (out) {
+        const int written = ghout_GHWriteOutput(out, bytes, size);
+        const int closed = ghout_GHCloseOutput(out, kind);
+        result = written == 0 && closed == 0 ? 0 : -1;
     } else {
         gerror_GRegisterError(4, 8, 0, kind == GHOUT_SPOOL ? m.spoolcmd : m.filename);
     }
+    free(bytes);
     free_part(device);
     return result;
 }

@@ -3,11 +3,23 @@
 #include "ghout.h"
 #include "vxproc.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
+
+// The system's reason for the last failure on a channel.
+int last_error = 0;
+
+// Keeps the reason of a failure that just happened (errno, else EIO);
+// returns -1.
+int failed_with(int error)
+{
+    last_error = error ? error : EIO;
+    return -1;
+}
 
 FILE *GHOpenOutputPipe(const char *command) { return fopen_pipe("/bin/sh", "sh", command, 1); }
 
@@ -17,35 +29,60 @@ int GHCloseOutputPipe(FILE *stream) { return fclose_pipe(stream); }
 
 FILE *ghout_GHOpenOutput(const char *name, unsigned char kind)
 {
-    if (!name)
+    last_error = 0;
+    if (!name) {
+        last_error = EINVAL;
         return nullptr;
-    if (kind == GHOUT_SPOOL)
-        return GHOpenOutputPipe(name);
+    }
+    errno = 0;
+    if (kind == GHOUT_SPOOL) {
+        FILE *pipe = GHOpenOutputPipe(name);
+        if (!pipe)
+            failed_with(errno);
+        return pipe;
+    }
     // Only a leading "~" is expanded, and only to $HOME: "~/plot.ps" is
     // plot.ps in the home directory; "~user" forms are not understood.
     std::string path = name;
     const char *home = getenv("HOME");
     if (name[0] == '~' && home)
         path = std::string(home) + (name + 1);
-    return fopen(path.c_str(), "w");
+    FILE *f = fopen(path.c_str(), "w");
+    if (!f)
+        failed_with(errno);
+    return f;
 }
 
 int ghout_GHCloseOutput(FILE *stream, unsigned char kind)
 {
     if (!stream)
         return 0;
-    // What the stream still buffers is written now: its failure counts.
-    bool failed = fflush(stream) != 0 || ferror(stream);
+    // What the stream still buffers is written now: its failure counts,
+    // and so does one of an earlier write.
+    errno = 0;
+    const bool unwritten = fflush(stream) != 0;
+    const int flush_error = errno;
+    const bool failed = unwritten || ferror(stream);
+    if (failed && (unwritten || last_error == 0))
+        failed_with(flush_error);
     if (kind == GHOUT_SPOOL)
         return GHCloseOutputPipe(stream) != 0 || failed ? -1 : 0;
-    return fclose(stream) != 0 || failed ? -1 : 0;
+    errno = 0;
+    if (fclose(stream) != 0)
+        return failed_with(errno);
+    return failed ? -1 : 0;
 }
+
+int ghout_GHLastError() { return last_error; }
+
+void ghout_GHForgetError() { last_error = 0; }
 
 int ghout_GHWriteOutput(FILE *stream, const void *bytes, size_t count)
 {
     if (!stream || !bytes || count == 0)
         return -1;
-    return fwrite(bytes, count, 1, stream) == 1 ? 0 : -1;
+    errno = 0;
+    return fwrite(bytes, count, 1, stream) == 1 ? 0 : failed_with(errno);
 }
 
 int ghout_GHWriteStringOutput(FILE *stream, const char *text)
@@ -67,7 +104,7 @@ int ghout_GHWriteIncludedFile(FILE *stream, const char *path)
     size_t n;
     while ((n = fread(block, 1, sizeof block, in)) > 0)
         if (fwrite(block, 1, n, stream) != n) {
-            result = -1;
+            result = failed_with(errno);
             break;
         }
     if (ferror(in))

@@ -17,6 +17,12 @@ FILE *ghout_GHOpenOutput(const char *name, unsigned char kind);
 // 0, or -1 when a write or the close failed or the spool command ended
 // with a non-zero status or a signal.  No stream: 0.
 int ghout_GHCloseOutput(FILE *stream, unsigned char kind);
+// The system's reason (an errno value) for the last failure of an open, a
+// write or a close on a channel; 0 when the last open succeeded and
+// nothing failed since.  A spool command's status is not among them.
+int ghout_GHLastError();
+// Forgets that reason, before outputs whose failures are to be told.
+void ghout_GHForgetError();
 // -1 when there is no stream or the bytes were not all written (a count
 // of 0 is -1 too), else 0.
 int ghout_GHWriteOutput(FILE *stream, const void *bytes, size_t count);

@@ -5,7 +5,9 @@
 #include "ghout.h"
 #include "vxutil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <pwd.h>
@@ -75,7 +77,36 @@ std::string prolog_path(const GDeviceModes &m)
 long floor_div10(long v) { return static_cast<long>(std::floor(v / 10.0)); }
 long ceil_div10(long v) { return static_cast<long>(std::ceil(v / 10.0)); }
 
-void write_header(GPDevicePart *p, GDeviceRecord *d, const GPPlacement &pl)
+// The bounding box comment: the box of the picture as placed and of all
+// that was drawn, in points, rounded outward; the picture's box widened by
+// the half width of the lines drawn along its edges.
+std::string bounding_box(const GPDevicePart *p, long ucxdim)
+{
+    const GPPlacement &pl = p->place;
+    long box[4] = {floor_div10(pl.box[0]) - 2, floor_div10(pl.box[1]) - 2, ceil_div10(pl.box[2]) + 2,
+                   ceil_div10(pl.box[3]) + 2};
+    if (p->inked) {
+        // The drawing's frame on the paper: moved by the picture's place,
+        // and turned a quarter anticlockwise when the picture is.
+        const long *k = p->ink;
+        long ink[4] = {pl.dcxpos + k[0], pl.dcypos + k[1], pl.dcxpos + k[2], pl.dcypos + k[3]};
+        if (pl.rotated) {
+            ink[0] = ucxdim - pl.dcypos - k[3];
+            ink[1] = pl.dcxpos + k[0];
+            ink[2] = ucxdim - pl.dcypos - k[1];
+            ink[3] = pl.dcxpos + k[2];
+        }
+        box[0] = std::min(box[0], floor_div10(ink[0]));
+        box[1] = std::min(box[1], floor_div10(ink[1]));
+        box[2] = std::max(box[2], ceil_div10(ink[2]));
+        box[3] = std::max(box[3], ceil_div10(ink[3]));
+    }
+    char line[128];
+    snprintf(line, sizeof line, "%%%%BoundingBox: %ld %ld %ld %ld", box[0], box[1], box[2], box[3]);
+    return line;
+}
+
+void write_header(GPDevicePart *p, GDeviceRecord *d)
 {
     const GDeviceModes &m = d->modes;
     gp_puts(p, m.protocol == GP_EPS ? "%!PS-Adobe-3.0 EPSF-3.0\n" : "%!PS-Adobe-3.0\n");
@@ -91,10 +122,8 @@ void write_header(GPDevicePart *p, GDeviceRecord *d, const GPPlacement &pl)
     gp_puts(p, "%%LanguageLevel: 1\n");
     gp_puts(p, "%%Pages: 1\n");
     gp_puts(p, m.landscape ? "%%Orientation: Landscape\n" : "%%Orientation: Portrait\n");
-    // The box of the picture as placed, in points, rounded outward and
-    // widened by the half width of the lines drawn along its edges.
-    gp_printf(p, "%%%%BoundingBox: %ld %ld %ld %ld\n", floor_div10(pl.box[0]) - 2, floor_div10(pl.box[1]) - 2,
-              ceil_div10(pl.box[2]) + 2, ceil_div10(pl.box[3]) + 2);
+    // The picture's box for now: completed by what is drawn at close.
+    gp_printf(p, "%s\n", bounding_box(p, static_cast<long>(m.ucxdim)).c_str());
     bool first = true;
     each_device_font(d, [&](const std::string &name) {
         gp_printf(p, "%s font %s\n", first ? "%%DocumentNeededResources:" : "%%+", name.c_str());
@@ -273,16 +302,26 @@ int gpdev_GPOpenDevice(GDeviceRecord *device, uint64_t mask)
         vx_free(p);
         return -1;
     }
+    // The output is opened now, so that a name that cannot be written is
+    // told before anything is drawn.
     p->kind = m.output;
-    p->out = ghout_GHOpenOutput(m.output == GHOUT_SPOOL ? m.spoolcmd : m.filename, m.output);
-    if (!p->out) {
+    p->sink = ghout_GHOpenOutput(m.output == GHOUT_SPOOL ? m.spoolcmd : m.filename, m.output);
+    if (!p->sink) {
         gerror_GRegisterError(4, 8, 0, m.output == GHOUT_SPOOL ? m.spoolcmd : m.filename);
+        vx_free(p);
+        return -1;
+    }
+    p->out = open_memstream(&p->doc, &p->doc_size);
+    if (!p->out) {
+        gerror_GRegisterError(4, 3, 0, nullptr);
+        ghout_GHCloseOutput(p->sink, p->kind);
         vx_free(p);
         return -1;
     }
     device->driver = p;
     GPPlacement pl = gp_place(m);
-    write_header(p, device, pl);
+    p->place = pl;
+    write_header(p, device);
     write_prolog(p, prolog);
     write_setup(p, device);
     write_defaults(p);
@@ -308,7 +347,19 @@ int gpdev_GPCloseDevice(GDeviceRecord *device)
     if (device->modes.protocol != GP_EPS)
         gp_puts(p, "\tshowpage\n");
     gp_puts(p, "%%Trailer\n%%EOF\n");
-    int r = ghout_GHCloseOutput(p->out, p->kind);
+    int r = fclose(p->out) == 0 && p->doc ? 0 : -1;
+    if (r != 0)
+        gerror_GRegisterError(4, 3, 0, nullptr);
+    std::string doc(p->doc ? p->doc : "", p->doc ? p->doc_size : 0);
+    free(p->doc);
+    // The header's box, now that all that was drawn is known.
+    const size_t at = doc.find("%%BoundingBox: ");
+    if (at != std::string::npos)
+        doc.replace(at, doc.find('\n', at) - at, bounding_box(p, static_cast<long>(device->modes.ucxdim)));
+    if (r == 0 && ghout_GHWriteOutput(p->sink, doc.data(), doc.size()) != 0)
+        r = -1;
+    if (ghout_GHCloseOutput(p->sink, p->kind) != 0)
+        r = -1;
     vx_free(p);
     device->driver = nullptr;
     return r;

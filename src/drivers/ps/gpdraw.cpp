@@ -8,6 +8,7 @@
 #include "vxutil.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -223,12 +224,62 @@ void gp_remove_clip(GPDevicePart *p)
 void gp_set_polygon_clip(GPDevicePart *p, const short *points, long count)
 {
     push(p);
+    for (long i = 0; i < count; i++) {
+        const long x = points[2 * i], y = points[2 * i + 1];
+        p->clip_box[0] = i ? std::min(p->clip_box[0], x) : x;
+        p->clip_box[1] = i ? std::min(p->clip_box[1], y) : y;
+        p->clip_box[2] = i ? std::max(p->clip_box[2], x) : x;
+        p->clip_box[3] = i ? std::max(p->clip_box[3], y) : y;
+    }
     std::string s = "\t";
     for (long i = 0; i < count; i++)
         s += std::to_string(points[2 * i]) + " " + std::to_string(points[2 * i + 1]) + " ";
     s += std::to_string(count) + " setclippath\n\n";
     gp_puts(p, s.c_str());
     p->clip = GP_CLIP_POLYLINE;
+}
+
+void gp_ink(GPDevicePart *p, long x0, long y0, long x1, long y1, long pad)
+{
+    long box[4] = {std::min(x0, x1) - pad, std::min(y0, y1) - pad, std::max(x0, x1) + pad, std::max(y0, y1) + pad};
+    if (p->clip != GP_CLIP_NONE) {
+        box[0] = std::max(box[0], p->clip_box[0]);
+        box[1] = std::max(box[1], p->clip_box[1]);
+        box[2] = std::min(box[2], p->clip_box[2]);
+        box[3] = std::min(box[3], p->clip_box[3]);
+        if (box[0] > box[2] || box[1] > box[3])
+            return;  // clipped away
+    }
+    if (!p->inked) {
+        std::copy(box, box + 4, p->ink);
+        p->inked = true;
+        return;
+    }
+    p->ink[0] = std::min(p->ink[0], box[0]);
+    p->ink[1] = std::min(p->ink[1], box[1]);
+    p->ink[2] = std::max(p->ink[2], box[2]);
+    p->ink[3] = std::max(p->ink[3], box[3]);
+}
+
+void gp_ink_points(GPDevicePart *p, const short *points, long n, long pad)
+{
+    if (n < 1)
+        return;
+    long box[4] = {points[0], points[1], points[0], points[1]};
+    for (long i = 1; i < n; i++) {
+        box[0] = std::min<long>(box[0], points[2 * i]);
+        box[1] = std::min<long>(box[1], points[2 * i + 1]);
+        box[2] = std::max<long>(box[2], points[2 * i]);
+        box[3] = std::max<long>(box[3], points[2 * i + 1]);
+    }
+    gp_ink(p, box[0], box[1], box[2], box[3], pad);
+}
+
+long gp_stroke_reach(const GPDevicePart *p, bool joins)
+{
+    // The width as written ((width + 0.5) * 10), and a point for rounding.
+    const long width = (p->cur.width + 1) * 10;
+    return (joins ? 5 * width : width) + 10;
 }
 
 void gp_write_state(GCanvasRecord *c, unsigned what, long style, long colour)
@@ -435,6 +486,7 @@ int gpdraw_GPDrawLine(GCanvasRecord *canvas, const GVector *from, const GVector 
     gp_write_state(canvas, GP_LINE_STATE, canvas->line.style, canvas->line.colour);
     const short *a = pts(from), *b = pts(to);
     gp_line4(p, b[0] - a[0], b[1] - a[1], a[0], a[1], "RSL");
+    gp_ink(p, a[0], a[1], b[0], b[1], gp_stroke_reach(p, false));
     return 0;
 }
 
@@ -453,6 +505,7 @@ int segments(GCanvasRecord *canvas, const GVector *pairs, long style, long colou
     gp_write_state(canvas, GP_LINE_STATE, style, colour);
     const short *v = pts(pairs);
     long n = pairs->count / 2;
+    gp_ink_points(p, v, 2 * n, gp_stroke_reach(p, true));
     long ex = 0, ey = 0;
     for (long s = 0; s < n; s++) {
         long x1 = v[4 * s], y1 = v[4 * s + 1], x2 = v[4 * s + 2], y2 = v[4 * s + 3];
@@ -493,6 +546,7 @@ int gpdraw_GPDrawPolyLine(GCanvasRecord *canvas, const GVector *points)
     gp_write_state(canvas, GP_LINE_STATE, canvas->line.style, canvas->line.colour);
     const short *v = pts(points);
     long n = points->count;
+    gp_ink_points(p, v, n, gp_stroke_reach(p, true));
     // Steps to the same device point are not written; a part holds at
     // most 500 points (its moveto and 499 steps).
     long steps = 0;
@@ -572,6 +626,7 @@ int gpdraw_GPDrawFilledPolygon(GCanvasRecord *canvas, const GVector *points, int
         s += std::to_string(v[2 * i] - v[2 * i - 2]) + " " + std::to_string(v[2 * i + 1] - v[2 * i - 1]) + " ";
     s += std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(n) + (two ? " DFOP\n" : " DFP\n");
     gp_puts(p, s.c_str());
+    gp_ink_points(p, v, n, gp_stroke_reach(p, true));
     // The procedures leave the line colour current.
     p->cur.red = line[0];
     p->cur.green = line[1];
@@ -589,6 +644,7 @@ int gpdraw_GPDrawRectangle(GCanvasRecord *canvas, const GVector *corner, const G
     gp_line4(p, x + w, y, x, y, "DL");
     gp_line2(p, x + w, y + h, "LT");
     gp_line2(p, x, y + h, "LT");
+    gp_ink(p, x, y, x + w, y + h, gp_stroke_reach(p, false));
     gp_puts(p, "\tclosepath\n");
     write_fill(canvas);
     finish_shape(p);
@@ -623,6 +679,8 @@ int gpdraw_GPDrawArc(GCanvasRecord *canvas, const GVector *first, const GVector 
     if (filled)
         gp_puts(p, "0 0 moveto");
     gp_printf(p, "\t0 0 %hd %ld %ld arc\n", static_cast<short>(rx), a1, a2);
+    gp_ink(p, (x1 + x2) / 2 - rx, (y1 + y2) / 2 - ry, (x1 + x2) / 2 + rx, (y1 + y2) / 2 + ry,
+           gp_stroke_reach(p, true));
     if (filled)
         gp_puts(p, "\tclosepath\n");
     write_fill(canvas);
@@ -664,6 +722,37 @@ std::string ps_string(const char *text, size_t n)
         }
     }
     return s;
+}
+
+// How wide a character may be, in hundredths of the font's size: at
+// least its advance in each of the standard fonts (Helvetica, Times and
+// Courier, plain and bold), so that a box made of them holds the text.
+long widest_advance(unsigned char ch)
+{
+    if (ch >= 128 || strchr("MWmw@%&", ch))
+        return 100;
+    if (isupper(ch))
+        return 80;
+    if (islower(ch))
+        return 65;
+    if (isdigit(ch) || ch == ' ')
+        return 60;
+    return 70;
+}
+
+// Marks where a line of text shown with the box point `align` at (x, y)
+// may put ink: its box is the font's bounding box (at most 1.35 of its
+// size high) over the text's width, and glyphs may reach a fifth of the
+// size beyond their advance.
+void ink_text(GPDevicePart *p, const char *text, size_t n, long x, long y, long align, long size)
+{
+    long width = 0;
+    for (size_t i = 0; i < n; i++)
+        width += widest_advance(static_cast<unsigned char>(text[i]));
+    width = width * size / 100;
+    const long high = size * 135 / 100, h = align % 3, v = align / 3;
+    const long left = x - width * h / 2, top = v == 0 ? y : v == 1 ? y + high / 2 : y + high;
+    gp_ink(p, left, top - high, left + width, top, size / 5);
 }
 
 const char *const shows[9] = {"tlshow", "tcshow", "trshow", "clshow", "ccshow",
@@ -721,13 +810,16 @@ int gpdraw_GPPutText(GCanvasRecord *canvas, const char *text, const GVector *pos
     const char *nl = strchr(text, '\n');
     size_t first = nl ? static_cast<size_t>(nl - text) : strlen(text);
     gp_printf(p, "\t(%s) %ld %ld %s\n", ps_string(text, first).c_str(), x, y, show);
+    const long size = font && !font->glyphs ? font_size(canvas, font) : 0;
+    align = align >= 0 && align <= 8 ? align : 6;
+    ink_text(p, text, first, x, y, align, size);
     if (nl) {
         const char *rest = nl + 1;
         while (*rest == ' ')
             rest++;
         if (*rest) {
-            long h = font && !font->glyphs ? font_size(canvas, font) : 0;
-            gp_printf(p, "\t(%s) %ld %ld %s\n", ps_string(rest, strlen(rest)).c_str(), x, y - h, show);
+            gp_printf(p, "\t(%s) %ld %ld %s\n", ps_string(rest, strlen(rest)).c_str(), x, y - size, show);
+            ink_text(p, rest, strlen(rest), x, y - size, align, size);
         }
     }
     return 0;
@@ -825,6 +917,7 @@ int gpdraw_GPDrawImage(GCanvasRecord *canvas, const void *image)
         return -1;
     long sw = std::lround(GTransformLength(canvas, 4, 0, canvas->modes.pssize[0]));
     long sh = std::lround(GTransformLength(canvas, 4, 1, canvas->modes.pssize[1]));
+    gp_ink(p, im->x, im->y, im->x + sw, im->y + sh, 1);
     if (im->mask_flag && im->mask && im->mask_width > 0) {
         masked_image(p, im, static_cast<double>(sw), static_cast<double>(sh));
         return 0;

@@ -21,9 +21,29 @@ enum { GP_STACK_DEPTH = 8 };
 // caller set (kept until it is removed).
 enum { GP_CLIP_NONE = 0, GP_CLIP_CANVAS = 1, GP_CLIP_POLYLINE = 2 };
 
+// Placement of the picture on the paper, computed before anything is
+// written so that the bounding box can declare it (device units).
+struct GPPlacement {
+    long dcxdim, dcydim, dcxpos, dcypos;
+    bool rotated;
+    long box[4];  // llx, lly, urx, ury on the paper
+};
+
 struct GPDevicePart {
+    // The document is written into memory (`out`, into `doc`) and to the
+    // file or spool command (`sink`) whole at close, when its bounding box
+    // is known.
     FILE *out;
-    unsigned char kind;  // output kind it was opened with
+    char *doc;
+    size_t doc_size;
+    FILE *sink;
+    unsigned char kind;  // output kind the sink was opened with
+    GPPlacement place;
+    // What has been drawn, in device units before the placement: llx,
+    // lly, urx, ury; and the box of the clip in force.
+    bool inked;
+    long ink[4];
+    long clip_box[4];
     GPState cur;
     int clip;                 // GP_CLIP_*
     short clip_points[8];     // the canvas polygon in force
@@ -49,6 +69,16 @@ void gp_printf(GPDevicePart *p, const char *format, ...) __attribute__((format(p
 // "\t<a> <b> <word>\n" and "\t<a> <b> <c> <d> <word>\n": the hot lines.
 void gp_line2(GPDevicePart *p, long a, long b, const char *word);
 void gp_line4(GPDevicePart *p, long a, long b, long c, long d, const char *word);
+
+// Marks the box (x0, y0)-(x1, y1), corners in any order, widened by `pad`
+// on every side, as drawn on, as far as the clip in force lets it show.
+void gp_ink(GPDevicePart *p, long x0, long y0, long x1, long y1, long pad);
+// The same for the points of a path: n points of x, y.
+void gp_ink_points(GPDevicePart *p, const short *points, long n, long pad);
+// How far a stroke of the current width may reach beyond its path: half
+// the width at a corner, or at a sharp join up to the miter limit (10)
+// times half the width.
+long gp_stroke_reach(const GPDevicePart *p, bool joins);
 
 // ---- state -----------------------------------------------------------------
 
@@ -97,11 +127,4 @@ int gpdraw_GPPutText(GCanvasRecord *canvas, const char *text, const GVector *pos
 int gpdraw_GPCommentOutput(GCanvasRecord *canvas, const char *text);
 int gpdraw_GPDrawImage(GCanvasRecord *canvas, const void *image);
 
-// Placement of the picture on the paper, computed before anything is
-// written so that the bounding box can declare it (device units).
-struct GPPlacement {
-    long dcxdim, dcydim, dcxpos, dcypos;
-    bool rotated;
-    long box[4];  // llx, lly, urx, ury on the paper
-};
 GPPlacement gp_place(const GDeviceModes &modes);

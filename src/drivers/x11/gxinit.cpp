@@ -95,6 +95,7 @@ int set_device_modes(GDeviceRecord *device, uint64_t mask, const GDeviceModes *i
         if (mask & GDM_SPOOLCMD) memcpy(d.spoolcmd, s.spoolcmd, sizeof d.spoolcmd);
         if (mask & GDM_FILENAME) memcpy(d.filename, s.filename, sizeof d.filename);
         if (mask & GDM_CLRPLANES) d.clr_planes = s.clr_planes;
+        if (mask & GDM_CENTRE) d.centre = s.centre;
         d.spoolcmd[sizeof d.spoolcmd - 1] = d.filename[sizeof d.filename - 1] = '\0';
     }
     if (!open) {

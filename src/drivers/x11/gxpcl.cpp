@@ -436,6 +436,21 @@ const Paper *paper_of(int64_t across, int64_t down)
     return best;
 }
 
+// Centring as the PostScript device centres: on the one axis whose paper
+// is the larger for the picture's extent along it, the axis with room to
+// spare.  `across` and `down` are the picture's extents on the paper.
+void centre_on_paper(GDeviceModes &m, bool rotated, int64_t across, int64_t down)
+{
+    const double room_across = double(m.ucxdim) / double(across), room_down = double(m.ucydim) / double(down);
+    // The comparison is of the picture's x axis with its y axis, and the
+    // x axis runs down the paper when the picture is turned.
+    const bool centre_across = rotated ? !(room_down > room_across) : room_across > room_down;
+    if (centre_across)
+        m.dcxpos = (m.ucxdim - across) / 2;
+    else
+        m.dcypos = (m.ucydim - down) / 2;
+}
+
 }  // namespace
 
 int gxpcl_GXSetupPCL(GDeviceRecord *device)
@@ -463,15 +478,22 @@ int gxpcl_GXSetupPCL(GDeviceRecord *device)
         m.dcxdim = std::max<int64_t>(1, static_cast<int64_t>(m.dcxdim * s));
         m.dcydim = std::max<int64_t>(1, static_cast<int64_t>(m.dcydim * s));
         m.dcxpos = m.dcypos = kPrintableInset;
+    } else if (rotated) {
+        // Turned as the PostScript device turns it, a quarter turn
+        // anticlockwise: the picture's x runs up the paper and its y to the
+        // left, so the given left margin lies at the paper's right edge
+        // and the bottom one at its top.
+        std::swap(m.dcxdim, m.dcydim);
+        m.dcxpos = m.ucxdim - (m.dcxpos + m.dcydim);
     } else {
-        if (rotated)
-            std::swap(m.dcxdim, m.dcydim);
         // From the bottom edge to the top edge of the paper.
-        const int64_t height = rotated ? m.dcxdim : m.dcydim;
-        m.dcypos = m.ucydim - (m.dcypos + height);
+        m.dcypos = m.ucydim - (m.dcypos + m.dcydim);
     }
-    // Sized and moved into the printable area.
+    // The picture's extents across and down the paper.
     int64_t &w = rotated ? m.dcydim : m.dcxdim, &h = rotated ? m.dcxdim : m.dcydim;
+    if (m.centre)
+        centre_on_paper(m, rotated, w, h);
+    // Sized and moved into the printable area.
     w = std::min(w, across);
     h = std::min(h, down);
     m.dcxpos = std::clamp(m.dcxpos, kPrintableInset, kPrintableInset + across - w);

@@ -5,6 +5,7 @@
 #include "ghout.h"
 #include "vxtest.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -137,12 +138,48 @@ TEST(OutputChannel, SpoolCommandThatReadsNothingFailsTheClose)
     EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_SPOOL), -1);
 }
 
-TEST(OutputChannel, FailedWriteMakesTheFileCloseFail)
+// A failed write makes the close fail, and the system's reason is kept
+// for the caller to tell: also when the write was only buffered, and
+// after a short copy of an included file.
+TEST(OutputChannel, FailedWriteMakesTheFileCloseFailWithItsReason)
 {
     FILE *f = ghout_GHOpenOutput("/dev/full", GHOUT_FILE);
     ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ghout_GHLastError(), 0);
     ghout_GHWriteStringOutput(f, "%!PS-Adobe-3.0\n");
     EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_FILE), -1);
+    EXPECT_EQ(ghout_GHLastError(), ENOSPC);
+
+    f = ghout_GHOpenOutput("/dev/full", GHOUT_FILE);
+    ASSERT_NE(f, nullptr);
+    const std::string big(1 << 16, 'x');
+    EXPECT_EQ(ghout_GHWriteOutput(f, big.data(), big.size()), -1);
+    EXPECT_EQ(ghout_GHLastError(), ENOSPC);
+    EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_FILE), -1);
+    EXPECT_EQ(ghout_GHLastError(), ENOSPC);
+
+    // A good output afterwards starts with no reason.
+    const std::string path = vxtest::temp_dir("ghout-reason") + "/ok";
+    f = ghout_GHOpenOutput(path.c_str(), GHOUT_FILE);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ghout_GHWriteStringOutput(f, "ok"), 0);
+    EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_FILE), 0);
+    EXPECT_EQ(ghout_GHLastError(), 0);
+}
+
+// An output that cannot be opened keeps why.
+TEST(OutputChannel, OpenFailuresKeepTheirReason)
+{
+    const std::string dir = vxtest::temp_dir("ghout-open");
+    struct Case {
+        std::string name;
+        int error;
+    } cases[] = {{dir, EISDIR}, {dir + "/no such dir/out", ENOENT}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ghout_GHOpenOutput(c.name.c_str(), GHOUT_FILE), nullptr);
+        EXPECT_EQ(ghout_GHLastError(), c.error);
+    }
 }
 
 TEST(OutputChannel, WritesReportShortOrEmptyItems)
@@ -180,6 +217,7 @@ TEST(OutputChannel, IncludedFileIsCopiedWholeOrNotAtAll)
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(ghout_GHWriteIncludedFile(full, (dir + "/prolog").c_str()), -1);
     EXPECT_EQ(ghout_GHCloseOutput(full, GHOUT_FILE), -1);
+    EXPECT_EQ(ghout_GHLastError(), ENOSPC);
 }
 
 TEST(OutputChannel, ByteToHex)

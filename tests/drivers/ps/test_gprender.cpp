@@ -325,6 +325,28 @@ TEST(Prolog, DefinesEveryName)
     EXPECT_NE(r.out.find("CHECKED"), std::string::npos) << r.out;
 }
 
+// The box a document declares, and the box of its ink as Ghostscript's
+// bounding box device finds it, in points; the ink must lie inside.
+void expect_ink_inside(const std::string &doc, const std::string &path, long declared[4], double found[4])
+{
+    size_t at = doc.find("%%BoundingBox: ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(sscanf(doc.c_str() + at, "%%%%BoundingBox: %ld %ld %ld %ld", &declared[0], &declared[1], &declared[2],
+                     &declared[3]),
+              4);
+    vxtest::Result r = vxtest::run({GS, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", path});
+    expect_clean(r);
+    size_t hi = gs_log(r).find("%%HiResBoundingBox: ");
+    ASSERT_NE(hi, std::string::npos) << gs_log(r);
+    ASSERT_EQ(sscanf(gs_log(r).c_str() + hi, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &found[0], &found[1],
+                     &found[2], &found[3]),
+              4);
+    EXPECT_GE(found[0], declared[0]);
+    EXPECT_GE(found[1], declared[1]);
+    EXPECT_LE(found[2], declared[2]);
+    EXPECT_LE(found[3], declared[3]);
+}
+
 // What an EPS file draws lies inside the box it declares.
 TEST_F(Render, EpsInkInsideItsBoundingBox)
 {
@@ -341,26 +363,56 @@ TEST_F(Render, EpsInkInsideItsBoundingBox)
         ep()->DrawLine(cv, &c, &d);
         std::string doc = finish();
         long declared[4];
-        size_t at = doc.find("%%BoundingBox: ");
-        ASSERT_NE(at, std::string::npos);
-        ASSERT_EQ(sscanf(doc.c_str() + at, "%%%%BoundingBox: %ld %ld %ld %ld", &declared[0], &declared[1],
-                         &declared[2], &declared[3]),
-                  4);
-        vxtest::Result r = vxtest::run({GS, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", path});
-        expect_clean(r);
         double found[4];
-        size_t hi = gs_log(r).find("%%HiResBoundingBox: ");
-        ASSERT_NE(hi, std::string::npos) << gs_log(r);
-        ASSERT_EQ(sscanf(gs_log(r).c_str() + hi, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &found[0], &found[1],
-                         &found[2], &found[3]),
-                  4);
-        EXPECT_GE(found[0], declared[0]);
-        EXPECT_GE(found[1], declared[1]);
-        EXPECT_LE(found[2], declared[2]);
-        EXPECT_LE(found[3], declared[3]);
+        expect_ink_inside(doc, path, declared, found);
         // And the box is the picture's, not the paper's.
         EXPECT_LT(found[0] - declared[0], 4);
         EXPECT_LT(declared[3] - found[3], 4);
+    }
+}
+
+// What is drawn beyond the picture, where nothing clips it (a label left
+// of it, a line past its corner, text in each alignment), widens the box
+// to hold it, upright and turned, and no further than about a size of the
+// font beyond it (38 points here: a box of widest advances holds any text).
+TEST_F(Render, EpsBoxHoldsInkBeyondThePicture)
+{
+    for (bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        path = dir + (turned ? "/turned.eps" : "/upright.eps");
+        open(2, [&](GDeviceModes &m) {
+            m.dcxdim = m.dcydim = 1000;
+            m.dcxpos = 2500, m.dcypos = 3000;
+            m.landscape = turned;
+        });
+        GCanvasModes cm{};
+        cm.clip = 3;  // nothing clips
+        GSetCanvasModes(cv, GCM_CLIP, &cm);
+        GTextModes tm = cv->text;
+        tm.colour = 1;
+        for (long align = 0; align <= 8; align++) {
+            tm.alignment = align;
+            GSetTextModes(cv, GMASK_ALL, &tm);
+            GVector at = align == 8 ? pts.v({-20, 500}) : pts.v({static_cast<short>(100 * align), 900});
+            ep()->PutText(cv, align == 8 ? "Wg 10" : "Mg", &at);
+        }
+        line_modes(-1, 1, false, 3);
+        GVector a = pts.v({800, 800}), b = pts.v({1400, 1300});
+        ep()->DrawLine(cv, &a, &b);
+        std::string doc = finish();
+        long declared[4];
+        double found[4];
+        expect_ink_inside(doc, path, declared, found);
+        // The picture's own box in points, which the box holds too: turned
+        // a quarter anticlockwise, its x runs up the paper from 792 less
+        // its y place and its height, its y leftwards from 612 less its x
+        // place.
+        const double picture[4] = {turned ? 612 - 250 - 100.0 : 250, turned ? 792 - 300 - 100.0 : 300,
+                                   turned ? 612 - 250.0 : 350, turned ? 792 - 300.0 : 400};
+        const double held[4] = {std::min(found[0], picture[0]), std::min(found[1], picture[1]),
+                                std::max(found[2], picture[2]), std::max(found[3], picture[3])};
+        for (int i = 0; i < 4; i++)
+            EXPECT_LT(std::abs(held[i] - declared[i]), 40) << "side " << i;
     }
 }
 
