@@ -5,16 +5,19 @@
 #include "prproto.h"
 
 #include "dsvmsgs.h"
+#include "dymain.h"
 #include "prproto_int.h"
 #include "qymgr.h"
 #include "xtrap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/StringDefs.h>
 #include <X11/Xproto.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +39,22 @@ std::vector<PrConnection> connections;
 bool handling = false;
 // The window this server published (see publish_window).
 Window published = 0;
+
+// A request that waits for a click on the canvas (gcursor) waits only
+// while someone can make one: the wait ends when the display leaves the
+// screen (a client unmaps it, the user iconifies it, it is moved off the
+// screen) and when another client asks to show or hide it (dop 5 or 6),
+// whose request is then handled as soon as the waiting one is answered.
+// The shell's unmapping is seen at once; a look at the canvas every
+// LOOK_MS finds the ways that send this program no event.
+constexpr unsigned long LOOK_MS = 250;
+struct PointWait {
+    bool active = false, ended = false;
+    Widget canvas = nullptr;
+    XtIntervalId timer = 0;
+} point_wait;
+// The show or hide request that ended a wait, handled after it.
+std::optional<XClientMessageEvent> deferred;
 
 void say(const std::string &text)
 {
@@ -201,6 +220,43 @@ void answer_busy(const XClientMessageEvent &ev)
     prproto_acknowledge(cid, window, PR_BUSY);
 }
 
+void end_point_wait()
+{
+    if (!point_wait.active || point_wait.ended)
+        return;
+    point_wait.ended = true;
+    dymain_dy_cancel_wait();
+}
+
+void look_at_canvas(XtPointer, XtIntervalId *)
+{
+    point_wait.timer = 0;
+    if (!point_wait.active)
+        return;
+    if (!prproto_canvas_shown(point_wait.canvas))
+        end_point_wait();
+    else
+        point_wait.timer = XtAppAddTimeOut(XtWidgetToApplicationContext(pr.toplevel), LOOK_MS, look_at_canvas, nullptr);
+}
+
+void shell_unmapped(Widget, XtPointer, XEvent *event, Boolean *)
+{
+    if (event && event->type == UnmapNotify)
+        end_point_wait();
+}
+
+// Whether a notify that comes while a request is handled asks to show or
+// hide the display: read from its client's buffer, as its handling would.
+bool shows_or_hides(const XClientMessageEvent &ev)
+{
+    const PrConnection *c = find(static_cast<unsigned char>(ev.data.b[0]));
+    vxmsg m{};
+    if (!c || !prrequest_read_record(*c, m) || m.type != PR_DOP)
+        return false;
+    const int operation = pr_get_int(m, prbody::DOP_OPERATION);
+    return operation == 5 || operation == 6;
+}
+
 void handle(const XClientMessageEvent &ev)
 {
     if (ev.message_type == connect_atom) {
@@ -211,10 +267,20 @@ void handle(const XClientMessageEvent &ev)
             return;
         }
         if (handling) {
+            if (point_wait.active && !deferred && shows_or_hides(ev)) {
+                deferred = ev;
+                end_point_wait();
+                return;
+            }
             answer_busy(ev);
             return;
         }
         handle_notify(ev);
+        while (deferred) {
+            const XClientMessageEvent next = *deferred;
+            deferred.reset();
+            handle_notify(next);
+        }
     }
 }
 
@@ -322,6 +388,43 @@ bool prproto_window_viewable(Window w)
     XErrorTrap trap(pr.display);
     const Status got = XGetWindowAttributes(pr.display, w, &a);
     return !trap.lost() && got != 0 && a.map_state == IsViewable;
+}
+
+bool prproto_canvas_shown(Widget canvas)
+{
+    if (!canvas || !XtIsRealized(canvas) || !prproto_window_viewable(XtWindow(canvas)))
+        return false;
+    // Viewable, yet wholly off the screen: no click reaches it either.
+    Display *d = XtDisplay(canvas);
+    Window child = 0;
+    int x = 0, y = 0;
+    Dimension w = 0, h = 0;
+    XtVaGetValues(canvas, XtNwidth, &w, XtNheight, &h, nullptr);
+    Screen *screen = XtScreen(canvas);
+    XErrorTrap trap(d);
+    const bool placed = XTranslateCoordinates(d, XtWindow(canvas), RootWindowOfScreen(screen), 0, 0, &x, &y, &child);
+    if (trap.lost() || !placed)
+        return false;
+    return x < WidthOfScreen(screen) && y < HeightOfScreen(screen) && x + int(w) > 0 && y + int(h) > 0;
+}
+
+void prproto_begin_point_wait(Widget canvas)
+{
+    point_wait = {};
+    point_wait.active = true;
+    point_wait.canvas = canvas;
+    XtAddEventHandler(pr.toplevel, StructureNotifyMask, False, shell_unmapped, nullptr);
+    point_wait.timer = XtAppAddTimeOut(XtWidgetToApplicationContext(pr.toplevel), LOOK_MS, look_at_canvas, nullptr);
+}
+
+bool prproto_end_point_wait()
+{
+    if (point_wait.timer)
+        XtRemoveTimeOut(point_wait.timer);
+    XtRemoveEventHandler(pr.toplevel, StructureNotifyMask, False, shell_unmapped, nullptr);
+    const bool ended = point_wait.ended;
+    point_wait = {};
+    return ended;
 }
 
 void prproto_pr_protocol_init(AppData *resources, Widget toplevel)
