@@ -360,6 +360,108 @@ void withdraw_window()
     XUngrabServer(pr.display);
 }
 
+// A server that ends by a signal it cannot catch (SIGKILL) leaves the
+// root property naming its destroyed window, and withdraws nothing.  So
+// every server of the name follows the publication: it keeps the record
+// of the server published (that server and those it replaced, newest
+// first) and watches that window; when the window is destroyed, or the
+// property names a window that is gone or is deleted, the first server to
+// see it publishes the newest server of that record still running, else
+// itself.  The X server is grabbed meanwhile, so that the others find the
+// name taken back and leave it.
+std::vector<Window> followed;
+Window watched = 0;
+XtEventDispatchProc destroy_dispatcher = nullptr, property_dispatcher = nullptr;
+
+void take_name_back()
+{
+    if (!started)
+        return;
+    XGrabServer(pr.display);
+    Window now = 0;
+    if (!read_window_property(window_id_atom, &now) || server_record(now).empty()) {
+        Window newest = published;
+        for (Window w : followed)
+            if (w == published || !server_record(w).empty()) {
+                newest = w;
+                break;
+            }
+        unsigned long window = newest;
+        XChangeProperty(pr.display, DefaultRootWindow(pr.display), window_id_atom, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(&window), 1);
+    }
+    XUngrabServer(pr.display);
+    XFlush(pr.display);
+}
+
+// Watches `w` (0: none) for its destruction; false when it is gone.
+bool watch(Window w)
+{
+    if (w == watched)
+        return true;
+    XErrorTrap trap(pr.display);
+    if (watched)
+        XSelectInput(pr.display, watched, NoEventMask);
+    watched = w;
+    if (w)
+        XSelectInput(pr.display, w, StructureNotifyMask);
+    XSync(pr.display, False);
+    // A BadWindow of the old window's release says nothing of the new one:
+    // ask again.
+    if (!trap.lost() || !w)
+        return true;
+    XWindowAttributes a;
+    return XGetWindowAttributes(pr.display, w, &a) != 0 && !trap.lost();
+}
+
+// The root property changed: the server it names is followed.
+void follow_published()
+{
+    if (!started)
+        return;
+    Window now = 0;
+    std::vector<Window> record;
+    if (read_window_property(window_id_atom, &now))
+        record = server_record(now);
+    if (record.empty()) {
+        take_name_back();
+        return;
+    }
+    followed = record;
+    if (!watch(now == published ? 0 : now))
+        take_name_back();
+}
+
+Boolean dispatch_destroy(XEvent *e)
+{
+    if (started && watched && e->xdestroywindow.window == watched) {
+        watched = 0;
+        take_name_back();
+        return True;
+    }
+    return destroy_dispatcher(e);
+}
+
+Boolean dispatch_property(XEvent *e)
+{
+    if (started && e->xproperty.window == DefaultRootWindow(pr.display) && e->xproperty.atom == window_id_atom) {
+        follow_published();
+        return True;
+    }
+    return property_dispatcher(e);
+}
+
+void follow_the_name()
+{
+    destroy_dispatcher = XtSetEventDispatcher(pr.display, DestroyNotify, dispatch_destroy);
+    property_dispatcher = XtSetEventDispatcher(pr.display, PropertyNotify, dispatch_property);
+    const Window root = DefaultRootWindow(pr.display);
+    XWindowAttributes a{};
+    XGetWindowAttributes(pr.display, root, &a);
+    XSelectInput(pr.display, root, a.your_event_mask | PropertyChangeMask);
+    followed = server_record(published);
+}
+
 }  // namespace
 
 bool prproto_acknowledge(int cid, Window window, int status)
@@ -445,6 +547,7 @@ void prproto_pr_protocol_init(AppData *resources, Widget toplevel)
     published = XtWindow(toplevel);
     publish_window();
     started = true;
+    follow_the_name();
 }
 
 void prproto_pr_protocol_term()
