@@ -6,6 +6,9 @@
 
 #include "dserverkit.h"
 
+#include <X11/extensions/XTest.h>
+
+#include <array>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -136,6 +139,173 @@ TEST(DisplayServerBounds, ASnapshotWhileUnmappedIsRefusedAndWritesNoFile)
         ASSERT_EQ(files.size(), 1u);
         // Far more than the header: the canvas's pixels.
         EXPECT_GT(files[0], 10000u);
+        dskit::stop(*server);
+    }
+}
+
+// Whether a window manager has put `w` into a frame of its own.
+bool framed(Display *dpy, Window w)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n))
+        return false;
+    if (children)
+        XFree(children);
+    return parent != root;
+}
+
+// Shows the display (dop 5) and waits until dstatus finds it shown.
+void show(Client &c)
+{
+    ASSERT_EQ(dop(c, 5), 0);
+    ASSERT_TRUE(vxtest::wait_for([&] { return unmapped(c) == 0; }, bound));
+}
+
+// Sends a cursor request from `a` and makes sure that it waits for a
+// click: `b`'s dstatus, sent after it, is answered busy.  A display not
+// yet shown answers the cursor request 10 at once (and b's dstatus 0):
+// sent again until it waits, within the bound.
+bool cursor_waits(Client &a, Client &b)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+        a.clear();
+        a.type(dskit::GCURSOR);
+        a.notify();
+        XSync(a.dpy, False);
+        b.clear();
+        b.type(dskit::DSTATUS);
+        if (b.request(bound) == 19)
+            return true;
+        int who = -1, status = -1;
+        if (!a.wait_ack(&who, &status, bound) || status != 10)
+            return false;
+    }
+    return false;
+}
+
+// While a cursor request waits for a click, the display leaves the screen
+// (another program unmaps it, the window manager iconifies it) or another
+// client hides or shows it (dop 6, dop 5): the cursor request is answered
+// 10 within the bound, and the other client is served (its dop answered
+// 0, not 19; a dstatus).
+TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHiddenOrShown)
+{
+    enum Way { UNMAPPED, ICONIFIED, DOP_6, DOP_5 };
+    const struct {
+        Way way;
+        const char *name;
+    } ways[] = {
+        {UNMAPPED, "unmapped by another program"},
+        {ICONIFIED, "iconified by the window manager"},
+        {DOP_6, "hidden by another client"},
+        {DOP_5, "shown by another client"},
+    };
+    for (const char *mode : {"-tsl", "-tsledit"}) {
+        SCOPED_TRACE(mode);
+        auto server = dskit::start({mode, "-displayname", "dserver-leaves"}, "leaves");
+        ASSERT_TRUE(server->running());
+        Client a(4096), b(4096);
+        ASSERT_EQ(a.connect(server->instance), 0);
+        ASSERT_EQ(b.connect(server->instance), 0);
+        new_graph(a);
+        for (const auto &w : ways) {
+            SCOPED_TRACE(w.name);
+            // Without a window manager nothing iconifies a window.
+            if (w.way == ICONIFIED && !framed(b.dpy, b.server))
+                continue;
+            show(b);
+            ASSERT_TRUE(cursor_waits(a, b)) << "the cursor request did not wait\n" << server->child().err();
+            switch (w.way) {
+            case UNMAPPED: XUnmapWindow(b.dpy, b.server); break;
+            case ICONIFIED: XIconifyWindow(b.dpy, b.server, DefaultScreen(b.dpy)); break;
+            case DOP_6:
+            case DOP_5:
+                b.clear();
+                b.type(dskit::DOP);
+                b.put32(0, w.way == DOP_6 ? 6 : 5);
+                b.notify();
+                break;
+            }
+            XFlush(b.dpy);
+            int who = -1, status = -1;
+            ASSERT_TRUE(a.wait_ack(&who, &status, bound)) << "the cursor request was not answered\n"
+                                                          << server->child().err();
+            EXPECT_EQ(who, a.cid);
+            EXPECT_EQ(status, 10);
+            if (w.way == DOP_6 || w.way == DOP_5) {
+                ASSERT_TRUE(b.wait_ack(&who, &status, bound)) << "the dop was not answered";
+                EXPECT_EQ(who, b.cid);
+                EXPECT_EQ(status, 0);
+                EXPECT_TRUE(vxtest::wait_for([&] { return unmapped(b) == (w.way == DOP_6 ? 1 : 0); }, bound));
+            } else {
+                EXPECT_EQ(unmapped(b), 1);
+            }
+        }
+        EXPECT_TRUE(server->running());
+        dskit::stop(*server);
+    }
+}
+
+// The root rectangle of a window: x, y, width, height.
+std::array<int, 4> root_rectangle(Display *dpy, Window w)
+{
+    XWindowAttributes a{};
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(dpy, w, &a) ||
+        !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
+        return {0, 0, 0, 0};
+    return {x, y, a.width, a.height};
+}
+
+// dresize to a position off each side of the screen leaves the display
+// wholly on it (it is smaller than the screen); a cursor request then
+// waits for a click, and a click on the display answers it.
+TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBounded)
+{
+    const int positions[][2] = {{-32768, 0}, {0, -32768}, {32000, 0}, {0, 32000}, {-32768, 32000}, {32000, -32768}};
+    for (const char *mode : {"-tsl", "-tsledit"}) {
+        SCOPED_TRACE(mode);
+        auto server = dskit::start({mode, "-displayname", "dserver-offscreen"}, "offscreen");
+        ASSERT_TRUE(server->running());
+        Client a(4096), b(4096);
+        ASSERT_EQ(a.connect(server->instance), 0);
+        ASSERT_EQ(b.connect(server->instance), 0);
+        new_graph(a);
+        show(b);
+        const int sw = DisplayWidth(b.dpy, DefaultScreen(b.dpy)), sh = DisplayHeight(b.dpy, DefaultScreen(b.dpy));
+        for (const auto &p : positions) {
+            SCOPED_TRACE(testing::Message() << "to " << p[0] << ", " << p[1]);
+            b.clear();
+            b.type(dskit::DRESIZE);
+            b.put32(0, p[0]);
+            b.put32(4, p[1]);
+            b.put32(8, 400);
+            b.put32(12, 300);
+            ASSERT_EQ(served(b), 0);
+            std::array<int, 4> r{};
+            EXPECT_TRUE(vxtest::wait_for(
+                [&] {
+                    r = root_rectangle(b.dpy, b.server);
+                    return r[2] > 0 && r[0] >= 0 && r[1] >= 0 && r[0] + r[2] <= sw && r[1] + r[3] <= sh;
+                },
+                bound))
+                << "the display at " << r[0] << ", " << r[1] << " (" << r[2] << " x " << r[3] << ")";
+            ASSERT_TRUE(cursor_waits(a, b)) << server->child().err();
+            Display *d = b.dpy;
+            XTestFakeMotionEvent(d, DefaultScreen(d), r[0] + r[2] / 2, r[1] + r[3] / 2, 0);
+            XTestFakeButtonEvent(d, 1, True, 0);
+            XTestFakeButtonEvent(d, 1, False, 0);
+            XFlush(d);
+            int who = -1, status = -1;
+            ASSERT_TRUE(a.wait_ack(&who, &status, bound)) << "the click did not end the wait";
+            EXPECT_EQ(who, a.cid);
+            // A point with no values, or values: either way not refused.
+            EXPECT_TRUE(status == 0 || status == 25 || status == 26) << status;
+        }
+        EXPECT_TRUE(server->running());
         dskit::stop(*server);
     }
 }
