@@ -262,7 +262,8 @@ std::array<int, 4> root_rectangle(Display *dpy, Window w)
 
 // dresize to a position off each side of the screen leaves the display
 // wholly on it (it is smaller than the screen); a cursor request then
-// waits for a click, and a click on the display answers it.
+// waits for a click, and a click on the display answers it (26: no graph
+// there).
 TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBounded)
 {
     const int positions[][2] = {{-32768, 0}, {0, -32768}, {32000, 0}, {0, 32000}, {-32768, 32000}, {32000, -32768}};
@@ -273,7 +274,14 @@ TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBoun
         Client a(4096), b(4096);
         ASSERT_EQ(a.connect(server->instance), 0);
         ASSERT_EQ(b.connect(server->instance), 0);
-        new_graph(a);
+        // A graph in the canvas's corner, away from the click: a click on
+        // no graph is answered 26 at once, where one on a graph without
+        // data would show an error box under -tsledit.
+        a.clear();
+        a.type(dskit::GNEW);
+        a.put32(16, 5);
+        a.put32(20, 5);
+        ASSERT_EQ(served(a), 0);
         show(b);
         const int sw = DisplayWidth(b.dpy, DefaultScreen(b.dpy)), sh = DisplayHeight(b.dpy, DefaultScreen(b.dpy));
         for (const auto &p : positions) {
@@ -302,8 +310,7 @@ TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBoun
             int who = -1, status = -1;
             ASSERT_TRUE(a.wait_ack(&who, &status, bound)) << "the click did not end the wait";
             EXPECT_EQ(who, a.cid);
-            // A point with no values, or values: either way not refused.
-            EXPECT_TRUE(status == 0 || status == 25 || status == 26) << status;
+            EXPECT_EQ(status, 26);
         }
         EXPECT_TRUE(server->running());
         dskit::stop(*server);
