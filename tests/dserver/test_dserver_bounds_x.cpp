@@ -186,18 +186,20 @@ bool cursor_waits(Client &a, Client &b)
 }
 
 // While a cursor request waits for a click, the display leaves the screen
-// (another program unmaps it, the window manager iconifies it) or another
+// (another program unmaps it or moves it off the screen, the window
+// manager iconifies it) or another
 // client hides or shows it (dop 6, dop 5): the cursor request is answered
 // 10 within the bound, and the other client is served (its dop answered
 // 0, not 19; a dstatus).
 TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHiddenOrShown)
 {
-    enum Way { UNMAPPED, ICONIFIED, DOP_6, DOP_5 };
+    enum Way { UNMAPPED, MOVED_OFF, ICONIFIED, DOP_6, DOP_5 };
     const struct {
         Way way;
         const char *name;
     } ways[] = {
         {UNMAPPED, "unmapped by another program"},
+        {MOVED_OFF, "moved off the screen by another program"},
         {ICONIFIED, "iconified by the window manager"},
         {DOP_6, "hidden by another client"},
         {DOP_5, "shown by another client"},
@@ -216,9 +218,17 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
             if (w.way == ICONIFIED && !framed(b.dpy, b.server))
                 continue;
             show(b);
+            b.clear();
+            b.type(dskit::DRESIZE);
+            b.put32(0, 0);
+            b.put32(4, 0);
+            b.put32(8, 99999);
+            b.put32(12, 99999);
+            ASSERT_EQ(served(b), 0);
             ASSERT_TRUE(cursor_waits(a, b)) << "the cursor request did not wait\n" << server->child().err();
             switch (w.way) {
             case UNMAPPED: XUnmapWindow(b.dpy, b.server); break;
+            case MOVED_OFF: XMoveWindow(b.dpy, b.server, -30000, -30000); break;
             case ICONIFIED: XIconifyWindow(b.dpy, b.server, DefaultScreen(b.dpy)); break;
             case DOP_6:
             case DOP_5:
@@ -240,7 +250,7 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
                 EXPECT_EQ(status, 0);
                 EXPECT_TRUE(vxtest::wait_for([&] { return unmapped(b) == (w.way == DOP_6 ? 1 : 0); }, bound));
             } else {
-                EXPECT_EQ(unmapped(b), 1);
+                EXPECT_EQ(unmapped(b), w.way == MOVED_OFF ? 0 : 1);
             }
         }
         EXPECT_TRUE(server->running());
