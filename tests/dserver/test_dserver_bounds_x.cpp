@@ -5,10 +5,12 @@
 // answer is awaited for at most 10 s.
 
 #include "dserverkit.h"
+#include "vxtest_x.h"
 
 #include <X11/extensions/XTest.h>
 
 #include <array>
+#include <tuple>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -70,6 +72,25 @@ std::vector<uintmax_t> snapshots(const std::string &dir)
     return sizes;
 }
 
+// The program started under a run mode, with two clients connected; it
+// must still run when it is ended.
+struct Two {
+    std::unique_ptr<dskit::Server> server;
+    Client a{4096}, b{4096};
+    bool ready = false;
+    Two(const char *mode, const std::string &tag)
+        : server(dskit::start({mode, "-displayname", "dserver-" + tag}, tag))
+    {
+        ready = server->running() && a.connect(server->instance) == 0 && b.connect(server->instance) == 0;
+    }
+    ~Two()
+    {
+        EXPECT_TRUE(server->running());
+        dskit::stop(*server);
+    }
+    std::tuple<dskit::Server *, Client &, Client &> parts() { return {server.get(), a, b}; }
+};
+
 // A cursor request needs a click on the shown display.  After another
 // client unmapped it, the request (for no graph or a given one) is
 // answered at once with 10, and a second client that sent a raise right
@@ -78,11 +99,9 @@ TEST(DisplayServerBounds, ACursorRequestWhileUnmappedIsRefusedAndOthersServed)
 {
     for (const char *mode : {"-tsl", "-tsledit"}) {
         SCOPED_TRACE(mode);
-        auto server = dskit::start({mode, "-displayname", "dserver-cursor"}, "cursor");
-        ASSERT_TRUE(server->running());
-        Client a(4096), b(4096);
-        ASSERT_EQ(a.connect(server->instance), 0);
-        ASSERT_EQ(b.connect(server->instance), 0);
+        Two two(mode, "cursor");
+        ASSERT_TRUE(two.ready) << two.server->child().err();
+        auto [server, a, b] = two.parts();
         const uint64_t graph = new_graph(a);
         for (const uint64_t id : {uint64_t{0}, graph}) {
             SCOPED_TRACE(id ? "a given graph" : "no graph");
@@ -110,8 +129,6 @@ TEST(DisplayServerBounds, ACursorRequestWhileUnmappedIsRefusedAndOthersServed)
             EXPECT_EQ(status, 0);
             EXPECT_EQ(unmapped(b), 0);
         }
-        EXPECT_TRUE(server->running());
-        dskit::stop(*server);
     }
 }
 
@@ -141,18 +158,6 @@ TEST(DisplayServerBounds, ASnapshotWhileUnmappedIsRefusedAndWritesNoFile)
         EXPECT_GT(files[0], 10000u);
         dskit::stop(*server);
     }
-}
-
-// Whether a window manager has put `w` into a frame of its own.
-bool framed(Display *dpy, Window w)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &n))
-        return false;
-    if (children)
-        XFree(children);
-    return parent != root;
 }
 
 // Shows the display (dop 5) and waits until dstatus finds it shown.
@@ -206,16 +211,14 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
     };
     for (const char *mode : {"-tsl", "-tsledit"}) {
         SCOPED_TRACE(mode);
-        auto server = dskit::start({mode, "-displayname", "dserver-leaves"}, "leaves");
-        ASSERT_TRUE(server->running());
-        Client a(4096), b(4096);
-        ASSERT_EQ(a.connect(server->instance), 0);
-        ASSERT_EQ(b.connect(server->instance), 0);
+        Two two(mode, "leaves");
+        ASSERT_TRUE(two.ready) << two.server->child().err();
+        auto [server, a, b] = two.parts();
         new_graph(a);
         for (const auto &w : ways) {
             SCOPED_TRACE(w.name);
             // Without a window manager nothing iconifies a window.
-            if (w.way == ICONIFIED && !framed(b.dpy, b.server))
+            if (w.way == ICONIFIED && !vxtest::framed(b.dpy, b.server))
                 continue;
             show(b);
             b.clear();
@@ -253,8 +256,6 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
                 EXPECT_EQ(unmapped(b), w.way == MOVED_OFF ? 0 : 1);
             }
         }
-        EXPECT_TRUE(server->running());
-        dskit::stop(*server);
     }
 }
 
@@ -279,11 +280,9 @@ TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBoun
     const int positions[][2] = {{-32768, 0}, {0, -32768}, {32000, 0}, {0, 32000}, {-32768, 32000}, {32000, -32768}};
     for (const char *mode : {"-tsl", "-tsledit"}) {
         SCOPED_TRACE(mode);
-        auto server = dskit::start({mode, "-displayname", "dserver-offscreen"}, "offscreen");
-        ASSERT_TRUE(server->running());
-        Client a(4096), b(4096);
-        ASSERT_EQ(a.connect(server->instance), 0);
-        ASSERT_EQ(b.connect(server->instance), 0);
+        Two two(mode, "offscreen");
+        ASSERT_TRUE(two.ready) << two.server->child().err();
+        auto [server, a, b] = two.parts();
         // A graph in the canvas's corner, away from the click: a click on
         // no graph is answered 26 at once, where one on a graph without
         // data would show an error box under -tsledit.
@@ -322,8 +321,6 @@ TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBoun
             EXPECT_EQ(who, a.cid);
             EXPECT_EQ(status, 26);
         }
-        EXPECT_TRUE(server->running());
-        dskit::stop(*server);
     }
 }
 

@@ -444,102 +444,111 @@ std::vector<std::string> files_holding(const std::string &dir, const std::string
     return found;
 }
 
+// How a command line gives the password: the option and its word.
+struct PasswordWay {
+    std::string option, word;
+};
+
 // Every local user reads /proc/<pid>/cmdline: a password given on the
-// command line, with -password or through a resource line of -xrm (or its
-// short form -xr), is there no more once the program has read it, in no
+// command line is there no more once the program has read it, in no
 // process (the launcher hands its arguments on with exec).  Nor is it in
 // any window property, which every client of the X server reads: not in
 // the query window's WM_COMMAND, made from the toolkit's own copy of the
 // words, nor in the restart command written there on WM_SAVE_YOURSELF;
 // nor in a file the program leaves in its home, working or temporary
-// directory.
+// directory (`dir`).
+void expect_password_not_left(Display *dpy, const PasswordWay &way, const std::string &secret, const std::string &dir)
+{
+    vxtest::Options o;
+    o.set_env["HOME"] = dir;
+    o.set_env["TMPDIR"] = dir;
+    auto child = vxtest::start({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir, launcher(), "-displayname",
+                                "password-test", way.option, way.word},
+                               o);
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] { return find_window(dpy, DefaultRootWindow(dpy), "Vostrelane", "password-test") != 0; }, 120s))
+        << child.err();
+    // A process may end between the listing and the read: its words are
+    // then none.
+    auto cmdline = [](const std::string &pid) {
+        std::string words;
+        int fd = open(("/proc/" + pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return words;
+        char buf[4096];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+            words.append(buf, static_cast<size_t>(n));
+        close(fd);
+        return words;
+    };
+    std::vector<std::string> holders;
+    DIR *d = opendir("/proc");
+    for (dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d))
+        if (cmdline(e->d_name).find(secret) != std::string::npos)
+            holders.push_back(e->d_name);
+    if (d)
+        closedir(d);
+    const std::string words = cmdline(std::to_string(child.pid));
+    EXPECT_NE(words.find(way.option + '\0'), std::string::npos) << "the program's own arguments: " << words;
+    EXPECT_EQ(words.find(secret), std::string::npos);
+    EXPECT_TRUE(holders.empty()) << "processes showing the password: " << holders.size();
+
+    // WM_COMMAND as the program set it, then as WM_SAVE_YOURSELF rewrote it.
+    Window query = 0;
+    std::vector<std::string> command;
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] { return !(command = command_naming(dpy, DefaultRootWindow(dpy), "password-test", &query)).empty(); },
+        120s))
+        << child.err();
+    auto shown = [&](const std::vector<std::string> &c) {
+        std::string all;
+        for (const std::string &w : c)
+            all += w + " ";
+        return all;
+    };
+    EXPECT_EQ(shown(command).find(secret), std::string::npos) << shown(command);
+    EXPECT_EQ(std::find(command.begin(), command.end(), way.option), command.end()) << shown(command);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = query;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_SAVE_YOURSELF", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, query, False, NoEventMask, &ev);
+    XFlush(dpy);
+    Window again = 0;
+    EXPECT_TRUE(vxtest::wait_for(
+        [&] {
+            command = command_naming(dpy, DefaultRootWindow(dpy), "password-test", &again);
+            return !command.empty() && command[0] == "vostrelane";
+        },
+        60s))
+        << shown(command);
+    EXPECT_EQ(shown(command).find(secret), std::string::npos) << shown(command);
+    EXPECT_EQ(std::find(command.begin(), command.end(), way.option), command.end()) << shown(command);
+    EXPECT_FALSE(property_holding(dpy, DefaultRootWindow(dpy), secret)) << "a window property holds it";
+    kill(child.pid, SIGINT);
+    vxtest::Result r;
+    ASSERT_TRUE(child.wait(120s, r));
+    EXPECT_EQ(files_holding(dir, secret), std::vector<std::string>{});
+}
+
+// The password given with -password, and through a resource line of -xrm
+// (or its short form -xr, blanks and a class name around the name).
 TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
 {
     const std::string secret = "Pw" + std::to_string(getpid()) + "x";
-    struct Way {
-        const char *option;
-        std::string word;
-    } ways[] = {
+    const PasswordWay ways[] = {
         {"-password", secret},
         {"-xrm", "*password: " + secret},
         {"-xrm", "  vostrelane.Password :" + secret},
         {"-xr", "*password:" + secret},
     };
-    for (const Way &way : ways) {
-        SCOPED_TRACE(std::string(way.option) + " " + way.word);
+    for (const PasswordWay &way : ways) {
+        SCOPED_TRACE(way.option + " " + way.word);
         const std::string dir = vxtest::temp_dir("password-words");
-        vxtest::Options o;
-        o.set_env["HOME"] = dir;
-        o.set_env["TMPDIR"] = dir;
-        auto child = vxtest::start({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir, launcher(), "-displayname",
-                                    "password-test", way.option, way.word},
-                                   o);
-        ASSERT_TRUE(window_appears("password-test")) << child.err();
-        // A process may end between the listing and the read: its words are
-        // then none.
-        auto cmdline = [](const std::string &pid) {
-            std::string words;
-            int fd = open(("/proc/" + pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                return words;
-            char buf[4096];
-            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-                words.append(buf, static_cast<size_t>(n));
-            close(fd);
-            return words;
-        };
-        std::vector<std::string> holders;
-        DIR *d = opendir("/proc");
-        for (dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d))
-            if (cmdline(e->d_name).find(secret) != std::string::npos)
-                holders.push_back(e->d_name);
-        if (d)
-            closedir(d);
-        const std::string words = cmdline(std::to_string(child.pid));
-        EXPECT_NE(words.find(std::string(way.option) + '\0'), std::string::npos)
-            << "the program's own arguments: " << words;
-        EXPECT_EQ(words.find(secret), std::string::npos);
-        EXPECT_TRUE(holders.empty()) << "processes showing the password: " << holders.size();
-
-        // WM_COMMAND as the program set it, then as WM_SAVE_YOURSELF rewrote it.
-        Window query = 0;
-        std::vector<std::string> command;
-        ASSERT_TRUE(vxtest::wait_for(
-            [&] { return !(command = command_naming(dpy, DefaultRootWindow(dpy), "password-test", &query)).empty(); },
-            120s))
-            << child.err();
-        auto shown = [&](const std::vector<std::string> &c) {
-            std::string all;
-            for (const std::string &w : c)
-                all += w + " ";
-            return all;
-        };
-        EXPECT_EQ(shown(command).find(secret), std::string::npos) << shown(command);
-        EXPECT_EQ(std::find(command.begin(), command.end(), way.option), command.end()) << shown(command);
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = query;
-        ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_SAVE_YOURSELF", False));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(dpy, query, False, NoEventMask, &ev);
-        XFlush(dpy);
-        Window again = 0;
-        EXPECT_TRUE(vxtest::wait_for(
-            [&] {
-                command = command_naming(dpy, DefaultRootWindow(dpy), "password-test", &again);
-                return !command.empty() && command[0] == "vostrelane";
-            },
-            60s))
-            << shown(command);
-        EXPECT_EQ(shown(command).find(secret), std::string::npos) << shown(command);
-        EXPECT_EQ(std::find(command.begin(), command.end(), way.option), command.end()) << shown(command);
-        EXPECT_FALSE(property_holding(dpy, DefaultRootWindow(dpy), secret)) << "a window property holds it";
-        kill(child.pid, SIGINT);
-        vxtest::Result r;
-        ASSERT_TRUE(child.wait(120s, r));
-        EXPECT_EQ(files_holding(dir, secret), std::vector<std::string>{});
+        expect_password_not_left(dpy, way, secret, dir);
         fs::remove_all(dir);
     }
 }
