@@ -50,15 +50,21 @@ int unmapped(Client &c)
     return served(c) == 0 ? c.get32(12) : -1;
 }
 
-uint64_t new_graph(Client &c)
+// A request of a rectangle (gnew: percent at 8; dresize: pixels at 0,
+// 99999 keeping a value): its status.
+int rectangle(Client &c, int16_t type, const std::array<int32_t, 4> &r)
 {
     c.clear();
-    c.type(dskit::GNEW);
-    c.put32(8, 10);
-    c.put32(12, 10);
-    c.put32(16, 80);
-    c.put32(20, 80);
-    EXPECT_EQ(served(c), 0);
+    c.type(type);
+    const size_t at = type == dskit::GNEW ? 8 : 0;
+    for (size_t i = 0; i < 4; i++)
+        c.put32(at + 4 * i, r[i]);
+    return served(c);
+}
+
+uint64_t new_graph(Client &c)
+{
+    EXPECT_EQ(rectangle(c, dskit::GNEW, {10, 10, 80, 80}), 0);
     return c.get64(0);
 }
 
@@ -221,13 +227,7 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
             if (w.way == ICONIFIED && !vxtest::framed(b.dpy, b.server))
                 continue;
             show(b);
-            b.clear();
-            b.type(dskit::DRESIZE);
-            b.put32(0, 0);
-            b.put32(4, 0);
-            b.put32(8, 99999);
-            b.put32(12, 99999);
-            ASSERT_EQ(served(b), 0);
+            ASSERT_EQ(rectangle(b, dskit::DRESIZE, {0, 0, 99999, 99999}), 0);
             ASSERT_TRUE(cursor_waits(a, b)) << "the cursor request did not wait\n" << server->child().err();
             switch (w.way) {
             case UNMAPPED: XUnmapWindow(b.dpy, b.server); break;
@@ -286,22 +286,12 @@ TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBoun
         // A graph in the canvas's corner, away from the click: a click on
         // no graph is answered 26 at once, where one on a graph without
         // data would show an error box under -tsledit.
-        a.clear();
-        a.type(dskit::GNEW);
-        a.put32(16, 5);
-        a.put32(20, 5);
-        ASSERT_EQ(served(a), 0);
+        ASSERT_EQ(rectangle(a, dskit::GNEW, {0, 0, 5, 5}), 0);
         show(b);
         const int sw = DisplayWidth(b.dpy, DefaultScreen(b.dpy)), sh = DisplayHeight(b.dpy, DefaultScreen(b.dpy));
         for (const auto &p : positions) {
             SCOPED_TRACE(testing::Message() << "to " << p[0] << ", " << p[1]);
-            b.clear();
-            b.type(dskit::DRESIZE);
-            b.put32(0, p[0]);
-            b.put32(4, p[1]);
-            b.put32(8, 400);
-            b.put32(12, 300);
-            ASSERT_EQ(served(b), 0);
+            ASSERT_EQ(rectangle(b, dskit::DRESIZE, {p[0], p[1], 400, 300}), 0);
             std::array<int, 4> r{};
             EXPECT_TRUE(vxtest::wait_for(
                 [&] {
