@@ -10,15 +10,15 @@
 #include "qymgr.h"
 #include "xtrap.h"
 
+#include <X11/StringDefs.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/StringDefs.h>
 #include <X11/Xproto.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
