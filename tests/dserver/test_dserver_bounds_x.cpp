@@ -10,7 +10,6 @@
 #include <X11/extensions/XTest.h>
 
 #include <array>
-#include <tuple>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -94,7 +93,6 @@ struct Two {
         EXPECT_TRUE(server->running());
         dskit::stop(*server);
     }
-    std::tuple<dskit::Server *, Client &, Client &> parts() { return {server.get(), a, b}; }
 };
 
 // A cursor request needs a click on the shown display.  After another
@@ -107,7 +105,8 @@ TEST(DisplayServerBounds, ACursorRequestWhileUnmappedIsRefusedAndOthersServed)
         SCOPED_TRACE(mode);
         Two two(mode, "cursor");
         ASSERT_TRUE(two.ready) << two.server->child().err();
-        auto [server, a, b] = two.parts();
+        std::unique_ptr<dskit::Server> &server = two.server;
+        Client &a = two.a, &b = two.b;
         const uint64_t graph = new_graph(a);
         for (const uint64_t id : {uint64_t{0}, graph}) {
             SCOPED_TRACE(id ? "a given graph" : "no graph");
@@ -219,7 +218,8 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
         SCOPED_TRACE(mode);
         Two two(mode, "leaves");
         ASSERT_TRUE(two.ready) << two.server->child().err();
-        auto [server, a, b] = two.parts();
+        std::unique_ptr<dskit::Server> &server = two.server;
+        Client &a = two.a, &b = two.b;
         new_graph(a);
         for (const auto &w : ways) {
             SCOPED_TRACE(w.name);
@@ -282,7 +282,8 @@ TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBoun
         SCOPED_TRACE(mode);
         Two two(mode, "offscreen");
         ASSERT_TRUE(two.ready) << two.server->child().err();
-        auto [server, a, b] = two.parts();
+        std::unique_ptr<dskit::Server> &server = two.server;
+        Client &a = two.a, &b = two.b;
         // A graph in the canvas's corner, away from the click: a click on
         // no graph is answered 26 at once, where one on a graph without
         // data would show an error box under -tsledit.
