@@ -45,13 +45,12 @@ Window published = 0;
 // screen (a client unmaps it, the user iconifies it, it is moved off the
 // screen) and when another client asks to show or hide it (dop 5 or 6),
 // whose request is then handled as soon as the waiting one is answered.
-// The shell's unmapping is seen at once; a look at the canvas every
-// LOOK_MS finds the ways that send this program no event.
-constexpr unsigned long LOOK_MS = 250;
+// Each event of the shell's structure (unmapped, moved, reparented; a
+// window manager's synthetic notice of a move of its frame) is followed
+// by a look at the canvas.
 struct PointWait {
     bool active = false, ended = false;
     Widget canvas = nullptr;
-    XtIntervalId timer = 0;
 } point_wait;
 // The show or hide request that ended a wait, handled after it.
 std::optional<XClientMessageEvent> deferred;
@@ -228,20 +227,9 @@ void end_point_wait()
     dymain_dy_cancel_wait();
 }
 
-void look_at_canvas(XtPointer, XtIntervalId *)
+void shell_changed(Widget, XtPointer, XEvent *event, Boolean *)
 {
-    point_wait.timer = 0;
-    if (!point_wait.active)
-        return;
-    if (!prproto_canvas_shown(point_wait.canvas))
-        end_point_wait();
-    else
-        point_wait.timer = XtAppAddTimeOut(XtWidgetToApplicationContext(pr.toplevel), LOOK_MS, look_at_canvas, nullptr);
-}
-
-void shell_unmapped(Widget, XtPointer, XEvent *event, Boolean *)
-{
-    if (event && event->type == UnmapNotify)
+    if (event && (event->type == UnmapNotify || !prproto_canvas_shown(point_wait.canvas)))
         end_point_wait();
 }
 
@@ -515,15 +503,12 @@ void prproto_begin_point_wait(Widget canvas)
     point_wait = {};
     point_wait.active = true;
     point_wait.canvas = canvas;
-    XtAddEventHandler(pr.toplevel, StructureNotifyMask, False, shell_unmapped, nullptr);
-    point_wait.timer = XtAppAddTimeOut(XtWidgetToApplicationContext(pr.toplevel), LOOK_MS, look_at_canvas, nullptr);
+    XtAddEventHandler(pr.toplevel, StructureNotifyMask, False, shell_changed, nullptr);
 }
 
 bool prproto_end_point_wait()
 {
-    if (point_wait.timer)
-        XtRemoveTimeOut(point_wait.timer);
-    XtRemoveEventHandler(pr.toplevel, StructureNotifyMask, False, shell_unmapped, nullptr);
+    XtRemoveEventHandler(pr.toplevel, StructureNotifyMask, False, shell_changed, nullptr);
     const bool ended = point_wait.ended;
     point_wait = {};
     return ended;

@@ -300,7 +300,8 @@ TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBoun
                     return r[2] > 0 && r[0] >= 0 && r[1] >= 0 && r[0] + r[2] <= sw && r[1] + r[3] <= sh;
                 },
                 bound))
-                << "the display at " << r[0] << ", " << r[1] << " (" << r[2] << " x " << r[3] << ")";
+                << "the display at " << r[0] << ", " << r[1] << " (" << r[2] << " x " << r[3] << "), its shell at "
+                << (unmapped(b), b.get16(4)) << ", " << b.get16(6) << " (" << b.get16(8) << " x " << b.get16(10) << ")";
             ASSERT_TRUE(cursor_waits(a, b)) << server->child().err();
             Display *d = b.dpy;
             XTestFakeMotionEvent(d, DefaultScreen(d), r[0] + r[2] / 2, r[1] + r[3] / 2, 0);
