@@ -9,6 +9,7 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -272,7 +273,8 @@ std::array<int, 4> root_rectangle(Display *dpy, Window w)
 }
 
 // dresize to a position off each side of the screen leaves the display
-// wholly on it (it is smaller than the screen); a cursor request then
+// wholly on it, give or take a window manager's frame (it is smaller than
+// the screen); a cursor request then
 // waits for a click, and a click on the display answers it (26: no graph
 // there).
 TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBounded)
@@ -293,11 +295,15 @@ TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBoun
         for (const auto &p : positions) {
             SCOPED_TRACE(testing::Message() << "to " << p[0] << ", " << p[1]);
             ASSERT_EQ(rectangle(b, dskit::DRESIZE, {p[0], p[1], 400, 300}), 0);
+            // Where it goes: moved back onto the screen by what lies off
+            // it, give or take a window manager's frame.
+            const int want[2] = {std::clamp(p[0], 0, sw - 400), std::clamp(p[1], 0, sh - 300)};
+            constexpr int frame = 40;
             std::array<int, 4> r{};
             EXPECT_TRUE(vxtest::wait_for(
                 [&] {
                     r = root_rectangle(b.dpy, b.server);
-                    return r[2] > 0 && r[0] >= 0 && r[1] >= 0 && r[0] + r[2] <= sw && r[1] + r[3] <= sh;
+                    return r[2] == 400 && std::abs(r[0] - want[0]) <= frame && std::abs(r[1] - want[1]) <= frame;
                 },
                 bound))
                 << "the display at " << r[0] << ", " << r[1] << " (" << r[2] << " x " << r[3] << "), its shell at "
