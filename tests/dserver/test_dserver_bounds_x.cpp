@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -96,16 +97,25 @@ struct Two {
     }
 };
 
+// Runs `body` on the program under -tsl and under -tsledit, each time
+// with two clients connected.
+void in_both_modes(const std::string &tag, const std::function<void(Two &)> &body)
+{
+    for (const char *mode : {"-tsl", "-tsledit"}) {
+        SCOPED_TRACE(mode);
+        Two two(mode, tag);
+        ASSERT_TRUE(two.ready) << two.server->child().err();
+        body(two);
+    }
+}
+
 // A cursor request needs a click on the shown display.  After another
 // client unmapped it, the request (for no graph or a given one) is
 // answered at once with 10, and a second client that sent a raise right
 // after it is served, as is its dstatus, which finds the display shown.
 TEST(DisplayServerBounds, ACursorRequestWhileUnmappedIsRefusedAndOthersServed)
 {
-    for (const char *mode : {"-tsl", "-tsledit"}) {
-        SCOPED_TRACE(mode);
-        Two two(mode, "cursor");
-        ASSERT_TRUE(two.ready) << two.server->child().err();
+    in_both_modes("cursor", [&](Two &two) {
         std::unique_ptr<dskit::Server> &server = two.server;
         Client &a = two.a, &b = two.b;
         const uint64_t graph = new_graph(a);
@@ -135,7 +145,7 @@ TEST(DisplayServerBounds, ACursorRequestWhileUnmappedIsRefusedAndOthersServed)
             EXPECT_EQ(status, 0);
             EXPECT_EQ(unmapped(b), 0);
         }
-    }
+    });
 }
 
 // A snapshot of the display while it is unmapped is refused (10) and
@@ -215,10 +225,7 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
         {DOP_6, "hidden by another client"},
         {DOP_5, "shown by another client"},
     };
-    for (const char *mode : {"-tsl", "-tsledit"}) {
-        SCOPED_TRACE(mode);
-        Two two(mode, "leaves");
-        ASSERT_TRUE(two.ready) << two.server->child().err();
+    in_both_modes("leaves", [&](Two &two) {
         std::unique_ptr<dskit::Server> &server = two.server;
         Client &a = two.a, &b = two.b;
         new_graph(a);
@@ -257,7 +264,7 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
                 EXPECT_EQ(unmapped(b), w.way == MOVED_OFF ? 0 : 1);
             }
         }
-    }
+    });
 }
 
 // The root rectangle of a window: x, y, width, height.
@@ -280,10 +287,7 @@ std::array<int, 4> root_rectangle(Display *dpy, Window w)
 TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBounded)
 {
     const int positions[][2] = {{-32768, 0}, {0, -32768}, {32000, 0}, {0, 32000}, {-32768, 32000}, {32000, -32768}};
-    for (const char *mode : {"-tsl", "-tsledit"}) {
-        SCOPED_TRACE(mode);
-        Two two(mode, "offscreen");
-        ASSERT_TRUE(two.ready) << two.server->child().err();
+    in_both_modes("offscreen", [&](Two &two) {
         std::unique_ptr<dskit::Server> &server = two.server;
         Client &a = two.a, &b = two.b;
         // A graph in the canvas's corner, away from the click: a click on
@@ -319,7 +323,7 @@ TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBoun
             EXPECT_EQ(who, a.cid);
             EXPECT_EQ(status, 26);
         }
-    }
+    });
 }
 
 }  // namespace
