@@ -946,8 +946,8 @@ void run(void *engine, const char *text, uint32_t modes, TqlHost *host, TqlOutco
 
 int dump(void *engine, int kind, FILE *to)
 {
-    // Kind 4: the registered databases, "NAME LOCATION" a line.
-    if (kind != 4)
+    // The registered databases, "NAME LOCATION" a line.
+    if (kind != TQL_DUMP_DATABASES)
         return -1;
     auto *e = static_cast<Engine *>(engine);
     std::vector<std::pair<std::string, std::string>> list;

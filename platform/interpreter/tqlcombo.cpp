@@ -47,10 +47,8 @@ void combo_run(void *engine, const char *text, uint32_t modes, TqlHost *host, Tq
 
 int combo_dump(void *engine, int kind, FILE *to)
 {
-    auto *c = static_cast<Combo *>(engine);
-    // Kind 4 is the database list, which the DOZ engine keeps; the other
-    // kinds are the stand-in's diagnostic dump.
-    return kind == 4 ? doz_tql_engine().dump(c->doz, kind, to) : tql_mini_engine().dump(c->mini, kind, to);
+    // The database list is the DOZ engine's.
+    return doz_tql_engine().dump(static_cast<Combo *>(engine)->doz, kind, to);
 }
 
 int combo_authorise(void *engine, int right)

@@ -692,15 +692,9 @@ void mini_run(void *engine, const char *text, uint32_t modes, TqlHost *host, Tql
     }
 }
 
-int mini_dump(void *engine, int kind, FILE *to)
+int mini_dump(void *, int, FILE *)
 {
-    Mini *m = static_cast<Mini *>(engine);
-    if (kind == 4)
-        return 0;  // no databases: an empty list
-    return fprintf(to, "tqlserver dump %d user %s client %d\n", kind, m->session.user.c_str(),
-                   m->session.client_pid) < 0
-               ? -1
-               : 0;
+    return 0;  // no databases: an empty list
 }
 
 int mini_authorise(void *, int) { return 1; }

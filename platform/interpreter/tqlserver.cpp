@@ -645,13 +645,25 @@ int32_t refusal()
     return srv.session.refusal ? srv.session.refusal : TQL_E_NO_PREFIX;
 }
 
-// DUMP: what the engine writes for the kind (the database list, "NAME
-// LOCATION" a line, for kind 4) goes into the caller's own buffer, never
-// into a file: no name in a shared directory that another account could
-// make, replace or read, and nothing left behind.  The text ends with a
-// NUL; as many whole lines as the buffer holds, the row count telling how
-// many and the fifth value how many there were in all.  The process id
-// the message carries is not used.
+// The text of a DUMP: the engine's database list ("NAME LOCATION" a
+// line) for kind 4, a status line of the session for every other kind.
+// 0 written.
+int dump_text(int32_t kind, FILE *to)
+{
+    if (kind == TQL_DUMP_DATABASES)
+        return srv.engine->dump(srv.engine_state, kind, to);
+    return fprintf(to, "tqlserver dump %d user %s client %d\n", static_cast<int>(kind), srv.session.user.c_str(),
+                   static_cast<int>(srv.session.client_pid)) < 0
+               ? -1
+               : 0;
+}
+
+// DUMP: the text goes into the caller's own buffer, never into a file: no
+// name in a shared directory that another account could make, replace or
+// read, and nothing left behind.  The text ends with a NUL; as many whole
+// lines as the buffer holds, the row count telling how many and the fifth
+// value how many there were in all.  The process id the message carries
+// is not used.
 void serve_dump(const TqlRequest &q)
 {
     if (!q.complete)
@@ -667,7 +679,7 @@ void serve_dump(const TqlRequest &q)
     FILE *f = open_memstream(&bytes, &length);
     if (!f)
         return ack_error(TQL_E_ARGUMENT);
-    const int r = srv.engine->dump(srv.engine_state, q.kind, f);
+    const int r = dump_text(q.kind, f);
     const bool written = fclose(f) == 0;
     std::string text(bytes ? bytes : "", bytes ? length : 0);
     free(bytes);

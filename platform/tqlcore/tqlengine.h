@@ -83,14 +83,18 @@ struct TqlOutcome {
     int32_t raw_code = 0;
 };
 
+// The dump kind of the database list; every other kind is a status line.
+inline constexpr int TQL_DUMP_DATABASES = 4;
+
 struct TqlEngine {
     const char *name;
     // Null when the session cannot be had (no result-table prefix free).
     void *(*open)(const TqlSession *session);
     // Runs (with NOEVAL in `modes`: only checks) one statement.
     void (*run)(void *engine, const char *text, uint32_t modes, TqlHost *host, TqlOutcome *out);
-    // Writes dump `kind` (4: the database list, one "name location" pair a
-    // line); 0 or -1.
+    // Writes the database list (dump kind TQL_DUMP_DATABASES), one "name
+    // location" pair a line; 0 or -1.  The protocol side answers the other
+    // kinds itself.
     int (*dump)(void *engine, int kind, FILE *to);
     // Whether `right` is granted to the session's user.
     int (*authorise)(void *engine, int right);

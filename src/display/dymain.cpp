@@ -823,6 +823,8 @@ int dymain_dy_move_pressed_rectangle(XRectangle *rect, XPoint at)
     return move_from(rect, press);
 }
 
+void dymain_dy_cancel_wait() { dy.cancel_wait = true; }
+
 int dymain_dy_get_point(XPoint *point, int flag)
 {
     if (!usable() || !point)

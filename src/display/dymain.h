@@ -131,6 +131,10 @@ int dymain_dy_get_rectangle(XRectangle *rect, int flag);
 int dymain_dy_move_rectangle(XRectangle *rect);
 int dymain_dy_move_pressed_rectangle(XRectangle *rect, XPoint press);
 int dymain_dy_get_point(XPoint *point, int flag);
+// Ends the wait for a button of the interactive operation under way (it
+// then fails as after another button); nothing when none waits.  Called
+// from what that wait dispatches: a timer, an event handler.
+void dymain_dy_cancel_wait();
 int dymain_dy_get_line(XPoint *start, XPoint *end, int type);
 int dymain_dy_move_text();
 int dymain_dy_add_text(const char *text, int id, int interactive);

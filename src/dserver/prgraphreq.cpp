@@ -301,13 +301,19 @@ int prgraph_gcursor(PrConnection &, vxmsg &m)
     if (pr.run_mode == RUN_TSL_NOWIN)
         return PR_NOT_POSSIBLE;
     // The point is a click on the canvas.  While the display is not shown
-    // (a client unmapped it, the user iconified it) no one can make one,
-    // and the wait would keep every other client at busy.
+    // (a client unmapped it, the user iconified it, it lies off the screen)
+    // no one can make one, and the wait would keep every other client at
+    // busy: it is not begun, and it ends when the display leaves the
+    // screen or another client asks to show or hide it.
     Widget canvas = dymain_dy_canvas();
-    if (!canvas || !XtIsRealized(canvas) || !prproto_window_viewable(XtWindow(canvas)))
+    if (!prproto_canvas_shown(canvas))
         return PR_NOT_POSSIBLE;
     double v[3] = {0, 0, 0};
-    switch (dygraph_dy_use_cursor_once(g, &v[0], &v[1], &v[2])) {
+    prproto_begin_point_wait(canvas);
+    const int taken = dygraph_dy_use_cursor_once(g, &v[0], &v[1], &v[2]);
+    if (prproto_end_point_wait() && taken != 0)
+        return PR_NOT_POSSIBLE;
+    switch (taken) {
     case 0:
         for (int i = 0; i < 3; i++)
             pr_put_double(m, prbody::GCURSOR_VALUES + 8 * size_t(i), v[i]);

@@ -5,10 +5,12 @@
 #include "prproto.h"
 
 #include "dsvmsgs.h"
+#include "dymain.h"
 #include "prproto_int.h"
 #include "qymgr.h"
 #include "xtrap.h"
 
+#include <X11/StringDefs.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,21 @@ std::vector<PrConnection> connections;
 bool handling = false;
 // The window this server published (see publish_window).
 Window published = 0;
+
+// A request that waits for a click on the canvas (gcursor) waits only
+// while someone can make one: the wait ends when the display leaves the
+// screen (a client unmaps it, the user iconifies it, it is moved off the
+// screen) and when another client asks to show or hide it (dop 5 or 6),
+// whose request is then handled as soon as the waiting one is answered.
+// Each event of the shell's structure (unmapped, moved, reparented; a
+// window manager's synthetic notice of a move of its frame) is followed
+// by a look at the canvas.
+struct PointWait {
+    bool active = false, ended = false;
+    Widget canvas = nullptr;
+} point_wait;
+// The show or hide request that ended a wait, handled after it.
+std::optional<XClientMessageEvent> deferred;
 
 void say(const std::string &text)
 {
@@ -201,6 +219,32 @@ void answer_busy(const XClientMessageEvent &ev)
     prproto_acknowledge(cid, window, PR_BUSY);
 }
 
+void end_point_wait()
+{
+    if (!point_wait.active || point_wait.ended)
+        return;
+    point_wait.ended = true;
+    dymain_dy_cancel_wait();
+}
+
+void shell_changed(Widget, XtPointer, XEvent *event, Boolean *)
+{
+    if (event && (event->type == UnmapNotify || !prproto_canvas_shown(point_wait.canvas)))
+        end_point_wait();
+}
+
+// Whether a notify that comes while a request is handled asks to show or
+// hide the display: read from its client's buffer, as its handling would.
+bool shows_or_hides(const XClientMessageEvent &ev)
+{
+    const PrConnection *c = find(static_cast<unsigned char>(ev.data.b[0]));
+    vxmsg m{};
+    if (!c || !prrequest_read_record(*c, m) || m.type != PR_DOP)
+        return false;
+    const int operation = pr_get_int(m, prbody::DOP_OPERATION);
+    return operation == 5 || operation == 6;
+}
+
 void handle(const XClientMessageEvent &ev)
 {
     if (ev.message_type == connect_atom) {
@@ -211,10 +255,20 @@ void handle(const XClientMessageEvent &ev)
             return;
         }
         if (handling) {
+            if (point_wait.active && !deferred && shows_or_hides(ev)) {
+                deferred = ev;
+                end_point_wait();
+                return;
+            }
             answer_busy(ev);
             return;
         }
         handle_notify(ev);
+        while (deferred) {
+            const XClientMessageEvent next = *deferred;
+            deferred.reset();
+            handle_notify(next);
+        }
     }
 }
 
@@ -294,6 +348,108 @@ void withdraw_window()
     XUngrabServer(pr.display);
 }
 
+// A server that ends by a signal it cannot catch (SIGKILL) leaves the
+// root property naming its destroyed window, and withdraws nothing.  So
+// every server of the name follows the publication: it keeps the record
+// of the server published (that server and those it replaced, newest
+// first) and watches that window; when the window is destroyed, or the
+// property names a window that is gone or is deleted, the first server to
+// see it publishes the newest server of that record still running, else
+// itself.  The X server is grabbed meanwhile, so that the others find the
+// name taken back and leave it.
+std::vector<Window> followed;
+Window watched = 0;
+XtEventDispatchProc destroy_dispatcher = nullptr, property_dispatcher = nullptr;
+
+void take_name_back()
+{
+    if (!started)
+        return;
+    XGrabServer(pr.display);
+    Window now = 0;
+    if (!read_window_property(window_id_atom, &now) || server_record(now).empty()) {
+        Window newest = published;
+        for (Window w : followed)
+            if (w == published || !server_record(w).empty()) {
+                newest = w;
+                break;
+            }
+        unsigned long window = newest;
+        XChangeProperty(pr.display, DefaultRootWindow(pr.display), window_id_atom, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(&window), 1);
+    }
+    XUngrabServer(pr.display);
+    XFlush(pr.display);
+}
+
+// Watches `w` (0: none) for its destruction; false when it is gone.
+bool watch(Window w)
+{
+    if (w == watched)
+        return true;
+    XErrorTrap trap(pr.display);
+    if (watched)
+        XSelectInput(pr.display, watched, NoEventMask);
+    watched = w;
+    if (w)
+        XSelectInput(pr.display, w, StructureNotifyMask);
+    XSync(pr.display, False);
+    // A BadWindow of the old window's release says nothing of the new one:
+    // ask again.
+    if (!trap.lost() || !w)
+        return true;
+    XWindowAttributes a;
+    return XGetWindowAttributes(pr.display, w, &a) != 0 && !trap.lost();
+}
+
+// The root property changed: the server it names is followed.
+void follow_published()
+{
+    if (!started)
+        return;
+    Window now = 0;
+    std::vector<Window> record;
+    if (read_window_property(window_id_atom, &now))
+        record = server_record(now);
+    if (record.empty()) {
+        take_name_back();
+        return;
+    }
+    followed = record;
+    if (!watch(now == published ? 0 : now))
+        take_name_back();
+}
+
+Boolean dispatch_destroy(XEvent *e)
+{
+    if (started && watched && e->xdestroywindow.window == watched) {
+        watched = 0;
+        take_name_back();
+        return True;
+    }
+    return destroy_dispatcher(e);
+}
+
+Boolean dispatch_property(XEvent *e)
+{
+    if (started && e->xproperty.window == DefaultRootWindow(pr.display) && e->xproperty.atom == window_id_atom) {
+        follow_published();
+        return True;
+    }
+    return property_dispatcher(e);
+}
+
+void follow_the_name()
+{
+    destroy_dispatcher = XtSetEventDispatcher(pr.display, DestroyNotify, dispatch_destroy);
+    property_dispatcher = XtSetEventDispatcher(pr.display, PropertyNotify, dispatch_property);
+    const Window root = DefaultRootWindow(pr.display);
+    XWindowAttributes a{};
+    XGetWindowAttributes(pr.display, root, &a);
+    XSelectInput(pr.display, root, a.your_event_mask | PropertyChangeMask);
+    followed = server_record(published);
+}
+
 }  // namespace
 
 bool prproto_acknowledge(int cid, Window window, int status)
@@ -324,6 +480,40 @@ bool prproto_window_viewable(Window w)
     return !trap.lost() && got != 0 && a.map_state == IsViewable;
 }
 
+bool prproto_canvas_shown(Widget canvas)
+{
+    if (!canvas || !XtIsRealized(canvas) || !prproto_window_viewable(XtWindow(canvas)))
+        return false;
+    // Viewable, yet wholly off the screen: no click reaches it either.
+    Display *d = XtDisplay(canvas);
+    Window child = 0;
+    int x = 0, y = 0;
+    Dimension w = 0, h = 0;
+    XtVaGetValues(canvas, XtNwidth, &w, XtNheight, &h, nullptr);
+    Screen *screen = XtScreen(canvas);
+    XErrorTrap trap(d);
+    const bool placed = XTranslateCoordinates(d, XtWindow(canvas), RootWindowOfScreen(screen), 0, 0, &x, &y, &child);
+    if (trap.lost() || !placed)
+        return false;
+    return x < WidthOfScreen(screen) && y < HeightOfScreen(screen) && x + int(w) > 0 && y + int(h) > 0;
+}
+
+void prproto_begin_point_wait(Widget canvas)
+{
+    point_wait = {};
+    point_wait.active = true;
+    point_wait.canvas = canvas;
+    XtAddEventHandler(pr.toplevel, StructureNotifyMask, False, shell_changed, nullptr);
+}
+
+bool prproto_end_point_wait()
+{
+    XtRemoveEventHandler(pr.toplevel, StructureNotifyMask, False, shell_changed, nullptr);
+    const bool ended = point_wait.ended;
+    point_wait = {};
+    return ended;
+}
+
 void prproto_pr_protocol_init(AppData *resources, Widget toplevel)
 {
     pr.resources = resources;
@@ -342,6 +532,7 @@ void prproto_pr_protocol_init(AppData *resources, Widget toplevel)
     published = XtWindow(toplevel);
     publish_window();
     started = true;
+    follow_the_name();
 }
 
 void prproto_pr_protocol_term()

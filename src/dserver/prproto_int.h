@@ -44,6 +44,17 @@ int prproto_connection_count();
 // Whether a window (ours or a client's) is shown: it and every window
 // above it mapped.  False for a window that is gone.
 bool prproto_window_viewable(Window w);
+// Whether the canvas is shown: viewable and with some part on the screen.
+bool prproto_canvas_shown(Widget canvas);
+// Around a request's wait for a click on the canvas: the wait is ended
+// when the canvas stops being shown or another client asks to show or
+// hide the display (that request is handled right after this one).  End
+// tells whether the wait was ended so.
+void prproto_begin_point_wait(Widget canvas);
+bool prproto_end_point_wait();
+// A connection's request record read from its shared buffer; false when
+// the buffer cannot be read.
+bool prrequest_read_record(const PrConnection &c, vxmsg &m);
 // Sends the acknowledgement; false when the client's window is gone (the
 // connection is then dropped).
 bool prproto_acknowledge(int cid, Window window, int status);

@@ -128,10 +128,16 @@ PrGeometry pr_resize_geometry(PrGeometry current, const int32_t wanted[4], int s
     for (int i = 0; i < 4; i++)
         if (wanted[i] != PR_KEEP)
             g[i] = wanted[i];
+    // Moved back by what passes the right (bottom) edge, then by what lies
+    // left of (above) the screen: the shell stays where the user and a
+    // click on it reach it.  One wider (higher) than the screen shows its
+    // right-hand (lower) part.
     if (g[0] + g[2] > screen_width)
         g[0] -= g[0] + g[2] - screen_width;
     if (g[1] + g[3] > screen_height)
         g[1] -= g[1] + g[3] - screen_height;
+    g[0] = std::max(g[0], std::min<int64_t>(0, screen_width - g[2]));
+    g[1] = std::max(g[1], std::min<int64_t>(0, screen_height - g[3]));
     PrGeometry out;
     out.x = static_cast<int>(clamp64(g[0], X_COORD_MIN, X_COORD_MAX));
     out.y = static_cast<int>(clamp64(g[1], X_COORD_MIN, X_COORD_MAX));

@@ -159,7 +159,10 @@ int pr_write_state(void *buffer, size_t size, int count, uint64_t selected, uint
 
 // The dresize arithmetic: the shell's geometry with the given values in
 // place of those not 99999, moved left (up) by what passes the screen's
-// width (height).  Results are held to what X takes.
+// width (height) and right (down) by what lies left of (above) it, so
+// that no position takes it off the screen; one wider (higher) than the
+// screen lies at x = screen width - width (y likewise).  Results are held
+// to what X takes.
 struct PrGeometry {
     int x, y, width, height;
 };

@@ -304,9 +304,6 @@ int keep_codes(int query, int database, int filer)
 // attach that fails would end the program through the query manager.
 bool usable(const PrConnection &c, vxmsg &m)
 {
-    struct shmid_ds ds;
-    if (c.shmid < 0 || shmctl(c.shmid, IPC_STAT, &ds) != 0 || ds.shm_segsz < PR_RECORD_SIZE)
-        return false;
     if (c.pid != 0) {
         struct msqid_ds q;
         // The interpreter may run as the database account: a refusal to
@@ -320,12 +317,7 @@ bool usable(const PrConnection &c, vxmsg &m)
         return false;
     }
     // The request's type decides the attach: read it first.
-    void *at = shmat(c.shmid, nullptr, SHM_RDONLY);
-    if (at == reinterpret_cast<void *>(-1))
-        return false;
-    const bool ok = pr_copy_record(m, at, ds.shm_segsz);
-    shmdt(at);
-    return ok;
+    return prrequest_read_record(c, m);
 }
 
 void first_request(PrConnection &c)
@@ -365,6 +357,19 @@ int dterm(PrConnection &c, vxmsg &m, bool *acknowledged)
 }
 
 }  // namespace
+
+bool prrequest_read_record(const PrConnection &c, vxmsg &m)
+{
+    struct shmid_ds ds;
+    if (c.shmid < 0 || shmctl(c.shmid, IPC_STAT, &ds) != 0 || ds.shm_segsz < PR_RECORD_SIZE)
+        return false;
+    void *at = shmat(c.shmid, nullptr, SHM_RDONLY);
+    if (at == reinterpret_cast<void *>(-1))
+        return false;
+    const bool ok = pr_copy_record(m, at, ds.shm_segsz);
+    shmdt(at);
+    return ok;
+}
 
 void prproto_finish_record(const vxmsg &m)
 {

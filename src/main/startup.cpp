@@ -226,23 +226,37 @@ static void connect_procedures(Widget query_shell, Widget display_shell)
 
 // ---- the restart command ----------------------------------------------------------
 
-// Whether `words[i]` is a password or names one: "-password" and the word
-// after it, or "-xrm" and a resource line that sets the password.
-static size_t password_words_at(const std::vector<std::string> &words, size_t i)
+size_t startup_password_words_at(const std::vector<std::string> &words, size_t i)
 {
     if (i + 1 >= words.size())
         return 0;
+    // Every shorter form of "-password" is one of "-passwordfile" too, so
+    // only the whole word names it; "-xr" is "-xrm" to the toolkit.
     if (words[i] == "-password")
         return 2;
-    if (words[i] != "-xrm")
+    if (words[i] != "-xrm" && words[i] != "-xr")
         return 0;
+    // The line's resource name: its last component before the colon, with
+    // the blanks around it dropped.
     const std::string &line = words[i + 1];
     std::string name = line.substr(0, line.find(':'));
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
         name.pop_back();
-    const size_t last = name.find_last_of(".*");
+    const size_t last = name.find_last_of(".*? \t");
     name = last == std::string::npos ? name : name.substr(last + 1);
     return name == "password" || name == "Password" ? 2 : 0;
+}
+
+std::vector<size_t> startup_password_values(const std::vector<std::string> &words)
+{
+    std::vector<size_t> values;
+    for (size_t i = 1; i < words.size(); i++)
+        if (size_t n = startup_password_words_at(words, i)) {
+            for (size_t k = 1; k < n; k++)
+                values.push_back(i + k);
+            i += n - 1;
+        }
+    return values;
 }
 
 std::vector<std::string> command_without_password(const std::vector<std::string> &argv)
@@ -250,7 +264,7 @@ std::vector<std::string> command_without_password(const std::vector<std::string>
     std::vector<std::string> out;
     out.reserve(argv.size());
     for (size_t i = 0; i < argv.size(); i++) {
-        if (size_t n = i > 0 ? password_words_at(argv, i) : 0) {
+        if (size_t n = i > 0 ? startup_password_words_at(argv, i) : 0) {
             i += n - 1;
             continue;
         }
@@ -272,12 +286,8 @@ void startup_forget_password_words(Widget shell)
         return;
     // The shell's own copy of the words loses the password before it is
     // let go, and takes the command without it.
-    for (size_t i = 1; i < words.size(); i++)
-        if (size_t n = password_words_at(words, i)) {
-            for (size_t k = 1; k < n; k++)
-                memset(argv[i + k], 0, strlen(argv[i + k]));
-            i += n - 1;
-        }
+    for (size_t i : startup_password_values(words))
+        memset(argv[i], 0, strlen(argv[i]));
     std::vector<char *> list;
     for (std::string &w : kept)
         list.push_back(w.data());

@@ -497,16 +497,20 @@ void arm_idle_timer()
     idle_timer = XtAddTimeOut(static_cast<unsigned long>(adata.timeout) * 60000ul, on_idle_timeout, nullptr);
 }
 
-// The bytes of the word after each "-password" among the arguments: every
-// local user reads them in /proc/<pid>/cmdline, so they are overwritten
-// once the resources hold the password.  The toolkit moves the words of
-// the options it takes, never their bytes, so they are found first.
+// The bytes of each word that carries a password: the word after
+// "-password", and a resource line after "-xrm" that sets the password.
+// Every local user reads them in /proc/<pid>/cmdline, so they are
+// overwritten once the resources hold the password.  The toolkit moves
+// the words of the options it takes, never their bytes, so they are found
+// first.
 static std::vector<std::span<char>> password_words(int argc, char **argv)
 {
     std::vector<std::span<char>> words;
-    for (int i = 1; i + 1 < argc; i++)
-        if (argv[i] && argv[i + 1] && strcmp(argv[i], "-password") == 0)
-            words.emplace_back(argv[i + 1], strlen(argv[i + 1]));
+    std::vector<std::string> copy;
+    for (int i = 0; i < argc && argv[i]; i++)
+        copy.emplace_back(argv[i]);
+    for (size_t i : startup_password_values(copy))
+        words.emplace_back(argv[i], strlen(argv[i]));
     return words;
 }
 

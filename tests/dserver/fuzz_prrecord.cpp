@@ -8,6 +8,7 @@
 #include "dsbuffer.h"
 #include "prrecord.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int32_t want[4];
     for (int i = 0; i < 4; i++)
         want[i] = pr_get_int(m, prbody::DRESIZE_RECT + 4 * size_t(i));
-    (void)pr_resize_geometry({pr_get_int(m, 48), pr_get_int(m, 52), 300, 200}, want, 1024, 768);
+    // A size dresize takes lies on the screen, or (wider or higher than
+    // it) with its right-hand or lower edge at the screen's.
+    const PrGeometry g = pr_resize_geometry({pr_get_int(m, 48), pr_get_int(m, 52), 300, 200}, want, 1024, 768);
+    if (pr_resize_size_valid(g, 1024, 768) &&
+        (g.x != std::min(std::max(g.x, 0), std::max(0, 1024 - g.width)) && g.x != 1024 - g.width))
+        abort();
+    if (pr_resize_size_valid(g, 1024, 768) &&
+        (g.y != std::min(std::max(g.y, 0), std::max(0, 768 - g.height)) && g.y != 768 - g.height))
+        abort();
     std::vector<uint64_t> ids(count > 0 ? size_t(count) : 0, 7);
     std::vector<unsigned char> out(buffer_size + 1, 0xa5);
     pr_write_state(out.data(), buffer_size, count, 1, 2, 1, ids.data());

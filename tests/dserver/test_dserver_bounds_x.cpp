@@ -5,8 +5,14 @@
 // answer is awaited for at most 10 s.
 
 #include "dserverkit.h"
+#include "vxtest_x.h"
 
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -45,15 +51,21 @@ int unmapped(Client &c)
     return served(c) == 0 ? c.get32(12) : -1;
 }
 
-uint64_t new_graph(Client &c)
+// A request of a rectangle (gnew: percent at 8; dresize: pixels at 0,
+// 99999 keeping a value): its status.
+int rectangle(Client &c, int16_t type, const std::array<int32_t, 4> &r)
 {
     c.clear();
-    c.type(dskit::GNEW);
-    c.put32(8, 10);
-    c.put32(12, 10);
-    c.put32(16, 80);
-    c.put32(20, 80);
-    EXPECT_EQ(served(c), 0);
+    c.type(type);
+    const size_t at = type == dskit::GNEW ? 8 : 0;
+    for (size_t i = 0; i < 4; i++)
+        c.put32(at + 4 * i, r[i]);
+    return served(c);
+}
+
+uint64_t new_graph(Client &c)
+{
+    EXPECT_EQ(rectangle(c, dskit::GNEW, {10, 10, 80, 80}), 0);
     return c.get64(0);
 }
 
@@ -67,19 +79,45 @@ std::vector<uintmax_t> snapshots(const std::string &dir)
     return sizes;
 }
 
+// The program started under a run mode, with two clients connected; it
+// must still run when it is ended.
+struct Two {
+    std::unique_ptr<dskit::Server> server;
+    Client a{4096}, b{4096};
+    bool ready = false;
+    Two(const char *mode, const std::string &tag)
+        : server(dskit::start({mode, "-displayname", "dserver-" + tag}, tag))
+    {
+        ready = server->running() && a.connect(server->instance) == 0 && b.connect(server->instance) == 0;
+    }
+    ~Two()
+    {
+        EXPECT_TRUE(server->running());
+        dskit::stop(*server);
+    }
+};
+
+// Runs `body` on the program under -tsl and under -tsledit, each time
+// with two clients connected.
+void in_both_modes(const std::string &tag, const std::function<void(Two &)> &body)
+{
+    for (const char *mode : {"-tsl", "-tsledit"}) {
+        SCOPED_TRACE(mode);
+        Two two(mode, tag);
+        ASSERT_TRUE(two.ready) << two.server->child().err();
+        body(two);
+    }
+}
+
 // A cursor request needs a click on the shown display.  After another
 // client unmapped it, the request (for no graph or a given one) is
 // answered at once with 10, and a second client that sent a raise right
 // after it is served, as is its dstatus, which finds the display shown.
 TEST(DisplayServerBounds, ACursorRequestWhileUnmappedIsRefusedAndOthersServed)
 {
-    for (const char *mode : {"-tsl", "-tsledit"}) {
-        SCOPED_TRACE(mode);
-        auto server = dskit::start({mode, "-displayname", "dserver-cursor"}, "cursor");
-        ASSERT_TRUE(server->running());
-        Client a(4096), b(4096);
-        ASSERT_EQ(a.connect(server->instance), 0);
-        ASSERT_EQ(b.connect(server->instance), 0);
+    in_both_modes("cursor", [&](Two &two) {
+        std::unique_ptr<dskit::Server> &server = two.server;
+        Client &a = two.a, &b = two.b;
         const uint64_t graph = new_graph(a);
         for (const uint64_t id : {uint64_t{0}, graph}) {
             SCOPED_TRACE(id ? "a given graph" : "no graph");
@@ -107,9 +145,7 @@ TEST(DisplayServerBounds, ACursorRequestWhileUnmappedIsRefusedAndOthersServed)
             EXPECT_EQ(status, 0);
             EXPECT_EQ(unmapped(b), 0);
         }
-        EXPECT_TRUE(server->running());
-        dskit::stop(*server);
-    }
+    });
 }
 
 // A snapshot of the display while it is unmapped is refused (10) and
@@ -138,6 +174,156 @@ TEST(DisplayServerBounds, ASnapshotWhileUnmappedIsRefusedAndWritesNoFile)
         EXPECT_GT(files[0], 10000u);
         dskit::stop(*server);
     }
+}
+
+// Shows the display (dop 5) and waits until dstatus finds it shown.
+void show(Client &c)
+{
+    ASSERT_EQ(dop(c, 5), 0);
+    ASSERT_TRUE(vxtest::wait_for([&] { return unmapped(c) == 0; }, bound));
+}
+
+// Sends a cursor request from `a` and makes sure that it waits for a
+// click: `b`'s dstatus, sent after it, is answered busy.  A display not
+// yet shown answers the cursor request 10 at once (and b's dstatus 0):
+// sent again until it waits, within the bound.
+bool cursor_waits(Client &a, Client &b)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+        a.clear();
+        a.type(dskit::GCURSOR);
+        a.notify();
+        XSync(a.dpy, False);
+        b.clear();
+        b.type(dskit::DSTATUS);
+        if (b.request(bound) == 19)
+            return true;
+        int who = -1, status = -1;
+        if (!a.wait_ack(&who, &status, bound) || status != 10)
+            return false;
+    }
+    return false;
+}
+
+// While a cursor request waits for a click, the display leaves the screen
+// (another program unmaps it or moves it off the screen, the window
+// manager iconifies it) or another
+// client hides or shows it (dop 6, dop 5): the cursor request is answered
+// 10 within the bound, and the other client is served (its dop answered
+// 0, not 19; a dstatus).
+TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHiddenOrShown)
+{
+    enum Way { UNMAPPED, MOVED_OFF, ICONIFIED, DOP_6, DOP_5 };
+    const struct {
+        Way way;
+        const char *name;
+    } ways[] = {
+        {UNMAPPED, "unmapped by another program"},
+        {MOVED_OFF, "moved off the screen by another program"},
+        {ICONIFIED, "iconified by the window manager"},
+        {DOP_6, "hidden by another client"},
+        {DOP_5, "shown by another client"},
+    };
+    in_both_modes("leaves", [&](Two &two) {
+        std::unique_ptr<dskit::Server> &server = two.server;
+        Client &a = two.a, &b = two.b;
+        new_graph(a);
+        for (const auto &w : ways) {
+            SCOPED_TRACE(w.name);
+            // Without a window manager nothing iconifies a window.
+            if (w.way == ICONIFIED && !vxtest::framed(b.dpy, b.server))
+                continue;
+            show(b);
+            ASSERT_EQ(rectangle(b, dskit::DRESIZE, {0, 0, 99999, 99999}), 0);
+            ASSERT_TRUE(cursor_waits(a, b)) << "the cursor request did not wait\n" << server->child().err();
+            switch (w.way) {
+            case UNMAPPED: XUnmapWindow(b.dpy, b.server); break;
+            case MOVED_OFF: XMoveWindow(b.dpy, b.server, -30000, -30000); break;
+            case ICONIFIED: XIconifyWindow(b.dpy, b.server, DefaultScreen(b.dpy)); break;
+            case DOP_6:
+            case DOP_5:
+                b.clear();
+                b.type(dskit::DOP);
+                b.put32(0, w.way == DOP_6 ? 6 : 5);
+                b.notify();
+                break;
+            }
+            XFlush(b.dpy);
+            int who = -1, status = -1;
+            ASSERT_TRUE(a.wait_ack(&who, &status, bound)) << "the cursor request was not answered\n"
+                                                          << server->child().err();
+            EXPECT_EQ(who, a.cid);
+            EXPECT_EQ(status, 10);
+            if (w.way == DOP_6 || w.way == DOP_5) {
+                ASSERT_TRUE(b.wait_ack(&who, &status, bound)) << "the dop was not answered";
+                EXPECT_EQ(who, b.cid);
+                EXPECT_EQ(status, 0);
+                EXPECT_TRUE(vxtest::wait_for([&] { return unmapped(b) == (w.way == DOP_6 ? 1 : 0); }, bound));
+            } else {
+                EXPECT_EQ(unmapped(b), w.way == MOVED_OFF ? 0 : 1);
+            }
+        }
+    });
+}
+
+// The root rectangle of a window: x, y, width, height.
+std::array<int, 4> root_rectangle(Display *dpy, Window w)
+{
+    XWindowAttributes a{};
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(dpy, w, &a) ||
+        !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
+        return {0, 0, 0, 0};
+    return {x, y, a.width, a.height};
+}
+
+// dresize to a position off each side of the screen leaves the display
+// wholly on it, give or take a window manager's frame (it is smaller than
+// the screen); a cursor request then
+// waits for a click, and a click on the display answers it (26: no graph
+// there).
+TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBounded)
+{
+    const int positions[][2] = {{-32768, 0}, {0, -32768}, {32000, 0}, {0, 32000}, {-32768, 32000}, {32000, -32768}};
+    in_both_modes("offscreen", [&](Two &two) {
+        std::unique_ptr<dskit::Server> &server = two.server;
+        Client &a = two.a, &b = two.b;
+        // A graph in the canvas's corner, away from the click: a click on
+        // no graph is answered 26 at once, where one on a graph without
+        // data would show an error box under -tsledit.
+        ASSERT_EQ(rectangle(a, dskit::GNEW, {0, 0, 5, 5}), 0);
+        show(b);
+        const int sw = DisplayWidth(b.dpy, DefaultScreen(b.dpy)), sh = DisplayHeight(b.dpy, DefaultScreen(b.dpy));
+        for (const auto &p : positions) {
+            SCOPED_TRACE(testing::Message() << "to " << p[0] << ", " << p[1]);
+            ASSERT_EQ(rectangle(b, dskit::DRESIZE, {p[0], p[1], 400, 300}), 0);
+            // Where it goes: moved back onto the screen by what lies off
+            // it, give or take a window manager's frame.
+            const int want[2] = {std::clamp(p[0], 0, sw - 400), std::clamp(p[1], 0, sh - 300)};
+            constexpr int frame = 40;
+            std::array<int, 4> r{};
+            EXPECT_TRUE(vxtest::wait_for(
+                [&] {
+                    r = root_rectangle(b.dpy, b.server);
+                    return r[2] == 400 && std::abs(r[0] - want[0]) <= frame && std::abs(r[1] - want[1]) <= frame;
+                },
+                bound))
+                << "the display at " << r[0] << ", " << r[1] << " (" << r[2] << " x " << r[3] << "), its shell at "
+                << (unmapped(b), b.get16(4)) << ", " << b.get16(6) << " (" << b.get16(8) << " x " << b.get16(10) << ")";
+            ASSERT_TRUE(cursor_waits(a, b)) << server->child().err();
+            Display *d = b.dpy;
+            XTestFakeMotionEvent(d, DefaultScreen(d), r[0] + r[2] / 2, r[1] + r[3] / 2, 0);
+            XTestFakeButtonEvent(d, 1, True, 0);
+            XTestFakeButtonEvent(d, 1, False, 0);
+            XFlush(d);
+            int who = -1, status = -1;
+            ASSERT_TRUE(a.wait_ack(&who, &status, bound)) << "the click did not end the wait";
+            EXPECT_EQ(who, a.cid);
+            EXPECT_EQ(status, 26);
+        }
+    });
 }
 
 }  // namespace

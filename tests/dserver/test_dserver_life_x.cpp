@@ -206,18 +206,25 @@ TEST(DisplayServerLife, TheLastDtermOrAClosedWindowEndsTheServer)
 }
 
 // Three servers under one instance name, ended two at a time in each
-// order: after each end the newest server still running is the one
-// published (within 10 s) and it serves a new client (its run mode tells
-// which one answered); when the last ends, nothing is left published.
+// order, by SIGTERM (the server withdraws its window) or by SIGKILL (it
+// withdraws nothing: the servers still running take the name back when
+// its window is destroyed): after each end the newest server still
+// running is the one published (within 10 s) and it serves a new client
+// (its run mode tells which one answered); when the last ends, nothing is
+// left published.
 TEST(DisplayServerLife, OfThreeServersUnderOneNameTheNewestRunningIsFound)
 {
     struct Case {
         const char *name;
         int ends[2];
+        int sig;
     } cases[] = {
-        {"the middle, then the newest", {1, 2}},
-        {"the newest, then the middle", {2, 1}},
-        {"the oldest, then the newest", {0, 2}},
+        {"the middle, then the newest", {1, 2}, SIGTERM},
+        {"the newest, then the middle", {2, 1}, SIGTERM},
+        {"the oldest, then the newest", {0, 2}, SIGTERM},
+        {"the newest killed, then the middle", {2, 1}, SIGKILL},
+        {"the middle killed, then the newest", {1, 2}, SIGKILL},
+        {"the oldest killed, then the middle", {0, 1}, SIGKILL},
     };
     // The middle server runs under -tsledit (run mode 3), the others
     // under -tsl (2).
@@ -238,8 +245,11 @@ TEST(DisplayServerLife, OfThreeServersUnderOneNameTheNewestRunningIsFound)
         bool running[3] = {true, true, true};
         for (const int end : k.ends) {
             SCOPED_TRACE(testing::Message() << "server " << end << " ended");
-            vxtest::Result r = dskit::stop(*servers[end]);
-            EXPECT_EQ(r.status, 0) << r.err;
+            vxtest::Result r;
+            kill(servers[end]->child().pid, k.sig);
+            ASSERT_TRUE(servers[end]->child().wait(120s, r));
+            if (k.sig == SIGTERM)
+                EXPECT_EQ(r.status, 0) << r.err;
             running[end] = false;
             int newest = 2;
             while (!running[newest])

@@ -137,8 +137,18 @@ TEST(Record, ResizeKeepsTheWindowOnTheScreen)
         {{PR_KEEP, PR_KEEP, 2000, PR_KEEP}, {-976, 20, 2000, 200}}, // wider than the screen: x = 1024 - 2000
         {{PR_KEEP, 700, PR_KEEP, 100}, {10, 668, 300, 100}},
         {{PR_KEEP, PR_KEEP, 0, PR_KEEP}, {10, 20, 0, 200}},          // refused by the caller
+        // positions off each side of the screen come back onto it
+        {{-32768, 0, 900, 700}, {0, 0, 900, 700}},
+        {{0, -32768, 900, 700}, {0, 0, 900, 700}},
+        {{5000, 5000, 900, 700}, {124, 68, 900, 700}},
+        {{-1, 99999, PR_KEEP, PR_KEEP}, {0, 20, 300, 200}},
+        {{INT32_MIN, INT32_MAX, PR_KEEP, PR_KEEP}, {0, 568, 300, 200}},
+        // wider and higher than the screen, from anywhere: its lower right
+        {{-32768, -32768, 2000, 1000}, {-976, -232, 2000, 1000}},
+        {{3000, 3000, 2000, 1000}, {-976, -232, 2000, 1000}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.want[0] << ", " << c.want[1] << ", " << c.want[2] << ", " << c.want[3]);
         PrGeometry g = pr_resize_geometry(now, c.want, 1024, 768);
         EXPECT_EQ(g.x, c.out.x);
         EXPECT_EQ(g.y, c.out.y);

@@ -46,6 +46,32 @@ inline Window server_window(Display *dpy, const std::string &instance)
     return w;
 }
 
+// Whether `w` is a running server's window: it carries the server's
+// record under the name's property, its own window first.  Read with
+// errors ignored, as the window may be gone.
+inline bool server_running(Display *dpy, const std::string &instance, Window w)
+{
+    const std::string name = instance.empty() ? "VX_WINDOW_ID" : instance + "_VX_WINDOW_ID";
+    Atom a = XInternAtom(dpy, name.c_str(), True);
+    if (a == None || !w)
+        return false;
+    XSync(dpy, False);
+    XErrorHandler before = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool running = false;
+    if (XGetWindowProperty(dpy, w, a, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && n == 1)
+        running = static_cast<Window>(reinterpret_cast<unsigned long *>(data)[0]) == w;
+    if (data)
+        XFree(data);
+    XSync(dpy, False);
+    XSetErrorHandler(before);
+    return running;
+}
+
 class Client {
 public:
     Display *dpy = nullptr;
@@ -114,12 +140,19 @@ public:
     uint64_t graph_id(int i) const { return get<uint64_t>(2056 + 8 * size_t(i)); }
 
     // ---- messages ---------------------------------------------------------------------
-    // Connects; the acknowledgement's status, or -1 when none came.
-    int connect(const std::string &instance, int format = 32)
+    // Connects; the acknowledgement's status, or -1 when none came.  A
+    // window published that is gone (its server was killed) is passed
+    // over: the servers still running under the name take the name back,
+    // and the property is read again until it names a running one (at
+    // most `bound`).
+    int connect(const std::string &instance, int format = 32, std::chrono::seconds bound = std::chrono::seconds(60))
     {
-        server = server_window(dpy, instance);
-        if (!server)
-            return -1;
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (!server_running(dpy, instance, server = server_window(dpy, instance))) {
+            if (std::chrono::steady_clock::now() >= end)
+                return -1;
+            poll(nullptr, 0, 20);
+        }
         XClientMessageEvent ev = message(atom("VX_CONNECT_MSG"), format);
         if (format == 32) {
             ev.data.l[0] = static_cast<long>(window);

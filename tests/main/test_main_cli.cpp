@@ -395,17 +395,79 @@ std::vector<std::string> command_naming(Display *dpy, Window w, const std::strin
     return words;
 }
 
-// Every local user reads /proc/<pid>/cmdline: a password given with
-// -password is there no more once the program has read it, in no process
-// (the launcher hands its arguments on with exec).  Nor is it in the query
-// window's WM_COMMAND, which every client of the X server reads, made from
-// the toolkit's own copy of the words, nor in the restart command written
-// there on WM_SAVE_YOURSELF.
-TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
+// Whether any property of `w` or of a window below it holds `text`.
+bool property_holding(Display *dpy, Window w, const std::string &text)
 {
-    const std::string secret = "Pw" + std::to_string(getpid()) + "x";
-    auto child = vxtest::start({launcher(), "-displayname", "password-test", "-password", secret});
-    ASSERT_TRUE(window_appears("password-test")) << child.err();
+    int n = 0;
+    bool found = false;
+    if (Atom *names = XListProperties(dpy, w, &n)) {
+        for (int i = 0; i < n && !found; i++) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(dpy, w, names[i], 0, 1 << 20, False, AnyPropertyType, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data) {
+                const size_t bytes = items * static_cast<size_t>(format == 32 ? sizeof(long) : format / 8);
+                found = std::string(reinterpret_cast<const char *>(data), bytes).find(text) != std::string::npos;
+                XFree(data);
+            }
+        }
+        XFree(names);
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!found && XQueryTree(dpy, w, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; i++)
+            found = property_holding(dpy, children[i], text);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The files below `dir` whose bytes hold `text`.
+std::vector<std::string> files_holding(const std::string &dir, const std::string &text)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find(text) != std::string::npos)
+            found.push_back(it->path());
+    }
+    return found;
+}
+
+// How a command line gives the password: the option and its word.
+struct PasswordWay {
+    std::string option, word;
+};
+
+// Every local user reads /proc/<pid>/cmdline: a password given on the
+// command line is there no more once the program has read it, in no
+// process (the launcher hands its arguments on with exec).  Nor is it in
+// any window property, which every client of the X server reads: not in
+// the query window's WM_COMMAND, made from the toolkit's own copy of the
+// words, nor in the restart command written there on WM_SAVE_YOURSELF;
+// nor in a file the program leaves in its home, working or temporary
+// directory (`dir`).
+void expect_password_not_left(Display *dpy, const PasswordWay &way, const std::string &secret, const std::string &dir)
+{
+    vxtest::Options o;
+    o.set_env["HOME"] = dir;
+    o.set_env["TMPDIR"] = dir;
+    auto child = vxtest::start({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir, launcher(), "-displayname",
+                                "password-test", way.option, way.word},
+                               o);
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] { return find_window(dpy, DefaultRootWindow(dpy), "Vostrelane", "password-test") != 0; }, 120s))
+        << child.err();
     // A process may end between the listing and the read: its words are
     // then none.
     auto cmdline = [](const std::string &pid) {
@@ -427,7 +489,7 @@ TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
     if (d)
         closedir(d);
     const std::string words = cmdline(std::to_string(child.pid));
-    EXPECT_NE(words.find("-password"), std::string::npos) << "the program's own arguments: " << words;
+    EXPECT_NE(words.find(way.option + '\0'), std::string::npos) << "the program's own arguments: " << words;
     EXPECT_EQ(words.find(secret), std::string::npos);
     EXPECT_TRUE(holders.empty()) << "processes showing the password: " << holders.size();
 
@@ -445,7 +507,7 @@ TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
         return all;
     };
     EXPECT_EQ(shown(command).find(secret), std::string::npos) << shown(command);
-    EXPECT_EQ(std::find(command.begin(), command.end(), "-password"), command.end()) << shown(command);
+    EXPECT_EQ(std::find(command.begin(), command.end(), way.option), command.end()) << shown(command);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = query;
@@ -464,10 +526,31 @@ TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
         60s))
         << shown(command);
     EXPECT_EQ(shown(command).find(secret), std::string::npos) << shown(command);
-    EXPECT_EQ(std::find(command.begin(), command.end(), "-password"), command.end()) << shown(command);
+    EXPECT_EQ(std::find(command.begin(), command.end(), way.option), command.end()) << shown(command);
+    EXPECT_FALSE(property_holding(dpy, DefaultRootWindow(dpy), secret)) << "a window property holds it";
     kill(child.pid, SIGINT);
     vxtest::Result r;
     ASSERT_TRUE(child.wait(120s, r));
+    EXPECT_EQ(files_holding(dir, secret), std::vector<std::string>{});
+}
+
+// The password given with -password, and through a resource line of -xrm
+// (or its short form -xr, blanks and a class name around the name).
+TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
+{
+    const std::string secret = "Pw" + std::to_string(getpid()) + "x";
+    const PasswordWay ways[] = {
+        {"-password", secret},
+        {"-xrm", "*password: " + secret},
+        {"-xrm", "  vostrelane.Password :" + secret},
+        {"-xr", "*password:" + secret},
+    };
+    for (const PasswordWay &way : ways) {
+        SCOPED_TRACE(way.option + " " + way.word);
+        const std::string dir = vxtest::temp_dir("password-words");
+        expect_password_not_left(dpy, way, secret, dir);
+        fs::remove_all(dir);
+    }
 }
 
 // An interpreter that dies while the program runs on is said once on

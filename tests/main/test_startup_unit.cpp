@@ -47,25 +47,36 @@ TEST(RestartCommand, Rewrite)
 
 // The words of a command line a password leaves: "-password" and its word,
 // an -xrm line setting the password resource; a password file's path stays.
+// The words overwritten in the process's own arguments are the values of
+// those left out.
 TEST(RestartCommand, WordsWithoutThePassword)
 {
     struct Case {
         Words argv;
         Words expect;
+        std::vector<size_t> values;
     } cases[] = {
-        {{"v", "-password", "S3CRET", "-tsl"}, {"v", "-tsl"}},
-        {{"v", "-password", "-password", "-password", "x"}, {"v"}},
-        {{"v", "-passwordfile", "/home/u/pw"}, {"v", "-passwordfile", "/home/u/pw"}},
+        {{"v", "-password", "S3CRET", "-tsl"}, {"v", "-tsl"}, {2}},
+        {{"v", "-password", "-password", "-password", "x"}, {"v"}, {2, 4}},
+        {{"v", "-passwordfile", "/home/u/pw"}, {"v", "-passwordfile", "/home/u/pw"}, {}},
         {{"v", "-xrm", "vostrelane.password:S", "-xrm", "*Password :S", "-xrm", "*font: fixed"},
-         {"v", "-xrm", "*font: fixed"}},
-        {{"v", "-xrm", "*passwordfile: /p"}, {"v", "-xrm", "*passwordfile: /p"}},
-        {{"v", "-password"}, {"v", "-password"}},  // no word after it: nothing to hide
+         {"v", "-xrm", "*font: fixed"}, {2, 4}},
+        {{"v", "-xrm", "*passwordfile: /p"}, {"v", "-xrm", "*passwordfile: /p"}, {}},
+        {{"v", "-password"}, {"v", "-password"}, {}},  // no word after it: nothing to hide
+        // the toolkit's short form of -xrm, blanks around the name, a
+        // component wildcard
+        {{"v", "-xr", "*password:S", "-xr", "*font: fixed"}, {"v", "-xr", "*font: fixed"}, {2}},
+        {{"v", "-xrm", " \t*Password\t: S", "-xrm", "?.password:S", "-tsl"}, {"v", "-tsl"}, {2, 4}},
+        // "-x" names no option alone; an option word shorter than
+        // "-password" is also one of "-passwordfile": neither is taken
+        {{"v", "-x", "*password:S", "-passw", "S"}, {"v", "-x", "*password:S", "-passw", "S"}, {}},
     };
     for (const Case &c : cases) {
         std::string where;
         for (auto &w : c.argv)
             where += w + " ";
         EXPECT_EQ(command_without_password(c.argv), c.expect) << where;
+        EXPECT_EQ(startup_password_values(c.argv), c.values) << where;
     }
 }
 

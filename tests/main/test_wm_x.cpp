@@ -29,17 +29,7 @@ protected:
     bool ended = false;
     Window query = 0, display = 0;
 
-    // True when a window manager has put `w` into a frame of its own.
-    bool framed(Window w)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(dpy, w, &root, &parent, &children, &n))
-            return false;
-        if (children)
-            XFree(children);
-        return parent != 0 && parent != root;
-    }
+    bool framed(Window w) { return vxtest::framed(dpy, w); }
     // What a failure to open needs to be told apart: where the keys went
     // (the focus) and each window of the program's shown, framed or not.
     std::string windows_now()

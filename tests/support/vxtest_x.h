@@ -18,6 +18,18 @@
 
 namespace vxtest {
 
+// True when a window manager has put `w` into a frame of its own.
+inline bool framed(Display *dpy, Window w)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n))
+        return false;
+    if (children)
+        XFree(children);
+    return parent != 0 && parent != root;
+}
+
 // Null when the display cannot be opened.
 inline Display *open_app_display(XtAppContext *app)
 {

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sys/stat.h>
 #include <vector>
@@ -454,6 +455,32 @@ TEST_F(Guard, DumpFilesAreOursAndGoWithTheConnection)
     doz_term(dba);
     EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
     fs::remove(dump);
+}
+
+// Every dump kind but the database list (4) is answered with one status
+// line of the session, as the list is: in the caller's buffer, copied
+// into the caller's own file.  By the shipped interpreter and by its test
+// build alike.
+TEST_F(Guard, EveryOtherDumpKindGivesAStatusLine)
+{
+    for (const std::string &program :
+         {vxtest::install_dir() + "/shipped/tqlserver", qytest::server_dir() + "/tqlserver"}) {
+        SCOPED_TRACE(program);
+        setenv("QYINT", program.c_str(), 1);
+        const int cid = qytest::start();
+        ASSERT_GE(cid, 0) << qytest::errors();
+        for (const int kind : {0, 1, 3, 5, -1, INT_MAX}) {
+            SCOPED_TRACE(kind);
+            char path[PATH_MAX] = "";
+            ASSERT_EQ(doz_dumpinfo(cid, kind, path, sizeof path), 0);
+            EXPECT_EQ(doz_error(cid), 0) << codes(cid);
+            std::ifstream in(path);
+            const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(all, "tqlserver dump " + std::to_string(kind) + " user TESTER client " +
+                               std::to_string(getpid()) + "\n");
+        }
+        doz_term(cid);
+    }
 }
 
 // The interpreter runs with its owner's rights only where no sanitizer
