@@ -441,8 +441,14 @@ Boolean dispatch_property(XEvent *e)
 
 void follow_the_name()
 {
-    destroy_dispatcher = XtSetEventDispatcher(pr.display, DestroyNotify, dispatch_destroy);
-    property_dispatcher = XtSetEventDispatcher(pr.display, PropertyNotify, dispatch_property);
+    // A second start in one process (or on a second display) finds its own
+    // dispatchers in place: what they pass on stays the toolkit's.
+    XtEventDispatchProc old = XtSetEventDispatcher(pr.display, DestroyNotify, dispatch_destroy);
+    if (old != dispatch_destroy)
+        destroy_dispatcher = old;
+    old = XtSetEventDispatcher(pr.display, PropertyNotify, dispatch_property);
+    if (old != dispatch_property)
+        property_dispatcher = old;
     const Window root = DefaultRootWindow(pr.display);
     XWindowAttributes a{};
     XGetWindowAttributes(pr.display, root, &a);
