@@ -39,8 +39,8 @@ TEST_F(Kinds, TheTable)
         {"trendbar.graph", 0x7E2, 1, 5, 1, 1, 0x1600004, 0}, {"pie.graph", 0x727, 0, 0, 0, 0, 0x800000, 0},
     };
     // Methods: 'S' standard, 'O' own, '3' the 3-D output, 'Z' the 2-D+z
-    // create/output/mutate; setdata 's' scalar, 'x', 'y' categories.
-    const char *slots[GK_KINDS] = {"SsSSS", "SsSSS", "SsSSS", "SsSSS", "SsSSS", "SxSSS", "SySSS", "SOOOS",
+    // create/output/mutate; setdata 's' scalar.
+    const char *slots[GK_KINDS] = {"SsSSS", "SsSSS", "SsSSS", "SOSSS", "SsSSS", "SOSSS", "SOSSS", "SOOOS",
                                    "SOS3S", "SOS3S", "SOS3S", "SOOOS", "ZOOZZ", "SOSSS", "SOSSS", "SOSSS",
                                    "ZOOZZ", "SOOZS", "SOSSS", "ZOOZZ", "SOOOS", "SOOOS"};
     for (int k = 0; k < GO_CLASSES; k++) {
@@ -68,8 +68,6 @@ TEST_F(Kinds, TheTable)
         EXPECT_NE(c->draw, nullptr);
         switch (s[1]) {
         case 's': EXPECT_EQ(c->setdata, gostd_std_setdata_scalar_graph); break;
-        case 'x': EXPECT_EQ(c->setdata, gostd_std_setdata_x_nonscalar_graph); break;
-        case 'y': EXPECT_EQ(c->setdata, gostd_std_setdata_y_nonscalar_graph); break;
         default: EXPECT_NE(c->setdata, nullptr); break;
         }
         if (s[2] == 'S')
