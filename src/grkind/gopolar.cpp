@@ -105,27 +105,6 @@ void keep_titles_off(GCanvasRecord *c, const DeviceLines &d)
         }
 }
 
-// Whether a line from (ax, ay) to (bx, by) reaches into the box.
-bool crosses(const double b[4], const std::array<double, 4> &l)
-{
-    double t0 = 0, t1 = 1;
-    const double dx = l[2] - l[0], dy = l[3] - l[1];
-    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {l[0] - b[0], b[2] - l[0], l[1] - b[1], b[3] - l[1]};
-    for (int e = 0; e < 4; e++) {
-        if (p[e] == 0) {
-            if (q[e] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[e] / p[e];
-        if (p[e] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-    }
-    return t0 <= t1;
-}
-
 // Whether a text's box (device units) keeps its clearance from every
 // line and text drawn so far and lies on the canvas.
 bool box_fits(GCanvasRecord *c, const DeviceLines &d, const double box[4])
@@ -144,7 +123,7 @@ bool box_fits(GCanvasRecord *c, const DeviceLines &d, const double box[4])
         if (near <= r && r <= far)
             return false;
     for (const auto &l : d.straight)
-        if (crosses(b, l))
+        if (goaxes_line_meets_box(l.data(), l.data() + 2, box))
             return false;
     return goaxes_box_is_clear(c, b);
 }

@@ -3,14 +3,12 @@
 // procedure makes from its format before its data comes.  Each road gives
 // the same axes and the same bars.
 
-#include "gographkit.h"
+#include "goformat.h"
+#include "kindkit.h"
 
 #include "dygrph.h"
-#include "gofile.h"
 #include "grkind.h"
 #include "prgraph.h"
-
-#include "dlmess.h"
 
 #include <array>
 #include <cstdio>
@@ -23,25 +21,18 @@ namespace {
 using gokit::col;
 using gokit::num;
 
-class KindRoads : public ::testing::Test {
+// The kinds' fixture with the graph view's canvas.
+class KindRoads : public kindkit::Kinds {
 protected:
     void SetUp() override
     {
-        dsmgr_ds_init(nullptr, nullptr);
-        gokit::record_boxes();
-        dlmess_reset_error_suppression();
-        ASSERT_TRUE(gokit::start_graphics());
-        gokinds_go_initialise_objects(nullptr);
-        gomain_go_set_run_mode(0);
-        gomain_go_set_wid(0);
+        Kinds::SetUp();
         dygrph_dy_resize(600, 450);
     }
     void TearDown() override
     {
         dygrph_dy_clear_graph(0, 0);
-        gokit::stop_graphics();
-        go_set_display_hooks(nullptr);
-        dsmgr_ds_init(nullptr, nullptr);
+        Kinds::TearDown();
     }
 };
 
@@ -92,19 +83,6 @@ Picture picture(GoGraph *g, int kind)
     return p;
 }
 
-// The graph's format as this build writes it.
-std::string format_of(GoGraph *g)
-{
-    char *buf = nullptr;
-    size_t size = 0;
-    FILE *f = open_memstream(&buf, &size);
-    gofile_go_write_graph(g, f);
-    fclose(f);
-    std::string s(buf, size);
-    free(buf);
-    return s;
-}
-
 FILE *reading(std::string &text) { return fmemopen(text.data(), text.size(), "r"); }
 
 // The pictures of a graph of `kind` over the data `arrive` brings, by the
@@ -127,21 +105,19 @@ std::array<Picture, 3> by_every_road(int kind, void (*arrive)(int))
     EXPECT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
     EXPECT_EQ(changed, 1);
     p[0] = picture(g, kind);
-    std::string format = format_of(g);
+    std::string format = gofmt::written(g);
     dygrph_dy_clear_graph(0, 0);
 
     g = dygrph_dy_new_graph(0, 0, 0, rect);
     arrive(kind);
     dygrph_dy_new_data(1);
-    FILE *f = reading(format);
-    EXPECT_EQ(gofile_go_read_graph(g, f), 1);
-    fclose(f);
+    EXPECT_EQ(gofmt::read_into(g, format), 1);
     grec::clear();
     EXPECT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
     p[1] = picture(g, kind);
     dygrph_dy_clear_graph(0, 0);
 
-    f = reading(format);
+    FILE *f = reading(format);
     EXPECT_EQ(prgraph_create_graph(rect[0], rect[1], rect[2], rect[3], f), 1);
     fclose(f);
     g = dygrph_dy_focussed_graph();

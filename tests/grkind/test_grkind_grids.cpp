@@ -658,6 +658,17 @@ Held held(const std::vector<std::pair<int, int>> &dies)
     return h;
 }
 
+// The dies of dies() but for (3, 4), and the wafer that holds them.
+Held held_dies()
+{
+    std::vector<std::pair<int, int>> where;
+    for (int x = 0; x < 8; x++)
+        for (int z = 0; z < 8; z++)
+            if (std::hypot(x + 0.5 - 4, z + 0.5 - 4) < 4 && std::make_pair(x, z) != std::make_pair(3, 4))
+                where.push_back({x, z});
+    return held(where);
+}
+
 TEST_F(Kinds, WaferFromTheDiesWhereTheFormatLeavesItUnset)
 {
     // The format's defaults (no diameter, centre 0, 0, a grid of 16,
@@ -665,12 +676,7 @@ TEST_F(Kinds, WaferFromTheDiesWhereTheFormatLeavesItUnset)
     // holds the dies, one node per die, each die's cell filled where it
     // lies, the missing die (3, 4) in the colour of missing dies, and no
     // cell outside the circle filled.
-    std::vector<std::pair<int, int>> where;
-    for (int x = 0; x < 8; x++)
-        for (int z = 0; z < 8; z++)
-            if (std::hypot(x + 0.5 - 4, z + 0.5 - 4) < 4 && std::make_pair(x, z) != std::make_pair(3, 4))
-                where.push_back({x, z});
-    const Held h = held(where);
+    const Held h = held_dies();
     ASSERT_GT(h.r, 4.4);
     const int d = dies({3, 4});
     for (int binning : {3, 0, 1}) {
@@ -718,12 +724,7 @@ TEST_F(Kinds, WaferFromTheDiesTakesTheGridSizeSet)
     // node per die; a size the user sets is the grid's, over the same
     // span.  Nearest-node binning takes it where every die falls on a
     // node, and else names the die off a node.
-    std::vector<std::pair<int, int>> where;
-    for (int x = 0; x < 8; x++)
-        for (int z = 0; z < 8; z++)
-            if (std::hypot(x + 0.5 - 4, z + 0.5 - 4) < 4 && std::make_pair(x, z) != std::make_pair(3, 4))
-                where.push_back({x, z});
-    const Held h = held(where);
+    const Held h = held_dies();
     const int d = dies({3, 4});
     auto wafer = [&](Wafer &m, int nodes, int binning) {
         m.limit(GP_WFDIAMETER, nullptr);
