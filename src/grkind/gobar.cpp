@@ -147,14 +147,12 @@ void line_end(GkDraw &s)
 // The stacks the bars of dataset d share in multi-y mode.
 int stack_of(GoGraph *g, int d) { return gomy_stack_position(g, gomy_go_multiy_for_dataset(g, d)); }
 
-void bar_prepare(GkDraw &s)
+// Whether the bars are stacked, and how many datasets are drawn as bars.
+// Stacked when two bar datasets share a stack of y axes (any two without
+// extra axes).  Counting the sharing datasets of every dataset into one
+// sum stacked any two bars, each on a stack of its own.
+bool stacked_bars(GoGraph *g, int *count)
 {
-    Bars &b = own(s);
-    GoGraph *g = s.graph;
-    b.type = gk_iprop(g, GP_BARTYPE);
-    // Stacked when two bar datasets share a stack of y axes (any two
-    // without extra axes).  Counting the sharing datasets of every dataset
-    // into one sum stacked any two bars, each on a stack of its own.
     int bars = 0;
     bool shared = false;
     for (int d = g->first; d >= 0 && d <= g->last; d++) {
@@ -166,8 +164,17 @@ void bar_prepare(GkDraw &s)
             sharing += !as_line(g, e) && stack_of(g, e) == stack_of(g, d);
         shared = shared || sharing > 1;
     }
-    b.n = bars;
-    b.stacked = b.type == 1 && (g->multiy ? shared : bars > 1);
+    if (count)
+        *count = bars;
+    return gk_iprop(g, GP_BARTYPE) == 1 && (g->multiy ? shared : bars > 1);
+}
+
+void bar_prepare(GkDraw &s)
+{
+    Bars &b = own(s);
+    GoGraph *g = s.graph;
+    b.type = gk_iprop(g, GP_BARTYPE);
+    b.stacked = stacked_bars(g, &b.n);
     if (b.stacked)
         g->statopts |= GO_STAT_STACKED;
 }
@@ -556,6 +563,27 @@ int vbar_auto_scale(GoGraph *graph, int)
         }
     }
     return 1;
+}
+
+// New data scales the axes as a draw does, stacked totals and all, so
+// that a graph given its data after its kind (a procedure's, a format's)
+// has the axes of one whose kind was set over its data.
+int gobar_bar_setdata(GoGraph *graph, int dataset)
+{
+    if (!graph)
+        return 0;
+    const bool stacked = stacked_bars(graph, nullptr);
+    if (stacked)
+        graph->statopts |= GO_STAT_STACKED;
+    const int done = gostd_std_parmsetdata_x_nonscalar_graph(graph, dataset, vbar_auto_scale);
+    if (stacked)
+        graph->statopts &= ~GO_STAT_STACKED;
+    return done;
+}
+
+int gobar_hbar_setdata(GoGraph *graph, int dataset)
+{
+    return gostd_std_parmsetdata_y_nonscalar_graph(graph, dataset, hbar_auto_scale);
 }
 
 int gobar_bar_draw(GoGraph *graph, int reason, uint64_t *flags)

@@ -25,9 +25,11 @@
 #include "dsmgr.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #define VXMSG(name, set, num, fb, ...) inline constexpr VxMsg<__VA_ARGS__> name{set, num, fb};
@@ -78,31 +80,136 @@ struct Layout {
     std::vector<double> edges;  // count + 1 edges, the bars' and the counting's
 };
 
-// The decimals that write v to within a millionth of `unit` (at most
-// 15 beyond it): 0.1 has one, 0.25 two, 5 none.
-int decimals_of(double v, double unit)
+// A decimal m x 10^e, exact: the numbers a user types and the scale's
+// divisions (which it computes in decimal) are such decimals, and the bins
+// are counted and their edges placed in them rather than in binary, where
+// 1 - 0.7 is 0.30000000000000004 (four bins of 0.1 for three) and
+// -0.3 + 3 x 0.1 lies 5.55e-17 off 0.
+struct Decimal {
+    __int128 m = 0;
+    int e = 0;
+};
+
+constexpr __int128 DECIMAL_MOST = static_cast<__int128>(1) << 120;
+
+// The decimal v stands for: the digits typed, or those a format file
+// stored, or a division of the scale.  The scale builds its divisions in
+// decimal and turns them into doubles a few units of the last place off
+// the literal's, so the shortest decimal of at most 15 digits within 8
+// units of the last place is taken, and else the shortest that reads back
+// as v exactly (a 17-digit value kept whole).  False for infinities and
+// not a number.
+bool decimal_of(double v, Decimal *d)
 {
-    const int most = std::clamp(15 - static_cast<int>(std::floor(std::log10(unit))), 0, 22);
-    double p = 1;
-    for (int d = 0; d < most; d++, p *= 10)
-        if (std::fabs(v * p - std::round(v * p)) <= 1e-6 * unit * p)
-            return d;
-    return most;
+    if (!std::isfinite(v))
+        return false;
+    char text[64] = "";
+    const double near = 8 * (std::nextafter(std::fabs(v), HUGE_VAL) - std::fabs(v));
+    int places = 0;
+    for (; places <= 16; places++) {
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof text - 1, v, std::chars_format::scientific, places);
+        *r.ptr = '\0';
+        double back = 0;
+        std::from_chars(text, r.ptr, back);
+        if (back == v || (places < 15 && std::fabs(back - v) <= near))
+            break;
+    }
+    places = std::min(places, 16);
+    const char *p = text;
+    const bool negative = *p == '-';
+    if (negative)
+        p++;
+    __int128 m = 0;
+    for (; *p && *p != 'e'; p++)
+        if (*p != '.')
+            m = m * 10 + (*p - '0');
+    const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+    d->m = negative ? -m : m;
+    d->e = exponent - places;
+    return true;
 }
 
-// Edge i of bins of `size` from `first`, as the decimal it stands for:
-// -0.3 + 3 x 0.1 lies 5.55e-17 off 0, and 3 x 0.1 just above 0.3, so a
-// value on the edge would fall into the bin below the one it starts.  The
-// sum is rounded to the decimals of the first edge and the size, which
-// gives the double a literal of that edge reads as.
-double edge_at(double first, double size, long i, int decimals)
+// Both decimals to the smaller exponent; false when a mantissa would
+// not fit.
+bool align(Decimal &a, Decimal &b)
 {
-    const double e = first + static_cast<double>(i) * size;
-    const double p = std::pow(10.0, decimals);
-    // Past 2^52 every double is whole: nothing to round.
-    if (!std::isfinite(e) || !(std::fabs(e) * p < 4.5e15))
-        return e;
-    return std::round(e * p) / p + 0.0;  // + 0.0: an edge of -0 is 0
+    Decimal &big = a.e > b.e ? a : b;
+    const int to = std::min(a.e, b.e);
+    for (; big.e > to; big.e--) {
+        if (big.m > DECIMAL_MOST / 10 || big.m < -DECIMAL_MOST / 10)
+            return false;
+        big.m *= 10;
+    }
+    return true;
+}
+
+// The double the decimal's literal reads as, as the interpreter reads the
+// edges of a COUNT ... WHERE V >= lo AND V < hi.
+double double_of(const Decimal &d)
+{
+    char digits[64];
+    char *p = digits + sizeof digits;
+    *--p = '\0';
+    __int128 m = d.m < 0 ? -d.m : d.m;
+    do {
+        *--p = static_cast<char>('0' + static_cast<int>(m % 10));
+        m /= 10;
+    } while (m > 0);
+    char text[96];
+    snprintf(text, sizeof text, "%s%se%d", d.m < 0 ? "-" : "", p, d.e);
+    double v = 0;
+    std::from_chars(text, text + strlen(text), v);
+    return v + 0.0;  // + 0.0: an edge of -0 is 0
+}
+
+// Bins of `size` from `first` to `last` in decimal: their number and
+// their edges.  False when one of them is no finite decimal or the
+// exponents lie too far apart to be aligned, or the bins would be more
+// than MOST_BINS.
+bool decimal_bins(double first, double last, double size, long *count, std::vector<double> *edges)
+{
+    Decimal f, l, s;
+    if (!decimal_of(first, &f) || !decimal_of(last, &l) || !decimal_of(size, &s) || s.m <= 0)
+        return false;
+    if (!align(f, l) || !align(f, s) || !align(l, s))
+        return false;
+    const __int128 range = l.m > f.m ? l.m - f.m : f.m - l.m;
+    const __int128 n = std::max<__int128>((range + s.m - 1) / s.m, 1);
+    if (n > static_cast<__int128>(MOST_BINS))
+        return false;
+    *count = static_cast<long>(n);
+    if (edges) {
+        edges->resize(static_cast<size_t>(n) + 1);
+        for (long i = 0; i <= *count; i++)
+            (*edges)[static_cast<size_t>(i)] = double_of({f.m + i * s.m, f.e});
+    }
+    return true;
+}
+
+// The number of bins of `size` over the range in binary, for sizes that
+// are no decimal to align.
+double binary_bins(double first, double last, double size)
+{
+    return std::ceil(std::fabs(last - first) / size);
+}
+
+// The division step of the x scale: next division minus first, in
+// decimal where both are, so that 0.8 - 0.7 is 0.1.
+double division_step(ScaleRec *x, double first, double last)
+{
+    double next = 0;
+    const double range = std::fabs(last - first);
+    // The walk of the divisions begins at the first.
+    scale_GetFirstDiv(x, &next);
+    if (scale_GetNextDiv(x, &next) >= 0) {
+        Decimal a, b;
+        if (decimal_of(first, &a) && decimal_of(next, &b) && align(a, b) && b.m > a.m)
+            return double_of({b.m - a.m, a.e});
+        if (std::isfinite(next - first) && next - first > 0)
+            return next - first;
+    }
+    return range > 0 && std::isfinite(range) ? range : 1;
 }
 
 Layout layout_of(GoGraph *g, ScaleRec *x, bool say)
@@ -110,26 +217,25 @@ Layout layout_of(GoGraph *g, ScaleRec *x, bool say)
     Layout l;
     scale_GetFirstDiv(x, &l.first);
     scale_GetLastDiv(x, &l.last);
-    double a = 0, next = 0;
-    scale_GetFirstDiv(x, &a);
-    const double range = std::fabs(l.last - l.first);
-    double step = scale_GetNextDiv(x, &next) < 0 ? range : next - a;
-    if (!(std::isfinite(step) && step > 0))
-        step = range > 0 && std::isfinite(range) ? range : 1;
-    auto bins = [range](double size) { return std::ceil(range / size); };
-    l.size = step;
+    auto usable = [&l](double size) {
+        long n = 0;
+        return decimal_bins(l.first, l.last, size, &n, nullptr) || binary_bins(l.first, l.last, size) <= MOST_BINS;
+    };
+    l.size = division_step(x, l.first, l.last);
     if (const double *h = static_cast<const double *>(goprop_go_property(g, GP_HBINSIZE, 0, 1))) {
-        if (std::isfinite(*h) && *h > 0 && bins(*h) <= MOST_BINS)
+        if (std::isfinite(*h) && *h > 0 && usable(*h))
             l.size = *h;
         else if (say)
             gostat_go_show_autoscale_error(SCALE_DIVISION_REFUSED);
     }
-    const double n = bins(l.size);
+    if (decimal_bins(l.first, l.last, l.size, &l.count, &l.edges))
+        return l;
+    // Past what the decimals hold: the edges in binary.
+    const double n = binary_bins(l.first, l.last, l.size);
     l.count = std::isfinite(n) ? std::clamp(static_cast<long>(n), 1L, static_cast<long>(MOST_BINS)) : 1;
     l.edges.resize(static_cast<size_t>(l.count) + 1);
-    const int decimals = std::max(decimals_of(l.first, l.size), decimals_of(l.size, l.size));
     for (long i = 0; i <= l.count; i++)
-        l.edges[static_cast<size_t>(i)] = edge_at(l.first, l.size, i, decimals);
+        l.edges[static_cast<size_t>(i)] = l.first + static_cast<double>(i) * l.size;
     return l;
 }
 
@@ -395,7 +501,9 @@ int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
             const double top = gk_through(fy, bins[i]);
             if (top == base)
                 continue;
-            gk_rectangle(c, gk_through(fx, l.edges[i]), base, gk_through(fx, l.edges[i + 1]), top);
+            // A last bin that reaches past the axis ends with it.
+            const double right = std::min(l.edges[i + 1], std::max(l.edges[i], l.last));
+            gk_rectangle(c, gk_through(fx, l.edges[i]), base, gk_through(fx, right), top);
         }
     }
     gk_clip_selector(c, 1);

@@ -367,6 +367,12 @@ int gopoint_vector_draw(GoGraph *graph, int reason, uint64_t *flags)
     return goskel_draw(graph, reason, flags, vector_kind, &p);
 }
 
+// New data scales the y axis over the lows too, as a draw does.
+int gopoint_highlow_setdata(GoGraph *graph, int dataset)
+{
+    return gostd_std_parmsetdata_scalar_graph(graph, dataset, highlow_auto_scale);
+}
+
 int gopoint_highlow_draw(GoGraph *graph, int reason, uint64_t *flags)
 {
     Points p;

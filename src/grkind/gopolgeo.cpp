@@ -317,6 +317,40 @@ void ticks(GoGraph *g, ScaleRec *s, int direction)
 
 }  // namespace
 
+GkPolarLines gk_polar_lines(GoGraph *graph, const GkPolar &p, bool pie)
+{
+    GkPolarLines l;
+    ScaleRec *xs = &graph->xblock.scale, *ys = &graph->yblock.scale;
+    double xf, xl, yf, yl;
+    first_last(xs, &xf, &xl);
+    first_last(ys, &yf, &yl);
+    if (!pie && gk_iprop(graph, GP_DRAWAXES, 0))
+        l.axes.push_back({xf, 0, xl, 0});
+    if (!pie && gk_iprop(graph, GP_DRAWAXES, 1))
+        l.axes.push_back({0, yf, 0, yl});
+    double r = 0;
+    int guard = 0;
+    if (scale_GetFirstDiv(ys, &r) >= 0)
+        do {
+            if (p.max_circles >= 0 && static_cast<int>(l.circles.size()) >= p.max_circles)
+                break;
+            if (r > 0)
+                l.circles.push_back(r);
+        } while (++guard < 100000 && scale_GetNextDiv(ys, &r) >= 0);
+    const int n = gk_iprop(graph, GP_NUMRADIALDIVS);
+    const double outer = gk_polar_outer(graph);
+    for (int i = 0; i < n; i++) {
+        const double t = i * PI / (2 * n);
+        for (double a : {t, t + PI * 0.5}) {
+            double x0, y0, x1, y1;
+            from_polar(p, a, outer + p.centre, &x0, &y0);
+            from_polar(p, a + PI, outer + p.centre, &x1, &y1);
+            l.radii.push_back({x0, y0, x1, y1});
+        }
+    }
+    return l;
+}
+
 void draw_polar_axes(GoGraph *graph, const GkPolar &p, bool pie)
 {
     if (!graph || !graph->canvas)
@@ -325,54 +359,33 @@ void draw_polar_axes(GoGraph *graph, const GkPolar &p, bool pie)
     GCanvasModes m{};
     GGetCanvasModes(c, &m);
     const double left = m.world[0], bottom = m.world[1], right = m.world[3], top = m.world[4];
-    ScaleRec *xs = &graph->xblock.scale, *ys = &graph->yblock.scale;
-    double xf, xl, yf, yl;
-    first_last(xs, &xf, &xl);
-    first_last(ys, &yf, &yl);
+    const GkPolarLines l = gk_polar_lines(graph, p, pie);
     const int64_t style = gk_iprop(graph, GP_LONGTICKSTYLE);
     gofill_go_setup_fill_modes(c, 0, 0);
     axis_line_modes(graph, 0);
     if (!pie) {
         GCommentOutput(c, "Drawing line Theta=0");
         if (gk_iprop(graph, GP_DRAWAXES, 0))
-            goaxes_go_draw_line(c, xf, 0, xl, 0, GCS_WC);
+            goaxes_go_draw_line(c, l.axes[0][0], 0, l.axes[0][2], 0, GCS_WC);
         GCommentOutput(c, "Drawing line Theta=90");
         if (gk_iprop(graph, GP_DRAWAXES, 1))
-            goaxes_go_draw_line(c, 0, yf, 0, yl, GCS_WC);
+            goaxes_go_draw_line(c, 0, l.axes.back()[1], 0, l.axes.back()[3], GCS_WC);
     }
     GCommentOutput(c, "Drawing Circular Divisions");
     axis_line_modes(graph, style);
-    double r = 0;
-    int drawn = 0, guard = 0;
-    if (scale_GetFirstDiv(ys, &r) >= 0)
-        do {
-            if (p.max_circles >= 0 && drawn >= p.max_circles)
-                break;
-            if (r > 0) {
-                draw_circular_division(c, r, left, bottom, right, top);
-                drawn++;
-            }
-        } while (++guard < 100000 && scale_GetNextDiv(ys, &r) >= 0);
+    for (double r : l.circles)
+        draw_circular_division(c, r, left, bottom, right, top);
     axis_line_modes(graph, 0);
     if (!pie) {
         GCommentOutput(c, "Drawing X Axis Ticks");
-        ticks(graph, xs, 0);
+        ticks(graph, &graph->xblock.scale, 0);
         GCommentOutput(c, "Drawing Y Axis Ticks");
-        ticks(graph, ys, 1);
+        ticks(graph, &graph->yblock.scale, 1);
     }
     GCommentOutput(c, "Drawing Radial Divisions");
-    const int n = gk_iprop(graph, GP_NUMRADIALDIVS);
-    const double outer = gk_polar_outer(graph);
     axis_line_modes(graph, style);
-    for (int i = 0; i < n; i++) {
-        const double t = i * PI / (2 * n);
-        for (double a : {t, t + PI * 0.5}) {
-            double x0, y0, x1, y1;
-            from_polar(p, a, outer + p.centre, &x0, &y0);
-            from_polar(p, a + PI, outer + p.centre, &x1, &y1);
-            goaxes_go_draw_line(c, x0, y0, x1, y1, GCS_WC);
-        }
-    }
+    for (const auto &r : l.radii)
+        goaxes_go_draw_line(c, r[0], r[1], r[2], r[3], GCS_WC);
     axis_line_modes(graph, 0);
     gk_clip_selector(c, 1);
     if (gk_iprop(graph, GP_PLOTBORDER))

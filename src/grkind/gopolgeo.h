@@ -10,6 +10,9 @@
 
 #include "gomain.h"
 
+#include <array>
+#include <vector>
+
 struct GkPolar {
     double centre = 0;     // a data radius r is drawn at r - centre from the middle
     double startdeg = 0;   // the start angle as set (degrees unless radians)
@@ -42,6 +45,16 @@ bool gk_polar_scaled(GoGraph *graph);
 // The outer radius: the largest division of the scales from the middle.
 double gk_polar_outer(GoGraph *graph);
 
+// The lines of the axes in world coordinates: the straight axes that are
+// drawn (x then y), the radii of the circles drawn at the divisions, and
+// the radial lines through the middle.  With `pie` only the circles and
+// the radial lines.
+struct GkPolarLines {
+    std::vector<std::array<double, 4>> axes;
+    std::vector<double> circles;
+    std::vector<std::array<double, 4>> radii;
+};
+GkPolarLines gk_polar_lines(GoGraph *graph, const GkPolar &p, bool pie);
 // The axes: with `pie` only the circles and the radii.
 void draw_polar_axes(GoGraph *graph, const GkPolar &p, bool pie);
 

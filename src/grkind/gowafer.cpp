@@ -170,6 +170,9 @@ void prepare(GzMapDraw &s)
         set_wafer_coordinates(g);
 }
 
+// The grid over the wafer that holds the dies: one node per die where the
+// grid's size is the format's default, else the size the user set over
+// the same span (nearest-node binning then refuses dies off its nodes).
 GzExtent extent(GzMapDraw &s)
 {
     const Wafer &w = own(s);
@@ -178,8 +181,11 @@ GzExtent extent(GzMapDraw &s)
     GoGraph *g = s.graph;
     const ScaleProc fx = scale_GGetForwardScaleProc(&g->xblock.scale);
     const ScaleProc fz = scale_GGetForwardScaleProc(&g->zblock.scale);
+    const GoFormat *standard = goprop_go_default_graph_format();
+    const bool set = standard && (gk_iprop(g, GP_GRIDX) != standard->gridx || gk_iprop(g, GP_GRIDZ) != standard->gridz);
     return GzExtent{gk_through(fx, w.x0), gk_through(fx, w.x0 + w.die_x * static_cast<double>(w.nx - 1)),
-                    gk_through(fz, w.z0), gk_through(fz, w.z0 + w.die_y * static_cast<double>(w.nz - 1)), w.nx, w.nz};
+                    gk_through(fz, w.z0), gk_through(fz, w.z0 + w.die_y * static_cast<double>(w.nz - 1)),
+                    set ? s.nx : w.nx, set ? s.nz : w.nz};
 }
 
 bool may_reuse(GzMapDraw &s) { return !own(s).labels; }

@@ -22,10 +22,14 @@ int gopoint_scatter_draw(GoGraph *graph, int reason, uint64_t *flags);
 int gopoint_impulse_draw(GoGraph *graph, int reason, uint64_t *flags);
 int gopoint_highlow_draw(GoGraph *graph, int reason, uint64_t *flags);
 int gopoint_vector_draw(GoGraph *graph, int reason, uint64_t *flags);
+int gopoint_highlow_setdata(GoGraph *graph, int dataset);
 int gobar_bar_draw(GoGraph *graph, int reason, uint64_t *flags);
 int gobar_hbar_draw(GoGraph *graph, int reason, uint64_t *flags);
 // The bar kind's auto-scaling: the x range one category wider.
 int vbar_auto_scale(GoGraph *graph, int axis_mode);
+// The bar kinds' setdata: the axes scaled as their draws scale them.
+int gobar_bar_setdata(GoGraph *graph, int dataset);
+int gobar_hbar_setdata(GoGraph *graph, int dataset);
 
 // The 3-D surface, 3-D impulse and worm kinds (gosurf3d) and their setdata.
 int gosurf3d_surface_draw(GoGraph *graph, int reason, uint64_t *flags);

@@ -42,6 +42,9 @@ bool goaxes_put_if_clear_3d(GCanvasRecord *canvas, const double at[3], const cha
 // later labels keep clear of.
 bool goaxes_box_is_clear(const GCanvasRecord *canvas, const double box[4]);
 void goaxes_take_box(const GCanvasRecord *canvas, const double box[4]);
+// Whether a line (device points) comes nearer a box (device units) than
+// texts stand from lines.
+bool goaxes_line_meets_box(const double from[2], const double to[2], const double box[4]);
 // The line of axis `axis` (device points) that the boxes found clear keep
 // off too, until the drawing's boxes are forgotten.
 void goaxes_keep_off_line(const GCanvasRecord *canvas, const double from[2], const double to[2], int axis);

@@ -85,7 +85,8 @@ void gostd_std_draw_preamble(GoGraph *graph, int reason, uint64_t *flags, int *h
             has = has && graph->yblock.count > 0;
         } else if (axis_mode != GO_AXES_SCALAR && has && !(graph->yblock.count > 1)) {
             has = 0;
-            go_show_error(GO_TOO_FEW_VALUES);
+            const std::string name = gomain_kind_name ? gomain_kind_name(graph->kind) : std::to_string(graph->kind);
+            go_show_error(GO_TOO_FEW_VALUES, name.c_str(), static_cast<int>(graph->yblock.count));
         }
     }
     *has_data = has;

@@ -298,6 +298,11 @@ bool goaxes_box_is_clear(const GCanvasRecord *canvas, const double box[4])
            std::none_of(lines.begin(), lines.end(), [&](const Line &l) { return l.crosses(b); });
 }
 
+bool goaxes_line_meets_box(const double from[2], const double to[2], const double box[4])
+{
+    return Line{from[0], from[1], to[0], to[1], -1}.crosses(TextBox{box[0], box[1], box[2], box[3]});
+}
+
 void goaxes_keep_off_line(const GCanvasRecord *canvas, const double from[2], const double to[2], int axis)
 {
     lines_of(canvas).push_back(Line{from[0], from[1], to[0], to[1], axis});

@@ -9,6 +9,7 @@
 #include "dlmess.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -39,8 +40,8 @@ TEST_F(Kinds, TheTable)
         {"trendbar.graph", 0x7E2, 1, 5, 1, 1, 0x1600004, 0}, {"pie.graph", 0x727, 0, 0, 0, 0, 0x800000, 0},
     };
     // Methods: 'S' standard, 'O' own, '3' the 3-D output, 'Z' the 2-D+z
-    // create/output/mutate; setdata 's' scalar, 'x', 'y' categories.
-    const char *slots[GK_KINDS] = {"SsSSS", "SsSSS", "SsSSS", "SsSSS", "SsSSS", "SxSSS", "SySSS", "SOOOS",
+    // create/output/mutate; setdata 's' scalar.
+    const char *slots[GK_KINDS] = {"SsSSS", "SsSSS", "SsSSS", "SOSSS", "SsSSS", "SOSSS", "SOSSS", "SOOOS",
                                    "SOS3S", "SOS3S", "SOS3S", "SOOOS", "ZOOZZ", "SOSSS", "SOSSS", "SOSSS",
                                    "ZOOZZ", "SOOZS", "SOSSS", "ZOOZZ", "SOOOS", "SOOOS"};
     for (int k = 0; k < GO_CLASSES; k++) {
@@ -68,8 +69,6 @@ TEST_F(Kinds, TheTable)
         EXPECT_NE(c->draw, nullptr);
         switch (s[1]) {
         case 's': EXPECT_EQ(c->setdata, gostd_std_setdata_scalar_graph); break;
-        case 'x': EXPECT_EQ(c->setdata, gostd_std_setdata_x_nonscalar_graph); break;
-        case 'y': EXPECT_EQ(c->setdata, gostd_std_setdata_y_nonscalar_graph); break;
         default: EXPECT_NE(c->setdata, nullptr); break;
         }
         if (s[2] == 'S')
@@ -701,6 +700,58 @@ TEST_F(Kinds, EveryKindSwitchedFromEveryOtherDrawsAsAFreshOne)
             m.draw(GO_PROPERTIES);
             EXPECT_EQ(drawing(), fresh[static_cast<size_t>(to)]) << "kind " << to << " switched from " << from;
         }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
+{
+    // One row of the first shape each kind takes (the kinds of arrays
+    // alone have none): drawn without a word, or refused with a box that
+    // says why.  The horizontal bars' categories, the trend's time axis,
+    // the histogram's bins and the grids of the map kinds need two rows;
+    // the contour's grid cannot be completed from one point.
+    const int shapes[] = {
+        gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(2), num(3), num(4)}}, 1),
+        gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(2), num(3)}}, 1),
+        gokit::load({col(DOZ_T_REAL)}, {{num(3)}}, 3),
+    };
+    const std::map<int, std::string> refusals = {
+        {GK_HBAR, "67/30"}, {GK_TREND, "67/30"}, {GK_HISTOGRAM, "67/30"}, {GK_MAP, "67/30"},
+        {GK_WAFER, "67/30"}, {GK_CONTOUR, "67/26"},
+    };
+    int tried = 0;
+    for (int kind = 0; kind < GK_KINDS; kind++) {
+        SCOPED_TRACE(gokind_name(kind));
+        int d = -1;
+        for (int s : shapes)
+            if (d < 0 && (gomain_graph_class[kind]->character_mask & dsmgr_ds_character(s)))
+                d = s;
+        if (d < 0)
+            continue;
+        tried++;
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        Made m(kind, d, d);
+        grec::clear();
+        m.draw(GO_PROPERTIES);
+        const auto refused = refusals.find(kind);
+        if (refused == refusals.end()) {
+            EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+            EXPECT_GT(grec::calls().size(), 20u) << "drawn";
+            continue;
+        }
+        ASSERT_EQ(gokit::boxes().size(), 1u);
+        EXPECT_EQ(gokit::boxes()[0].substr(0, 5), refused->second) << gokit::boxes()[0];
+        if (refused->second == "67/30")
+            EXPECT_NE(gokit::boxes()[0].find("The kind \"" + gokind_name(kind) +
+                                             "\" needs at least two rows of data, and this data has 1."),
+                      std::string::npos)
+                << gokit::boxes()[0];
+    }
+    EXPECT_EQ(tried, GK_KINDS - 3) << "all but the kinds of arrays alone";
 }
 
 }  // namespace

@@ -497,7 +497,9 @@ TEST_F(Kinds, BarKindsOnBadData)
     } cases[] = {
         {"bars of nulls", 5, {{num(1), none()}, {num(2), none()}}, "67/1: There is no y data to draw."},
         {"horizontal bars of nulls", 6, {{none(), num(1)}, {none(), num(2)}}, "67/1: There is no y data to draw."},
-        {"one horizontal bar", 6, {{num(3), num(1)}}, "67/30: Too few values to draw this kind of graph."},
+        {"one horizontal bar", 6, {{num(3), num(1)}},
+         "67/30: The kind \"Horizontal bar\" needs at least two rows of data, and this data has 1. Query more rows, "
+         "or choose another kind."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

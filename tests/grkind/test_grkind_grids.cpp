@@ -658,6 +658,17 @@ Held held(const std::vector<std::pair<int, int>> &dies)
     return h;
 }
 
+// The dies of dies() but for (3, 4), and the wafer that holds them.
+Held held_dies()
+{
+    std::vector<std::pair<int, int>> where;
+    for (int x = 0; x < 8; x++)
+        for (int z = 0; z < 8; z++)
+            if (std::hypot(x + 0.5 - 4, z + 0.5 - 4) < 4 && std::make_pair(x, z) != std::make_pair(3, 4))
+                where.push_back({x, z});
+    return held(where);
+}
+
 TEST_F(Kinds, WaferFromTheDiesWhereTheFormatLeavesItUnset)
 {
     // The format's defaults (no diameter, centre 0, 0, a grid of 16,
@@ -665,12 +676,7 @@ TEST_F(Kinds, WaferFromTheDiesWhereTheFormatLeavesItUnset)
     // holds the dies, one node per die, each die's cell filled where it
     // lies, the missing die (3, 4) in the colour of missing dies, and no
     // cell outside the circle filled.
-    std::vector<std::pair<int, int>> where;
-    for (int x = 0; x < 8; x++)
-        for (int z = 0; z < 8; z++)
-            if (std::hypot(x + 0.5 - 4, z + 0.5 - 4) < 4 && std::make_pair(x, z) != std::make_pair(3, 4))
-                where.push_back({x, z});
-    const Held h = held(where);
+    const Held h = held_dies();
     ASSERT_GT(h.r, 4.4);
     const int d = dies({3, 4});
     for (int binning : {3, 0, 1}) {
@@ -710,6 +716,63 @@ TEST_F(Kinds, WaferFromTheDiesWhereTheFormatLeavesItUnset)
             EXPECT_EQ(g->values[i][k].value, 100 + x) << x << "," << z;
         }
     }
+}
+
+TEST_F(Kinds, WaferFromTheDiesTakesTheGridSizeSet)
+{
+    // The wafer from the dies as above: the format's grid size gives one
+    // node per die; a size the user sets is the grid's, over the same
+    // span.  Nearest-node binning takes it where every die falls on a
+    // node, and else names the die off a node.
+    const Held h = held_dies();
+    const int d = dies({3, 4});
+    auto wafer = [&](Wafer &m, int nodes, int binning) {
+        m.limit(GP_WFDIAMETER, nullptr);
+        m.limit(GP_WFCENTRE_X, "0.0");
+        m.limit(GP_WFCENTRE_Y, "0.0");
+        m.set(GP_GRIDX, nodes);
+        m.set(GP_GRIDZ, nodes);
+        m.set(GP_BINMETHOD, binning);
+        m.redraw();
+    };
+    // The span of one node per die: from the die lowest along the wafer's
+    // square to the highest.
+    const double first = std::floor(h.cx - h.r), last = std::floor(h.cx + h.r);
+    struct Case {
+        int nodes, binning;
+        const char *box;  // the message, or empty when drawn
+    } cases[] = {{16, 0, ""}, {17, 3, ""}, {20, 3, ""}, {17, 0, "67/25"}, {20, 0, "67/25"}};
+    const long lattice = static_cast<long>(last - first) + 1;
+    ASSERT_NE(lattice, 16) << "the dies' own grid differs from the sizes set";
+    for (const Case &c : cases) {
+        SCOPED_TRACE("grid " + std::to_string(c.nodes) + ", binmethod " + std::to_string(c.binning));
+        Wafer m(d);
+        wafer(m, c.nodes, c.binning);
+        EXPECT_EQ(m.box(), c.box);
+        if (*c.box) {
+            ASSERT_EQ(gokit::boxes().size(), 1u);
+            EXPECT_NE(gokit::boxes()[0].find("of the grid of " + std::to_string(c.nodes) + " x " +
+                                             std::to_string(c.nodes) + " nodes"),
+                      std::string::npos)
+                << gokit::boxes()[0];
+            EXPECT_EQ(m.cached(), nullptr);
+            continue;
+        }
+        ASSERT_NE(m.cached(), nullptr);
+        const GGrid &g = *m.cached();
+        const long n = c.nodes == 16 ? lattice : c.nodes;
+        EXPECT_EQ(g.nx, n);
+        EXPECT_EQ(g.nz, n);
+        EXPECT_NEAR(g.x0, first, 1e-9);
+        EXPECT_NEAR(g.x0 + g.dx * static_cast<double>(g.nx - 1), last, 1e-9);
+    }
+    // Twice the nodes of the dies' own grid, less one, puts every die on
+    // a node.
+    Wafer m(d);
+    wafer(m, static_cast<int>(2 * lattice - 1), 0);
+    EXPECT_EQ(m.box(), "");
+    ASSERT_NE(m.cached(), nullptr);
+    EXPECT_EQ(m.cached()->dx, 0.5);
 }
 
 TEST_F(Kinds, WaferCellsOffTheWaferStayEmpty)

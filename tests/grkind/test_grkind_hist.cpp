@@ -211,6 +211,205 @@ TEST_F(Kinds, HistogramValuesOnDecimalEdges)
     }
 }
 
+// A number m x 10^e as text, as a user types it: the mantissa's
+// trailing zeros moved into the exponent (10e-1 is 1e0).
+std::string typed(long long m, int e)
+{
+    while (m != 0 && m % 10 == 0) {
+        m /= 10;
+        e++;
+    }
+    return std::to_string(m) + "e" + std::to_string(e);
+}
+
+// The double a literal reads as, as the interpreter reads the edges of a
+// COUNT ... WHERE V >= lo AND V < hi.
+double literal(long long m, int e) { return std::strtod(typed(m, e).c_str(), nullptr); }
+
+// Layouts a user types: the axis from `first` to `last` in bins of `size`,
+// each an integer number of units of 10^e.  The expected bins come from
+// integer arithmetic on those units alone: ceil((last - first) / size)
+// bins; a value v (in tenths of a unit) in bin floor((v - first) / size),
+// one left of the axis in the first and one at its end in the last.
+struct Layout {
+    long long first, last, size;
+    int e;
+};
+
+const Layout layouts[] = {
+    // Widths that are a whole number of bins, whose difference in binary
+    // gives one bin more: 1 - 0.7 is 0.30000000000000004.
+    {7, 10, 1, -1},
+    {24, 30, 1, -1},
+    {-30, -24, 1, -1},
+    {-299, -199, 10, -2},
+    {-123456, -123446, 1, -3},
+    {0, 3, 1, -1},
+    {-3, 3, 1, -1},
+    {-6, 6, 2, -1},
+    {-100, 0, 5, -2},
+    {-300, -240, 2, -2},
+    {-270, -150, 5, -2},
+    {-13, -10, 1, -1},
+    {-2990, -1990, 250, -3},
+    {-1000, -700, 300, -3},
+    {-111, -108, 1, -2},
+    {-30, 20, 5, -1},
+    {-295, -145, 50, -2},
+    {-37, 113, 30, -2},
+    // Eight significant digits kept as typed.
+    {0, 100000000, 33333333, -8},
+    {-30000001, 30000001, 10000000, -8},
+    {0, 100000000, 12345678, -8},
+    {-30000001, -1, 10000000, -8},
+    // A width that is no whole number of bins: the last bin reaches past
+    // the axis and holds its end.
+    {0, 10, 3, -1},
+    {-25, 0, 10, -2},
+    // From 1e-21 down: no edge rounded away.
+    {0, 9, 3, -23},
+    {0, 5, 1, -25},
+    {3, 12, 3, -24},
+    {-7, 7, 2, -22},
+    {1, 4, 1, -21},
+    {100, 130, 1, -28},
+    // Large values.
+    {100000, 100010, 3, 10},
+    {0, 5, 1, 15},
+    {-12, 12, 3, 14},
+    {2, 8, 1, 9},
+};
+
+// Every edge of the layout, the middle of every bin, a value left of the
+// axis and one at its end, in tenths of a unit.
+std::vector<long long> values_on(const Layout &l, long long bins)
+{
+    std::vector<long long> v{10 * l.first - 5, 10 * l.last};
+    for (long long i = 0; i <= bins; i++) {
+        const long long edge = 10 * (l.first + i * l.size);
+        if (edge <= 10 * l.last)
+            v.push_back(edge);
+        if (i < bins && edge + 5 * l.size < 10 * l.last)
+            v.push_back(edge + 5 * l.size);
+    }
+    return v;
+}
+
+TEST_F(Kinds, HistogramLayoutsCountEveryValueInItsBin)
+{
+    for (const Layout &l : layouts) {
+        const std::string from = typed(l.first, l.e), to = typed(l.last, l.e), size = typed(l.size, l.e);
+        SCOPED_TRACE(from + " to " + to + " by " + size);
+        const long long n = (l.last - l.first + l.size - 1) / l.size;
+        const std::vector<long long> tenths = values_on(l, n);
+        std::vector<double> expected(static_cast<size_t>(n), 0);
+        std::vector<gokit::Cell> cells;
+        for (long long v : tenths) {
+            const long long at = v < 10 * l.first ? 0 : std::min((v - 10 * l.first) / (10 * l.size), n - 1);
+            expected[static_cast<size_t>(at)]++;
+            cells.push_back(num(literal(v, l.e - 1)));
+        }
+        const int d = values(cells);
+        Hist m(d, d);
+        m.text(GP_XMINIMUM, from.c_str());
+        m.text(GP_XMAXIMUM, to.c_str());
+        m.text(GP_HBINSIZE, size.c_str());
+        m.redraw();
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        double first = 0, step = 0;
+        EXPECT_EQ(m.bins(&first, &step), expected);
+        EXPECT_EQ(first, literal(l.first, l.e));
+        EXPECT_EQ(step, literal(l.size, l.e));
+        // Every bin holds a value, so each draws one bar, at the edges
+        // typed; the last ends at the axis's end.
+        const std::vector<kindworld::Box> bars = kindworld::boxes(m.g, SERIES);
+        EXPECT_EQ(bars.size(), static_cast<size_t>(n));
+        if (bars.size() != static_cast<size_t>(n))
+            continue;
+        const W u = kindworld::unit(m.g);
+        const double end = literal(l.last, l.e);
+        for (long long i = 0; i < n; i++) {
+            const kindworld::Box &b = bars[static_cast<size_t>(i)];
+            SCOPED_TRACE("bar " + std::to_string(i));
+            EXPECT_NEAR(b.lo.x, literal(l.first + i * l.size, l.e), 2 * u.x);
+            EXPECT_NEAR(b.hi.x, std::min(literal(l.first + (i + 1) * l.size, l.e), end), 2 * u.x);
+            EXPECT_LT(b.lo.x, end) << "no bar past the axis";
+            EXPECT_NEAR(b.hi.y, expected[static_cast<size_t>(i)], 2 * u.y);
+        }
+    }
+}
+
+TEST_F(Kinds, HistogramBinCountOverManyTypedLayouts)
+{
+    // Sizes a user types, first edges from -3 to 0 by 0.03 and widths
+    // from 0.3 to 5, in hundredths and thousandths: as many bins as
+    // integer arithmetic on the typed digits says, no more.
+    const long long sizes[] = {100, 200, 50, 10, 250, 500, 300, 20};
+    const long long widths[] = {300, 600, 1000, 2400, 3000, 5000};
+    int layouts_seen = 0;
+    for (long long size : sizes)
+        for (long long first = -3000; first <= 0; first += 30)
+            for (long long width : widths) {
+                const std::string from = typed(first, -3), to = typed(first + width, -3), by = typed(size, -3);
+                SCOPED_TRACE(from + " to " + to + " by " + by);
+                {
+                    const int d = values({num(literal(first, -3)), num(literal(first + width, -3))});
+                    Made m(14, d, d);
+                    goprop_go_set_property(m.g, GP_XMINIMUM, 0, from.c_str());
+                    goprop_go_set_property(m.g, GP_XMAXIMUM, 0, to.c_str());
+                    goprop_go_set_property(m.g, GP_HBINSIZE, 0, by.c_str());
+                    gomain_graph_class[14]->setdata(m.g, d);
+                    const std::vector<double> bins = gohist_bins(m.g, nullptr, nullptr);
+                    const long long n = (width + size - 1) / size;
+                    ASSERT_EQ(bins.size(), static_cast<size_t>(n));
+                    ASSERT_EQ(bins.back(), n == 1 ? 2 : 1) << "the end in the last bin";
+                }
+                layouts_seen++;
+                dsmgr_ds_init(nullptr, nullptr);
+            }
+    EXPECT_GT(layouts_seen, 4000);
+}
+
+TEST_F(Kinds, HistogramOfTinyValuesOnAnAutomaticAxis)
+{
+    // Every value counted in the drawn bar whose edges hold it, and the
+    // bars of width: at 1e-24 and 1e-25 no edge is rounded away.
+    for (int e : {-24, -25, -30, 12}) {
+        SCOPED_TRACE("values of 1e" + std::to_string(e));
+        std::vector<double> v;
+        std::vector<gokit::Cell> cells;
+        for (long long k : {1, 2, 2, 3, 3, 3, 5, 7, 8, 9}) {
+            v.push_back(literal(k, e));
+            cells.push_back(num(v.back()));
+        }
+        const int d = values(cells);
+        Hist m(d, d);
+        m.redraw();
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        double first = 0, size = 0;
+        const std::vector<double> bins = m.bins(&first, &size);
+        ASSERT_GE(bins.size(), 2u);
+        EXPECT_EQ(std::accumulate(bins.begin(), bins.end(), 0.0), 10);
+        const std::vector<kindworld::Box> bars = kindworld::boxes(m.g, SERIES);
+        ASSERT_GE(bars.size(), 2u);
+        double counted = 0;
+        for (size_t i = 0; i < bars.size(); i++) {
+            const kindworld::Box &b = bars[i];
+            EXPECT_GT(b.hi.x - b.lo.x, 0) << "bar " << i;
+            // Between the edges drawn (each a device unit off at most); the
+            // axis's end is in the last bar.
+            const double unit = kindworld::unit(m.g).x;
+            const bool last = i + 1 == bars.size();
+            const auto in = std::count_if(v.begin(), v.end(), [&](double x) {
+                return x >= b.lo.x - unit && (x < b.hi.x - unit || last);
+            });
+            EXPECT_NEAR(b.hi.y, static_cast<double>(in), 2 * kindworld::unit(m.g).y) << "bar " << i;
+            counted += static_cast<double>(in);
+        }
+        EXPECT_EQ(counted, 10);
+    }
+}
+
 TEST_F(Kinds, HistogramSmallestBinDrawsABar)
 {
     // Bins of 1 from 1: counts 1 2 3 2 1.  A frequency axis starting at

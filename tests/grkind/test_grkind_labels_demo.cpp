@@ -19,6 +19,7 @@
 #include "grkind.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -77,8 +78,23 @@ std::vector<Segment> &axis_lines()
     return a;
 }
 
-// The axis whose line the frame draws now ("X", "Y", "Z"), empty elsewhere:
-// the output comments "Drawing X Axis" .. "Drawing X Axis Ticks" hold it.
+// A circle as the driver got an arc of it: device centre and radius.
+struct Circle {
+    double cx, cy, r;
+    std::string axis;
+};
+
+std::vector<Circle> &axis_circles()
+{
+    static std::vector<Circle> c;
+    return c;
+}
+
+// The axis whose line the frame draws now ("X", "Y", "Z"; a polar graph's
+// "circles" and "radii" too), empty elsewhere: the output comments
+// "Drawing X Axis" .. "Drawing X Axis Ticks" hold it, and a polar graph's
+// "Drawing line Theta=0", "Drawing Circular Divisions", "Drawing Radial
+// Divisions" and "Drawing Outer Circle".
 std::string &drawing_axis()
 {
     static std::string a;
@@ -127,10 +143,17 @@ int note_comment(GCanvasRecord *c, const char *text)
 {
     const std::string t = text ? text : "";
     const std::string head = "Drawing ", tail = " Axis";
+    static const std::pair<const char *, const char *> polar[] = {{"Drawing line Theta=0", "X"},
+                                                                  {"Drawing line Theta=90", "Y"},
+                                                                  {"Drawing Circular Divisions", "circles"},
+                                                                  {"Drawing Outer Circle", "circles"},
+                                                                  {"Drawing Radial Divisions", "radii"}};
+    drawing_axis().clear();
     if (t.size() == head.size() + 1 + tail.size() && t.starts_with(head) && t.ends_with(tail))
         drawing_axis() = t.substr(head.size(), 1);
-    else
-        drawing_axis().clear();
+    for (const auto &[comment, axis] : polar)
+        if (t == comment)
+            drawing_axis() = axis;
     return real[D]->CommentOutput(c, text);
 }
 
@@ -168,6 +191,17 @@ int note_polyline(GCanvasRecord *c, const GVector *points)
 }
 
 template <int D>
+int note_arc(GCanvasRecord *c, const GVector *corner, const GVector *opposite, long start, long extent)
+{
+    if (!drawing_axis().empty() && corner && opposite && corner->count > 0 && opposite->count > 0) {
+        const double x0 = gvector_GGetValue(corner, 0, 0), y0 = gvector_GGetValue(corner, 0, 1),
+                     x1 = gvector_GGetValue(opposite, 0, 0), y1 = gvector_GGetValue(opposite, 0, 1);
+        axis_circles().push_back({(x0 + x1) / 2, (y0 + y1) / 2, std::fabs(x1 - x0) / 2, drawing_axis()});
+    }
+    return real[D]->DrawArc(c, corner, opposite, start, extent);
+}
+
+template <int D>
 void note_driver()
 {
     const GEntryPoints *was = gep_GSetDriver(D, nullptr);
@@ -179,6 +213,7 @@ void note_driver()
     noting[D].DrawLine = note_line<D>;
     noting[D].DrawLines = note_lines<D>;
     noting[D].DrawPolyLine = note_polyline<D>;
+    noting[D].DrawArc = note_arc<D>;
     gep_GSetDriver(D, &noting[D]);
 }
 
@@ -191,6 +226,7 @@ void note_texts()
     note_driver<GDRV_IMAGE>();
     texts().clear();
     axis_lines().clear();
+    axis_circles().clear();
     drawing_axis().clear();
 }
 
@@ -238,14 +274,26 @@ void expect_apart_and_inside(const std::vector<Text> &all, const Box &canvas, bo
     }
 }
 
-// No text meets an axis line.
-void expect_off_the_axes(const std::vector<Text> &all, const std::vector<Segment> &lines)
+// No text meets an axis line, nor a circle of a polar graph's axes: a
+// circle meets a box when its radius lies between the box's nearest and
+// farthest distance from its centre.
+void expect_off_the_axes(const std::vector<Text> &all, const std::vector<Segment> &lines,
+                         const std::vector<Circle> &circles = {})
 {
-    for (const Text &t : all)
+    for (const Text &t : all) {
         for (const Segment &l : lines)
             EXPECT_FALSE(t.box.crossed_by(l.ax, l.ay, l.bx, l.by))
                 << describe(t) << " on the " << l.axis << " axis line " << l.ax << "," << l.ay << " .. " << l.bx << ","
                 << l.by;
+        const Box &b = t.box;
+        for (const Circle &c : circles) {
+            const double near = std::hypot(std::clamp(c.cx, b.x0, b.x1) - c.cx, std::clamp(c.cy, b.y0, b.y1) - c.cy);
+            const double far = std::hypot(std::max(std::fabs(b.x0 - c.cx), std::fabs(b.x1 - c.cx)),
+                                          std::max(std::fabs(b.y0 - c.cy), std::fabs(b.y1 - c.cy)));
+            EXPECT_FALSE(near <= c.r && c.r <= far)
+                << describe(t) << " on the circle of radius " << c.r << " about " << c.cx << "," << c.cy;
+        }
+    }
 }
 
 // The gallery's kinds and the line kind, which the gallery leaves out.
@@ -343,7 +391,18 @@ TEST_F(LabelsDemo, EveryKindKeepsItsTextsApartOffItsAxesAndOnTheCanvasAtEachSize
                 unnote_texts();
                 EXPECT_GE(texts().size(), 4u) << "labels and titles drawn";
                 expect_apart_and_inside(texts(), canvas);
-                expect_off_the_axes(texts(), axis_lines());
+                // The polar kind's texts keep off its circles and radial
+                // lines too.
+                std::vector<Segment> lines = axis_lines();
+                if (c.kind != GK_POLAR)
+                    std::erase_if(lines, [](const Segment &l) { return l.axis == "radii" || l.axis == "circles"; });
+                expect_off_the_axes(texts(), lines, c.kind == GK_POLAR ? axis_circles() : std::vector<Circle>{});
+                if (c.kind == GK_POLAR) {
+                    EXPECT_FALSE(axis_circles().empty()) << "the polar circles noted";
+                    EXPECT_TRUE(std::any_of(axis_lines().begin(), axis_lines().end(),
+                                            [](const Segment &l) { return l.axis == "radii"; }))
+                        << "the radial lines noted";
+                }
             }
         EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
         gokit::boxes().clear();
