@@ -654,7 +654,9 @@ static void realise_and_show()
     if (adata.runMode == RUN_INTERACTIVE) {
         place_display_window();
         dlmain_set_keep_clear(wsmain_ws_run_button());
+        dlmain_keep_on_screen(toplevel);
     }
+    dlmain_keep_on_screen(displevel);
     XtPopup(displevel, XtGrabNone);
     if (adata.noResize == 1) {
         Dimension w = 0, h = 0;
