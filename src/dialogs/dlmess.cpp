@@ -442,7 +442,7 @@ int dlmess_text_width_limit(Widget w)
 {
     // Room beside the text for the box's symbol, margins and buttons' ends,
     // and the window manager's frame; a line no longer than reads well.
-    const int screen = WidthOfScreen(XtScreen(w));
+    const int screen = WidthOfScreen(XtScreenOfObject(w));  // (a gadget has no screen of its own)
     return std::max(160, std::min(720, screen - 240));
 }
 

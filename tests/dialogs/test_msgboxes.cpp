@@ -108,10 +108,14 @@ TEST_F(MessageBoxes, LongTextsAndNamesWrapInsideTheScreen)
         words += "word" + std::to_string(i) + " ";
     const int screen = WidthOfScreen(XtScreen(app().top));
     for (const std::string &arg : {name, words}) {
-        std::string seen;
-        int width = 0;
+        std::string seen;  // (its lines run together)
+        int width = 0, lines = 0;
         auto p = vxdl::when_shown("error", [&](Widget box) {
             seen = vxdl::message(box);
+            XmString text = nullptr;
+            XtVaGetValues(box, XmNmessageString, &text, nullptr);
+            lines = XmStringLineCount(text);
+            XmStringFree(text);
             Dimension w = 0;
             XtVaGetValues(XtParent(box), XmNwidth, &w, nullptr);
             width = w;
@@ -121,12 +125,8 @@ TEST_F(MessageBoxes, LongTextsAndNamesWrapInsideTheScreen)
         ASSERT_TRUE(p->ran);
         EXPECT_GT(width, 0);
         EXPECT_LE(width, screen) << arg.size() << " characters";
-        EXPECT_NE(seen.find('\n'), std::string::npos) << "not wrapped";
-        std::string joined;
-        for (char c : seen)
-            if (c != '\n')
-                joined += c;
-        EXPECT_NE(joined.find(arg == name ? name : "word0 word1"), std::string::npos) << seen;
+        EXPECT_GT(lines, 1) << "not wrapped";
+        EXPECT_NE(seen.find(arg == name ? name : "word0 word1"), std::string::npos) << seen;
         if (arg == name) {
             EXPECT_NE(seen.find("..."), std::string::npos) << "the name not shortened where it stands";
         }
