@@ -267,7 +267,9 @@ int dlmain_place_dialog(int mode, int x, int y, int width, int height, int scree
 // A top-level shell whose first showing is kept wholly on the screen with
 // its window manager's frame: once it is shown (and framed), a frame
 // larger than the screen is made to fit and one hanging over an edge is
-// moved in.  Later moves are the user's.
+// moved in.  Later moves are the user's.  (Dialogs placed through
+// dlmain_setup_popup_position are kept so each time they show and each
+// time they change size while shown.)
 void dlmain_keep_on_screen(Widget shell);
 // The place and size (x, y, width, height) that bring a frame at x, y of
 // the size given onto a screen of the size given: smaller where it is

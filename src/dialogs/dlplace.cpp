@@ -300,16 +300,19 @@ DlFit dlmain_fit_on_screen(int x, int y, int width, int height, int screen_width
     return f;
 }
 
-// The first showing of a shell kept on the screen (dlmain_keep_on_screen):
-// taken once it is mapped, when a window manager has framed it already.
-static void keep_on_screen_handler(Widget shell, XtPointer, XEvent *event, Boolean *)
+// Shells kept on the screen: a top-level window at its first showing only
+// (`once`); a dialog each time it is shown and each time it changes size
+// while shown (a dialog that fills itself once up may grow past the edge
+// it was placed by).  A move alone is the user's and is left alone.
+struct OnScreenWatch {
+    bool once = false;
+    int width = 0, height = 0;  // the size last seen shown
+};
+static std::map<Widget, OnScreenWatch> on_screen_watches;
+
+// Brings the shell's frame wholly onto the screen.
+static void fit_on_screen(Widget shell, const XRectangle &r)
 {
-    if (event->type != MapNotify || event->xany.window != XtWindow(shell))
-        return;
-    XtRemoveEventHandler(shell, StructureNotifyMask, False, keep_on_screen_handler, nullptr);
-    XRectangle r{};
-    if (!shown_rect(shell, r))
-        return;
     FrameExtents f;
     frame_around(shell, f);
     Screen *screen = XtScreen(shell);
@@ -324,13 +327,42 @@ static void keep_on_screen_handler(Widget shell, XtPointer, XEvent *event, Boole
         XtVaSetValues(shell, XmNx, static_cast<Position>(fit.x), XmNy, static_cast<Position>(fit.y), nullptr);
 }
 
-void dlmain_keep_on_screen(Widget shell)
+static void keep_on_screen_handler(Widget shell, XtPointer, XEvent *event, Boolean *)
 {
-    if (!shell)
+    auto found = on_screen_watches.find(shell);
+    if (found == on_screen_watches.end() || event->xany.window != XtWindow(shell))
         return;
-    XtRemoveEventHandler(shell, StructureNotifyMask, False, keep_on_screen_handler, nullptr);
-    XtAddEventHandler(shell, StructureNotifyMask, False, keep_on_screen_handler, nullptr);
+    OnScreenWatch &watch = found->second;
+    if (event->type == ConfigureNotify) {
+        if (watch.once || (event->xconfigure.width == watch.width && event->xconfigure.height == watch.height))
+            return;
+    } else if (event->type != MapNotify) {
+        return;
+    }
+    XRectangle r{};
+    if (!shown_rect(shell, r))
+        return;
+    watch.width = r.width;
+    watch.height = r.height;
+    if (watch.once) {
+        on_screen_watches.erase(found);
+        XtRemoveEventHandler(shell, StructureNotifyMask, False, keep_on_screen_handler, nullptr);
+    }
+    fit_on_screen(shell, r);
 }
+
+static void forget_watch_cb(Widget shell, XtPointer, XtPointer) { on_screen_watches.erase(shell); }
+
+static void watch_on_screen(Widget shell, bool once)
+{
+    if (!shell || on_screen_watches.count(shell))
+        return;
+    on_screen_watches[shell].once = once;
+    XtAddEventHandler(shell, StructureNotifyMask, False, keep_on_screen_handler, nullptr);
+    XtAddCallback(shell, XtNdestroyCallback, forget_watch_cb, nullptr);
+}
+
+void dlmain_keep_on_screen(Widget shell) { watch_on_screen(shell, true); }
 
 static void position_map_cb(Widget w, XtPointer, XtPointer)
 {
@@ -399,6 +431,7 @@ void dlmain_setup_popup_position(Widget w, int x, int y, int mode)
         XtVaSetValues(w, XmNdefaultPosition, mode < 1 || mode > 3 ? True : False, nullptr);
     XtRemoveCallback(w, XmNmapCallback, position_map_cb, nullptr);
     XtAddCallback(w, XmNmapCallback, position_map_cb, nullptr);
+    watch_on_screen(dlmain_dialog_shell(w), false);
     XtRemoveCallback(w, XmNunmapCallback, keep_place_cb, nullptr);
     XtAddCallback(w, XmNunmapCallback, keep_place_cb, nullptr);
 }
