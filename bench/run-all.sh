@@ -25,6 +25,7 @@ all=(
     "bench_display|display/bench_display|--out $results/display.txt"
     "bench_graph|display/bench_graph|--out $results/display-graph.txt"
     "bench_graph_300k|display/bench_graph|--points 300000 --out $results/display-graph-300k.txt"
+    "bench_graph_500k|display/bench_graph|--points 500000 --out $results/display-graph-500k.txt"
     "bench_graph_1m|display/bench_graph|--points 1000000 --out $results/display-graph-1m.txt"
     "bench_print|display/bench_print|--out $results/display-print.txt"
     "bench_grobj|grobj/bench_grobj|--out $results/grobj.txt"

@@ -2,7 +2,12 @@
 // time to lay it out and draw it again after the canvas changed size (the
 // graph view's resize, through the graph model and the X11 driver, to the
 // server's reply), beside the floor: the same points, already in window
-// pixels, drawn with one XDrawLines into the same window.  Both start with
+// pixels, drawn with XDrawLines into the same window in requests of the
+// size the view's own driver sends (the server's request size, each
+// request starting on the last point of the one before): one XDrawLines
+// of all the points goes as one big request, which the server draws
+// several times slower a point once it passes some 300,000 points, and
+// would flatter the view.  Both start with
 // the server idle (XSync), clear the canvas and wait for the server
 // (XSync) before the clock stops; they run in turn, many times, the one
 // that goes first alternating, since the server's own time for the lines
@@ -155,11 +160,14 @@ int main(int argc, char **argv)
         XSync(d, False);
         return std::chrono::duration<double>(Clock::now() - t0).count();
     };
+    const long cap = std::max(static_cast<long>(XMaxRequestSize(d)) - 3, 2L);
     auto time_floor = [&] {
         XSync(d, False);
         const auto t0 = Clock::now();
         XClearArea(d, w, 0, 0, 0, 0, False);
-        XDrawLines(d, w, gc, px.data(), static_cast<int>(px.size()), CoordModeOrigin);
+        const long n = static_cast<long>(px.size());
+        for (long start = 0; start < n - 1; start += cap - 1)
+            XDrawLines(d, w, gc, px.data() + start, static_cast<int>(std::min(cap, n - start)), CoordModeOrigin);
         XSync(d, False);
         return std::chrono::duration<double>(Clock::now() - t0).count();
     };
@@ -198,13 +206,14 @@ int main(int argc, char **argv)
     snprintf(line, sizeof line,
              "A line graph of %ld points in the graph view (%d x %d canvas, X server %s), medians of %d runs in "
              "turn, load average %s\n\n"
-             "    redraw after a resize %.1f ms [%.1f-%.1f]; one XDrawLines of the same points %.1f ms [%.1f-%.1f] "
-             "(floor); %.2f x floor (median of the pairs' ratios %.2f [%.2f-%.2f])\n"
+             "    redraw after a resize %.1f ms [%.1f-%.1f]; XDrawLines of the same points in requests of %ld "
+             "points, the view's own, %.1f ms [%.1f-%.1f] (floor); %.2f x floor (median of the pairs' ratios "
+             "%.2f [%.2f-%.2f])\n"
              "    with its titles, notes, axis titles and ten user texts %.1f ms; %.2f x the bare graph\n"
              "    the process resident with the graph drawn %ld MB, at its peak %ld MB%s (%ld MB with the points "
              "made, before the view drew them); the view idle %ld MB%s, its first redraw then %.1f ms\n",
              points, cw, ch, ServerVendor(d), runs, load_average().c_str(), v * 1000, lowest(view) * 1000,
-             highest(view) * 1000, f * 1000, lowest(floor) * 1000, highest(floor) * 1000, v / f, median(ratio),
+             highest(view) * 1000, cap, f * 1000, lowest(floor) * 1000, highest(floor) * 1000, v / f, median(ratio),
              lowest(ratio), highest(ratio), a * 1000, a / v, resident, peak,
              gv.peak_restarted ? " since the view's first draw" : "", gv.input_peak, idle_resident,
              gave_back ? " (the C library's free memory given back)" : "", after_idle * 1000);

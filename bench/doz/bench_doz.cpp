@@ -288,6 +288,9 @@ int main(int argc, char **argv)
          "SELECT val,id,grp FROM big", nullptr, nullptr},
         {"DISPLAY of some of the columns (ID,VAL)", "DISPLAY ID,VAL FROM BIG", DOZ_M_FULL | DOZ_M_WAIT,
          "SELECT id,val FROM big", nullptr, nullptr},
+        // A computed column: no element read, the general way.
+        {"DISPLAY with a computed column (ID,VAL*2.0)", "DISPLAY ID,VAL*2.0 FROM BIG", DOZ_M_FULL | DOZ_M_WAIT,
+         "SELECT id,val*2.0 FROM big", nullptr, nullptr},
         {"filtered DISPLAY (VAL < 100, about 10%)", "DISPLAY ID,VAL FROM BIG WHERE VAL<100.0",
          DOZ_M_FULL | DOZ_M_WAIT, "SELECT id,val FROM big WHERE val<100.0", nullptr, nullptr},
         {"GROUP by GRP with AVERAGE and COUNT into the result table",

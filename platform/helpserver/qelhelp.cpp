@@ -171,6 +171,38 @@ Window frame_of(Window w)
     return 0;
 }
 
+// How far a window manager's frame reaches out of a window on each side:
+// nothing when it has none.  A place asked for is the frame's (the window
+// manager puts the frame there), so the help window's places are kept
+// and checked as the frame's.
+struct Extents {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+bool frame_extents(Window w, Extents &e)
+{
+    Window f = frame_of(w);
+    Rect in;
+    XWindowAttributes a;
+    XErrorTrap trap(dpy);
+    if (!f || !root_rect(w, in) || !XGetWindowAttributes(dpy, f, &a) || trap.lost())
+        return false;
+    if (f == w) {
+        e = {};
+        return true;
+    }
+    const int outer_w = a.width + 2 * a.border_width, outer_h = a.height + 2 * a.border_width;
+    e = {in.x - a.x, in.y - a.y, a.x + outer_w - (in.x + in.w), a.y + outer_h - (in.y + in.h)};
+    return true;
+}
+
+// The help window's last frame, measured while it was shown, and where its
+// frame last stood.
+Extents help_frame;
+bool help_frame_known = false;
+Rect help_outer;
+bool help_outer_known = false;
+
 // The other windows shown on the screen (the top-level ones, or their
 // window manager's frames), which a new place should leave in view.
 // Windows may go at any moment: their errors are passed over.
@@ -252,11 +284,32 @@ Offset *offset_of(Window asker)
     return nullptr;
 }
 
+// Where the help window's frame stands now: the frame's place while it is
+// framed (its extents kept for the next placing), else the window's own.
+bool outer_rect(Rect &outer)
+{
+    Window w = XtWindow(shell);
+    Rect help;
+    if (!root_rect(w, help))
+        return false;
+    Extents e;
+    if (frame_of(w) != w && frame_extents(w, e)) {
+        help_frame = e;
+        help_frame_known = true;
+        outer = {help.x - e.left, help.y - e.top, help.w + e.left + e.right, help.h + e.top + e.bottom};
+    } else {
+        outer = help;
+    }
+    help_outer = outer;
+    help_outer_known = true;
+    return true;
+}
+
 // Records where the help window lies beside the window that asked last.
 void note_offset()
 {
     Rect help, from;
-    if (!last_asker || !root_rect(XtWindow(shell), help) || !root_rect(last_asker, from)) {
+    if (!outer_rect(help) || !last_asker || !root_rect(last_asker, from)) {
         last_asker = 0;
         return;
     }
@@ -288,6 +341,17 @@ void place_window(Window asker)
     Rect help;
     if (!root_rect(w, help))
         return;
+    // The frame it will get: its own last one, else the asker's (one window
+    // manager frames both alike).
+    Extents e = help_frame;
+    if (!help_frame_known && known)
+        frame_extents(asker, e);
+    help.w += e.left + e.right;
+    help.h += e.top + e.bottom;
+    if (help_outer_known) {
+        help.x = help_outer.x;
+        help.y = help_outer.y;
+    }
     if (known) {
         const Offset *o = offset_of(asker);
         Rect again = help;

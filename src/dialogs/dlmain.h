@@ -264,6 +264,20 @@ void dlmain_setup_popup_position(Widget w, int x, int y, int mode);
 // of the size given; 0 for the toolkit's own modes, which it leaves alone.
 int dlmain_place_dialog(int mode, int x, int y, int width, int height, int screen_width, int screen_height,
                         int *out_x, int *out_y);
+// A top-level shell whose first showing is kept wholly on the screen with
+// its window manager's frame: once it is shown (and framed), a frame
+// larger than the screen is made to fit and one hanging over an edge is
+// moved in.  Later moves are the user's.  (Dialogs placed through
+// dlmain_setup_popup_position are kept so each time they show and each
+// time they change size while shown.)
+void dlmain_keep_on_screen(Widget shell);
+// The place and size (x, y, width, height) that bring a frame at x, y of
+// the size given onto a screen of the size given: smaller where it is
+// larger than the screen, moved in where it hangs over an edge.
+struct DlFit {
+    int x, y, width, height;
+};
+DlFit dlmain_fit_on_screen(int x, int y, int width, int height, int screen_width, int screen_height);
 // The control (the query window's Run and Stop button) that a dialog asked
 // for by another window must leave in view; null: none.
 void dlmain_set_keep_clear(Widget w);

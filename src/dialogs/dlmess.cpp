@@ -3,6 +3,7 @@
 #include "dlmess.h"
 
 #include "dlmsgs.h"
+#include "dlwrap.h"
 #include "vxcat.h"
 #include "vxutil.h"
 
@@ -83,7 +84,7 @@ bool box_text(const DlBoxValue &v, std::string &out)
 
 void set_message(Widget w, const std::string &text)
 {
-    XmString s = dlmain_multiline(text.c_str());
+    XmString s = dlmess_fitted_text(XmMessageBoxGetChild(w, XmDIALOG_MESSAGE_LABEL), text);
     XtVaSetValues(w, XmNmessageString, s, nullptr);
     XmStringFree(s);
 }
@@ -252,7 +253,7 @@ int setval_prompt(DialogRecord *rec, void *value)
         return -1;
     const char *label = v->set == -1 ? (v->literal ? v->literal : "") : nl_catgets(v->catd, v->set, v->number);
     if (*label) {
-        XmString s = dlmain_multiline(label);
+        XmString s = dlmess_fitted_text(XmSelectionBoxGetChild(rec->widget, XmDIALOG_SELECTION_LABEL), label);
         XtVaSetValues(rec->widget, XmNselectionLabelString, s, nullptr);
         XmStringFree(s);
     }
@@ -436,6 +437,32 @@ void show(Box which, DialogRecord *rec, Widget parent, void *value)
 }  // namespace
 
 // ---- the calls -------------------------------------------------------------------------------------
+
+int dlmess_text_width_limit(Widget w)
+{
+    // Room beside the text for the box's symbol, margins and buttons' ends,
+    // and the window manager's frame; a line no longer than reads well.
+    const int screen = WidthOfScreen(XtScreenOfObject(w));  // (a gadget has no screen of its own)
+    return std::max(160, std::min(720, screen - 240));
+}
+
+XmString dlmess_fitted_text(Widget label, const std::string &text)
+{
+    if (!label)
+        return dlmain_multiline(text.c_str());
+    XmRenderTable fonts = nullptr;
+    XtVaGetValues(label, XmNrenderTable, &fonts, nullptr);
+    auto width = [fonts](const std::string &line) {
+        if (!fonts || line.empty())
+            return 0;
+        XmString s = XmStringCreateLocalized(const_cast<char *>(line.c_str()));
+        const int w = XmStringWidth(fonts, s);
+        XmStringFree(s);
+        return w;
+    };
+    const std::string fitted = dlwrap_fit(text, dlmess_text_width_limit(label), width);
+    return dlmain_multiline(fitted.c_str());
+}
 
 void dlmess_show_error(Widget parent, const DlBoxValue &value)
 {

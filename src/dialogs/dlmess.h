@@ -54,6 +54,13 @@ DlBoxValue dlmess_box_value(nl_catd cd, const VxMsg<A...> &m, A... args)
                       [=](const char *text) { return vx_msg_vformat(text, args...); }};
 }
 
+// A box's text for `label` (its message or selection label) as a compound
+// string laid out to fit the screen in the label's font (dlwrap.h): never
+// wider than the screen, however long its lines or names.
+XmString dlmess_fitted_text(Widget label, const std::string &text);
+// The widest a box's text may be on the screen of `w`, in pixels.
+int dlmess_text_width_limit(Widget w);
+
 void dlmess_show_error(Widget parent, const DlBoxValue &value);
 void dlmess_show_warning(Widget parent, const DlBoxValue &value);
 int dlmess_confirm(Widget parent, const DlBoxValue &value, int force);

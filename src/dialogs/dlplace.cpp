@@ -124,12 +124,12 @@ static void forget_asker_cb(Widget asker, XtPointer, XtPointer)
         }
 }
 
-// The frame a window manager put the shell in, measured from the shell: the
+// The frame a window manager put a shell in, measured from the shell: the
 // frame belongs to the window manager, which may destroy it at any moment
 // (it does as the dialog goes down), so it is read under an error trap and
-// a frame gone meanwhile leaves the last measure, as does a shell put back
-// on the root as it goes down.
-static void measure_frame(Widget shell, KeptPlace &kept)
+// a frame gone meanwhile measures nothing, as does a shell put back on the
+// root as it goes down.
+static bool frame_around(Widget shell, FrameExtents &f)
 {
     Display *d = XtDisplay(shell);
     XErrorTrap trap(d);
@@ -138,7 +138,7 @@ static void measure_frame(Widget shell, KeptPlace &kept)
         Window root = 0, parent = 0, *children = nullptr;
         unsigned n = 0;
         if (!XQueryTree(d, top, &root, &parent, &children, &n))
-            return;
+            return false;
         if (children)
             XFree(children);
         if (!parent || parent == root)
@@ -146,7 +146,7 @@ static void measure_frame(Widget shell, KeptPlace &kept)
         top = parent;
     }
     if (top == w)
-        return;
+        return false;
     Window root = 0, child = 0;
     int fx = 0, fy = 0, sx = 0, sy = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
@@ -154,11 +154,21 @@ static void measure_frame(Widget shell, KeptPlace &kept)
     if (!XGetGeometry(d, top, &root, &fx, &fy, &width, &height, &border, &depth) ||
         !XTranslateCoordinates(d, w, root, 0, 0, &sx, &sy, &child) || !XGetWindowAttributes(d, w, &a) ||
         trap.lost())
-        return;
+        return false;
     const int outer_w = static_cast<int>(width + 2 * border), outer_h = static_cast<int>(height + 2 * border);
-    kept.frame = {sx - fx, sy - fy, fx + outer_w - (sx + a.width), fy + outer_h - (sy + a.height)};
+    f = {sx - fx, sy - fy, fx + outer_w - (sx + a.width), fy + outer_h - (sy + a.height)};
+    return true;
+}
+
+static bool last_frame_known = false;
+
+static void measure_frame(Widget shell, KeptPlace &kept)
+{
+    if (!frame_around(shell, kept.frame))
+        return;
     kept.framed = true;
     last_frame = kept.frame;
+    last_frame_known = true;
 }
 
 // Follows where a dialog's shell stands: the user (through a window manager)
@@ -282,6 +292,78 @@ int dlmain_place_dialog(int mode, int x, int y, int width, int height, int scree
     return 1;
 }
 
+DlFit dlmain_fit_on_screen(int x, int y, int width, int height, int screen_width, int screen_height)
+{
+    DlFit f{x, y, std::min(width, screen_width), std::min(height, screen_height)};
+    f.x = std::clamp(x, 0, screen_width - f.width);
+    f.y = std::clamp(y, 0, screen_height - f.height);
+    return f;
+}
+
+// Shells kept on the screen: a top-level window at its first showing only
+// (`once`); a dialog each time it is shown and each time it changes size
+// while shown (a dialog that fills itself once up may grow past the edge
+// it was placed by).  A move alone is the user's and is left alone.
+struct OnScreenWatch {
+    bool once = false;
+    int width = 0, height = 0;  // the size last seen shown
+};
+static std::map<Widget, OnScreenWatch> on_screen_watches;
+
+// Brings the shell's frame wholly onto the screen.
+static void fit_on_screen(Widget shell, const XRectangle &r)
+{
+    FrameExtents f;
+    frame_around(shell, f);
+    Screen *screen = XtScreen(shell);
+    const int outer_w = r.width + f.left + f.right, outer_h = r.height + f.top + f.bottom;
+    const DlFit fit = dlmain_fit_on_screen(r.x - f.left, r.y - f.top, outer_w, outer_h, WidthOfScreen(screen),
+                                           HeightOfScreen(screen));
+    if (fit.width != outer_w || fit.height != outer_h)
+        XtVaSetValues(shell, XmNwidth, static_cast<Dimension>(fit.width - f.left - f.right), XmNheight,
+                      static_cast<Dimension>(fit.height - f.top - f.bottom), nullptr);
+    // (A place asked for is the frame's.)
+    if (fit.x != r.x - f.left || fit.y != r.y - f.top)
+        XtVaSetValues(shell, XmNx, static_cast<Position>(fit.x), XmNy, static_cast<Position>(fit.y), nullptr);
+}
+
+static void keep_on_screen_handler(Widget shell, XtPointer, XEvent *event, Boolean *)
+{
+    auto found = on_screen_watches.find(shell);
+    if (found == on_screen_watches.end() || event->xany.window != XtWindow(shell))
+        return;
+    OnScreenWatch &watch = found->second;
+    if (event->type == ConfigureNotify) {
+        if (watch.once || (event->xconfigure.width == watch.width && event->xconfigure.height == watch.height))
+            return;
+    } else if (event->type != MapNotify) {
+        return;
+    }
+    XRectangle r{};
+    if (!shown_rect(shell, r))
+        return;
+    watch.width = r.width;
+    watch.height = r.height;
+    if (watch.once) {
+        on_screen_watches.erase(found);
+        XtRemoveEventHandler(shell, StructureNotifyMask, False, keep_on_screen_handler, nullptr);
+    }
+    fit_on_screen(shell, r);
+}
+
+static void forget_watch_cb(Widget shell, XtPointer, XtPointer) { on_screen_watches.erase(shell); }
+
+static void watch_on_screen(Widget shell, bool once)
+{
+    if (!shell || on_screen_watches.count(shell))
+        return;
+    on_screen_watches[shell].once = once;
+    XtAddEventHandler(shell, StructureNotifyMask, False, keep_on_screen_handler, nullptr);
+    XtAddCallback(shell, XtNdestroyCallback, forget_watch_cb, nullptr);
+}
+
+void dlmain_keep_on_screen(Widget shell) { watch_on_screen(shell, true); }
+
 static void position_map_cb(Widget w, XtPointer, XtPointer)
 {
     Dimension width = 0, height = 0;
@@ -313,7 +395,11 @@ static void position_map_cb(Widget w, XtPointer, XtPointer)
     // Under a window manager the place asked for is that of the frame, and
     // the frame too must lie on the screen.
     kept = shell ? kept_places.find(shell) : kept_places.end();
-    const FrameExtents f = kept != kept_places.end() && kept->second.framed ? kept->second.frame : last_frame;
+    // (Before any dialog was framed, the asking window's frame is the best
+    // guess: one window manager frames them alike.)
+    FrameExtents f = kept != kept_places.end() && kept->second.framed ? kept->second.frame : last_frame;
+    if ((kept == kept_places.end() || !kept->second.framed) && !last_frame_known && asking)
+        frame_around(asking, f);
     width = static_cast<Dimension>(width + std::max(0, f.left) + std::max(0, f.right));
     height = static_cast<Dimension>(height + std::max(0, f.top) + std::max(0, f.bottom));
     Screen *screen = XtScreen(w);
@@ -345,6 +431,7 @@ void dlmain_setup_popup_position(Widget w, int x, int y, int mode)
         XtVaSetValues(w, XmNdefaultPosition, mode < 1 || mode > 3 ? True : False, nullptr);
     XtRemoveCallback(w, XmNmapCallback, position_map_cb, nullptr);
     XtAddCallback(w, XmNmapCallback, position_map_cb, nullptr);
+    watch_on_screen(dlmain_dialog_shell(w), false);
     XtRemoveCallback(w, XmNunmapCallback, keep_place_cb, nullptr);
     XtAddCallback(w, XmNunmapCallback, keep_place_cb, nullptr);
 }

@@ -3,6 +3,7 @@
 
 #include "dlmain.h"
 
+#include "dlmess.h"
 #include "dlmsgs.h"
 #include "vxutil.h"
 
@@ -512,7 +513,7 @@ static void show_text_error(const DlValidation &v, const DlCheck &r)
 {
     if (!make_text_error_box())
         return;
-    XmString s = dlmain_multiline(error_text(v, r).c_str());
+    XmString s = dlmess_fitted_text(XmMessageBoxGetChild(texterror, XmDIALOG_MESSAGE_LABEL), error_text(v, r));
     XtVaSetValues(texterror, XmNmessageString, s, nullptr);
     XmStringFree(s);
     pending_box = enclosing_selection_box(v.text);

@@ -445,6 +445,8 @@ static void initialise_workspace()
     obmain_ob_options[1] = adata.initialShowIndexInfo;
     obmain_ob_options[2] = adata.initialShowSystemTables;
     obmain_ob_options[3] = adata.initialShowSampleData;
+    // The view options dialog starts from the same resources.
+    mnqview_mn_set_initial_options(&adata);
     wsevent_ws_set_display_window_probe([] { return displevel ? 1 : 0; });
     qymgr_qy_set_workspace_hooks(&workspace_hooks);
     // A failed query's error box leaves Run, not a Stop with nothing to stop.
@@ -662,7 +664,9 @@ static void realise_and_show()
     if (adata.runMode == RUN_INTERACTIVE) {
         place_display_window();
         dlmain_set_keep_clear(wsmain_ws_run_button());
+        dlmain_keep_on_screen(toplevel);
     }
+    dlmain_keep_on_screen(displevel);
     XtPopup(displevel, XtGrabNone);
     if (adata.noResize == 1) {
         Dimension w = 0, h = 0;

@@ -508,6 +508,11 @@ void mnqview_mn_set_options(Widget w)
 {
     mnmisc_expect_dialog(DL_VIEW_OPTIONS);
     mnmisc_mn_register(DL_VIEW_OPTIONS, &options_dval, options_view);
+    // The dialog shows what the canvas shows now (the canvas's popup menu
+    // switches table information too); the sample-data flag is its own.
+    options_dval.show_table_info = obmain_ob_options[0];
+    options_dval.show_index_info = obmain_ob_options[1];
+    options_dval.show_system_tables = obmain_ob_options[2];
     DialogRecord *rec = &dlmain_dialogs[DL_VIEW_OPTIONS];
     rec->setval(rec, &options_dval);
     mnmisc_mn_popup_dialog(w, DL_VIEW_OPTIONS, 4);

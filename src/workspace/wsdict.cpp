@@ -1096,6 +1096,27 @@ void wsdict_ws_release_nomination(QueryObject *object)
     }
 }
 
+void wsdict_ws_recount_nominations()
+{
+    WsNomination &n = wsdict_nomination;
+    n.first_count = 0;
+    n.second_count = 0;
+    if (!wsdict_dictionary)
+        return;
+    // What each will release again, as it releases it.
+    for (ObSelection *s = wsdict_dictionary->selected; s; s = s->next)
+        wsdict_ws_check_nominations(s->object);
+    for (ObReference *r = wsdict_dictionary->references; r; r = r->next)
+        if (!r->derived) {
+            wsdict_ws_check_nominations(r->referring);
+            wsdict_ws_check_nominations(r->referred);
+        }
+    for (ObAssignment *a = wsdict_dictionary->assignments; a; a = a->next) {
+        wsdict_ws_check_nominations(a->assigned);
+        wsdict_ws_check_nominations(a->variable);
+    }
+}
+
 void wsdict_ws_save_nomination() { saved_nomination = wsdict_nomination; }
 void wsdict_ws_restore_nomination() { wsdict_nomination = saved_nomination; }
 

@@ -189,6 +189,10 @@ void wsdict_ws_set_activity_notify(void (*proc)());
 // 1 when the object's table may take part (a third table is refused).
 int wsdict_ws_check_nominations(QueryObject *object);
 void wsdict_ws_release_nomination(QueryObject *object);
+// The counts taken again from what holds the tables now: the selected
+// objects, the references and the variables' assignments (after New, the
+// objects that stay on the canvas, a join's columns among them).
+void wsdict_ws_recount_nominations();
 void wsdict_ws_save_nomination();
 void wsdict_ws_restore_nomination();
 void wsdict_ws_notify_table_rename(const char *old_name, const char *new_name);

@@ -383,11 +383,8 @@ void wsobj_ws_new_query()
         wsdict_ws_unselect_object(o);
         wsmain_ws_expose_box(o->outer, nullptr);
     }
-    if (wsdict_nomination.first_count || wsdict_nomination.second_count) {
-        warn(WS_STILL_NOMINATED);
-        wsdict_nomination.first_count = 0;
-        wsdict_nomination.second_count = 0;
-    }
+    // Objects that stay (a join not selected) keep their tables nominated.
+    wsdict_ws_recount_nominations();
     // The next thing typed is a table name for the type-ahead search.
     wsmain_ws_focus_canvas();
 }

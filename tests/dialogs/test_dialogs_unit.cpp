@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>  // before the X headers, which define None
 
 #include "dlmain.h"
+#include "dlwrap.h"
 #include "vxcat.h"
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -492,6 +495,93 @@ TEST(DialogPlacement, LeavesTheKeptControlInView)
     int x = 0, y = 0;
     EXPECT_EQ(dlmain_clear_of(500, 900, 300, 100, XRectangle{600, 950, 40, 20}, 1280, 1024, &x, &y), 1);
     EXPECT_EQ(y, 849);
+}
+
+// ---- message layout ------------------------------------------------------------------------
+
+// 7 pixels a character (a UTF-8 character counting once), as a fixed font.
+int seven_each(const std::string &s)
+{
+    int n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return 7 * n;
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+        out.push_back(text.substr(from, nl - from));
+    out.push_back(text.substr(from));
+    return out;
+}
+
+// Long lines wrap at blanks, a name wider than the box is shortened in its
+// middle where it stands and given whole after the text; every line fits,
+// and no word and no character is lost or split.
+TEST(MessageLayout, EveryLineFitsAndNothingIsLost)
+{
+    setlocale(LC_CTYPE, "C.UTF-8");
+    const std::string name = "/home/user/" + std::string(120, 'a') + "\xc3\xa9" + std::string(128, 'z') + ".ps";
+    const std::string sentence =
+        "The kind cannot change: the graph's data have too few columns for it. Choose a kind that takes two "
+        "columns, or run the query again with the columns the kind needs.";
+    struct Case {
+        const char *what;
+        std::string text;
+        int max;
+        std::vector<std::string> whole;  // names given whole after the text
+    } cases[] = {
+        {"short, unchanged", "\"abc\" is not a number.", 300, {}},
+        {"lines kept as they are", "First line.\n  indented second line.", 300, {}},
+        {"a long sentence", sentence, 280, {}},
+        {"a long name in a sentence", "Cannot write \"" + name + "\": the name is too long.", 350, {"\"" + name + "\":"}},
+        {"a name alone", name, 196, {name}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = dlwrap_fit(c.text, c.max, seven_each);
+        const std::vector<std::string> lines = lines_of(out);
+        for (const std::string &l : lines)
+            EXPECT_LE(seven_each(l), c.max) << l;
+        if (seven_each(c.text) <= c.max && c.text.find('\n') == std::string::npos) {
+            EXPECT_EQ(out, c.text);
+            continue;
+        }
+        // The text's lines, rewrapped, are the lines before the names.
+        const size_t given = c.whole.empty() ? lines.size() : lines.size() - 1 - [&] {
+            size_t n = 0;
+            for (const std::string &w : c.whole)
+                n += static_cast<size_t>((seven_each(w) + c.max - 1) / c.max);
+            return n;
+        }();
+        std::string words, original;
+        for (size_t i = 0; i < given; i++)
+            words += (i ? " " : "") + lines[i];
+        for (char ch : c.text)
+            original += ch == '\n' ? ' ' : ch;
+        if (c.whole.empty()) {
+            EXPECT_EQ(words, original);
+            continue;
+        }
+        // Where the name stood: its head and tail around the ellipsis.
+        const std::string &w = c.whole[0];
+        const size_t dots = words.find("...");
+        ASSERT_NE(dots, std::string::npos) << words;
+        EXPECT_EQ(words.substr(0, dots), original.substr(0, dots));
+        const std::string tail = words.substr(dots + 3);
+        EXPECT_EQ(original.substr(original.size() - tail.size()), tail);
+        // After a blank line, the whole name in pieces that join up again.
+        ASSERT_LT(given, lines.size());
+        EXPECT_EQ(lines[given], "");
+        std::string joined;
+        for (size_t i = given + 1; i < lines.size(); i++)
+            joined += lines[i];
+        EXPECT_EQ(joined, w);
+    }
+    setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

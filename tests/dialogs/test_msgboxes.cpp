@@ -97,6 +97,42 @@ TEST_F(MessageBoxes, ErrorAndWarningShowTheirFormattedText)
     }
 }
 
+// A box is never wider than the screen: a long sentence wraps, a long file
+// name is shortened in its middle and given whole below; each box's frame
+// (the shell) inside the screen's width.
+TEST_F(MessageBoxes, LongTextsAndNamesWrapInsideTheScreen)
+{
+    const std::string name = "/tmp/" + std::string(250, 'n') + ".png";
+    std::string words;
+    for (int i = 0; i < 60; i++)
+        words += "word" + std::to_string(i) + " ";
+    const int screen = WidthOfScreen(XtScreen(app().top));
+    for (const std::string &arg : {name, words}) {
+        std::string seen;  // (its lines run together)
+        int width = 0, lines = 0;
+        auto p = vxdl::when_shown("error", [&](Widget box) {
+            seen = vxdl::message(box);
+            XmString text = nullptr;
+            XtVaGetValues(box, XmNmessageString, &text, nullptr);
+            lines = XmStringLineCount(text);
+            XmStringFree(text);
+            Dimension w = 0;
+            XtVaGetValues(XtParent(box), XmNwidth, &w, nullptr);
+            width = w;
+            vxdl::press_box(box, XmDIALOG_OK_BUTTON);
+        });
+        dlmess_dialog_show_error(app().top, app().adata.catd, NOT_NUMERIC, arg.c_str());
+        ASSERT_TRUE(p->ran);
+        EXPECT_GT(width, 0);
+        EXPECT_LE(width, screen) << arg.size() << " characters";
+        EXPECT_GT(lines, 1) << "not wrapped";
+        EXPECT_NE(seen.find(arg == name ? name : "word0 word1"), std::string::npos) << seen;
+        if (arg == name) {
+            EXPECT_NE(seen.find("..."), std::string::npos) << "the name not shortened where it stands";
+        }
+    }
+}
+
 TEST_F(MessageBoxes, TextWithConversionsTheCallerDoesNotPassIsShownUnformatted)
 {
     EXPECT_EQ(shown_error(app().top, WRONG_TYPES, 42), "\"%s\" is not a number.");

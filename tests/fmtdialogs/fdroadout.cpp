@@ -281,6 +281,10 @@ void Road::SetUp()
 
 void Road::TearDown()
 {
+    // A user's run leaves nothing on standard error.
+    if (child) {
+        EXPECT_EQ(child->err(), "") << "lines on standard error";
+    }
     child.reset();
     if (dpy)
         XCloseDisplay(dpy);

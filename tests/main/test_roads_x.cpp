@@ -424,6 +424,7 @@ TEST_F(Roads, JoinByPicking)
     EXPECT_EQ(static_cast<int>(joined.size()), rows("DISPLAY ENAME FROM STAFF"))
         << "a join of one table pairs every row with every row";
     EXPECT_EQ(end(*child), 0) << child->err();
+    EXPECT_EQ(child->err(), "") << "lines on standard error";
     child.reset();
 }
 
@@ -498,6 +499,7 @@ TEST_F(Roads, CountByGroup)
     EXPECT_GT(departments, 1);
     EXPECT_EQ(static_cast<int>(lines.size()), departments);
     EXPECT_EQ(end(*child), 0) << child->err();
+    EXPECT_EQ(child->err(), "") << "lines on standard error";
     child.reset();
 }
 
@@ -559,6 +561,7 @@ TEST_F(Roads, RowAppendedIntoAnEmptyTable)
     EXPECT_EQ(field_reading(dpy, dname, "Eight"), "Eight");
     EXPECT_TRUE(close_window(editor, "Escape"));
     EXPECT_EQ(end(*child), 0) << child->err();
+    EXPECT_EQ(child->err(), "") << "lines on standard error";
     child.reset();
 }
 

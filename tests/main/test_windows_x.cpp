@@ -88,14 +88,16 @@ TEST_F(Windows, StartSideBySide)
     auto child = vxtest::start({launcher(), "-displayname", "place-test"});
     Window query = 0, display = 0;
     ASSERT_TRUE(both_windows("place-test", query, display)) << child.err();
-    const Rect s = screen(), q = root_rect(dpy, query), d = root_rect(dpy, display), tools = tools_of(dpy, query);
-    EXPECT_GT(tools.h, 20) << tools;
-    for (const Rect &r : {q, d}) {
-        EXPECT_GE(r.x, 0) << r;
-        EXPECT_GE(r.y, 0) << r;
-        EXPECT_LE(r.x + r.w, s.w) << r;
-        EXPECT_LE(r.y + r.h, s.h) << r;
+    const Rect s = screen();
+    // Each window's frame (under a window manager) wholly on the screen,
+    // once the program has brought it there.
+    for (Window w : {query, display}) {
+        Rect f{};
+        EXPECT_TRUE(vxtest::wait_for([&] { return inside(f = frame_rect(dpy, w), s); }, 10s))
+            << "frame " << f << " off the screen " << s;
     }
+    const Rect q = root_rect(dpy, query), d = root_rect(dpy, display), tools = tools_of(dpy, query);
+    EXPECT_GT(tools.h, 20) << tools;
     EXPECT_FALSE(d.meets(tools)) << "display " << d << " over the query window's tools " << tools;
     EXPECT_FALSE(d.x == q.x && d.y == q.y) << d;
     EXPECT_EQ(end(child), 0) << child.err();
@@ -371,10 +373,11 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
             if (name)
                 XFree(name);
             const Rect b = root_rect(dpy, box), p = root_rect(dpy, parent);
-            EXPECT_GE(b.x, 0) << b;
-            EXPECT_GE(b.y, 0) << b;
-            EXPECT_LE(b.x + b.w, s.w) << b;
-            EXPECT_LE(b.y + b.h, s.h) << b;
+            // Its frame (under a window manager) wholly on the screen, once
+            // the window manager has framed it.
+            Rect frame{};
+            EXPECT_TRUE(vxtest::wait_for([&] { return inside(frame = frame_rect(dpy, box), s); }, 5s))
+                << "frame " << frame << " of " << b << " off the screen " << s;
             EXPECT_TRUE(b.meets(p.grown(40))) << b << " not over or beside " << p;
             if (!o.from_query) {
                 EXPECT_FALSE(b.meets(run)) << b << " covers the Run button " << run;
@@ -385,10 +388,13 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
                 const int x = std::clamp(b.x + 37, 0, s.w - b.w), y = std::clamp(b.y - 23, 0, s.h - b.h);
                 vxtest::run({xdotool, "windowmove", "--sync", std::to_string(box), std::to_string(x),
                              std::to_string(y)});
+                // (The help window is another program's, which a window
+                // manager may place by its frame: it is taken where it lands.)
+                const bool help = window_title(dpy, box).rfind("Vostrelane Help", 0) == 0;
                 EXPECT_TRUE(vxtest::wait_for(
                     [&] {
                         const Rect now = root_rect(dpy, box);
-                        return now.x == x && now.y == y;
+                        return help ? now.x != b.x || now.y != b.y : now.x == x && now.y == y;
                     },
                     10s));
                 const Rect moved = root_rect(dpy, box);
@@ -450,6 +456,59 @@ TEST_F(Windows, QueryWindowMenusDialogs)
                                                   {true, {"h", "r"}, "revision", false},
                                                   {true, {"h", "t"}, "help on topic", false},
                                               });
+}
+
+// The help window, opened from the query window's Help menu and closed
+// through the window manager five times, opens where it was each time, its
+// frame wholly on the screen.
+TEST_F(Windows, HelpWindowReopensWhereItWas)
+{
+    auto child = vxtest::start({launcher(), "-displayname", "help-place"});
+    Window query = 0, display = 0;
+    ASSERT_TRUE(both_windows("help-place", query, display)) << child.err();
+    const Rect s = screen();
+    // Under a window manager, the help window is measured once framed.
+    auto framed = [&](Window w) {
+        const Rect f = frame_rect(dpy, w), r = root_rect(dpy, w);
+        return f.x != r.x || f.y != r.y || f.w != r.w || f.h != r.h;
+    };
+    const bool managed = framed(query);
+    auto help_window = [&]() -> Window {
+        std::vector<std::pair<Window, std::string>> all;
+        program_windows(dpy, DefaultRootWindow(dpy), all, true);
+        for (auto &[w, title] : all)
+            if (title.rfind("Vostrelane Help", 0) == 0)
+                return w;
+        return 0;
+    };
+    Rect first{};
+    for (int round = 0; round < 5; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Window help = 0;
+        for (int attempt = 0; attempt < 3 && !help; attempt++) {
+            type_keys(query, {"F10"});
+            vxtest::run({xdotool, "key", "h"});
+            vxtest::wait_for([&] { return posted_menus(dpy) >= 1; }, 5s);
+            vxtest::run({xdotool, "key", "t"});
+            vxtest::wait_for([&] { return (help = help_window()) != 0; }, 10s);
+            if (!help && posted_menus(dpy) > 0)
+                vxtest::run({xdotool, "key", "Escape", "Escape"});
+        }
+        ASSERT_NE(help, 0u) << "no help window; " << child.err();
+        Rect f{};
+        // (Placed once the window manager has framed it.)
+        ASSERT_TRUE(vxtest::wait_for(
+            [&] {
+                f = frame_rect(dpy, help);
+                return (!managed || framed(help)) && inside(f, s) && (round == 0 || (f.x == first.x && f.y == first.y));
+            },
+            10s))
+            << "frame " << f << (round ? " not where it was, " : " off the screen ") << first;
+        if (round == 0)
+            first = f;
+        ASSERT_TRUE(dismiss(help));
+    }
+    EXPECT_EQ(end(child), 0) << child.err();
 }
 
 // With no database open: Database, Build and Configure (each asks for the

@@ -54,6 +54,38 @@ inline Rect root_rect(Display *dpy, Window w)
     return {rx, ry, static_cast<int>(width), static_cast<int>(height)};
 }
 
+// What a window takes on the screen: the window manager's frame round it
+// (the root's child that holds it, with its border), or the window itself.
+inline Rect frame_rect(Display *dpy, Window w)
+{
+    Window top = w;
+    for (int depth = 0; depth < 16; depth++) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, top, &root, &parent, &children, &n))
+            return {};
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            break;
+        top = parent;
+    }
+    if (top == w)
+        return root_rect(dpy, w);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(dpy, top, &root, &x, &y, &width, &height, &border, &depth))
+        return {};
+    return {x, y, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border)};
+}
+
+// True when `r` lies wholly on a screen `s`.
+inline bool inside(const Rect &r, const Rect &s)
+{
+    return r.x >= s.x && r.y >= s.y && r.x + r.w <= s.x + s.w && r.y + r.h <= s.y + s.h;
+}
+
 inline bool viewable(Display *dpy, Window w)
 {
     XWindowAttributes a{};

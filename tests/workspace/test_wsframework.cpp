@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1089,6 +1090,45 @@ TEST_F(Framework, NewQueryDeletesSelectedObjectsAndDeselectsTheRefusers)
     EXPECT_FALSE(v->selected);
     EXPECT_FALSE(c->selected);
     EXPECT_EQ(d->columns->object, c);
+}
+
+// A join left on the canvas (not selected) keeps its two tables nominated
+// through New: no line on standard error, the counts those of the join's
+// columns, and deleting the join afterwards gives them back to nothing.
+TEST_F(Framework, NewQueryKeepsTheNominationsOfTheObjectsThatStay)
+{
+    DictRelation *dept = relation("DEPT"), *staff = relation("STAFF");
+    table(dept, {0, 100, 100, 50});
+    table(staff, {200, 100, 100, 50});
+    QueryObject *deptno = column(dept, "DEPTNO", {0, 110, 50, 10});
+    QueryObject *staffno = column(staff, "DEPTNO", {200, 110, 50, 10});
+    QueryObject *ename = column(staff, "ENAME", {200, 120, 50, 10});
+    QueryObject *join = make_object(OB_JOIN, {50, 130, 150, 10});
+    wsdict_ws_link_object(join);
+    for (QueryObject *c : {staffno, deptno}) {
+        ASSERT_TRUE(wsdict_ws_check_nominations(c));
+        wsdict_ws_reference_object(join, c);
+    }
+    // A column of each side selected for the run, as the user does.
+    ASSERT_TRUE(wsdict_ws_check_nominations(ename));
+    wsdict_ws_select_object(ename);
+    ename->selected = 1;
+    EXPECT_EQ(wsdict_nomination.first_count + wsdict_nomination.second_count, 3);
+
+    testing::internal::CaptureStderr();
+    wsobj_ws_new_query();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(wsdict_dictionary->selected, nullptr);
+    const std::set<std::string> tables{wsdict_nomination.first, wsdict_nomination.second};
+    EXPECT_EQ(tables, (std::set<std::string>{"DEPT", "STAFF"}));
+    EXPECT_EQ(wsdict_nomination.first_count, 1);
+    EXPECT_EQ(wsdict_nomination.second_count, 1);
+
+    testing::internal::CaptureStderr();
+    wsdict_ws_unreference_object(join);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a release of a table not nominated";
+    EXPECT_EQ(wsdict_nomination.first_count, 0);
+    EXPECT_EQ(wsdict_nomination.second_count, 0);
 }
 
 }  // namespace

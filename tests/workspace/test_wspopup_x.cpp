@@ -30,6 +30,7 @@
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -38,6 +39,14 @@
 #include <string>
 
 namespace {
+
+// The view options' resources start-up reads (initialShowTableInfo,
+// initialShowIndexInfo, initialShowSystemTables, initialShowSampleData); a
+// case that sets them runs in a process of its own (each case does).
+struct ShowResources {
+    Boolean table_info, index_info, system_tables, sample_data;
+};
+ShowResources show_resources{False, False, False, True};
 
 // Start-up builds the windows once per program; so do the tests.
 void build_query_window()
@@ -49,6 +58,10 @@ void build_query_window()
     vxdl::App &a = vxdl::app();
     dlmain_clear_dialogs();
     adata = a.adata;
+    adata.initialShowTableInfo = show_resources.table_info;
+    adata.initialShowIndexInfo = show_resources.index_info;
+    adata.initialShowSystemTables = show_resources.system_tables;
+    adata.initialShowSampleData = show_resources.sample_data;
     adata.runMode = RUN_INTERACTIVE;
     adata.menuFont = a.adata.labelFont;
     adata.disableTooltips = True;
@@ -291,6 +304,70 @@ TEST_F(DemoWindow, ViewOptionsPutSystemTablesOnTheCanvasAndTakeThemOffAgain)
     EXPECT_EQ(obmain_ob_options[2], 0);
     EXPECT_EQ(wsevent_ws_interaction(), 0);
 }
+
+// The canvas as shown (the part of it in its window).
+std::vector<unsigned long> canvas_pixels()
+{
+    Widget canvas = wsmain_ws_canvas();
+    Widget clip = XtParent(canvas);
+    Dimension w = 0, h = 0, cw = 0, ch = 0;
+    XtVaGetValues(canvas, XmNwidth, &w, XmNheight, &h, nullptr);
+    XtVaGetValues(clip, XmNwidth, &cw, XmNheight, &ch, nullptr);
+    const unsigned width = std::min(w, cw), height = std::min(h, ch);
+    std::vector<unsigned long> out;
+    XImage *image = XGetImage(XtDisplay(canvas), XtWindow(canvas), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return out;
+    for (unsigned y = 0; y < height; y++)
+        for (unsigned x = 0; x < width; x++)
+            out.push_back(XGetPixel(image, static_cast<int>(x), static_cast<int>(y)));
+    XDestroyImage(image);
+    return out;
+}
+
+// The view options dialog opened from the View menu shows the options the
+// resources switched on, and its OK without a change leaves the canvas as
+// it was.  Each case starts the query window with its own resources.
+class ViewOptionsFromResources : public DemoWindow {
+protected:
+    void check(const ShowResources &r)
+    {
+        show_resources = r;
+        ASSERT_NO_FATAL_FAILURE(DemoWindow::SetUp());
+        EXPECT_EQ(obmain_ob_options[0], r.table_info);
+        EXPECT_EQ(obmain_ob_options[1], r.index_info);
+        EXPECT_EQ(obmain_ob_options[2], r.system_tables);
+        wsmain_ws_refresh_from(0);
+        vxdl::pump_idle();
+        const std::vector<unsigned long> before = canvas_pixels();
+        ASSERT_FALSE(before.empty());
+
+        mnqview_mn_set_options(nullptr);
+        Widget dialog = dlmain_dialogs[DL_VIEW_OPTIONS].widget;
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(vxdl::wait_viewable(dialog));
+        const Boolean shown[3] = {r.table_info, r.index_info, r.system_tables};
+        for (int i = 0; i < 3; i++) {
+            Widget toggle = vxdl::find(dialog, ("vopt" + std::to_string(i + 1) + "T").c_str());
+            ASSERT_NE(toggle, nullptr) << i;
+            EXPECT_EQ(XmToggleButtonGetState(toggle), shown[i]) << "toggle " << i + 1;
+        }
+        vxdl::press_box(dialog, XmDIALOG_OK_BUTTON);
+        vxdl::pump_idle();
+        EXPECT_EQ(obmain_ob_options[0], r.table_info);
+        EXPECT_EQ(obmain_ob_options[1], r.index_info);
+        EXPECT_EQ(obmain_ob_options[2], r.system_tables);
+        EXPECT_EQ(options_dval.show_sample_data, r.sample_data);
+        EXPECT_TRUE(vxdl::pump_until([&] { return canvas_pixels() == before; })) << "OK changed the canvas";
+    }
+    void SetUp() override {}
+};
+
+// {table information, index information, system tables, sample data}
+TEST_F(ViewOptionsFromResources, AllOn) { check({True, True, True, True}); }
+TEST_F(ViewOptionsFromResources, AllOff) { check({False, False, False, False}); }
+TEST_F(ViewOptionsFromResources, TableInformationAlone) { check({True, False, False, True}); }
+TEST_F(ViewOptionsFromResources, IndexesAndSystemTables) { check({False, True, True, False}); }
 
 TEST_F(QueryWindow, ButtonThreeOnTheCanvasPostsThePopupMenu)
 {
