@@ -366,6 +366,41 @@ std::string message(Widget box)
     return r;
 }
 
+namespace {
+std::string without_blanks(std::string s)
+{
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n'; }), s.end());
+    return s;
+}
+}  // namespace
+
+bool shows_text(const std::string &shown_text, const std::string &text)
+{
+    const std::string b = without_blanks(shown_text), t = without_blanks(text);
+    if (b == t)
+        return true;
+    // b = t[0, p) + head + "..." + tail + t[p + w.size(), end) + w, where w
+    // is the word shortened, standing at p in t.
+    for (size_t k = 1; k <= b.size(); ++k) {
+        const std::string w = b.substr(b.size() - k), rest = b.substr(0, b.size() - k);
+        for (size_t p = t.find(w); p != std::string::npos; p = t.find(w, p + 1)) {
+            const std::string before = t.substr(0, p), after = t.substr(p + w.size());
+            if (rest.size() < before.size() + after.size() + 3 || rest.compare(0, before.size(), before) != 0 ||
+                rest.compare(rest.size() - after.size(), after.size(), after) != 0)
+                continue;
+            const std::string mid = rest.substr(before.size(), rest.size() - before.size() - after.size());
+            const size_t dots = mid.find("...");
+            if (dots == std::string::npos)
+                continue;
+            const std::string head = mid.substr(0, dots), tail = mid.substr(dots + 3);
+            if (head.size() + tail.size() < w.size() && w.compare(0, head.size(), head) == 0 &&
+                w.compare(w.size() - tail.size(), tail.size(), tail) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 std::string shell_title(Widget w)
 {
     Widget shell = dlmain_dialog_shell(w);

@@ -50,6 +50,11 @@ std::string text(Widget text);
 std::string xmstring(XmString s);
 std::string label(Widget w);        // labelString
 std::string message(Widget box);    // messageString of a message box
+// Whether `shown`, a box's text as read back (its lines joined), is `text`
+// as a message box lays it out: lines wrapped at blanks, and a word too
+// wide for the box shortened in its middle ("head...tail") where it stands
+// and given whole after the text.
+bool shows_text(const std::string &shown, const std::string &text);
 std::string shell_title(Widget w);  // title of the shell of `w`
 
 // Processes events until `cond` holds or the bound passes.

@@ -169,3 +169,26 @@ TEST_F(Kit, RadioBoxForcedTextAndTitleModeRules)
 }
 
 }  // namespace
+
+// A box's text read back against the message it was given: lines joined,
+// wrapped at blanks, a long word shortened in its middle and given whole
+// at the end. A shortening that drops or changes a letter is no match.
+TEST(KitText, ShowsTextAsABoxLaysItOut)
+{
+    const std::string msg = "Cannot write the graph to the file:\n/tmp/a b/nnnnnnnnnnnnnnnnnn\nIt is too long.";
+    struct Case {
+        const char *shown;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Cannot write the graph to the file:/tmp/a b/nnnnnnnnnnnnnnnnnnIt is too long.", true},
+        {"Cannot write the graphto the file:/tmp/ab/nnnnnnnnnnnnnnnnnnIt is too long.", true},
+        {"Cannot write the graph to the file:/tmp/ab/nnn...nnnIt is too long.b/nnnnnnnnnnnnnnnnnn", true},
+        {"Cannot write the graph to the file:/tmp/ab/nnn...nnnIt is too long.", false},
+        {"Cannot write the graph to the file:/tmp/ab/nnn...nnnIt is too long.b/nnnnnnnnnnnnnnnnnX", false},
+        {"Cannot write the graph to the file:/tmp/a b/nnnnnnnnnnnnnnnnnIt is too long.", false},
+        {"Cannot write the graph to a file:/tmp/a b/nnnnnnnnnnnnnnnnnnIt is too long.", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(vxdl::shows_text(c.shown, msg), c.same) << c.shown;
+}

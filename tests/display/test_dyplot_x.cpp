@@ -21,14 +21,6 @@
 
 namespace {
 
-// A text without its blanks.
-std::string without_blanks(std::string s)
-{
-    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-    return s;
-}
-
-
 using namespace dygk;
 namespace fs = std::filesystem;
 
@@ -550,8 +542,8 @@ TEST_F(PlotWindow, PclOfEachKindLiesOnThePaperInTheScreensColours)
             mnprint_mn_print(nullptr);
             vxdl::pump_idle();
             ASSERT_EQ(boxes.texts.size(), 1u);
-            // (The box wraps a long text: a line's break stands where a blank was.)
-            EXPECT_EQ(without_blanks(boxes.texts[0]), without_blanks(vx_msgf(go_dy_nlsfd(), DY_GRAPH_IMAGE_ON_PLOTTER)));
+            EXPECT_TRUE(vxdl::shows_text(boxes.texts[0], vx_msgf(go_dy_nlsfd(), DY_GRAPH_IMAGE_ON_PLOTTER)))
+                << boxes.texts[0];
             EXPECT_FALSE(fs::exists(file));
         }
     }

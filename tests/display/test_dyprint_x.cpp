@@ -572,9 +572,7 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
         const Picture before = shot();
         const std::vector<std::string> boxes = print_graph();
         ASSERT_EQ(boxes.size(), 1u);
-        std::string box = r.box;  // the box shows its lines joined
-        box.erase(std::remove(box.begin(), box.end(), '\n'), box.end());
-        EXPECT_EQ(boxes[0], box);
+        EXPECT_TRUE(vxdl::shows_text(boxes[0], r.box)) << boxes[0] << "\n" << r.box;
         EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C.utf8");
         EXPECT_EQ(memcmp(&set, mnprint_mn_printer_setup(), sizeof set), 0);
         EXPECT_TRUE(shot().rgb == before.rgb) << "the screen as it was";

@@ -279,8 +279,9 @@ TEST_F(OptionsRoad, APolarStartAngleTurnsThePointsAQuarterTurn)
 
 // A wafer map made through the dialogs alone: the kind dialog makes one
 // of a wafer's dies that draws with the format's defaults, and the options
-// dialog shows the grid and the binning its draw reads; a grid of one
-// node per die, binned on the nodes, draws every die.
+// dialog shows the grid and the binning its draw reads; the grid set there
+// of one node per die (22 x 22 over the dies' -1 .. 20), binned on the
+// nodes, draws every die.
 TEST_F(OptionsRoad, AWaferMapMadeThroughTheDialogsAloneDrawsTheWafer)
 {
     ErrorBoxes errors;
@@ -300,14 +301,14 @@ TEST_F(OptionsRoad, AWaferMapMadeThroughTheDialogsAloneDrawsTheWafer)
         Widget scale = dlgopt_widget(name);
         ASSERT_TRUE(vxdl::wait_viewable(scale)) << name;
         const int from = dlmain_get_scale(scale);
-        for (int step = 0; step < std::abs(from - 20); step++)
-            vxdl::key(scale, from < 20 ? "Right" : "Left");
-        ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_scale(scale) == 20; })) << name;
+        for (int step = 0; step < std::abs(from - 22); step++)
+            vxdl::key(scale, from < 22 ? "Right" : "Left");
+        ASSERT_TRUE(vxdl::pump_until([&] { return dlmain_get_scale(scale) == 22; })) << name;
     }
     choose_nth(dlgopt_widget("binbyO"), "binbyB", 0);
     vxdl::press_box(options()->widget, XmDIALOG_OK_BUTTON);
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(options()->widget); }));
-    EXPECT_EQ(iprop(g, GP_GRIDX), 20);
+    EXPECT_EQ(iprop(g, GP_GRIDX), 22);
     EXPECT_EQ(iprop(g, GP_BINMETHOD), 0);
 
     // Every die a node of the grid: nothing refused, and each die's cell
@@ -317,8 +318,8 @@ TEST_F(OptionsRoad, AWaferMapMadeThroughTheDialogsAloneDrawsTheWafer)
     EXPECT_TRUE(errors.texts.empty()) << errors.texts.front();
     const GGrid *grid = ggrid_GGetCachedGrid(g->canvas);
     ASSERT_NE(grid, nullptr);
-    // No diameter set: the wafer is the one that holds the dies, with one
-    // node per die over its square (-1 .. 20), whatever the grid's size.
+    // No diameter set: the wafer is the one that holds the dies, with the
+    // grid's nodes over its square (-1 .. 20), one per die.
     EXPECT_EQ(grid->nx, 22);
     EXPECT_EQ(grid->nz, 22);
     EXPECT_NEAR(grid->dx, 1, 1e-12);

@@ -28,14 +28,6 @@
 
 namespace {
 
-// A text without its blanks.
-std::string without_blanks(std::string s)
-{
-    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-    return s;
-}
-
-
 // What the clients' notify procedures saw.
 struct Client {
     int applies = 0, deletes = 0;
@@ -419,9 +411,8 @@ TEST_F(Editors, BadFieldsAreRefusedWithTheirMessages)
         dl_set_text(colfield(1), c.fraction);
         dl_set_text(colfield(2), c.dims);
         dl_set_text(detail("colAliasT"), c.alias);
-        // (The box wraps a long text: a line's break stands where a blank was.)
-        EXPECT_EQ(without_blanks(refusal(col)), without_blanks(c.message))
-            << c.type << " " << c.length << " " << c.dims << " " << c.alias;
+        EXPECT_TRUE(vxdl::shows_text(refusal(col), c.message))
+            << c.message << " " << c.type << " " << c.length << " " << c.dims << " " << c.alias;
         if (shown(col))
             col->popdown(col);
     }

@@ -288,8 +288,8 @@ TEST(StatisticRoad, EditorsMakeTheObjectsOfTheTypedStatements)
         const std::vector<std::string> said = refused_ok(JOIN);
         ASSERT_FALSE(said.empty()) << one;
         const std::string text41 = object_message(41);
-        EXPECT_TRUE(said.back() == vx_msg_vformat(text41.c_str(), "STAFF") ||
-                    said.back() == vx_msg_vformat(text41.c_str(), "DEPT"))
+        EXPECT_TRUE(vxdl::shows_text(said.back(), vx_msg_vformat(text41.c_str(), "STAFF")) ||
+                    vxdl::shows_text(said.back(), vx_msg_vformat(text41.c_str(), "DEPT")))
             << one << ": " << said.back();
         EXPECT_TRUE(shown(JOIN));
         EXPECT_EQ(wsdict_dictionary->joins, nullptr);

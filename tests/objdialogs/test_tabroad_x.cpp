@@ -308,10 +308,11 @@ TEST(TableRoad, ANewTableItsColumnsItsRowsAndItsCommands)
     ASSERT_TRUE(vxdl::wait_viewable(col_name()));
     // Bad columns first: each refused, the list still empty.
     type_column({"BONUS", DLCOL_REAL, "6", "5", false, true});
-    EXPECT_EQ(field_refusal(DL_COLUMN, XmDIALOG_APPLY_BUTTON), with_arg(dl_text(15, 16), "5"));
+    EXPECT_TRUE(vxdl::shows_text(field_refusal(DL_COLUMN, XmDIALOG_APPLY_BUTTON), with_arg(dl_text(15, 16), "5")));
     type_column({"GRID", DLCOL_LONG, "6", nullptr, false, false});
     vxdl::retype(col_field(2), "181,182");
-    EXPECT_EQ(field_refusal(DL_COLUMN, XmDIALOG_APPLY_BUTTON), with_arg(dl_text(15, 17), "181,182"));
+    EXPECT_TRUE(
+        vxdl::shows_text(field_refusal(DL_COLUMN, XmDIALOG_APPLY_BUTTON), with_arg(dl_text(15, 17), "181,182")));
     dl_set_text(col_field(2), "");
     type_column({"THIRTEENCHARS", DLCOL_LONG, "6", nullptr, false, false});
     EXPECT_EQ(answered_errors([] { click_box(DL_COLUMN, XmDIALOG_APPLY_BUTTON); }),
