@@ -14,6 +14,7 @@
 #include <sstream>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -543,12 +544,35 @@ TEST_F(Interpreter, InterpreterEndsWhenItsClientEndsDuringAQuestion)
     fs::remove_all(where);
 }
 
+// The connection slots of this account that a running interpreter holds
+// (its lock file locked), in the test tree's server directory.
+int slots_held()
+{
+    int held = 0;
+    for (int n = 0; n < DOZ_MAX_CONNECTIONS; n++) {
+        const std::string path = qytest::server_dir() + "/.user." + std::to_string(getuid()) + "." +
+                                 std::to_string(n) + ".lock";
+        const int f = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (f < 0)
+            continue;
+        if (flock(f, LOCK_EX | LOCK_NB) != 0)
+            held++;
+        close(f);
+    }
+    return held;
+}
+
 TEST_F(Interpreter, ThirtyTwoConnectionsAtMost)
 {
+    // An interpreter of an earlier test whose client was killed holds its
+    // slot until it sees its client gone: all 32 are this test's once they
+    // are given back.
+    ASSERT_TRUE(vxtest::wait_for([] { return slots_held() == 0; }, std::chrono::seconds(120)))
+        << slots_held() << " slots still held";
     std::vector<int> cids;
     for (int i = 0; i < DOZ_MAX_CONNECTIONS; i++) {
         int cid = -1;
-        ASSERT_EQ(doz_init(&cid, "", "TESTER", DOZ_START_WORD), 0) << i << qytest::errors();
+        ASSERT_EQ(doz_init(&cid, "", "TESTER", DOZ_START_WORD), 0) << i << " error " << doz_unassigned_error() << qytest::errors();
         cids.push_back(cid);
     }
     int cid = 5;
