@@ -220,11 +220,13 @@ void expect_bars_end_at_budgets(GoGraph *g, int kind, const Picture &p)
         const double budget = across ? r.x : r.y, share = (budget - lo) / (hi - lo);
         std::array<int, 2> inside{}, beyond{};
         if (across) {
-            const int y = pixel(g, lo, r.y + s)[1], end = static_cast<int>(std::lround(f.left + share * (f.right - f.left)));
+            const int y = pixel(g, lo, r.y + s)[1];
+            const int end = static_cast<int>(std::lround(f.left + share * (f.right - f.left)));
             inside = {end - 4, y};
             beyond = {end + 4, y};
         } else {
-            const int x = pixel(g, r.x + s, lo)[0], end = static_cast<int>(std::lround(f.bottom - share * (f.bottom - f.top)));
+            const int x = pixel(g, r.x + s, lo)[0];
+            const int end = static_cast<int>(std::lround(f.bottom - share * (f.bottom - f.top)));
             inside = {x, end + 4};
             beyond = {x, end - 4};
         }
@@ -246,7 +248,8 @@ TEST_F(KindsWindow, BarsReplayedFromTheirProcedureAsTheDialogDrewThem)
 {
     for (int kind : {GK_BAR, GK_HBAR}) {
         SCOPED_TRACE(gokind_name(kind));
-        const Case &c = *std::find_if(std::begin(cases), std::end(cases), [kind](const Case &k) { return k.kind == kind; });
+        const Case &c =
+            *std::find_if(std::begin(cases), std::end(cases), [kind](const Case &k) { return k.kind == kind; });
         ErrorBoxes boxes;
         if (dygrph_dy_graph_mode()) {
             ctrl_key(XK_t);
@@ -265,6 +268,7 @@ TEST_F(KindsWindow, BarsReplayedFromTheirProcedureAsTheDialogDrewThem)
         c.properties(g);
         int changed = 0;
         ASSERT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
+        EXPECT_EQ(changed, 1);
         ASSERT_EQ(g->kind, kind);
         const Axes dialog = axes_of(g, kind);
         EXPECT_EQ(dialog.first, 0);
