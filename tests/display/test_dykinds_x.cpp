@@ -21,7 +21,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -77,6 +76,43 @@ int query(const char *text)
     return d;
 }
 
+// A case's query in a new view (from the table view), its result shown as
+// a graph (Ctrl-G) and its kind set as the graph kind dialog sets it:
+// `graphtype` in the selected graph's format, the case's properties, then
+// the property change notice.  The graph in `*shown`.
+void show_as_the_dialog_sets_it(const Case &c, GoGraph **shown)
+{
+    *shown = nullptr;
+    if (dygrph_dy_graph_mode()) {
+        ctrl_key(XK_t);
+        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
+    }
+    mngraph_mn_new_view(0, 1);
+    vxdl::pump_idle();
+    if (c.before) {
+        qymgr_qy_query(c.before, QY_WAIT, QY_ASIS, QY_REPORT);
+        ASSERT_TRUE(qymgr_qy_ok()) << c.before;
+    }
+    const int d = query(c.query);
+    ASSERT_GE(dsmgr_ds_rows(d), c.rows);
+    ctrl_key(XK_g);
+    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+    GoGraph *g = dygrph_dy_selected_graph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->first, d);
+    ASSERT_EQ(g->last, d);
+    GoFormat *f = dygrph_dy_selected_graph_format();
+    ASSERT_NE(f, nullptr);
+    f->graphtype = c.kind;
+    if (c.properties)
+        c.properties(g);
+    int changed = 0;
+    ASSERT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
+    EXPECT_EQ(changed, 1);
+    ASSERT_EQ(g->kind, c.kind);
+    *shown = g;
+}
+
 TEST_F(KindsWindow, EachKindDrawsItsDataInTheWindow)
 {
     const char *dir = getenv("VX_IMAGE_DIR");
@@ -85,36 +121,9 @@ TEST_F(KindsWindow, EachKindDrawsItsDataInTheWindow)
     for (const Case &c : cases) {
         SCOPED_TRACE(gokind_name(c.kind));
         ErrorBoxes boxes;
-        // The table view, a new view, the query, then the graph view.
-        if (dygrph_dy_graph_mode()) {
-            ctrl_key(XK_t);
-            ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
-        }
-        mngraph_mn_new_view(0, 1);
-        vxdl::pump_idle();
-        if (c.before) {
-            qymgr_qy_query(c.before, QY_WAIT, QY_ASIS, QY_REPORT);
-            ASSERT_TRUE(qymgr_qy_ok()) << c.before;
-        }
-        const int d = query(c.query);
-        ASSERT_GE(dsmgr_ds_rows(d), c.rows);
-        ctrl_key(XK_g);
-        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-        GoGraph *g = dygrph_dy_selected_graph();
-        ASSERT_NE(g, nullptr);
-        ASSERT_EQ(g->first, d);
-        ASSERT_EQ(g->last, d);
-
-        // As the graph kind dialog: the kind in the format, then the notice.
-        GoFormat *f = dygrph_dy_selected_graph_format();
-        ASSERT_NE(f, nullptr);
-        f->graphtype = c.kind;
-        if (c.properties)
-            c.properties(g);
-        int changed = 0;
-        ASSERT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
-        EXPECT_EQ(changed, 1);
-        ASSERT_EQ(g->kind, c.kind);
+        GoGraph *g = nullptr;
+        ASSERT_NO_FATAL_FAILURE(show_as_the_dialog_sets_it(c, &g));
+        const int d = g->first;
         if (c.overlay) {
             // Graph, Keep keeps the result shown; the next one joins the
             // graph in focus.
@@ -251,25 +260,11 @@ TEST_F(KindsWindow, BarsReplayedFromTheirProcedureAsTheDialogDrewThem)
         const Case &c =
             *std::find_if(std::begin(cases), std::end(cases), [kind](const Case &k) { return k.kind == kind; });
         ErrorBoxes boxes;
-        if (dygrph_dy_graph_mode()) {
-            ctrl_key(XK_t);
-            ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
-        }
-        mngraph_mn_new_view(0, 1);
-        vxdl::pump_idle();
-        prmgr_pr_new_procedure();
-        query(c.query);
+        GoGraph *g = nullptr;
+        ASSERT_NO_FATAL_FAILURE(show_as_the_dialog_sets_it(c, &g));
+        // The new view started a new recording; the query recorded as the
+        // DOZ dialog records it.
         prmgr_pr_register_query(std::vector<std::string>{c.query}, PR_DATA);
-        ctrl_key(XK_g);
-        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-        GoGraph *g = dygrph_dy_selected_graph();
-        ASSERT_NE(g, nullptr);
-        dygrph_dy_selected_graph_format()->graphtype = kind;
-        c.properties(g);
-        int changed = 0;
-        ASSERT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
-        EXPECT_EQ(changed, 1);
-        ASSERT_EQ(g->kind, kind);
         const Axes dialog = axes_of(g, kind);
         EXPECT_EQ(dialog.first, 0);
         EXPECT_GE(dialog.last, 3100000);
@@ -278,13 +273,8 @@ TEST_F(KindsWindow, BarsReplayedFromTheirProcedureAsTheDialogDrewThem)
             expect_bars_end_at_budgets(g, kind, shot());
         }
 
-        char *text = nullptr;
-        size_t size = 0;
-        FILE *out = open_memstream(&text, &size);
-        ASSERT_EQ(prmgr_pr_write_procedure(out, 1, g), 0);
-        fclose(out);
-        std::string procedure(text, size);
-        free(text);
+        std::string procedure =
+            vxtest::written_by([g](FILE *out) { EXPECT_EQ(prmgr_pr_write_procedure(out, 1, g), 0); });
         ASSERT_NE(procedure.find("\tgraphtype " + std::to_string(kind) + "\n"), std::string::npos) << procedure;
 
         mngraph_mn_new_view(0, 1);
@@ -294,7 +284,6 @@ TEST_F(KindsWindow, BarsReplayedFromTheirProcedureAsTheDialogDrewThem)
         const int answer = prexec_pr_execute_procedure(in, 1, 0, nullptr, 0);
         fclose(in);
         EXPECT_EQ(answer, 1) << prexec_pr_fault_text();
-        prmgr_pr_new_procedure();
         // The replay waits for its rows, which draw the graph it made.
         GoGraph *r = dygrph_dy_focussed_graph();
         ASSERT_NE(r, nullptr);
