@@ -5,7 +5,9 @@
 // property change notice) with the row's properties, and the window's
 // pixels are probed where the graph's world coordinates put its data.
 // With VX_IMAGE_DIR set each picture is saved as
-// $VX_IMAGE_DIR/kinds/<kind name>.png (the README's gallery).
+// $VX_IMAGE_DIR/kinds/<kind name>.png (the README's gallery).  Bar and
+// horizontal bar graphs made again by replaying the procedure recorded
+// with them have the axes and bars the dialog gave.
 
 #include "dygraphkit.h"  // first: gtest before the X headers
 
@@ -13,11 +15,15 @@
 #include "grkind.h"
 #include "kindcases.h"
 #include "mngraph.h"
+#include "prexec.h"
+#include "prmgr.h"
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -70,6 +76,43 @@ int query(const char *text)
     return d;
 }
 
+// A case's query in a new view (from the table view), its result shown as
+// a graph (Ctrl-G) and its kind set as the graph kind dialog sets it:
+// `graphtype` in the selected graph's format, the case's properties, then
+// the property change notice.  The graph in `*shown`.
+void show_as_the_dialog_sets_it(const Case &c, GoGraph **shown)
+{
+    *shown = nullptr;
+    if (dygrph_dy_graph_mode()) {
+        ctrl_key(XK_t);
+        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
+    }
+    mngraph_mn_new_view(0, 1);
+    vxdl::pump_idle();
+    if (c.before) {
+        qymgr_qy_query(c.before, QY_WAIT, QY_ASIS, QY_REPORT);
+        ASSERT_TRUE(qymgr_qy_ok()) << c.before;
+    }
+    const int d = query(c.query);
+    ASSERT_GE(dsmgr_ds_rows(d), c.rows);
+    ctrl_key(XK_g);
+    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
+    GoGraph *g = dygrph_dy_selected_graph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->first, d);
+    ASSERT_EQ(g->last, d);
+    GoFormat *f = dygrph_dy_selected_graph_format();
+    ASSERT_NE(f, nullptr);
+    f->graphtype = c.kind;
+    if (c.properties)
+        c.properties(g);
+    int changed = 0;
+    ASSERT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
+    EXPECT_EQ(changed, 1);
+    ASSERT_EQ(g->kind, c.kind);
+    *shown = g;
+}
+
 TEST_F(KindsWindow, EachKindDrawsItsDataInTheWindow)
 {
     const char *dir = getenv("VX_IMAGE_DIR");
@@ -78,36 +121,9 @@ TEST_F(KindsWindow, EachKindDrawsItsDataInTheWindow)
     for (const Case &c : cases) {
         SCOPED_TRACE(gokind_name(c.kind));
         ErrorBoxes boxes;
-        // The table view, a new view, the query, then the graph view.
-        if (dygrph_dy_graph_mode()) {
-            ctrl_key(XK_t);
-            ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
-        }
-        mngraph_mn_new_view(0, 1);
-        vxdl::pump_idle();
-        if (c.before) {
-            qymgr_qy_query(c.before, QY_WAIT, QY_ASIS, QY_REPORT);
-            ASSERT_TRUE(qymgr_qy_ok()) << c.before;
-        }
-        const int d = query(c.query);
-        ASSERT_GE(dsmgr_ds_rows(d), c.rows);
-        ctrl_key(XK_g);
-        ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-        GoGraph *g = dygrph_dy_selected_graph();
-        ASSERT_NE(g, nullptr);
-        ASSERT_EQ(g->first, d);
-        ASSERT_EQ(g->last, d);
-
-        // As the graph kind dialog: the kind in the format, then the notice.
-        GoFormat *f = dygrph_dy_selected_graph_format();
-        ASSERT_NE(f, nullptr);
-        f->graphtype = c.kind;
-        if (c.properties)
-            c.properties(g);
-        int changed = 0;
-        ASSERT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
-        EXPECT_EQ(changed, 1);
-        ASSERT_EQ(g->kind, c.kind);
+        GoGraph *g = nullptr;
+        ASSERT_NO_FATAL_FAILURE(show_as_the_dialog_sets_it(c, &g));
+        const int d = g->first;
         if (c.overlay) {
             // Graph, Keep keeps the result shown; the next one joins the
             // graph in focus.
@@ -169,6 +185,118 @@ TEST_F(KindsWindow, EachKindDrawsItsDataInTheWindow)
     }
     if (!dir)
         std::filesystem::remove_all(out);
+}
+
+// The axes of a bar graph as drawn: both scales' ranges and the value
+// axis's first and last division.
+struct Axes {
+    double xmin, xmax, ymin, ymax, first, last;
+    bool operator==(const Axes &) const = default;
+};
+
+Axes axes_of(GoGraph *g, int kind)
+{
+    Axes a{g->xblock.scale.min, g->xblock.scale.max, g->yblock.scale.min, g->yblock.scale.max, -1, -1};
+    GoAxisBlock &value = kind == GK_HBAR ? g->xblock : g->yblock;
+    scale_GetFirstDiv(&value.scale, &a.first);
+    scale_GetLastDiv(&value.scale, &a.last);
+    return a;
+}
+
+std::ostream &operator<<(std::ostream &o, const Axes &a)
+{
+    return o << "x " << a.xmin << ".." << a.xmax << ", y " << a.ymin << ".." << a.ymax << ", divisions " << a.first
+             << ".." << a.last;
+}
+
+// Each budget's bar in the window stands on the value axis's 0 and ends
+// where the budget's share of the axis's range puts it in the plot area:
+// the series colour just short of that end, and none just past it, along
+// the middle of the bar's slot.
+void expect_bars_end_at_budgets(GoGraph *g, int kind, const Picture &p)
+{
+    const bool across = kind == GK_HBAR;
+    GoAxisBlock &value = across ? g->xblock : g->yblock;
+    const double lo = value.scale.min, hi = value.scale.max;
+    ASSERT_EQ(lo, 0);
+    ASSERT_GT(hi, lo);
+    const Frame f = frame_of(g);
+    const double s = kindcase::half_slot(g, across ? GO_AXES_CATEGORY_Y : GO_AXES_CATEGORY_X);
+    int bars = 0;
+    for (const Row &r : kindcase::rows_of(g)) {
+        if (r.missing)
+            continue;
+        const double budget = across ? r.x : r.y, share = (budget - lo) / (hi - lo);
+        std::array<int, 2> inside{}, beyond{};
+        if (across) {
+            const int y = pixel(g, lo, r.y + s)[1];
+            const int end = static_cast<int>(std::lround(f.left + share * (f.right - f.left)));
+            inside = {end - 4, y};
+            beyond = {end + 4, y};
+        } else {
+            const int x = pixel(g, r.x + s, lo)[0];
+            const int end = static_cast<int>(std::lround(f.bottom - share * (f.bottom - f.top)));
+            inside = {x, end + 4};
+            beyond = {x, end - 4};
+        }
+        EXPECT_TRUE(found(p, inside[0], inside[1], SERIES, 1)) << "the bar of " << budget << " short of its end";
+        EXPECT_FALSE(found(p, beyond[0], beyond[1], SERIES, 1)) << "the bar of " << budget << " past its end";
+        bars++;
+    }
+    EXPECT_EQ(bars, 5) << "the departments with a budget";
+}
+
+// The department budgets (640,000 to 3,100,000) as a bar and as a
+// horizontal bar graph: the kind set as the dialog sets it over the data,
+// the query recorded as the DOZ dialog records it and the procedure written
+// with the graph; after a new view the replay of that file makes the graph
+// from its format before its data comes.  Both value axes start at 0, the
+// replay's axes are the dialog's, and each picture's bars end at their
+// budgets.
+TEST_F(KindsWindow, BarsReplayedFromTheirProcedureAsTheDialogDrewThem)
+{
+    for (int kind : {GK_BAR, GK_HBAR}) {
+        SCOPED_TRACE(gokind_name(kind));
+        const Case &c =
+            *std::find_if(std::begin(cases), std::end(cases), [kind](const Case &k) { return k.kind == kind; });
+        ErrorBoxes boxes;
+        GoGraph *g = nullptr;
+        ASSERT_NO_FATAL_FAILURE(show_as_the_dialog_sets_it(c, &g));
+        // The new view started a new recording; the query recorded as the
+        // DOZ dialog records it.
+        prmgr_pr_register_query(std::vector<std::string>{c.query}, PR_DATA);
+        const Axes dialog = axes_of(g, kind);
+        EXPECT_EQ(dialog.first, 0);
+        EXPECT_GE(dialog.last, 3100000);
+        {
+            SCOPED_TRACE("from the dialog");
+            expect_bars_end_at_budgets(g, kind, shot());
+        }
+
+        std::string procedure =
+            vxtest::written_by([g](FILE *out) { EXPECT_EQ(prmgr_pr_write_procedure(out, 1, g), 0); });
+        ASSERT_NE(procedure.find("\tgraphtype " + std::to_string(kind) + "\n"), std::string::npos) << procedure;
+
+        mngraph_mn_new_view(0, 1);
+        vxdl::pump_idle();
+        FILE *in = fmemopen(procedure.data(), procedure.size(), "r");
+        ASSERT_NE(in, nullptr);
+        const int answer = prexec_pr_execute_procedure(in, 1, 0, nullptr, 0);
+        fclose(in);
+        EXPECT_EQ(answer, 1) << prexec_pr_fault_text();
+        // The replay waits for its rows, which draw the graph it made.
+        GoGraph *r = dygrph_dy_focussed_graph();
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->first, -1);
+        ASSERT_EQ(r->kind, kind);
+        EXPECT_EQ(axes_of(r, kind), dialog);
+        {
+            SCOPED_TRACE("from the procedure");
+            expect_bars_end_at_budgets(r, kind, shot());
+        }
+        vxdl::pump_idle();
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gofile.h"
 #include "goobjroot.h"
 #include "prmgr.h"
+#include "vxtest.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -236,13 +237,8 @@ inline std::string recorded_procedure(GoGraph *g, const char *query)
     prmgr_pr_register_query(std::vector<std::string>{query}, PR_DATA);
     prmgr_pr_retain_query(PR_DATA);
     prmgr_pr_end_subprocedure(g);
-    char *buf = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buf, &size);
-    EXPECT_EQ(prmgr_pr_write_procedure(out, 1, nullptr), 0);
-    fclose(out);
-    std::string procedure(buf, size);
-    free(buf);
+    const std::string procedure =
+        vxtest::written_by([](FILE *out) { EXPECT_EQ(prmgr_pr_write_procedure(out, 1, nullptr), 0); });
     prmgr_graph_writer = PrGraphWriter{};
     prmgr_pr_new_procedure();
     recorded = nullptr;

@@ -62,6 +62,20 @@ void write_file(const std::string &path, const std::string &text)
     out << text;
 }
 
+std::string written_by(const std::function<void(FILE *)> &write)
+{
+    char *buf = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&buf, &size);
+    if (!f)
+        return "";
+    write(f);
+    fclose(f);
+    std::string s(buf, size);
+    free(buf);
+    return s;
+}
+
 std::string temp_dir(const std::string &tag)
 {
     static int counter = 0;

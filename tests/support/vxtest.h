@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -79,5 +80,7 @@ std::string quitting_server_dir(const std::string &tag);
 // A whole file's bytes (empty when it cannot be read); a file made to hold `text`.
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &text);
+// What `write` writes to a stream, as text.
+std::string written_by(const std::function<void(FILE *)> &write);
 
 }  // namespace vxtest
