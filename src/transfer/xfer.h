@@ -134,6 +134,7 @@ enum XferCause : int {
     XFER_CAUSE_RANGE = 2,        // a number past what its type holds, at either end
     XFER_CAUSE_TOO_LONG = 3,     // a delimited text longer than its column (or a file name past 80)
     XFER_CAUSE_EXTRA_FIELD = 4,  // the row has more fields than the table has columns
+    XFER_CAUSE_NUL = 5,          // a NUL byte, which no value of a row can hold
 };
 
 // The state of one input.  The field reader fills `text` (text formats)
@@ -148,8 +149,15 @@ struct XferReader {
     bool refused = false;    // the last field read refuses its row (`cause` says why)
     int cause = XFER_CAUSE_NONE;
     bool overflow = false;   // the last field read held more than XFER_FIELD_MAX characters
+    bool quoted = false;     // the last field read was quoted (delimited format)
     int bad_column = -1;     // load_row: the first column whose field was refused
     int bad_cause = XFER_CAUSE_NONE;  // and why
+    int short_column = -1;   // load_row: the first column a row that ended early lacks
+    // Characters read ahead and given back (the reader looks past a CR, and
+    // past the first character of a delimiter text of several), the next
+    // one last.
+    int pending[16] = {};
+    int pending_count = 0;
     char text[XFER_FIELD_MAX + 1] = {};
     int text_len = 0;
     std::vector<unsigned char> bytes;
@@ -167,6 +175,12 @@ struct XferReader {
 // `length` is the column's declared length (a string's characters, the
 // fixed-width field width).
 int xfer_read_field(XferReader &r, int type, int length);
+
+// The next character of the input (one given back first), or EOF.
+int xfer_getc(XferReader &r);
+// Drops the rest of the row up to and with its terminator (at once when
+// none is set).
+void xfer_skip_row(XferReader &r);
 
 // Reads the environment switches XFER_LD_BINARR_PARTIAL and
 // XFER_LD_ZERO_ARRAYS.

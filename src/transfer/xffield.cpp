@@ -23,8 +23,21 @@ int term_char(const XferReader &r)
     }
 }
 
-// The input is read by this thread alone: no locking per character.
-int next_char(FILE *in) { return getc_unlocked(in); }
+// Gives a character back: the next read takes it first.
+void give_back(XferReader &r, int c)
+{
+    if (c != EOF && r.pending_count < static_cast<int>(sizeof r.pending / sizeof r.pending[0]))
+        r.pending[r.pending_count++] = c;
+}
+
+int next_char(XferReader &r)
+{
+    // The input is read by this thread alone: no locking per character.
+    const int c = r.pending_count > 0 ? r.pending[--r.pending_count] : getc_unlocked(r.in);
+    if (c != EOF)
+        r.got_any = true;
+    return c;
+}
 
 size_t delimiter_length(const XferReader &r) { return strnlen(r.request->delimiter, sizeof r.request->delimiter); }
 
@@ -41,13 +54,47 @@ struct Delimiters {
     }
 };
 
-// The row terminator was read: the row ends; after a CR of CR LF the next
-// character is taken without being looked at.
+// The row terminator was read: the row ends.  An LF straight after the CR
+// of a CR or CR LF terminator belongs to it; any other character is the
+// next row's.
 void end_row(XferReader &r)
 {
     r.eof_row = true;
-    if (r.request->terminator == XFER_CRLF)
-        (void)next_char(r.in);
+    if (r.request->terminator == XFER_CR || r.request->terminator == XFER_CRLF) {
+        const int next = next_char(r);
+        if (next != '\n')
+            give_back(r, next);
+    }
+}
+
+// The next character of the row, or -1 at the input's end or at the
+// row's terminator (each noted on the reader).  With the LF terminator a
+// CR just before the LF (or before the input's end) is part of the row's
+// end.
+int next_in_row(XferReader &r, int term)
+{
+    const int c = next_char(r);
+    if (c == EOF) {
+        r.eof_input = true;
+        return -1;
+    }
+    if (term >= 0 && c == term) {
+        end_row(r);
+        return -1;
+    }
+    if (term == '\n' && c == '\r') {
+        const int next = next_char(r);
+        if (next == '\n') {
+            r.eof_row = true;
+            return -1;
+        }
+        if (next == EOF) {
+            r.eof_input = true;
+            return -1;
+        }
+        give_back(r, next);
+    }
+    return c;
 }
 
 bool numeric(int type)
@@ -58,33 +105,41 @@ bool numeric(int type)
 
 bool number_char(int c) { return isdigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'; }
 
-bool white(int c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool date_type(int type) { return type == DOZ_T_DATE || type == DOZ_T_TIME; }
 
-// A character that may begin a field of the type (others before it are
-// skipped).
+// The white space around a field, which is no part of it: blanks and
+// tabs, and with no row terminator line ends too (rows are then
+// separated by white space).
+bool white(int c, int term) { return c == ' ' || c == '\t' || (term < 0 && (c == '\n' || c == '\r')); }
+
+// A character that may begin a field of the type.  Before it only white
+// space is passed over; anything else before a number, date or time
+// refuses the row.  A text (and a truth value, a character or a file
+// name) begins at its first character that is not white space, a
+// control character as well.
 bool starts(int type, int c)
 {
     if (numeric(type))
         return number_char(c);
-    if (type == DOZ_T_DATE || type == DOZ_T_TIME)
+    if (date_type(type))
         return isalnum(c) || c >= 128;
-    return c > ' ' && c != 127;
+    return true;
 }
 
 // A character the field may hold; the first one it may not ends it.
-bool admits(const XferReader &r, const Delimiters &delimiters, int type, int c, bool quoted)
+bool admits(const XferReader &r, const Delimiters &delimiters, int type, int c, bool quoted, int term)
 {
     if (numeric(type))
         return number_char(c);
-    if (type == DOZ_T_DATE || type == DOZ_T_TIME)
+    if (date_type(type))
         return isalnum(c) || ispunct(c) || c >= 128;
     if (type == DOZ_T_STRING) {
         const bool delimited_field = delimiters.length > 0 && !r.last_item;
-        const bool last_with_terminator = r.last_item && term_char(r) >= 0;
+        const bool last_with_terminator = r.last_item && term >= 0;
         if (quoted || delimited_field || last_with_terminator)
             return true;
     }
-    return !white(c);
+    return !white(c, term) && c != '\n' && c != '\r';
 }
 
 void store(XferReader &r, int c)
@@ -109,29 +164,63 @@ int finish_text(XferReader &r)
     return r.text_len > 0 ? XFER_FIELD_TEXT : XFER_FIELD_NONE;
 }
 
-// The next character of the field, or -1 at the input's end or at the
-// row's terminator (each noted on the reader).
-int next_in_row(XferReader &r, int term)
+// A delimiter character `c` ended a field.  Where the whole delimiter text
+// of several characters stands from `c` on (as an unload writes it), it is
+// one separator: the rest of it is read too.
+void take_delimiter(XferReader &r, const Delimiters &delimiters, int c, int term)
 {
-    const int c = next_char(r.in);
-    if (c == EOF) {
-        r.eof_input = true;
-        return -1;
+    if (delimiters.length < 2 || c != static_cast<unsigned char>(delimiters.set[0]))
+        return;
+    int got[sizeof r.request->delimiter];
+    size_t n = 0;
+    for (size_t i = 1; i < delimiters.length; i++) {
+        const int next = next_char(r);
+        got[n++] = next;
+        if (next != static_cast<unsigned char>(delimiters.set[i]) || next == term || (term == '\n' && next == '\r')) {
+            while (n > 0)
+                give_back(r, got[--n]);
+            return;
+        }
     }
-    if (term >= 0 && c == term) {
-        end_row(r);
-        return -1;
-    }
-    return c;
 }
 
-// The rest of the row after its last field, up to its terminator: a
-// delimiter there begins a field the table has no column for.
-void skip_rest_of_row(XferReader &r, const Delimiters &delimiters, int term)
+// After the last field of a row: the rest up to the row's end.  White
+// space and delimiters may stand there; text after a separator (a
+// delimiter, or white space when there is no delimiter text) is a field
+// the table has no column for, and text straight after the field is part
+// of it that its type does not take (dropped after a closing quote).
+void rest_of_row(XferReader &r, const Delimiters &delimiters, int type, int term, bool after_separator)
 {
-    for (int c; (c = next_in_row(r, term)) >= 0;)
-        if (delimiters.has(c))
+    const bool has_delimiter = delimiters.length > 0;
+    const bool after_quote = r.quoted;
+    for (int c; (c = next_in_row(r, term)) >= 0;) {
+        if (delimiters.has(c) || (!has_delimiter && white(c, term))) {
+            after_separator = true;
+        } else if (white(c, term)) {
+            continue;
+        } else if (after_separator) {
             refuse(r, XFER_CAUSE_EXTRA_FIELD);
+        } else if (!(after_quote && type == DOZ_T_STRING)) {
+            refuse(r, XFER_CAUSE_BAD_VALUE);
+        }
+    }
+}
+
+// After a field that is not the last and stopped on a character its type
+// does not take (or on its closing quote): white space up to the
+// delimiter; anything else is part of the field its type does not take
+// (dropped after a closing quote).
+void rest_of_field(XferReader &r, const Delimiters &delimiters, int type, int term)
+{
+    const bool after_quote = r.quoted;
+    for (int c; (c = next_in_row(r, term)) >= 0;) {
+        if (delimiters.has(c)) {
+            take_delimiter(r, delimiters, c, term);
+            return;
+        }
+        if (!white(c, term) && !(after_quote && type == DOZ_T_STRING))
+            refuse(r, XFER_CAUSE_BAD_VALUE);
+    }
 }
 
 int read_delimited(XferReader &r, int type)
@@ -140,41 +229,38 @@ int read_delimited(XferReader &r, int type)
     const Delimiters delimiters(r);
     const bool has_delimiter = delimiters.length > 0;
     const bool may_delimit = has_delimiter && !r.last_item;
-    // A delimiter after the last field of a row, outside a text that takes
-    // the rest of the row, is a field too many.
-    const bool extra_field = has_delimiter && r.last_item && term >= 0;
+    // The last field of a row with a terminator: what follows it is looked at.
+    const bool checks_rest = r.last_item && term >= 0;
+    // An unquoted text in the last column takes the rest of its row.
+    const bool takes_row = checks_rest && type == DOZ_T_STRING;
     bool quoted = false;
     int c;
-    // Before the field.
+    // Before the field: white space is passed over.
     for (;;) {
-        c = next_char(r.in);
-        if (c == EOF) {
-            r.eof_input = true;
+        if ((c = next_in_row(r, term)) < 0)
+            return finish_text(r);
+        if (may_delimit && delimiters.has(c)) {
+            take_delimiter(r, delimiters, c, term);
             return finish_text(r);
         }
-        r.got_any = true;
-        if (may_delimit && delimiters.has(c))
-            return finish_text(r);
-        if (term >= 0 && c == term) {
-            end_row(r);
-            return finish_text(r);
-        }
-        if (extra_field && type != DOZ_T_STRING && delimiters.has(c)) {
-            refuse(r, XFER_CAUSE_EXTRA_FIELD);
-            skip_rest_of_row(r, delimiters, term);
+        if (white(c, term))
+            continue;
+        // A delimiter cannot end the last field: one before it leaves the
+        // field empty, and text after it is a field too many.
+        if (has_delimiter && r.last_item && !takes_row && delimiters.has(c)) {
+            if (checks_rest)
+                rest_of_row(r, delimiters, type, term, true);
             return finish_text(r);
         }
         if (c == '"') {
-            quoted = true;
+            quoted = r.quoted = true;
             break;
         }
         if (starts(type, c)) {
             store(r, c);
             break;
         }
-        // A number's field passes over blanks only.
-        if (numeric(type) && !white(c))
-            refuse(r, XFER_CAUSE_BAD_VALUE);
+        refuse(r, XFER_CAUSE_BAD_VALUE);
     }
     // Inside it.
     bool stopped = false;  // on a closing quote or a character the type refuses
@@ -183,43 +269,37 @@ int read_delimited(XferReader &r, int type)
             break;
         if (quoted) {
             if (c == '"') {
-                int next = next_char(r.in);
+                const int next = next_char(r);
                 if (next == '"') {
                     store(r, '"');
                     continue;
                 }
-                if (next != EOF)
-                    ungetc(next, r.in);
+                give_back(r, next);
                 stopped = true;
                 break;
             }
         } else if (may_delimit && delimiters.has(c)) {
-            break;
-        } else if (extra_field && type != DOZ_T_STRING && delimiters.has(c)) {
-            ungetc(c, r.in);
-            stopped = true;
+            take_delimiter(r, delimiters, c, term);
             break;
         }
-        if (!admits(r, delimiters, type, c, quoted)) {
-            if (numeric(type) && !white(c))
-                refuse(r, XFER_CAUSE_BAD_VALUE);
-            ungetc(c, r.in);
+        if (!admits(r, delimiters, type, c, quoted, term)) {
+            give_back(r, c);
             stopped = true;
             break;
         }
         store(r, c);
     }
-    // After a field that stopped early: the rest up to its delimiter, or up
-    // to the row's end, is dropped, unless the next field follows at once.
-    // A number's field may hold blanks after the number, nothing else: a
-    // blank inside a number ("1 000") is no end of it.
-    if (stopped && !((r.last_item && term < 0) || (!r.last_item && !has_delimiter))) {
-        while ((c = next_in_row(r, term)) >= 0 && !(may_delimit && delimiters.has(c))) {
-            if (extra_field && delimiters.has(c))
-                refuse(r, XFER_CAUSE_EXTRA_FIELD);
-            else if (numeric(type) && !white(c))
-                refuse(r, XFER_CAUSE_BAD_VALUE);
-        }
+    // White space after an unquoted text is no part of it.
+    if (!quoted && (type == DOZ_T_STRING || type == DOZ_T_BLOB))
+        while (r.text_len > 0 && (r.text[r.text_len - 1] == ' ' || r.text[r.text_len - 1] == '\t'))
+            r.text_len--;
+    // What follows a field that stopped early, unless the next field (or
+    // row) follows at once.
+    if (stopped) {
+        if (checks_rest)
+            rest_of_row(r, delimiters, type, term, false);
+        else if (may_delimit)
+            rest_of_field(r, delimiters, type, term);
     }
     return finish_text(r);
 }
@@ -228,35 +308,18 @@ int read_fixed(XferReader &r, int type, int length)
 {
     const int term = term_char(r);
     // Every field takes at least one character, so that a row always moves on.
+    // A terminator inside a field ends the row early: the next row stays
+    // where it is.
     const int width = type == DOZ_T_BLOB ? XFER_BLOB_WIDTH : std::max(length, 1);
     for (int i = 0; i < width; i++) {
-        int c = next_char(r.in);
-        if (c == EOF) {
-            r.eof_input = true;
+        const int c = next_in_row(r, term);
+        if (c < 0)
             break;
-        }
-        r.got_any = true;
-        // A terminator inside a field ends the row early: the next row
-        // stays where it is.
-        if (term >= 0 && c == term) {
-            end_row(r);
-            break;
-        }
         store(r, c);
     }
-    if (r.last_item && !r.eof_row && !r.eof_input && term >= 0) {
-        for (;;) {
-            int c = next_char(r.in);
-            if (c == EOF) {
-                r.eof_input = true;
-                break;
-            }
-            if (c == term) {
-                end_row(r);
-                break;
-            }
+    if (r.last_item && !r.eof_row && !r.eof_input && term >= 0)
+        while (next_in_row(r, term) >= 0) {
         }
-    }
     // Strings and file names are padded with blanks to the width.
     if (type == DOZ_T_STRING || type == DOZ_T_BLOB)
         while (r.text_len > 0 && r.text[r.text_len - 1] == ' ')
@@ -374,11 +437,22 @@ int xfer_scan_number(const char *text, size_t length, int type, void *out, bool 
     return type == DOZ_T_REAL ? scan(0.0) : scan(0.0f);
 }
 
+int xfer_getc(XferReader &r) { return next_char(r); }
+
+void xfer_skip_row(XferReader &r)
+{
+    const int term = term_char(r);
+    if (term >= 0)
+        while (next_in_row(r, term) >= 0) {
+        }
+}
+
 int xfer_read_field(XferReader &r, int type, int length)
 {
     r.text_len = 0;
     r.text[0] = 0;
     r.got_any = false;
+    r.quoted = false;
     r.refused = false;
     r.cause = XFER_CAUSE_NONE;
     r.overflow = false;

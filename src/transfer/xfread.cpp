@@ -10,6 +10,7 @@
 #include "vxutil.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -157,6 +158,9 @@ const void *read_data(XferReader &r, int type, int length)
     if (got == XFER_FIELD_BYTES)
         return binary_data(r, type);
     const bool delimited = r.request->format == XFER_DELIMITED;
+    // No value of a row holds a NUL byte: a text would end there.
+    if (memchr(r.text, 0, static_cast<size_t>(r.text_len)))
+        return refused(r, XFER_CAUSE_NUL);
     if (type == DOZ_T_BLOB) {
         // A file name: blanks around it are no part of it.
         char *t = r.text;
@@ -177,7 +181,36 @@ const void *read_data(XferReader &r, int type, int length)
             return refused(r, cause);
         return blank ? nullptr : r.number;
     }
-    return dsprint_ds_scan(r.text, type, nullptr);
+    if (type == DOZ_T_CHAR) {
+        // One byte, as the file holds it: blanks around it (in a quoted
+        // field, the blank itself) are kept only between quotes.  A longer
+        // field, a letter of several bytes too, is refused, never cut.
+        const char *t = r.text;
+        size_t n = static_cast<size_t>(r.text_len);
+        if (!r.quoted) {
+            while (n > 0 && (*t == ' ' || *t == '\t'))
+                t++, n--;
+            while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\t'))
+                n--;
+        }
+        if (n == 0)
+            return nullptr;
+        if (n > 1 || r.overflow)
+            return refused(r, XFER_CAUSE_TOO_LONG);
+        r.number[0] = static_cast<unsigned char>(*t);
+        return r.number;
+    }
+    if (r.overflow)
+        return refused(r, XFER_CAUSE_BAD_VALUE);
+    // A date, time or truth value the scanner cannot read refuses its row;
+    // only an empty or blank field is a null.
+    const void *v = dsprint_ds_scan(r.text, type, nullptr);
+    if (!v && (type == DOZ_T_DATE || type == DOZ_T_TIME || type == DOZ_T_BOOL)) {
+        for (int i = 0; i < r.text_len; i++)
+            if (!isspace(static_cast<unsigned char>(r.text[i])))
+                return refused(r, XFER_CAUSE_BAD_VALUE);
+    }
+    return v;
 }
 
 void skip_colnames(XferReader &r, std::span<const XferColumn> columns)
@@ -206,6 +239,7 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
     r.eof_row = false;
     r.bad_column = -1;
     r.bad_cause = XFER_CAUSE_NONE;
+    r.short_column = -1;
     int result = XFER_ROW_PACKED;
     bool broken = false;       // no more fields are read; the rest is null
     bool row_started = false;  // a field of this row took something
@@ -246,6 +280,9 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
             if ((r.eof_input || r.eof_row) && !r.last_item) {
                 broken = true;
                 result = r.eof_input ? XFER_ROW_TRUNCATED : XFER_ROW_SHORT;
+                // The first column the row lacks: this one unless its last
+                // field was read.
+                r.short_column = static_cast<int>(c) + (last_field ? 1 : 0);
             }
             return v;
         };
@@ -285,6 +322,10 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
             if (to_read == 0 && last_column && !was_broken && broken && (n || r.eof_row)) {
                 broken = false;
                 result = XFER_ROW_PACKED;
+                r.short_column = -1;
+            } else if (to_read == 0 && !was_broken && broken) {
+                // The count was the column's only field.
+                r.short_column = static_cast<int>(c) + 1;
             }
             for (int i = 0; i < to_read; i++) {
                 bool got = element(i < held ? values + static_cast<size_t>(size) * i : nullptr, i + 1 == to_read);
@@ -334,15 +375,7 @@ int load_row(XferReader &r, DozReader &rows, std::span<const XferColumn> columns
     r.last_item = false;
     // A fixed-width row whose last field was a variable array's count
     // still has its terminator to drop.
-    if (!r.eof_row && !r.eof_input && r.request->format == XFER_FIXED && r.request->terminator != XFER_NONE &&
-        result == XFER_ROW_PACKED) {
-        const int term = r.request->terminator == XFER_LF ? '\n' : '\r';
-        for (int ch; (ch = getc(r.in)) != EOF;)
-            if (ch == term) {
-                if (r.request->terminator == XFER_CRLF)
-                    (void)getc(r.in);
-                break;
-            }
-    }
+    if (!r.eof_row && !r.eof_input && r.request->format == XFER_FIXED && result == XFER_ROW_PACKED)
+        xfer_skip_row(r);
     return r.bad_column >= 0 ? XFER_ROW_BAD_VALUE : result;
 }

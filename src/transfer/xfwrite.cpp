@@ -167,6 +167,13 @@ void binary_value(XferWriter &w, const DozColDesc &col, const void *value, bool 
 void text_element(XferWriter &w, const DozColDesc &col, const unsigned char *elem)
 {
     const bool fixed = !delimited(w);
+    // With no delimiter text fields are separated by white space, where an
+    // empty field would vanish and move the fields after it: a null is
+    // written as an empty quoted field.
+    if (!fixed && !elem && !w.request->delimiter[0]) {
+        put_text(w, col.type == DOZ_T_COMPLEX ? "\"\" \"\"" : "\"\"");
+        return;
+    }
     if (col.type == DOZ_T_COMPLEX) {
         // Two real fields, real part first: what the reader takes.
         for (int part = 0; part < 2; part++) {

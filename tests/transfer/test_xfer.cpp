@@ -492,32 +492,31 @@ TEST_F(Transfer, EveryTypeRoundTripsInEveryFormat)
         }
     }
     for (int format : {XFER_FIXED, XFER_DELIMITED, XFER_BINARY}) {
-        for (const char *delim : {"", ",", "\t"}) {
+        for (const char *delim : {"", ",", "\t", " ", ", ", ",;"}) {
             for (int term : {XFER_LF, XFER_CR, XFER_CRLF, XFER_NONE}) {
                 if (format == XFER_FIXED && term == XFER_NONE && *delim)
                     continue;
-                // Rows of the delimited format need a terminator unless
-                // fields are separated by white space.
+                // Rows of the delimited format need a terminator: without
+                // one a row's last field runs into the next row's first.
                 if (format == XFER_DELIMITED && term == XFER_NONE)
+                    continue;
+                if (format != XFER_DELIMITED && strlen(delim) > 1)
                     continue;
                 ObTransferData req = request(format, delim, term);
                 TempFile f;
                 unload(req, p, f);
                 LoadResult l = load(req, cols, f);
                 const Rows &expect = format == XFER_BINARY ? want_binary : want;
-                // Fields separated by white space lose the empty ones of a
-                // null row: that row is not compared.
-                const bool white = format == XFER_DELIMITED && !*delim;
+                // Every row, the null one too: with no delimiter text a
+                // null is an empty quoted field.
                 for (size_t i = 0; i < std::min(l.rows.size(), expect.size()); i++)
-                    for (size_t c = 0; c < expect[i].size() && !(white && i == 1); c++)
+                    for (size_t c = 0; c < expect[i].size(); c++)
                         EXPECT_EQ(l.rows[i][c], expect[i][c]) << "format " << format << " delimiter '" << delim
                                                               << "' terminator " << term << " row " << i << " column " << c;
                 EXPECT_EQ(l.rows.size(), expect.size()) << "format " << format << " delimiter '" << delim << "' terminator " << term
                                         << "\n" << f.contents();
                 for (size_t i = 0; i < l.results.size() && i < 4; i++)
-                    if (!white || i != 1) {
-                        EXPECT_EQ(l.results[i], XFER_ROW_PACKED) << format << " row " << i;
-                    }
+                    EXPECT_EQ(l.results[i], XFER_ROW_PACKED) << format << " delimiter '" << delim << "' row " << i;
             }
         }
     }
@@ -683,8 +682,9 @@ TEST_F(Transfer, DelimitedRowsGoInWholeOrAreRefusedWithTheirCause)
          {{"7", "-2.5"}, {"8", "1000"}}},
         {"a blank inside a number: digits, a thousands separator, a sign", numbers,
          "1 2,1\n1 000,2\n3,1 000.5\n4,- 5\n5,5\n", {B, B, B, B, P, E}, {BAD, BAD, BAD, BAD}, {{"5", "5"}}},
-        {"one field too many after a number", numbers, "1,2.5,9\n2,3.5,\n3,4.5 , 9\n4,5.5\n", {B, B, B, P, E},
-         {EXTRA, EXTRA, EXTRA}, {{"4", "5.5"}}},
+        // A delimiter after the last field with nothing after it is no field.
+        {"one field too many after a number", numbers, "1,2.5,9\n2,3.5,\n3,4.5 , 9\n4,5.5\n", {B, P, B, P, E},
+         {EXTRA, EXTRA}, {{"2", "3.5"}, {"4", "5.5"}}},
         {"one field too many after a quoted text", text_last, "1,\"ab\",x\n2,\"cd\"\n", {B, P, E}, {EXTRA},
          {{"2", "cd"}}},
         // An unquoted text in the last column takes the rest of its row.
