@@ -133,6 +133,9 @@ bool admits(const XferReader &r, const Delimiters &delimiters, int type, int c, 
         return number_char(c);
     if (date_type(type))
         return isalnum(c) || ispunct(c) || c >= 128;
+    // Between quotes a text or a character takes what stands there.
+    if (quoted && type == DOZ_T_CHAR)
+        return true;
     if (type == DOZ_T_STRING) {
         const bool delimited_field = delimiters.length > 0 && !r.last_item;
         const bool last_with_terminator = r.last_item && term >= 0;
@@ -234,8 +237,10 @@ int read_delimited(XferReader &r, int type)
     // An unquoted text in the last column takes the rest of its row.
     const bool takes_row = checks_rest && type == DOZ_T_STRING;
     bool quoted = false;
+    bool took = false;  // something but white space was read before the field
     int c;
-    // Before the field: white space is passed over.
+    // Before the field: white space is passed over.  White space alone
+    // before the input's end is no field (nor the row it would begin).
     for (;;) {
         if ((c = next_in_row(r, term)) < 0)
             return finish_text(r);
@@ -243,8 +248,11 @@ int read_delimited(XferReader &r, int type)
             take_delimiter(r, delimiters, c, term);
             return finish_text(r);
         }
-        if (white(c, term))
+        if (white(c, term)) {
+            r.got_any = took;
             continue;
+        }
+        took = true;
         // A delimiter cannot end the last field: one before it leaves the
         // field empty, and text after it is a field too many.
         if (has_delimiter && r.last_item && !takes_row && delimiters.has(c)) {

@@ -194,6 +194,15 @@ void text_element(XferWriter &w, const DozColDesc &col, const unsigned char *ele
         put_text(w, s);
         return;
     }
+    if (col.type == DOZ_T_CHAR && elem && *elem) {
+        // The byte itself, quoted when it is white space, a delimiter
+        // character or a double quote, so that it loads back as it is.
+        const std::string c(1, static_cast<char>(*elem));
+        const bool quote = *elem == ' ' || *elem == '\t' || *elem == '"' ||
+                           memchr(w.request->delimiter, *elem, strnlen(w.request->delimiter, sizeof w.request->delimiter));
+        put_text(w, quote ? (*elem == '"' ? std::string("\"\"\"\"") : "\"" + c + "\"") : c);
+        return;
+    }
     std::string s = trimmed(t);
     put_text(w, col.type == DOZ_T_STRING ? string_field(w, s) : s);
 }

@@ -48,7 +48,6 @@ int transfer_count = 0;
 int reject_count = 0;
 int input_count = 0;
 volatile unsigned char transfer_stopped = 0;
-bool reported_error = false;
 bool is_output_to_csv = false;
 bool first_buffer = true;
 bool handler_called = false;
@@ -135,15 +134,31 @@ void note_refused_field(int line, const XferColumn *column, int cause)
     switch (cause) {
     case XFER_CAUSE_EXTRA_FIELD: note_rejection(XF_REJECTED_EXTRA_FIELD, line); break;
     case XFER_CAUSE_RANGE: note_rejection(XF_REJECTED_OUT_OF_RANGE, line, name); break;
+    case XFER_CAUSE_NUL: note_rejection(XF_REJECTED_NUL, line, name); break;
     case XFER_CAUSE_TOO_LONG:
-        note_rejection(XF_REJECTED_TOO_LONG, line, name,
-                       column && column->type == DOZ_T_BLOB ? XFER_BLOB_WIDTH : column ? column->length : 0);
+        if (column && column->type == DOZ_T_CHAR)
+            note_rejection(XF_REJECTED_CHAR_LONG, line, name);
+        else
+            note_rejection(XF_REJECTED_TOO_LONG, line, name,
+                           column && column->type == DOZ_T_BLOB ? XFER_BLOB_WIDTH : column ? column->length : 0);
         break;
     default: note_rejection(XF_REJECTED_BAD_VALUE, line, name);
     }
 }
 
-// "n rows were rejected:" (or "1 row"), then a line for each.
+// A row that ends before its last column, by its line and the first
+// column it lacks: it is sent with nulls in the columns it lacks.
+int short_rows = 0;
+void note_short_row(int line, int got, const std::vector<XferColumn> &cols, int column)
+{
+    short_rows++;
+    const size_t c = static_cast<size_t>(column);
+    const char *name = c < cols.size() ? cols[c].name.c_str() : "";
+    note_rejection(got == XFER_ROW_TRUNCATED ? XF_FILE_ENDS_IN_ROW : XF_ROW_ENDS_EARLY, line, name);
+}
+
+// "n rows were rejected:" (or "1 row"; or the rows that end early, or
+// both counts), then a line for each in line order.
 void show_rejections()
 {
     std::stable_sort(rejections.begin(), rejections.end(),
@@ -153,16 +168,22 @@ void show_rejections()
         more += "\n" + r.text;
     if (rejections_more)
         more += "\n" + vx_msgf(obmain_ob_nlsfd, XF_REJECTED_MORE, rejections_more);
-    const bool one = reject_count == 1;
-    if (user.warning) {
-        const std::string head = one ? vx_msgf(obmain_ob_nlsfd, XF_ROW_REJECTED)
-                                     : vx_msgf(obmain_ob_nlsfd, XF_ROWS_REJECTED, reject_count);
-        user.warning(one ? XF_ROW_REJECTED.number : XF_ROWS_REJECTED.number, (head + more).c_str());
-    } else if (one) {
-        obbox_warning_more(more, XF_ROW_REJECTED);
-    } else {
-        obbox_warning_more(more, XF_ROWS_REJECTED, reject_count);
-    }
+    auto tell = [&](const auto &m, auto... args) {
+        if (user.warning)
+            user.warning(m.number, (vx_msgf(obmain_ob_nlsfd, m, args...) + more).c_str());
+        else
+            obbox_warning_more(more, m, args...);
+    };
+    if (reject_count && short_rows)
+        tell(XF_REJECTED_AND_SHORT, reject_count, short_rows);
+    else if (reject_count == 1)
+        tell(XF_ROW_REJECTED);
+    else if (reject_count)
+        tell(XF_ROWS_REJECTED, reject_count);
+    else if (short_rows == 1)
+        tell(XF_ROW_SHORT);
+    else
+        tell(XF_ROWS_SHORT, short_rows);
 }
 
 // The rows of the batch on `lines` the interpreter refused, each by its
@@ -339,7 +360,6 @@ int perform_load(const ObTransferData *request)
 {
     xstat = reject_count = transfer_count = input_count = 0;
     transfer_stopped = 0;
-    reported_error = false;
     transfer = *request;
 
     xferf = open_transfer("r");
@@ -392,6 +412,7 @@ int perform_load(const ObTransferData *request)
     bool loading_cols = transfer.name_row != 0;
     rejections.clear();
     rejections_more = 0;
+    short_rows = 0;
     // The file's line of each row of the batch (the name row is line 1).
     std::vector<int> batch_lines;
     const int first_line = transfer.name_row ? 2 : 1;
@@ -417,11 +438,9 @@ int perform_load(const ObTransferData *request)
                 note_refused_field(first_line + input_count, bad < cols.size() ? &cols[bad] : nullptr,
                                    reader.bad_cause);
             } else if (got != XFER_ROW_EMPTY) {
-                if ((got == XFER_ROW_TRUNCATED || got == XFER_ROW_SHORT) && !reported_error) {
-                    const auto &m = got == XFER_ROW_TRUNCATED ? XF_FILE_ENDS_IN_ROW : XF_ROW_ENDS_EARLY;
-                    show_error(m, input_count);
-                    reported_error = true;
-                }
+                // Told with the rejected rows, by its line.
+                if (got == XFER_ROW_TRUNCATED || got == XFER_ROW_SHORT)
+                    note_short_row(first_line + input_count, got, cols, reader.short_column);
                 batch++;
                 batch_lines.push_back(first_line + input_count);
                 row_at += row_size;
@@ -467,7 +486,7 @@ int perform_load(const ObTransferData *request)
     } while (!reader.eof_input && !transfer_stopped && !failed);
 
     show_status();
-    if (reject_count)
+    if (reject_count || short_rows)
         show_rejections();
     set_stop_proc(previous);
     enable_stop(0);

@@ -707,6 +707,124 @@ TEST_F(Transfer, DelimitedRowsGoInWholeOrAreRefusedWithTheirCause)
     }
 }
 
+// The rows of the second table: blanks, tabs and delimiters around the
+// last field, delimiter texts of two characters, line ends of CR LF read
+// with the LF or CR terminator, NUL and control bytes, CHAR fields, and
+// dates, times and truth values that cannot be read.  A refused row packs
+// nothing that is sent; the next row reads on where it ended.
+TEST_F(Transfer, EachDelimiterAndRowEndReadsTheFieldsItHoldsOrRefusesTheRow)
+{
+    const int P = XFER_ROW_PACKED, E = XFER_ROW_EMPTY, B = XFER_ROW_BAD_VALUE, S = XFER_ROW_SHORT;
+    const int LONG = XFER_CAUSE_TOO_LONG, BAD = XFER_CAUSE_BAD_VALUE, EXTRA = XFER_CAUSE_EXTRA_FIELD,
+              NUL = XFER_CAUSE_NUL;
+    const std::vector<Col> longs = {{DOZ_T_LONG, 8, 0, 0}, {DOZ_T_LONG, 8, 0, 0}};
+    const std::vector<Col> three = {{DOZ_T_LONG, 8, 0, 0}, {DOZ_T_LONG, 8, 0, 0}, {DOZ_T_LONG, 8, 0, 0}};
+    const std::vector<Col> text_last = {{DOZ_T_LONG, 8, 0, 0}, {DOZ_T_STRING, 5, 5, 0}};
+    const std::vector<Col> chars = {{DOZ_T_CHAR, 1, 0, 0}, {DOZ_T_LONG, 8, 0, 0}};
+    const std::vector<Col> dates = {{DOZ_T_DATE, 10, 0, 0}, {DOZ_T_TIME, 8, 0, 0}, {DOZ_T_BOOL, 5, 0, 0}};
+    struct Case {
+        const char *what;
+        const std::vector<Col> &cols;
+        const char *delim;
+        int term;
+        std::string text;
+        std::vector<int> results;
+        std::vector<int> causes;
+        Rows rows;  // the rows not refused
+    };
+    const std::vector<Case> cases = {
+        {"a blank after the last number", longs, " ", XFER_LF, "1 2 \n3 4\n", {P, P, E}, {}, {{"1", "2"}, {"3", "4"}}},
+        {"two blanks before the last number", longs, " ", XFER_LF, "1  2\n", {P, E}, {}, {{"1", "2"}}},
+        {"a blank delimiter before a field not the last is an empty one", three, " ", XFER_LF, "1  3\n", {P, E}, {},
+         {{"1", "NULL", "3"}}},
+        {"a third field with a blank delimiter", longs, " ", XFER_LF, "1 2 3\n4 5\n", {B, P, E}, {EXTRA},
+         {{"4", "5"}}},
+        {"a tab after the last number", longs, "\t", XFER_LF, "1\t2\t\n", {P, E}, {}, {{"1", "2"}}},
+        {"comma and blank, as an unload writes them", three, ", ", XFER_LF, "1, 112, 3\n1, , 3\n", {P, P, E}, {},
+         {{"1", "112", "3"}, {"1", "NULL", "3"}}},
+        {"either character of two alone", three, ";,", XFER_LF, "1;2,3\n4;,5;,6\n", {P, P, E}, {},
+         {{"1", "2", "3"}, {"4", "5", "6"}}},
+        {"trailing commas are no field, text after them is", longs, ",", XFER_LF, "1,2,,\n1,,2\n3,4\n", {P, B, P, E},
+         {EXTRA}, {{"1", "2"}, {"3", "4"}}},
+        {"CR LF read with the LF terminator", text_last, ",", XFER_LF, "1,abcde\r\n2,ab\r\n", {P, P, E}, {},
+         {{"1", "abcde"}, {"2", "ab"}}},
+        {"CR LF read with the CR terminator", text_last, ",", XFER_CR, "1,abcde\r\n2,ab\r\n", {P, P, E}, {},
+         {{"1", "abcde"}, {"2", "ab"}}},
+        {"a CR before anything but the LF is kept", text_last, ",", XFER_LF, "1,a\rb\n", {P, E}, {}, {{"1", "a\rb"}}},
+        // The CR ends the row; what follows it is the next row's.
+        {"CR LF with a CR inside", text_last, ",", XFER_CRLF, "1,a\rb\r\n2,c\r\n", {P, B, P, E}, {BAD},
+         {{"1", "a"}, {"2", "c"}}},
+        {"a NUL in a text", text_last, ",", XFER_LF, std::string("1,ab\0c\n2,d\n", 11), {B, P, E}, {NUL}, {{"2", "d"}}},
+        {"control characters before and in a text", text_last, ",", XFER_LF, "1,\x01\x1b" "a\x7f\n", {P, E}, {},
+         {{"1", "\x01\x1b" "a\x7f"}}},
+        {"blanks and tabs around an unquoted text", text_last, ",", XFER_LF, "1, \tab \t\n2,\" a \"\n", {P, P, E}, {},
+         {{"1", "ab"}, {"2", " a "}}},
+        {"CHAR: one byte, quoted blank, more is refused", chars, ",", XFER_LF,
+         "x,1\n\" \",2\nxy,3\n\xc3\xa9,4\n,5\n", {P, P, B, B, P, E}, {LONG, LONG},
+         {{"x", "1"}, {" ", "2"}, {"NULL", "5"}}},
+        {"dates, times and truth values unreadable", dates, ",", XFER_LF,
+         "10/12/2026,12:34:56,YES\n31/02/2026,,\n,25:00:01,\n,,MAYBE\n,,\n-10/12/2026,,\n10/12/2026 x,,NO\n",
+         {P, B, B, B, P, B, B, E}, {BAD, BAD, BAD, BAD, BAD},
+         {{"2026-12-10", "12-34-56", "1"}, {"NULL", "NULL", "NULL"}}},
+        {"a short row", three, ",", XFER_LF, "1,2\n3,4,5\n", {S, P, E}, {}, {{"1", "2", "NULL"}, {"3", "4", "5"}}},
+        {"an empty delimiter: white space between fields, text after the last", longs, "", XFER_LF,
+         "1 2\n 3\t4 \n5 6 7\n\"\" 8\n", {P, P, B, P, E}, {EXTRA}, {{"1", "2"}, {"3", "4"}, {"NULL", "8"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFile f;
+        f.write(c.text);
+        LoadResult l = load(request(XFER_DELIMITED, c.delim, c.term), c.cols, f);
+        EXPECT_EQ(l.results, c.results);
+        EXPECT_EQ(l.causes, c.causes);
+        Rows kept;
+        for (size_t i = 0; i < l.rows.size() && i < l.results.size(); i++)
+            if (l.results[i] != B)
+                kept.push_back(l.rows[i]);
+        EXPECT_EQ(kept, c.rows);
+    }
+}
+
+// A fixed-width CHAR field is its byte with the blanks around it dropped;
+// a CR LF line end read with the LF terminator ends the row; the first
+// column a short row lacks is named.
+TEST_F(Transfer, FixedWidthCharactersLineEndsAndTheColumnAShortRowLacks)
+{
+    const std::vector<Col> cols = {{DOZ_T_CHAR, 3, 0, 0}, {DOZ_T_STRING, 4, 4, 0}, {DOZ_T_LONG, 3, 0, 0}};
+    TempFile f;
+    f.write(" x ab    1\r\n y cd\r\nzz ef    2\r\n");
+    LoadResult l = load(request(XFER_FIXED, "", XFER_LF), cols, f);
+    EXPECT_EQ(l.results, (std::vector<int>{XFER_ROW_PACKED, XFER_ROW_SHORT, XFER_ROW_BAD_VALUE, XFER_ROW_EMPTY}));
+    EXPECT_EQ(l.causes, std::vector<int>{XFER_CAUSE_TOO_LONG});
+    ASSERT_GE(l.rows.size(), 2u);
+    EXPECT_EQ(l.rows[0], (std::vector<std::string>{"x", "ab", "1"}));
+    EXPECT_EQ(l.rows[1], (std::vector<std::string>{"y", "cd", "NULL"}));
+
+    // The column a row lacks first, by what ended it.
+    struct Case {
+        std::string text;
+        int column;
+    };
+    const std::vector<Col> arrays = {{DOZ_T_LONG, 8, 0, 0}, {DOZ_T_LONG, 8, 0, -3}, {DOZ_T_LONG, 8, 0, 0}};
+    for (const Case &c : std::vector<Case>{{"1\n", 1}, {"1,2\n", 1}, {"1,2,5\n", 1}, {"1,0\n", 2}, {"1,1,5\n", 2}}) {
+        TempFile g;
+        g.write(c.text);
+        ObTransferData req = request(XFER_DELIMITED, ",", XFER_LF);
+        std::vector<XferColumn> list;
+        for (size_t i = 0; i < arrays.size(); i++)
+            list.push_back(column_of(arrays[i], static_cast<int>(i)));
+        Packed out(arrays);
+        XferReader r;
+        r.request = &req;
+        r.in = fopen(g.path.c_str(), "rb");
+        ASSERT_NE(r.in, nullptr);
+        init_buffer(out.reader, out.buffer.data(), out.buffer.size());
+        EXPECT_EQ(load_row(r, out.reader, list, nullptr), XFER_ROW_SHORT) << c.text;
+        EXPECT_EQ(r.short_column, c.column) << c.text;
+        fclose(r.in);
+    }
+}
+
 TEST_F(Transfer, AFieldPastTheMostKeptIsRefusedNeverCut)
 {
     std::vector<Col> cols = {{DOZ_T_STRING, 4096, 4096, 0}, {DOZ_T_LONG, 8, 0, 0}};

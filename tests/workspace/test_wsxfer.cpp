@@ -275,48 +275,65 @@ TEST_F(Transfers, EmptyFilesNameRowsAndTruncatedRows)
 {
     start_with(200000);
     simple_table();
+    // A row that ends early is sent with nulls in the columns it lacks and
+    // told with the rejected rows, by its line and the first column it
+    // lacks; no box stops the load.
     struct Case {
         const char *what;
         std::string text;
         int name_row;
         Line status;
-        std::vector<int> errors;
-        int rows;
+        std::string warning;
+        Rows rows;
     };
     for (const Case &c : std::vector<Case>{
-             {"empty file", "", 0, {0, 0, 0}, {}, 0},
-             {"name row alone", "K,S,L\n", 1, {0, 0, 0}, {}, 0},
-             {"truncated last row", "1,a,1\n2,b,2\n3,c", 0, {3, 0, 0}, {29}, 3},
-             {"short row", "1,a\n2,b,2\n", 0, {2, 0, 0}, {30}, 2},
+             {"empty file", "", 0, {0, 0, 0}, "", {}},
+             {"name row alone", "K,S,L\n", 1, {0, 0, 0}, "", {}},
+             {"truncated last row", "1,a,1\n2,b,2\n3,c", 0, {3, 0, 0},
+              "1 row ends early:\nLine 3: the file ends inside it, before column L; the missing fields were taken as "
+              "nulls.",
+              {{"1", "a", "1"}, {"2", "b", "2"}, {"3", "c", "NULL"}}},
+             {"short rows after the name row", "K,S,L\n1,a\n2,b,2\n3\n", 1, {3, 0, 0},
+              "2 rows end early:\nLine 2: it ends before column L; the missing fields were taken as nulls.\n"
+              "Line 4: it ends before column S; the missing fields were taken as nulls.",
+              {{"1", "a", "NULL"}, {"2", "b", "2"}, {"3", "NULL", "NULL"}}},
+             {"a short row whose null its column refuses", "4,d,4\n5\n\n", 0, {1, 2, 0},
+              "Rows rejected: 2; rows that end early: 2.\n"
+              "Line 2: it ends before column S; the missing fields were taken as nulls.\n"
+              "Line 2: its key is in the table already (or on a line before it).\n"
+              "Line 3: it ends before column S; the missing fields were taken as nulls.\n"
+              "Line 3: column K cannot take its value.",
+              {{"4", "d", "4"}}},
          }) {
+        SCOPED_TRACE(c.what);
         ok("CLEAR T");
+        if (std::string(c.what).find("refuses") != std::string::npos)
+            ok("SELECT 5 AS K FROMVAR TO T");
         errors().clear();
+        warnings().clear();
         statuses().clear();
         qykit::sent().clear();
         vxtest::write_file(dir + "/in.csv", c.text);
         ObTransferData load = request("T", XFER_LOAD, dir + "/in.csv");
         load.name_row = c.name_row;
-        EXPECT_EQ(perform_load(&load), XFER_DONE) << c.what;
-        ASSERT_FALSE(statuses().empty()) << c.what;
-        EXPECT_EQ(statuses().back(), c.status) << c.what;
-        std::vector<int> numbers;
-        for (const Shown &s : errors())
-            numbers.push_back(s.number);
-        EXPECT_EQ(numbers, c.errors) << c.what;
-        EXPECT_EQ(static_cast<int>(wstest::read_full("DISPLAY K FROM T").size()), c.rows) << c.what;
-        if (c.rows == 0) {
-            EXPECT_EQ(writes_sent(), 0) << c.what;
+        EXPECT_EQ(perform_load(&load), XFER_DONE);
+        ASSERT_FALSE(statuses().empty());
+        EXPECT_EQ(statuses().back(), c.status);
+        EXPECT_TRUE(errors().empty()) << errors()[0].text;
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings().empty()) << warnings()[0].text;
+        } else {
+            ASSERT_EQ(warnings().size(), 1u);
+            EXPECT_EQ(warnings()[0].text, c.warning);
+        }
+        Rows rows = wstest::read_full("DISPLAY K, S, L FROM T SEQUENCE BY K");
+        if (std::string(c.what).find("refuses") != std::string::npos)
+            rows.erase(std::remove(rows.begin(), rows.end(), Row{"5", "NULL", "NULL"}), rows.end());
+        EXPECT_EQ(rows, c.rows);
+        if (c.rows.empty()) {
+            EXPECT_EQ(writes_sent(), 0);
         }
     }
-    // The message counts the rows read before the broken one.
-    ok("CLEAR T");
-    errors().clear();
-    vxtest::write_file(dir + "/in.csv", "1,a,1\n2,b,2\n3,c");
-    ObTransferData load = request("T", XFER_LOAD, dir + "/in.csv");
-    perform_load(&load);
-    ASSERT_EQ(errors().size(), 1u);
-    EXPECT_NE(errors()[0].text.find(" 2 "), std::string::npos) << errors()[0].text;
-    EXPECT_EQ(wstest::read_full("DISPLAY K, S, L FROM T WHERE K=3"), (Rows{{"3", "c", "NULL"}}));
 }
 
 // ---- pipes ------------------------------------------------------------------------------------
@@ -736,6 +753,235 @@ TEST_F(Transfers, AFileGoesInWholeOrItsRowsAreRefusedByLineColumnAndCause)
     EXPECT_EQ(warnings()[0].text, std::to_string(refused) + " rows were rejected:" + warning);
     EXPECT_TRUE(errors().empty()) << errors()[0].text;
     EXPECT_EQ(wstest::read_full("DISPLAY * FROM W SEQUENCE BY WK", true), want);
+}
+
+// ---- every delimiter, every row end, through the transfer object -------------------------
+
+// One file of rows for each delimiter (blank, TAB, comma and two of two
+// characters) and each row end, loaded as Start loads it.  Each row is
+// written once with "|" standing for the delimiter text ("^" and "~" for its
+// first and its last character alone) and says what the file holds: the
+// values stored, or the refusal with its line, column and cause.  Nothing
+// of a refused row is stored.  The key of each row is its line.
+TEST_F(Transfers, EveryDelimiterAndRowEndStoresEachRowOrRefusesItByLineColumnAndCause)
+{
+    start_with(200000);
+    for (const char *item : {"ZK AS LONG(8)", "ZS AS STRING(8)", "ZC AS CHAR(1)", "ZD AS DATE(10)", "ZT AS TIME(8)",
+                             "ZB AS BOOL(5)", "ZL AS LONG(8)"})
+        ok(std::string("CREATE ITEM ") + item);
+    ok("CREATE ZNUM[200] AS ZK PRIMARY,ZS NULL,ZC NULL,ZD NULL,ZT NULL,ZB NULL,ZL NULL");
+    ok("CREATE ZTXT[200] AS ZK PRIMARY,ZL NULL,ZS NULL");
+    read();
+    obxfer_initialise_transfer_object();
+    const ObClass &object = obmain_object_class[OB_TRANSFER];
+
+    // Which delimiters a row is for: every one, the white ones (blank, TAB)
+    // or the others, those with a blank or those without; and whether it needs a row end to say what it says
+    // (with none a row's last field ends where its type ends it, and a row
+    // whose fields stand elsewhere than its columns does not end where the
+    // next begins).
+    enum Delims { ALL, WHITE, OTHER, BLANK, NOT_BLANK };
+    struct Case {
+        const char *what;
+        const char *table;
+        std::string fields;   // after the key and its delimiter
+        Row want;             // after the key; empty: refused
+        std::string refusal;  // after "Line n: "
+        Delims delims = ALL;
+        bool row_end = false;  // only with a row terminator
+        bool crlf = false;     // the line ends CR LF whatever the terminator
+        std::string note;      // a row that ends early: its note
+    };
+    const Row plain{"abc", "x", "2026-12-10", "12-34-56", "1", "7"};
+    const std::string date_time = "|10/12/2026|12:34:56|YES|";
+    auto bad = [](const char *c) { return std::string("column ") + c + " does not hold a value of its type."; };
+    const std::string extra = "it has more fields than the table has columns.";
+    const std::vector<Case> cases = {
+        {"plain", "ZNUM", "abc|x" + date_time + "7", plain, ""},
+        {"one character of the delimiter alone", "ZNUM", "abc^x~10/12/2026|12:34:56|YES|7", plain, ""},
+        {"a quoted text holding delimiters", "ZNUM", "\"a, b\t;\"|y|01/02/1999|00:00:01|no|-3",
+         {"a, b\t;", "y", "1999-2-1", "0-0-1", "0", "-3"}, ""},
+        {"every field empty", "ZNUM", "|||||", {"NULL", "NULL", "NULL", "NULL", "NULL", "NULL"}, "", ALL, true},
+        {"a delimiter after the last field", "ZNUM", "abc|x" + date_time + "7|", plain, "", ALL, true},
+        {"blanks and tabs after the last field", "ZNUM", "abc|x" + date_time + "7 \t ", plain, "", ALL, true},
+        {"blanks before the last field", "ZNUM", "abc|x" + date_time + "  7", plain, ""},
+        {"two white delimiters before the last field", "ZNUM", "abc|x" + date_time + "|7", plain, "", WHITE, true},
+        {"an empty last field and one after it", "ZNUM", "abc|x" + date_time + "|7", {}, extra, OTHER, true},
+        {"one field too many", "ZNUM", "abc|x" + date_time + "7|8", {}, extra, ALL, true},
+        {"one field too many after blanks", "ZNUM", "abc|x" + date_time + "7 | 8 ", {}, extra, ALL, true},
+        {"a blank inside the last number", "ZNUM", "abc|x" + date_time + "1 2", {}, extra, BLANK, true},
+        {"a blank inside the last number", "ZNUM", "abc|x" + date_time + "1 2", {}, bad("ZL"), NOT_BLANK, true},
+        {"letters after a number", "ZNUM", "abc|x" + date_time + "7x", {}, bad("ZL"), ALL, true},
+        {"a quoted number", "ZNUM", "abc|x" + date_time + "\"7\"", plain, ""},
+        {"a character of two bytes", "ZNUM", "abc|\xc3\xa9" + date_time + "7", {},
+         "column ZC holds a single byte, and its field holds more."},
+        {"three characters for one", "ZNUM", "abc|xyz" + date_time + "7", {},
+         "column ZC holds a single byte, and its field holds more."},
+        {"a quoted blank character", "ZNUM", "abc|\" \"" + date_time + "7",
+         {"abc", " ", "2026-12-10", "12-34-56", "1", "7"}, ""},
+        {"a text one byte too long", "ZNUM", "ABCDEFGHI|x" + date_time + "7", {},
+         "column ZS is longer than its 8 bytes."},
+        {"eight bytes of UTF-8", "ZNUM", "\xc3\x86\xc3\x98\xc3\x85\xc3\xa9|x" + date_time + "7",
+         {"\xc3\x86\xc3\x98\xc3\x85\xc3\xa9", "x", "2026-12-10", "12-34-56", "1", "7"}, ""},
+        {"a NUL inside a text", "ZNUM", std::string("ab\0cd|x", 7) + date_time + "7", {},
+         "column ZS holds a NUL byte, which no value can hold."},
+        {"control characters before and inside a text", "ZNUM", "\x01\x1b" "a\x07" "b|x" + date_time + "7",
+         {"\x01\x1b" "a\x07" "b", "x", "2026-12-10", "12-34-56", "1", "7"}, ""},
+        {"a date that is no day", "ZNUM", "abc|x|31/02/2026|12:34:56|YES|7", {}, bad("ZD")},
+        {"a time past its hours", "ZNUM", "abc|x|10/12/2026|25:61:00|YES|7", {}, bad("ZT")},
+        {"a truth value of neither", "ZNUM", "abc|x|10/12/2026|12:34:56|MAYBE|7", {}, bad("ZB")},
+        {"text after a date", "ZNUM", "abc|x|10/12/2026 x|12:34:56|YES|7", {}, bad("ZD"), NOT_BLANK, true},
+        {"text after a date, a blank delimiting", "ZNUM", "abc|x|10/12/2026 x|12:34:56|YES|7", {}, bad("ZT"), BLANK,
+         true},
+        {"a bracket before a date", "ZNUM", "abc|x|(10/12/2026)|12:34:56|YES|7", {}, bad("ZD")},
+        {"a tab inside a text", "ZNUM", "a\tb|x" + date_time + "7", {"a\tb", "x", "2026-12-10", "12-34-56", "1", "7"},
+         "", OTHER},
+        {"CR LF line ends", "ZNUM", "abc|x" + date_time + "7", plain, "", ALL, false, true},
+        {"a row that ends early", "ZNUM", "abc|x", {"abc", "x", "NULL", "NULL", "NULL", "NULL"}, "", ALL, true,
+         false, "it ends before column ZD; the missing fields were taken as nulls."},
+        {"a text last", "ZTXT", "7|abc", {"7", "abc"}, ""},
+        {"a text last, CR LF line ends", "ZTXT", "7|abc", {"7", "abc"}, "", ALL, false, true},
+        {"a text last of its whole length, CR LF line ends", "ZTXT", "7|12345678", {"7", "12345678"}, "", ALL, false,
+         true},
+        {"blanks around a last text", "ZTXT", "7|  abc \t", {"7", "abc"}, "", ALL, true},
+        {"a delimiter after a quoted last text", "ZTXT", "7|\"a b\"|", {"7", "a b"}, "", ALL, true},
+        {"a field after a quoted last text", "ZTXT", "7|\"a b\"|x", {}, extra, ALL, true},
+        {"an empty last text", "ZTXT", "7|", {"7", "NULL"}, "", ALL, true},
+        {"a NUL in a last text", "ZTXT", std::string("7|ab\0", 5), {}, "column ZS holds a NUL byte, which no value can hold."},
+        {"an unquoted last text takes its commas", "ZTXT", "7|a,b", {"7", "a,b"}, "", OTHER, true},
+    };
+
+    struct Delimiter {
+        const char *text;
+        bool white;
+    };
+    const Delimiter delimiters[] = {{" ", true}, {"\t", true}, {",", false}, {", ", false}, {";,", false}};
+    struct Terminator {
+        int code;
+        const char *end;
+    } terminators[] = {{XFER_LF, "\n"}, {XFER_CR, "\r"}, {XFER_CRLF, "\r\n"}, {XFER_NONE, "\n"}};
+    for (const Delimiter &d : delimiters) {
+        for (const Terminator &t : terminators) {
+            for (const char *table : {"ZNUM", "ZTXT"}) {
+                const std::string delim = d.text;
+                SCOPED_TRACE(std::string(table) + " delimiter '" + delim + "' terminator " + std::to_string(t.code));
+                std::string text, warning;
+                Rows want;
+                int line = 0, refused = 0, short_rows = 0;
+                for (const Case &c : cases) {
+                    const bool blank = delim.find(' ') != std::string::npos;
+                    if (strcmp(c.table, table) != 0 || (c.delims == WHITE && !d.white) ||
+                        (c.delims == OTHER && d.white) || (c.delims == BLANK && !blank) ||
+                        (c.delims == NOT_BLANK && blank) || (c.row_end && t.code == XFER_NONE))
+                        continue;
+                    line++;
+                    std::string row = std::to_string(line) + delim;
+                    for (char ch : c.fields)
+                        row += ch == '|' ? delim : ch == '^' ? delim.substr(0, 1) : ch == '~' ? delim.substr(delim.size() - 1)
+                                                                                        : std::string(1, ch);
+                    text += row + (c.crlf ? "\r\n" : t.end);
+                    const std::string at = "\nLine " + std::to_string(line) + ": ";
+                    if (c.want.empty()) {
+                        refused++;
+                        warning += at + c.refusal;
+                        continue;
+                    }
+                    if (!c.note.empty()) {
+                        short_rows++;
+                        warning += at + c.note;
+                    }
+                    Row r{std::to_string(line)};
+                    r.insert(r.end(), c.want.begin(), c.want.end());
+                    want.push_back(r);
+                }
+                ok(std::string("CLEAR ") + table);
+                warnings().clear();
+                statuses().clear();
+                vxtest::write_file(dir + "/rows.txt", text);
+                ObTransferData start = request(table, XFER_LOAD, dir + "/rows.txt", XFER_DELIMITED, d.text, t.code);
+                int valid = 0;
+                object.validate(&start, 1, &valid);
+                ASSERT_EQ(valid, 1);
+                object.create(nullptr, &start, 0, 0, nullptr);
+                ASSERT_FALSE(statuses().empty());
+                EXPECT_EQ(statuses().back(), (Line{static_cast<int>(want.size()), refused, 0}));
+                EXPECT_TRUE(errors().empty()) << errors()[0].text;
+                const std::string head = refused && short_rows ? "Rows rejected: " + std::to_string(refused) +
+                                                                     "; rows that end early: " +
+                                                                     std::to_string(short_rows) + "."
+                                         : refused == 1 ? "1 row was rejected:"
+                                         : refused      ? std::to_string(refused) + " rows were rejected:"
+                                         : short_rows   ? "1 row ends early:"
+                                                        : "";
+                if (head.empty()) {
+                    EXPECT_TRUE(warnings().empty()) << warnings()[0].text;
+                } else {
+                    ASSERT_EQ(warnings().size(), 1u);
+                    EXPECT_EQ(warnings()[0].text, head + warning);
+                }
+                std::sort(want.begin(), want.end(),
+                          [](const Row &a, const Row &b) { return std::stol(a[0]) < std::stol(b[0]); });
+                EXPECT_EQ(wstest::read_full(std::string("DISPLAY * FROM ") + table + " SEQUENCE BY ZK"), want)
+                    << text;
+            }
+        }
+    }
+}
+
+// A table unloaded with each delimiter (none, a blank, a tab, a comma and
+// one of two characters) loads back into a table of the same columns
+// equal to the last bit: the binary unloads of both are the same bytes.
+// Nulls of every type, arrays, quotes, delimiters and blanks inside texts.
+TEST_F(Transfers, AnUnloadWithEachDelimiterLoadsBackBitForBit)
+{
+    start_with(200000);
+    for (const char *item : {"K AS LONG(8)", "S AS STRING(12)", "SH AS SHORT(6)", "R AS REAL(12,3)", "D AS DATE(10)",
+                             "TM AS TIME(8)", "C AS COMPLEX(12,3)", "B AS BOOL(5)", "CH AS CHAR(1)",
+                             "SR AS SHORTREAL(10,2)", "TI AS BYTE(4)", "LA AS LONG(8)[3]", "LV AS LONG(8)[4]VAR"})
+        ok(std::string("CREATE ITEM ") + item);
+    const char *cols = "K PRIMARY,S NULL,SH NULL,R NULL,D NULL,TM NULL,C NULL,B NULL,CH NULL,SR NULL,TI NULL,LA NULL,"
+                       "LV NULL";
+    ok(std::string("CREATE T[100] AS ") + cols);
+    ok(std::string("CREATE U[100] AS ") + cols);
+    read();
+    vxtest::write_file(dir + "/source.csv",
+                       "1,\"a \"\"b\"\", c\",-7,1.5,10/12/2026,12:34:56,1.25,-2.5,YES,x,2.25,200,1,2,3,2,5,6\n"
+                       "2,plain,,,,,,,,,,,,,,0\n"
+                       "3,z\tq,32000,-0.125,01/01/1999,00:00:01,0,0,NO,\" \",-1,0,7,8,9,4,1,2,3,4\n"
+                       "4,,-32768,,29/02/2000,,,,,\",\",,255,,,,1,-9\n");
+    ObTransferData load = request("T", XFER_LOAD, dir + "/source.csv");
+    ASSERT_EQ(perform_load(&load), XFER_DONE);
+    ASSERT_EQ(statuses().back(), (Line{4, 0, 0}));
+    const std::string all = "K, S, SH, R, D, TM, C, B, CH, SR, TI, LA, LV";
+    const Rows want = wstest::read_full("DISPLAY " + all + " FROM T SEQUENCE BY K", true);
+    ASSERT_EQ(want.size(), 4u);
+    auto binary = [&](const char *table) {
+        const std::string file = dir + "/" + table + ".bin";
+        std::filesystem::remove(file);
+        ObTransferData un = request(table, XFER_UNLOAD, file, XFER_BINARY, "", XFER_NONE);
+        EXPECT_EQ(perform_unload(&un), XFER_DONE);
+        return vxtest::read_file(file);
+    };
+    const std::string bytes = binary("T");
+    ASSERT_FALSE(bytes.empty());
+    for (const char *delimiter : {"", " ", "\t", ",", ", "}) {
+        for (int terminator : {XFER_LF, XFER_CRLF}) {
+            SCOPED_TRACE(std::string("delimiter '") + delimiter + "' terminator " + std::to_string(terminator));
+            const std::string file = dir + "/out.txt";
+            std::filesystem::remove(file);
+            ObTransferData un = request("T", XFER_UNLOAD, file, XFER_DELIMITED, delimiter, terminator);
+            ASSERT_EQ(perform_unload(&un), XFER_DONE);
+            ok("CLEAR U");
+            warnings().clear();
+            ObTransferData back = request("U", XFER_LOAD, file, XFER_DELIMITED, delimiter, terminator);
+            ASSERT_EQ(perform_load(&back), XFER_DONE);
+            EXPECT_TRUE(warnings().empty()) << warnings()[0].text << "\n" << vxtest::read_file(file);
+            EXPECT_EQ(wstest::read_full("DISPLAY " + all + " FROM U SEQUENCE BY K", true), want)
+                << vxtest::read_file(file);
+            EXPECT_EQ(binary("U"), bytes) << vxtest::read_file(file);
+        }
+    }
+    EXPECT_TRUE(errors().empty()) << errors()[0].text;
 }
 
 // ---- the request of the transfer object ----------------------------------------------------
