@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 8)
         return 0;
     static const int formats[] = {XFER_FIXED, XFER_DELIMITED, XFER_BINARY};
-    static const char *const delimiters[] = {"", ",", ",;", " ", "\t", "\"", "a", "\n"};
+    static const char *const delimiters[] = {"", ",", ",;", " ", "\t", "\"", "a", "\n", ", ", "\t\t"};
     ObTransferData req{};
     req.kind = 12;
     req.format = formats[data[0] % 3];
     req.terminator = data[1] % 4;
-    snprintf(req.delimiter, sizeof req.delimiter, "%s", delimiters[data[2] % 8]);
+    snprintf(req.delimiter, sizeof req.delimiter, "%s", delimiters[data[2] % 10]);
     int types[4], lengths[4];
     for (int i = 0; i < 4; i++) {
         types[i] = data[3 + i] % 12;
@@ -41,13 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         r.last_item = c == columns - 1;
         if (c == 0)
             r.eof_row = false;
-        long before = ftell(r.in);
+        // Where the reader stands: characters it read ahead and gave back
+        // are still to come.
+        auto at = [&] { return ftell(r.in) - r.pending_count; };
+        long before = at();
         int got = xfer_read_field(r, types[c], lengths[c]);
         if (r.text_len < 0 || r.text_len > XFER_FIELD_MAX || r.text[r.text_len] != 0)
             __builtin_trap();
+        if (r.pending_count < 0 || r.pending_count > static_cast<int>(sizeof r.pending / sizeof r.pending[0]))
+            __builtin_trap();
+        // A field refused has its cause; one not refused has none.
+        if (r.refused != (r.cause != XFER_CAUSE_NONE))
+            __builtin_trap();
         if (got == XFER_FIELD_TEXT && strlen(r.text) > static_cast<size_t>(r.text_len))
             __builtin_trap();
-        if (!r.eof_input && ftell(r.in) <= before && !(req.format != XFER_BINARY && r.eof_row))
+        if (!r.eof_input && at() <= before && !(req.format != XFER_BINARY && r.eof_row))
             __builtin_trap();
         // A number the scan takes is one its type holds: a real zero or normal.
         alignas(8) unsigned char number[8] = {};
