@@ -176,8 +176,6 @@ struct XferReader {
 // fixed-width field width).
 int xfer_read_field(XferReader &r, int type, int length);
 
-// The next character of the input (one given back first), or EOF.
-int xfer_getc(XferReader &r);
 // Drops the rest of the row up to and with its terminator (at once when
 // none is set).
 void xfer_skip_row(XferReader &r);
@@ -191,7 +189,9 @@ void check_xfer_bcmode(XferReader &r);
 // next read.  A number's field holds blanks and the number only; a number
 // past what its type holds (a real: zero, or a normal value of its type)
 // is refused, never rounded to an end.  A delimited text longer than
-// `length` bytes is refused, never cut.
+// `length` bytes is refused, never cut; so is a CHAR of more than one
+// byte.  A date, time or truth value the scanner cannot read is refused
+// (only an empty field is a null), and a field holding a NUL byte.
 const void *read_data(XferReader &r, int type, int length);
 
 // The number of `text` as a value of the type (long, short, tiny, real,

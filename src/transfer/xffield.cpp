@@ -445,8 +445,6 @@ int xfer_scan_number(const char *text, size_t length, int type, void *out, bool 
     return type == DOZ_T_REAL ? scan(0.0) : scan(0.0f);
 }
 
-int xfer_getc(XferReader &r) { return next_char(r); }
-
 void xfer_skip_row(XferReader &r)
 {
     const int term = term_char(r);
