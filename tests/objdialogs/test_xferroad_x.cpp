@@ -321,19 +321,21 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
     close_transfer();
     EXPECT_EQ(displayed("DISPLAY * FROM STAFF2"), staff);
 
-    // ---- a file whose last row is cut: the rows before it are counted.
+    // ---- a file whose last row is cut: no box stops the load; the cut row
+    // is listed with the rejected rows by its line and the first column it
+    // lacks, then refused by the interpreter for the null STAFF2 takes not.
     const std::string cut = dir + "/cut.txt";
     write_file(cut, lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3].substr(0, lines[3].find(',')));
     open_transfer("STAFF2");
     request(false, false, cut);
-    // (The cut row, with nulls where STAFF2 takes none, is rejected.)
     std::vector<std::string> warned;
-    EXPECT_EQ(answered_errors([&] { warned = answered_warnings(start); }),
-              std::vector<std::string>{counts(object_message(29), 2, 0)});
-    // The interpreter refused the cut row, line 4 (the box's lines run
-    // together in its text as read here).
+    EXPECT_EQ(answered_errors([&] { warned = answered_warnings(start); }), std::vector<std::string>{});
+    // (The box's lines run together in its text as read here.)
+    std::string ends = object_message(29);
+    ends.replace(ends.find("%d"), 2, "4");
+    ends = with_arg(ends, "ENAME");
     ASSERT_EQ(warned.size(), 1u);
-    EXPECT_EQ(warned[0].rfind(object_message(42) + "Line 4: ", 0), 0u) << warned[0];
+    EXPECT_EQ(warned[0].rfind(counts(object_message(57), 1, 1) + ends + "Line 4: ", 0), 0u) << warned[0];
     close_transfer();
 
     // ---- Stop pressed while a long unload runs: the press waits in the
