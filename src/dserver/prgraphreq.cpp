@@ -292,7 +292,7 @@ int prgraph_gsave(PrConnection &, vxmsg &m)
     }
 }
 
-int prgraph_gcursor(PrConnection &, vxmsg &m)
+int prgraph_gcursor(PrConnection &c, vxmsg &m)
 {
     const uint64_t id = pr_get_id(m, prbody::ID);
     GoGraph *g = graph_of(id);
@@ -304,12 +304,13 @@ int prgraph_gcursor(PrConnection &, vxmsg &m)
     // (a client unmapped it, the user iconified it, it lies off the screen)
     // no one can make one, and the wait would keep every other client at
     // busy: it is not begun, and it ends when the display leaves the
-    // screen or another client asks to show or hide it.
+    // screen, when the client that asked is gone, or when another client
+    // asks to show or hide it.
     Widget canvas = dymain_dy_canvas();
     if (!prproto_canvas_shown(canvas))
         return PR_NOT_POSSIBLE;
     double v[3] = {0, 0, 0};
-    prproto_begin_point_wait(canvas);
+    prproto_begin_point_wait(canvas, c.window);
     const int taken = dygraph_dy_use_cursor_once(g, &v[0], &v[1], &v[2]);
     if (prproto_end_point_wait() && taken != 0)
         return PR_NOT_POSSIBLE;

@@ -30,6 +30,9 @@ bool started = false;
 Atom window_id_atom = 0, client_id_atom = 0, ack_atom = 0, connect_atom = 0, notify_atom = 0;
 // Newest first.
 std::vector<PrConnection> connections;
+// The id of the connection whose request is handled: taken while it runs,
+// even when the connection goes meanwhile.
+int handling_cid = 0;
 // Set while a request is handled.  A request runs with the query manager
 // attached to its client's interpreter and segment, so no other request
 // can run inside it: a notify that comes meanwhile (through the nested
@@ -41,16 +44,23 @@ bool handling = false;
 Window published = 0;
 
 // A request that waits for a click on the canvas (gcursor) waits only
-// while someone can make one: the wait ends when the display leaves the
-// screen (a client unmaps it, the user iconifies it, it is moved off the
-// screen) and when another client asks to show or hide it (dop 5 or 6),
-// whose request is then handled as soon as the waiting one is answered.
-// Each event of the shell's structure (unmapped, moved, reparented; a
-// window manager's synthetic notice of a move of its frame) is followed
-// by a look at the canvas.
+// while someone can make one and someone waits for the answer: the wait
+// ends when the canvas stops being shown (a client unmaps the display or
+// its window manager's frame, the user iconifies it, it is moved off the
+// screen), when the window of the client that asked is gone, and when
+// another client asks to show or hide it (dop 5 or 6), whose request is
+// then handled as soon as the waiting one is answered.  Each event of the
+// shell's structure (unmapped, moved, reparented; a window manager's
+// synthetic notice of a move of its frame) is followed by a look at the
+// canvas; as what hides it may be a window that is not ours (a frame, a
+// virtual root), whose changes reach us by no event, the canvas and the
+// client's window are also looked at every POINT_WAIT_LOOK.
+constexpr unsigned long POINT_WAIT_LOOK = 100;  // milliseconds
 struct PointWait {
     bool active = false, ended = false;
     Widget canvas = nullptr;
+    Window client = 0;
+    XtIntervalId look = 0;
 } point_wait;
 // The show or hide request that ended a wait, handled after it.
 std::optional<XClientMessageEvent> deferred;
@@ -148,17 +158,121 @@ bool read_window_property(Atom property, Window *out)
 // Run mode 6: the client's window from the root window's "VX_CLIENT_ID".
 bool read_client_window(Window *out) { return read_window_property(client_id_atom, out); }
 
+// ---- the clients' windows --------------------------------------------------------------
+
+// A client that ends without dterm (it crashed, it was killed) says
+// nothing, and its window goes with it.  Its connection must go then too:
+// an id held by a client that no longer exists would be refused to a new
+// client for good once every id is taken, and a request of it that waits
+// (gcursor) would hold every other client.  So the server asks to hear of
+// the destruction of each client's window (StructureNotify, added to the
+// events it already hears of there), and drops the connections of a
+// window destroyed; the event comes before any message of a later client
+// that the window's id may be given to.
+
+// The events this program hears of on `w`, or -1 when the window is gone.
+long own_event_mask(Window w)
+{
+    XWindowAttributes a{};
+    XErrorTrap trap(pr.display);
+    const Status got = XGetWindowAttributes(pr.display, w, &a);
+    if (trap.lost() || got == 0)
+        return -1;
+    return a.your_event_mask;
+}
+
+// Asks to hear of the destruction of a client's window; false when it is
+// gone.  `added`: whether the request added it to what was heard of.
+bool watch_client_window(Window w, bool *added)
+{
+    *added = false;
+    const long mask = own_event_mask(w);
+    if (mask < 0)
+        return false;
+    if (mask & StructureNotifyMask)
+        return true;
+    XErrorTrap trap(pr.display);
+    XSelectInput(pr.display, w, mask | StructureNotifyMask);
+    if (trap.lost())
+        return false;
+    *added = true;
+    return true;
+}
+
+void unwatch_client_window(Window w)
+{
+    const long mask = own_event_mask(w);
+    if (mask < 0 || !(mask & StructureNotifyMask))
+        return;
+    XErrorTrap trap(pr.display);
+    XSelectInput(pr.display, w, mask & ~StructureNotifyMask);
+}
+
+void end_point_wait();
+
+// The clients of a window that is gone have ended: their connections go,
+// their ids are free, and a wait for a click that one of them asked for
+// ends.
+void client_window_gone(Window w)
+{
+    if (!w)
+        return;
+    if (point_wait.active && point_wait.client == w)
+        end_point_wait();
+    for (auto it = connections.begin(); it != connections.end();) {
+        if (it->window == w) {
+            say(vx_msgf(catd(), DSV_CLIENT_GONE, it->cid));
+            it = connections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Looks at every connection's window and drops those of windows gone (a
+// destruction not heard of: the window went before it could be watched).
+void drop_ended_connections()
+{
+    std::vector<Window> windows;
+    for (const PrConnection &c : connections)
+        if (std::find(windows.begin(), windows.end(), c.window) == windows.end())
+            windows.push_back(c.window);
+    for (Window w : windows)
+        if (own_event_mask(w) < 0)
+            client_window_gone(w);
+}
+
+// The client id for a new connection: ids held by clients whose window is
+// gone are freed before any is refused.  0: every id is held by a client
+// that still exists.
+int free_client_id()
+{
+    auto taken = [] {
+        std::vector<int> ids;
+        for (const PrConnection &c : connections)
+            ids.push_back(c.cid);
+        // The request being handled keeps its id while it runs, even when
+        // its connection went meanwhile: its answer goes out under it.
+        if (handling && handling_cid)
+            ids.push_back(handling_cid);
+        return ids;
+    };
+    int cid = pr_next_client_id(taken());
+    if (cid == 0) {
+        drop_ended_connections();
+        cid = pr_next_client_id(taken());
+    }
+    return cid;
+}
+
 void handle_connect(const XClientMessageEvent &ev)
 {
     if (ev.format != 32) {
         say(vx_msgf(catd(), DSV_CONNECT_FORMAT));
         return;
     }
-    std::vector<int> ids;
-    for (const PrConnection &c : connections)
-        ids.push_back(c.cid);
     const Window window = static_cast<Window>(ev.data.l[0]);
-    const int cid = pr_next_client_id(ids);
+    const int cid = free_client_id();
     if (cid == 0) {
         say(vx_msgf(catd(), DSV_NO_FREE_CID));
         send_ack(window, 0, PR_NOT_POSSIBLE);
@@ -170,14 +284,17 @@ void handle_connect(const XClientMessageEvent &ev)
     c.pid = static_cast<pid_t>(ev.data.l[1]);
     c.msqid = static_cast<int>(ev.data.l[2]);
     c.shmid = static_cast<int>(ev.data.l[3]);
+    // A client whose window went before it was heard has ended already:
+    // there is no one to answer.
+    if (!watch_client_window(window, &c.watching)) {
+        say(vx_msgf(catd(), DSV_CLIENT_GONE, cid));
+        return;
+    }
     int status = PR_OK;
     if (pr.run_mode == RUN_TSL_NOWIN && !read_client_window(&c.draw_window))
         status = PR_NOT_POSSIBLE;
     connections.insert(connections.begin(), c);
-    if (!send_ack(window, cid, status)) {
-        say(vx_msgf(catd(), DSV_CLIENT_GONE, cid));
-        prproto_remove_connection(cid);
-    }
+    prproto_acknowledge(cid, window, status);
 }
 
 void handle_notify(const XClientMessageEvent &ev)
@@ -194,15 +311,22 @@ void handle_notify(const XClientMessageEvent &ev)
     vxmsg m{};
     bool acknowledged = false;
     handling = true;
+    handling_cid = cid;
     int status = prrequest_handle(conn, m, &acknowledged);
     handling = false;
-    if (PrConnection *still = find(cid)) {
-        still->named = conn.named;
-        still->user = conn.user;
-        still->database = conn.database;
-    }
-    if (!acknowledged && find(cid) && !prproto_acknowledge(cid, conn.window, status))
+    handling_cid = 0;
+    // The client may have ended meanwhile (its window gone): no one to
+    // answer.
+    PrConnection *still = find(cid);
+    if (still && still->window != conn.window)
+        still = nullptr;
+    if (!still)
         return;
+    still->named = conn.named;
+    still->user = conn.user;
+    still->database = conn.database;
+    if (!acknowledged)
+        prproto_acknowledge(cid, conn.window, status);
 }
 
 void answer_busy(const XClientMessageEvent &ev)
@@ -231,6 +355,23 @@ void shell_changed(Widget, XtPointer, XEvent *event, Boolean *)
 {
     if (event && (event->type == UnmapNotify || !prproto_canvas_shown(point_wait.canvas)))
         end_point_wait();
+}
+
+// The look at the canvas and the client's window while a wait lasts.  A
+// wait that ended is told again at each look: the display's loop may not
+// have begun to wait when it was first told.
+void look_at_point_wait(XtPointer, XtIntervalId *)
+{
+    point_wait.look = 0;
+    if (!point_wait.active)
+        return;
+    if (!point_wait.ended &&
+        (!prproto_canvas_shown(point_wait.canvas) || (point_wait.client && own_event_mask(point_wait.client) < 0)))
+        end_point_wait();
+    else if (point_wait.ended)
+        dymain_dy_cancel_wait();
+    point_wait.look = XtAppAddTimeOut(XtWidgetToApplicationContext(pr.toplevel), POINT_WAIT_LOOK,
+                                      look_at_point_wait, nullptr);
 }
 
 // Whether a notify that comes while a request is handled asks to show or
@@ -422,6 +563,8 @@ void follow_published()
 
 Boolean dispatch_destroy(XEvent *e)
 {
+    if (started)
+        client_window_gone(e->xdestroywindow.window);
     if (started && watched && e->xdestroywindow.window == watched) {
         watched = 0;
         take_name_back();
@@ -462,16 +605,31 @@ bool prproto_acknowledge(int cid, Window window, int status)
 {
     if (send_ack(window, cid, status))
         return true;
-    say(vx_msgf(catd(), DSV_CLIENT_GONE, cid));
-    prproto_remove_connection(cid);
+    // Only the connection this answer was for: its id may have gone to
+    // another client since.
+    if (const PrConnection *c = find(cid); c && c->window == window) {
+        say(vx_msgf(catd(), DSV_CLIENT_GONE, cid));
+        prproto_remove_connection(cid);
+    }
     return false;
 }
 
 void prproto_remove_connection(int cid)
 {
-    connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                     [cid](const PrConnection &c) { return c.cid == cid; }),
-                      connections.end());
+    std::vector<Window> released;
+    for (auto it = connections.begin(); it != connections.end();) {
+        if (it->cid == cid) {
+            if (it->watching)
+                released.push_back(it->window);
+            it = connections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A window no other connection has is no longer watched.
+    for (Window w : released)
+        if (std::none_of(connections.begin(), connections.end(), [w](const PrConnection &c) { return c.window == w; }))
+            unwatch_client_window(w);
 }
 
 int prproto_connection_count() { return static_cast<int>(connections.size()); }
@@ -504,17 +662,22 @@ bool prproto_canvas_shown(Widget canvas)
     return x < WidthOfScreen(screen) && y < HeightOfScreen(screen) && x + int(w) > 0 && y + int(h) > 0;
 }
 
-void prproto_begin_point_wait(Widget canvas)
+void prproto_begin_point_wait(Widget canvas, Window client)
 {
     point_wait = {};
     point_wait.active = true;
     point_wait.canvas = canvas;
+    point_wait.client = client;
     XtAddEventHandler(pr.toplevel, StructureNotifyMask, False, shell_changed, nullptr);
+    point_wait.look = XtAppAddTimeOut(XtWidgetToApplicationContext(pr.toplevel), POINT_WAIT_LOOK,
+                                      look_at_point_wait, nullptr);
 }
 
 bool prproto_end_point_wait()
 {
     XtRemoveEventHandler(pr.toplevel, StructureNotifyMask, False, shell_changed, nullptr);
+    if (point_wait.look)
+        XtRemoveTimeOut(point_wait.look);
     const bool ended = point_wait.ended;
     point_wait = {};
     return ended;

@@ -17,6 +17,9 @@ struct PrConnection {
     bool named = false;       // the user name was filled at the first request
     std::string user, database;
     Window draw_window = 0;   // run mode 6: the client's window graphs are drawn into
+    // The server asked to hear of the client window's structure (its
+    // destruction ends the connection) and should stop when it leaves.
+    bool watching = false;
 };
 
 struct PrState {
@@ -47,16 +50,17 @@ bool prproto_window_viewable(Window w);
 // Whether the canvas is shown: viewable and with some part on the screen.
 bool prproto_canvas_shown(Widget canvas);
 // Around a request's wait for a click on the canvas: the wait is ended
-// when the canvas stops being shown or another client asks to show or
-// hide the display (that request is handled right after this one).  End
-// tells whether the wait was ended so.
-void prproto_begin_point_wait(Widget canvas);
+// when the canvas stops being shown (whatever made it so), when the
+// window of the client that waits (`client`) is gone, or when another
+// client asks to show or hide the display (that request is handled right
+// after this one).  End tells whether the wait was ended so.
+void prproto_begin_point_wait(Widget canvas, Window client);
 bool prproto_end_point_wait();
 // A connection's request record read from its shared buffer; false when
 // the buffer cannot be read.
 bool prrequest_read_record(const PrConnection &c, vxmsg &m);
 // Sends the acknowledgement; false when the client's window is gone (the
-// connection is then dropped).
+// connection of that id and window is then dropped).
 bool prproto_acknowledge(int cid, Window window, int status);
 // Ends the shared buffer's use by the request: the record is copied back,
 // then the graph state written.

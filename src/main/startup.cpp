@@ -5,6 +5,7 @@
 #include "startup.h"
 
 #include "LiteClue.h"
+#include "cmdwords.h"
 #include "dldbdialogs.h"
 #include "dlxfer.h"
 #include "dlproc.h"
@@ -226,50 +227,20 @@ static void connect_procedures(Widget query_shell, Widget display_shell)
 
 // ---- the restart command ----------------------------------------------------------
 
-size_t startup_password_words_at(const std::vector<std::string> &words, size_t i)
-{
-    if (i + 1 >= words.size())
-        return 0;
-    // Every shorter form of "-password" is one of "-passwordfile" too, so
-    // only the whole word names it; "-xr" is "-xrm" to the toolkit.
-    if (words[i] == "-password")
-        return 2;
-    if (words[i] != "-xrm" && words[i] != "-xr")
-        return 0;
-    // The line's resource name: its last component before the colon, with
-    // the blanks around it dropped.
-    const std::string &line = words[i + 1];
-    std::string name = line.substr(0, line.find(':'));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-        name.pop_back();
-    const size_t last = name.find_last_of(".*? \t");
-    name = last == std::string::npos ? name : name.substr(last + 1);
-    return name == "password" || name == "Password" ? 2 : 0;
-}
-
 std::vector<size_t> startup_password_values(const std::vector<std::string> &words)
 {
-    std::vector<size_t> values;
-    for (size_t i = 1; i < words.size(); i++)
-        if (size_t n = startup_password_words_at(words, i)) {
-            for (size_t k = 1; k < n; k++)
-                values.push_back(i + k);
-            i += n - 1;
-        }
-    return values;
+    return cmdwords_password_words(words).values;
 }
 
 std::vector<std::string> command_without_password(const std::vector<std::string> &argv)
 {
+    const PasswordWords found = cmdwords_password_words(argv);
     std::vector<std::string> out;
     out.reserve(argv.size());
-    for (size_t i = 0; i < argv.size(); i++) {
-        if (size_t n = i > 0 ? startup_password_words_at(argv, i) : 0) {
-            i += n - 1;
-            continue;
-        }
-        out.push_back(argv[i]);
-    }
+    for (size_t i = 0; i < argv.size(); i++)
+        if (std::find(found.options.begin(), found.options.end(), i) == found.options.end() &&
+            std::find(found.values.begin(), found.values.end(), i) == found.values.end())
+            out.push_back(argv[i]);
     return out;
 }
 

@@ -42,12 +42,9 @@ void arm_idle_timer();
 // The restart command for WM_SAVE_YOURSELF: `argv` as the window has it,
 // the open database's name (null: none) and whether it was opened
 // exclusively.
-// How many words at `words[i]` carry a password: 2 for "-password" and
-// its word, and for "-xrm" (or "-xr") and a resource line that sets the
-// password resource; else 0.
-size_t startup_password_words_at(const std::vector<std::string> &words, size_t i);
-// The indexes of the words that hold a password (the word after the
-// option), the program's name passed over.
+// The indexes of the words that hold a password (the value of "-password",
+// a resource line of -xrm that sets the password), found as the program's
+// start reads the line (cmdwords.h).
 std::vector<size_t> startup_password_values(const std::vector<std::string> &words);
 // The words of a command line without the password in them.
 std::vector<std::string> command_without_password(const std::vector<std::string> &argv);

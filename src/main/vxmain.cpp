@@ -2,6 +2,7 @@
 
 #include "vxmain.h"
 
+#include "cmdwords.h"
 #include "mainmsgs.h"
 #include "startup.h"
 #include "vxcat.h"
@@ -60,10 +61,6 @@ XrmOptionDescRec options[] = {
      const_cast<char *>("True")},
 };
 const int options_count = static_cast<int>(XtNumber(options));
-
-static XrmOptionDescRec classopt[] = {
-    {const_cast<char *>("-class"), const_cast<char *>(".class"), XrmoptionSepArg, nullptr},
-};
 
 static XtPointer def(const char *value) { return reinterpret_cast<XtPointer>(const_cast<char *>(value)); }
 static XtPointer def(std::nullptr_t) { return nullptr; }
@@ -353,7 +350,9 @@ void get_class_name(int *argc, char **argv, char *class_buffer)
     strcpy(class_buffer, "Vostrelane");
     XrmInitialize();
     XrmDatabase db = nullptr;
-    XrmParseCommand(&db, classopt, 1, "vostrelane", argc, argv);
+    std::span<const XrmOptionDescRec> classopt = cmdwords_class_table();
+    XrmParseCommand(&db, const_cast<XrmOptionDescRec *>(classopt.data()), static_cast<int>(classopt.size()),
+                    "vostrelane", argc, argv);
     if (!db)
         return;
     char *type = nullptr;
@@ -497,12 +496,12 @@ void arm_idle_timer()
     idle_timer = XtAddTimeOut(static_cast<unsigned long>(adata.timeout) * 60000ul, on_idle_timeout, nullptr);
 }
 
-// The bytes of each word that carries a password: the word after
-// "-password", and a resource line after "-xrm" that sets the password.
-// Every local user reads them in /proc/<pid>/cmdline, so they are
-// overwritten once the resources hold the password.  The toolkit moves
-// the words of the options it takes, never their bytes, so they are found
-// first.
+// The bytes of each word that carries a password: the value of
+// "-password", a resource line of -xrm that sets the password, as the
+// start reads the line (cmdwords.h).  Every local user reads them in
+// /proc/<pid>/cmdline, so they are overwritten once the resources hold the
+// password.  The readings move the words of the options they take, never
+// their bytes, so they are found first.
 static std::vector<std::span<char>> password_words(int argc, char **argv)
 {
     std::vector<std::span<char>> words;
@@ -557,9 +556,11 @@ int vx_main(int argc, char **argv)
     XtGetApplicationResources(toplevel, &adata, resources, static_cast<Cardinal>(resources_count), nullptr, 0);
     if (adata.password)
         adata.password = XtNewString(adata.password);
+    // The shell's copy of the words (WM_COMMAND's) is read whole, before
+    // the words it may share bytes with are overwritten.
+    startup_forget_password_words(toplevel);
     for (std::span<char> word : secret)
         std::fill(word.begin(), word.end(), '\0');
-    startup_forget_password_words(toplevel);  // the shell's copy, WM_COMMAND's words
     adata.catd = NL_NO_CATALOGUE;
 
     // 4-7. Version, help, application defaults, command line.

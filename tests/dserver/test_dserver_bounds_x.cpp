@@ -13,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -176,6 +177,23 @@ TEST(DisplayServerBounds, ASnapshotWhileUnmappedIsRefusedAndWritesNoFile)
     }
 }
 
+// The window a window manager framed `w` in: its ancestor that is a child
+// of the root window.
+Window frame_of(Display *dpy, Window w)
+{
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &children, &n))
+            return w;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return w;
+        w = parent;
+    }
+}
+
 // Shows the display (dop 5) and waits until dstatus finds it shown.
 void show(Client &c)
 {
@@ -214,7 +232,7 @@ bool cursor_waits(Client &a, Client &b)
 // 0, not 19; a dstatus).
 TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHiddenOrShown)
 {
-    enum Way { UNMAPPED, MOVED_OFF, ICONIFIED, DOP_6, DOP_5 };
+    enum Way { UNMAPPED, MOVED_OFF, ICONIFIED, FRAME_UNMAPPED, DOP_6, DOP_5 };
     const struct {
         Way way;
         const char *name;
@@ -222,6 +240,7 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
         {UNMAPPED, "unmapped by another program"},
         {MOVED_OFF, "moved off the screen by another program"},
         {ICONIFIED, "iconified by the window manager"},
+        {FRAME_UNMAPPED, "its window manager's frame unmapped by another program"},
         {DOP_6, "hidden by another client"},
         {DOP_5, "shown by another client"},
     };
@@ -231,8 +250,9 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
         new_graph(a);
         for (const auto &w : ways) {
             SCOPED_TRACE(w.name);
-            // Without a window manager nothing iconifies a window.
-            if (w.way == ICONIFIED && !vxtest::framed(b.dpy, b.server))
+            // Without a window manager nothing iconifies a window, and it
+            // has no frame.
+            if ((w.way == ICONIFIED || w.way == FRAME_UNMAPPED) && !vxtest::framed(b.dpy, b.server))
                 continue;
             show(b);
             ASSERT_EQ(rectangle(b, dskit::DRESIZE, {0, 0, 99999, 99999}), 0);
@@ -241,6 +261,9 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
             case UNMAPPED: XUnmapWindow(b.dpy, b.server); break;
             case MOVED_OFF: XMoveWindow(b.dpy, b.server, -30000, -30000); break;
             case ICONIFIED: XIconifyWindow(b.dpy, b.server, DefaultScreen(b.dpy)); break;
+            // The display stays mapped inside it: nothing it hears of
+            // tells that it is no longer shown.
+            case FRAME_UNMAPPED: XUnmapWindow(b.dpy, frame_of(b.dpy, b.server)); break;
             case DOP_6:
             case DOP_5:
                 b.clear();
@@ -260,11 +283,127 @@ TEST(DisplayServerBounds, ACursorWaitEndsWhenTheDisplayLeavesTheScreenOrIsHidden
                 EXPECT_EQ(who, b.cid);
                 EXPECT_EQ(status, 0);
                 EXPECT_TRUE(vxtest::wait_for([&] { return unmapped(b) == (w.way == DOP_6 ? 1 : 0); }, bound));
+            } else if (w.way == FRAME_UNMAPPED) {
+                // Served at once, not answered busy; then shown again.
+                b.clear();
+                b.type(dskit::DSTATUS);
+                EXPECT_EQ(b.request(bound), 0);
+                EXPECT_EQ(b.get32(12), 0) << "the display itself stays mapped";
+                XMapWindow(b.dpy, frame_of(b.dpy, b.server));
+                XSync(b.dpy, False);
             } else {
                 EXPECT_EQ(unmapped(b), w.way == MOVED_OFF ? 0 : 1);
             }
         }
     });
+}
+
+// A cursor request whose client is killed while it waits for a click (no
+// dterm: its window goes with its connection to the X server): the wait
+// ends, and the other client, answered busy until then, is served within
+// the bound.
+TEST(DisplayServerBounds, ACursorWaitEndsWhenItsClientIsKilled)
+{
+    in_both_modes("killed", [&](Two &two) {
+        Client &a = two.a, &b = two.b;
+        show(b);
+        // The killed client: a process of its own over a's segment, which
+        // asks for a point until its request waits (a display not yet
+        // shown answers it 10 at once).
+        const std::string instance = two.server->instance;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Client k(0, -1, a.shmid, a.shm, a.size);
+            if (!k.ready() || k.connect(instance) != 0)
+                _exit(1);
+            for (;;) {
+                k.clear();
+                k.type(dskit::GCURSOR);
+                k.notify();
+                int who = -1, status = -1;
+                if (!k.wait_ack(&who, &status, std::chrono::seconds(600)))
+                    _exit(2);
+                poll(nullptr, 0, 20);
+            }
+        }
+        struct Reaped {
+            pid_t pid;
+            ~Reaped()
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        } reaped{pid};
+        // b hears busy once the request waits.
+        bool waits = false;
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!waits && std::chrono::steady_clock::now() < end) {
+            b.clear();
+            b.type(dskit::DSTATUS);
+            const int status = b.request(bound);
+            ASSERT_TRUE(status == 0 || status == 19) << status;
+            waits = status == 19;
+            if (!waits)
+                poll(nullptr, 0, 20);
+        }
+        ASSERT_TRUE(waits) << "the killed client's cursor request never waited\n" << two.server->child().err();
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        const auto killed = std::chrono::steady_clock::now();
+        int status = 19;
+        while (status == 19 && std::chrono::steady_clock::now() - killed < bound) {
+            b.clear();
+            b.type(dskit::DSTATUS);
+            status = b.request(bound);
+            if (status == 19)
+                poll(nullptr, 0, 20);
+        }
+        EXPECT_EQ(status, 0) << "the other client was still not served after "
+                             << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - killed).count()
+                             << " ms\n" << two.server->child().err();
+        a.clear();
+        a.type(dskit::DSTATUS);
+        EXPECT_EQ(a.request(bound), 0);
+    });
+}
+
+// The capture command the snapshot runs, on a window that is not shown
+// (another program may hide the display while it is captured): it fails,
+// leaves no file and says nothing on standard error (the X error of the
+// read is not passed on: the snapshot's caller says it was not taken).
+// Shown, the window is captured.
+TEST(DisplayServerBounds, TheCaptureOfAWindowNotShownFailsQuietly)
+{
+    Display *d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d);
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 60, 40, 0, 0, 0);
+    XSync(d, False);
+    char id[32];
+    snprintf(id, sizeof id, "0x%lx", w);
+    const std::string dir = vxtest::temp_dir("xwcp");
+    auto capture = [&] {
+        return vxtest::run({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir, vxtest::install_dir() + "/bin/xwcp",
+                            "-title", "quiet", "-display", DisplayString(d), "-id", id});
+    };
+    vxtest::Result r = capture();
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(snapshots(dir).empty());
+    XMapWindow(d, w);
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+        },
+        bound));
+    r = capture();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(snapshots(dir).size(), 1u);
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+    fs::remove_all(dir);
 }
 
 // The root rectangle of a window: x, y, width, height.

@@ -120,6 +120,61 @@ TEST(DisplayServerLife, ConnectionsComeAndGoAndSigtermTellsEveryClient)
     EXPECT_FALSE(fs::exists(blob));
 }
 
+// A client that ends without dterm (it crashes or is killed: its window
+// goes with its connection to the X server) leaves its id free.  300 such
+// clients, half of them gone right after connecting and half after an
+// answer, some destroying their window first: each is served, and so are
+// two new clients afterwards, with ids of their own (ids are one byte: a
+// server that kept the ids of clients gone would refuse every client
+// after the 255th).
+TEST(DisplayServerLife, ClientsThatEndWithoutDtermLeaveTheirIdsFree)
+{
+    auto server = dskit::start({"-tsl", "-nomap"}, "ended");
+    ASSERT_TRUE(server->running());
+    // One segment serves every client in turn.
+    struct Segment {
+        int id = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+        void *at = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void *>(-1);
+        ~Segment()
+        {
+            if (at != reinterpret_cast<void *>(-1))
+                shmdt(at);
+            if (id >= 0)
+                shmctl(id, IPC_RMID, nullptr);
+        }
+    } segment;
+    ASSERT_NE(segment.at, reinterpret_cast<void *>(-1));
+    const int shmid = segment.id;
+    void *at = segment.at;
+    for (int i = 0; i < 300; i++) {
+        SCOPED_TRACE(testing::Message() << "client " << i + 1);
+        Client c(0, -1, shmid, at, 4096);
+        ASSERT_TRUE(c.ready());
+        ASSERT_EQ(c.connect(server->instance), 0) << server->child().err();
+        if (i % 2 == 1) {
+            c.clear();
+            c.type(dskit::DSTATUS);
+            ASSERT_EQ(c.request(), 0);
+            EXPECT_EQ(c.get32(0), 2);
+        }
+        if (i % 3 != 0)
+            c.vanish();
+        // else its window is destroyed, then its connection closed
+    }
+    Client a(0, -1, shmid, at, 4096), b(0, -1, shmid, at, 4096);
+    ASSERT_EQ(a.connect(server->instance), 0) << server->child().err();
+    ASSERT_EQ(b.connect(server->instance), 0);
+    EXPECT_NE(a.cid, b.cid);
+    for (Client *k : {&a, &b}) {
+        k->clear();
+        k->type(dskit::DSTATUS);
+        EXPECT_EQ(k->request(), 0);
+    }
+    EXPECT_EQ(server->child().err().find("every client id is in use"), std::string::npos);
+    EXPECT_TRUE(server->running());
+    dskit::stop(*server);
+}
+
 // Every ending signal withdraws the published window before the program
 // ends with status 0, in each server run mode (no client connected); a
 // hang-up is ignored: the server stays and keeps its window published.
@@ -248,8 +303,9 @@ TEST(DisplayServerLife, OfThreeServersUnderOneNameTheNewestRunningIsFound)
             vxtest::Result r;
             kill(servers[end]->child().pid, k.sig);
             ASSERT_TRUE(servers[end]->child().wait(120s, r));
-            if (k.sig == SIGTERM)
+            if (k.sig == SIGTERM) {
                 EXPECT_EQ(r.status, 0) << r.err;
+            }
             running[end] = false;
             int newest = 2;
             while (!running[newest])

@@ -119,6 +119,14 @@ public:
     Client &operator=(const Client &) = delete;
 
     bool ready() const { return dpy && shm; }
+    // Ends as a client that crashes or is killed ends: no dterm, its
+    // connection to the X server closed, which destroys its window.
+    void vanish()
+    {
+        if (dpy)
+            XCloseDisplay(dpy);
+        dpy = nullptr;
+    }
 
     // ---- the record ------------------------------------------------------------------
     void clear() { memset(shm, 0, 2056); }

@@ -444,9 +444,13 @@ std::vector<std::string> files_holding(const std::string &dir, const std::string
     return found;
 }
 
-// How a command line gives the password: the option and its word.
+// How a command line gives the password: its words, the option word
+// that must still be among the program's own arguments, and the words of
+// it that the window's command keeps (those that carry no password).
 struct PasswordWay {
-    std::string option, word;
+    std::vector<std::string> words;
+    std::string option;
+    std::vector<std::string> kept;
 };
 
 // Every local user reads /proc/<pid>/cmdline: a password given on the
@@ -462,9 +466,10 @@ void expect_password_not_left(Display *dpy, const PasswordWay &way, const std::s
     vxtest::Options o;
     o.set_env["HOME"] = dir;
     o.set_env["TMPDIR"] = dir;
-    auto child = vxtest::start({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir, launcher(), "-displayname",
-                                "password-test", way.option, way.word},
-                               o);
+    std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir, launcher(), "-displayname",
+                                  "password-test"};
+    argv.insert(argv.end(), way.words.begin(), way.words.end());
+    auto child = vxtest::start(argv, o);
     ASSERT_TRUE(vxtest::wait_for(
         [&] { return find_window(dpy, DefaultRootWindow(dpy), "Vostrelane", "password-test") != 0; }, 120s))
         << child.err();
@@ -506,8 +511,17 @@ void expect_password_not_left(Display *dpy, const PasswordWay &way, const std::s
             all += w + " ";
         return all;
     };
+    // The words after the display name begin with those kept, and the
+    // option that carried the password is not among the others (the
+    // restart command adds its database and mode words).
+    auto kept_only = [&](const std::vector<std::string> &c) {
+        auto at = std::find(c.begin(), c.end(), "password-test");
+        const std::vector<std::string> after(at == c.end() ? c.end() : at + 1, c.end());
+        return after.size() >= way.kept.size() && std::equal(way.kept.begin(), way.kept.end(), after.begin()) &&
+               std::find(after.begin() + static_cast<long>(way.kept.size()), after.end(), way.option) == after.end();
+    };
     EXPECT_EQ(shown(command).find(secret), std::string::npos) << shown(command);
-    EXPECT_EQ(std::find(command.begin(), command.end(), way.option), command.end()) << shown(command);
+    EXPECT_TRUE(kept_only(command)) << shown(command);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = query;
@@ -526,7 +540,7 @@ void expect_password_not_left(Display *dpy, const PasswordWay &way, const std::s
         60s))
         << shown(command);
     EXPECT_EQ(shown(command).find(secret), std::string::npos) << shown(command);
-    EXPECT_EQ(std::find(command.begin(), command.end(), way.option), command.end()) << shown(command);
+    EXPECT_TRUE(kept_only(command)) << shown(command);
     EXPECT_FALSE(property_holding(dpy, DefaultRootWindow(dpy), secret)) << "a window property holds it";
     kill(child.pid, SIGINT);
     vxtest::Result r;
@@ -535,18 +549,24 @@ void expect_password_not_left(Display *dpy, const PasswordWay &way, const std::s
 }
 
 // The password given with -password, and through a resource line of -xrm
-// (or its short form -xr, blanks and a class name around the name).
+// (or its short form -xr, blanks and a class name around the name), also
+// where an option before takes a word that looks like one.
 TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
 {
     const std::string secret = "Pw" + std::to_string(getpid()) + "x";
     const PasswordWay ways[] = {
-        {"-password", secret},
-        {"-xrm", "*password: " + secret},
-        {"-xrm", "  vostrelane.Password :" + secret},
-        {"-xr", "*password:" + secret},
+        {{"-password", secret}, "-password", {}},
+        {{"-xrm", "*password: " + secret}, "-xrm", {}},
+        {{"-xrm", "  vostrelane.Password :" + secret}, "-xrm", {}},
+        {{"-xr", "*password:" + secret}, "-xr", {}},
+        // the first -xrm takes "-password" as its (empty) resource line
+        {{"-xrm", "-password", "-xrm", "*password:" + secret}, "-xrm", {"-xrm", "-password"}},
     };
     for (const PasswordWay &way : ways) {
-        SCOPED_TRACE(way.option + " " + way.word);
+        std::string line;
+        for (const std::string &w : way.words)
+            line += w + " ";
+        SCOPED_TRACE(line);
         const std::string dir = vxtest::temp_dir("password-words");
         expect_password_not_left(dpy, way, secret, dir);
         fs::remove_all(dir);

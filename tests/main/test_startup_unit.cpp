@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>  // before the X headers, which define None
 
+#include "cmdwords.h"
 #include "startup.h"
 
 #include <algorithm>
@@ -70,6 +71,20 @@ TEST(RestartCommand, WordsWithoutThePassword)
         // "-x" names no option alone; an option word shorter than
         // "-password" is also one of "-passwordfile": neither is taken
         {{"v", "-x", "*password:S", "-passw", "S"}, {"v", "-x", "*password:S", "-passw", "S"}, {}},
+        // words an option takes as its value are no options: the
+        // resource line after a -xrm whose own line was "-password"
+        {{"v", "-xrm", "-password", "-xrm", "*password:PW"}, {"v", "-xrm", "-password"}, {4}},
+        {{"v", "-title", "-password", "-password", "PW", "-tsl"}, {"v", "-title", "-password", "-tsl"}, {4}},
+        {{"v", "-password", "-xrm", "-xrm", "*font: fixed"}, {"v", "-xrm", "*font: fixed"}, {2}},
+        {{"v", "-xrm", "-xrm", "*password:PW"}, {"v", "-xrm", "-xrm", "*password:PW"}, {}},
+        // a line that sets the password under the name or class the
+        // program is given
+        {{"v", "-name", "ops", "-xrm", "ops.password:PW", "-xrm", "other.password:X"},
+         {"v", "-name", "ops", "-xrm", "other.password:X"}, {4}},
+        {{"v", "-cl", "Ops", "-xrm", "Ops.Password:PW"}, {"v", "-cl", "Ops"}, {4}},
+        {{"v", "-xrm", "*password"}, {"v", "-xrm", "*password"}, {}},
+        // "-class" is taken off the line first, with the word after it
+        {{"v", "-class", "-password", "PW"}, {"v", "-class", "-password", "PW"}, {}},
     };
     for (const Case &c : cases) {
         std::string where;
@@ -78,6 +93,47 @@ TEST(RestartCommand, WordsWithoutThePassword)
         EXPECT_EQ(command_without_password(c.argv), c.expect) << where;
         EXPECT_EQ(startup_password_values(c.argv), c.values) << where;
     }
+}
+
+// The reading of the line word for word is XrmParseCommand's: the same
+// words are left over, with the toolkit's options and the program's and
+// with "-class" alone, whatever abbreviations, values that look like
+// options and options without their value the line holds.
+TEST(CommandWords, ReadAsTheToolkitReads)
+{
+    const Words lines[] = {
+        {"v", "-tsl", "-display", ":1", "-xrm", "*font: fixed", "left"},
+        {"v", "-xr", "a:b", "-x", "-tsl", "-pass", "p", "-password"},
+        {"v", "-password", "-password", "-title", "-xrm", "-geo", "10x10", "-ge"},
+        {"v", "-rv", "+rv", "-r", "-tsle", "-tsln", "-tslnom", "-nomap", "-no"},
+        {"v", "", "x", "-", "--", "-class", "C", "-cl", "D", "-c"},
+        {"v", "-displayid", "X", "-displayn", "Y", "-display", "-display"},
+    };
+    const std::vector<XrmOptionDescRec> toolkit = cmdwords_toolkit_table();
+    const std::span<const XrmOptionDescRec> tables[] = {toolkit, cmdwords_class_table()};
+    for (const std::span<const XrmOptionDescRec> table : tables)
+        for (const Words &line : lines) {
+            std::string where;
+            for (const std::string &w : line)
+                where += "'" + w + "' ";
+            std::vector<char *> argv;
+            for (const std::string &w : line)
+                argv.push_back(const_cast<char *>(w.c_str()));
+            argv.push_back(nullptr);
+            int argc = static_cast<int>(line.size());
+            XrmDatabase db = nullptr;
+            XrmParseCommand(&db, const_cast<XrmOptionDescRec *>(table.data()), static_cast<int>(table.size()), "v",
+                            &argc, argv.data());
+            if (db)
+                XrmDestroyDatabase(db);
+            Words toolkit_left(argv.begin(), argv.begin() + argc);
+            Words ours;
+            const std::vector<CmdWord> read = cmdwords_read(table, line);
+            for (size_t i = 0; i < line.size(); i++)
+                if (i == 0 || (read[i].option < 0 && read[i].value_of < 0))
+                    ours.push_back(line[i]);
+            EXPECT_EQ(ours, toolkit_left) << where << (table.size() == 1 ? "(-class)" : "");
+        }
 }
 
 TEST(PasswordFile, FirstLineOfAtMost49Characters)
