@@ -165,7 +165,7 @@ protected:
         if (r != "ok")
             return r;
         std::string out;
-        const auto *buf = doz_get_qbuffer(cid);
+        const auto *buf = static_cast<const unsigned char *>(doz_get_qbuffer(cid));
         for (int i = 0; i < rows_of(cid); i++) {
             int32_t v = 0;  // a LONG is four bytes in the buffer
             memcpy(&v, buf + 4 * i, sizeof v);
@@ -228,15 +228,20 @@ TEST_F(TwoInstallations, TheSamePrefixOfTwoServerDirectoriesIsTwoInTheDatabase)
     ASSERT_EQ(run(b, "DROP RSLT"), "ok");
     EXPECT_EQ(result_of(a), "11");
 
-    // A goes to another database, where RSDF is free, and back.
+    // A goes to another database, where RSDF is free; B, opening again
+    // meanwhile, has its own prefix in this one now, and A coming back
+    // takes another.
     const std::string other = "Q" + name.substr(1);
     ASSERT_EQ(run(a, "CREATE DATABASE " + other + " ON '" + where + "'"), "ok");
     ASSERT_EQ(run(a, "OPEN " + other + " ON '" + where + "'"), "ok");
     EXPECT_EQ(prefix(a), "RSDF");
     EXPECT_FALSE(table_exists(pa)) << "the result went with the database A closed";
+    ASSERT_EQ(run(b, "CLOSE"), "ok");
+    ASSERT_EQ(run(b, "OPEN " + name + " ON '" + where + "'"), "ok");
+    EXPECT_EQ(prefix(b), "RSDF");
     ASSERT_EQ(select(b, 40, 1), "ok");
     ASSERT_EQ(run(a, "OPEN " + name + " ON '" + where + "'"), "ok");
-    EXPECT_NE(prefix(a), prefix(b)) << "B holds a prefix here: A takes another";
+    EXPECT_NE(prefix(a), "RSDF");
     ASSERT_EQ(select(a, 50, 2), "ok");
     EXPECT_EQ(result_of(b), "41");
     EXPECT_EQ(result_of(a), "51-52");
@@ -366,8 +371,11 @@ TEST_F(TwoInstallations, AKilledConnectionsResultsGoAtAnotherInstallationsOpen)
 TEST_F(TwoInstallations, WithNoPrefixBesideTheDatabaseNoResultTableIsMade)
 {
     const std::string dir = where + "/" + name;
-    for (unsigned k = 0; k < 256; k++)
-        ASSERT_EQ(mkdir((dir + "/result." + prefix_name(k) + ".lock").c_str(), 0755), 0);
+    for (unsigned k = 0; k < 256; k++) {
+        const std::string path = dir + "/result." + prefix_name(k) + ".lock";
+        if (!fs::exists(path))  // the watcher holds its own
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+    }
     int cid = connect(first);
     ASSERT_GE(cid, 0) << qytest::errors();
     const std::string own = prefix(cid);
@@ -388,7 +396,8 @@ TEST_F(TwoInstallations, WithNoPrefixBesideTheDatabaseNoResultTableIsMade)
     ASSERT_EQ(run(cid, "CLOSE"), "ok");
     EXPECT_TRUE(table_exists(own));
     for (unsigned k = 0; k < 256; k++)
-        fs::remove(dir + "/result." + prefix_name(k) + ".lock");
+        if (const std::string path = dir + "/result." + prefix_name(k) + ".lock"; fs::is_directory(path))
+            fs::remove(path);
 }
 
 }  // namespace
