@@ -12,6 +12,7 @@
 #include "qytest.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -326,6 +327,100 @@ TEST_F(TwoInstallations, ManyConnectionsOfEachKeepTheirOwnResults)
     }
     qytest::close_all();
     EXPECT_EQ(run(dba = connect(watcher_dir), "OPEN " + name), "ok");
+    EXPECT_EQ(run(dba, "DISPLAY %RNAME FROM %RELATNS WHERE STR(%RNAME,1,2)='RS'"), "ok");
+    EXPECT_EQ(rows_of(dba), 0) << "no result table outlives its connection";
+}
+
+// Connections of both installations in processes of their own, opening
+// the database and filling their results all at once (the two server
+// directories handing out the same forty prefixes): while all are open no
+// two hold one prefix there, and each reads back its own rows.
+TEST_F(TwoInstallations, ConnectionsOpeningAtOnceClaimPrefixesApart)
+{
+    std::set<std::string> keep;
+    for (unsigned k = 0xC0; k < 0xC0 + 40; k++)
+        keep.insert(prefix_name(k));
+    leave_only(first, keep);
+    leave_only(second, keep);
+    struct Kid {
+        pid_t pid;
+        int go, out;
+    };
+    std::vector<Kid> kids;
+    const int each = 6;
+    for (int i = 0; i < 2 * each; i++) {
+        int go[2], out[2];
+        ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            close(out[0]);
+            auto say = [&](const std::string &text) {
+                const std::string line = text + "\n";
+                ssize_t w = write(out[1], line.data(), line.size());
+                (void)w;
+            };
+            auto wait_go = [&] {
+                char c = 0;
+                while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+                }
+                return c == 'g';
+            };
+            int cid = connect(i % 2 ? second : first);
+            if (cid < 0 || !wait_go()) {
+                say("no connection");
+                _exit(0);
+            }
+            std::string r = run(cid, "OPEN " + name + " ON '" + where + "'");
+            if (r == "ok")
+                r = select(cid, 100 * i, 1 + i % 3);
+            say(r == "ok" ? prefix(cid) : "failed " + r);
+            if (wait_go())
+                say(result_of(cid));
+            doz_term(cid);
+            _exit(0);
+        }
+        close(go[0]);
+        close(out[1]);
+        kids.push_back({pid, go[1], out[0]});
+    }
+    // Reads one line of a kid's report.
+    auto line_of = [](int fd) {
+        std::string text;
+        char c;
+        for (ssize_t n; (n = read(fd, &c, 1)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || c == '\n')
+                break;
+            text += c;
+        }
+        return text;
+    };
+    auto go_all = [&] {
+        for (Kid &k : kids) {
+            ssize_t w = write(k.go, "g", 1);
+            (void)w;
+        }
+    };
+    go_all();
+    std::map<std::string, int> holder;
+    for (int i = 0; i < 2 * each; i++) {
+        const std::string p = line_of(kids[i].out);
+        EXPECT_EQ(p.size(), 4u) << i << ": " << p;
+        EXPECT_TRUE(holder.emplace(p, i).second) << p << " held by connections " << holder[p] << " and " << i;
+    }
+    go_all();
+    for (int i = 0; i < 2 * each; i++)
+        EXPECT_EQ(line_of(kids[i].out), expected(100 * i, 1 + i % 3)) << i;
+    for (Kid &k : kids) {
+        close(k.go);
+        close(k.out);
+        int st;
+        while (waitpid(k.pid, &st, 0) < 0 && errno == EINTR) {
+        }
+    }
     EXPECT_EQ(run(dba, "DISPLAY %RNAME FROM %RELATNS WHERE STR(%RNAME,1,2)='RS'"), "ok");
     EXPECT_EQ(rows_of(dba), 0) << "no result table outlives its connection";
 }
