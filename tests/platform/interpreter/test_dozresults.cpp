@@ -123,8 +123,9 @@ protected:
     {
         qytest::close_all();
         int last = connect(watcher_dir);
-        if (last >= 0)
+        if (last >= 0) {
             EXPECT_EQ(run(last, "DROP DATABASE " + name), "ok");
+        }
         Interpreter::TearDown();
         for (const std::string &d : {where, watcher_dir, first, second})
             fs::remove_all(d);
@@ -468,8 +469,9 @@ TEST_F(TwoInstallations, WithNoPrefixBesideTheDatabaseNoResultTableIsMade)
     const std::string dir = where + "/" + name;
     for (unsigned k = 0; k < 256; k++) {
         const std::string path = dir + "/result." + prefix_name(k) + ".lock";
-        if (!fs::exists(path))  // the watcher holds its own
+        if (!fs::exists(path)) {  // the watcher holds its own
             ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+        }
     }
     int cid = connect(first);
     ASSERT_GE(cid, 0) << qytest::errors();
