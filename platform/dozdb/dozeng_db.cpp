@@ -299,6 +299,8 @@ void open_writer(Stmt &s, ds::Database &db, Writer &w, const std::string &table,
                  const std::vector<QItem> &items, bool unique)
 {
     std::vector<Column> cols = columns_of(items);
+    if (result_name(s.st, table))
+        state(s.st).need_claim();  // before anything of a table under that name is touched
     bool there = db.exists(table);
     if (replace && there) {
         check(db.drop_table(table));
@@ -686,13 +688,16 @@ void st_open(Stmt &s)
     DbState &d = state(s.st);
     d.close();
     s.st.dbname.clear();
+    s.st.config.result_prefix = d.own_prefix;
     const std::string &user = s.st.config.user;
     ds::Fault f;
     d.db = ds::Database::open(s.st.config.server_dir, name, location, mode, user,
                               ds::session_password(user, offered_password(s.st)), f);
     if (!d.db)
         raise(f);
-    d.drop_leftovers();
+    // The prefix is the database's to give: another installation's
+    // connection may have it open under this connection's own.
+    s.st.config.result_prefix = d.claim();
     s.st.dbname = d.db->name();
 }
 
@@ -701,7 +706,9 @@ void st_close(Stmt &s)
     s.c.expect_end();
     if (s.noeval)
         return;
-    state(s.st).close();
+    DbState &d = state(s.st);
+    d.close();
+    s.st.config.result_prefix = d.own_prefix;
     s.st.dbname.clear();
 }
 
@@ -915,6 +922,8 @@ void st_create_table(Stmt &s)
     if (s.noeval)
         return;
     need_access(s.st, db, ds::ACCESS_CREATE, def.name);
+    if (result_name(s.st, def.name))
+        state(s.st).need_claim();
     change(db, [&] { return db.create_table(def, default_privilege(s.st)); });
     if (result_name(s.st, def.name))
         state(s.st).made_result(def.name);
@@ -983,7 +992,7 @@ bool st_rename(Stmt &s)
         return true;
     need_priv(s.st, db, from, ds::PRIV_OWNERSHIP);
     // A result table kept under a name outside the results is a new table.
-    if (result_name(s.st, from))
+    if (result_name(s.st, from) || result_name(s.st, to))
         need_create(s.st, db, to);
     change(db, [&] { return db.rename_table(from, to); });
     if (result_name(s.st, to))

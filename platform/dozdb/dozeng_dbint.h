@@ -29,7 +29,7 @@ struct EditCursor {
 
 struct DbState {
     std::unique_ptr<ds::Database> db;
-    std::string prefix;  // RESULT()
+    std::string own_prefix;  // the connection's prefix, asked for first at each OPEN
     std::map<std::string, EditCursor> cursors;
     // The bytes of the blobs results delivered, by number: "$n" names
     // blobs[n] (PRINT BLOB).  Numbers are never reused, so a name stays
@@ -52,26 +52,46 @@ struct DbState {
     }
 
     // The result tables this connection made in the open database (a
-    // user table may bear a name like theirs: it is not one of them).
-    // Each is recorded in the prefix's lock file as well, so that they go
-    // on the next OPEN of the database if the connection ends unclosed.
+    // user table may bear a name like theirs: it is not one of them),
+    // under the prefix it holds there (dozeng_results.h): its own when no
+    // other connection has the database open under it, whichever
+    // installation that one came from, else the next free one.  Each is
+    // recorded in the prefix's lock file beside the database as well, so
+    // that they go at a later OPEN if the connection ends unclosed.
     std::string server_dir;
     std::set<std::string> results;
+    int prefix_fd = -1;        // holds the prefix's lock; -1: none to be had here
+    std::string prefix_fault;  // why not
+    // The prefix claimed at OPEN (RESULT() while the database is open);
+    // the tables left by connections that ended without closing it go.
+    std::string claim()
+    {
+        std::string p = claim_db_prefix(db->root(), db->caller_rights(), own_prefix, prefix_fd, prefix_fault);
+        const std::string &dir = db->root();
+        const bool caller = db->caller_rights();
+        auto drop = [&](const std::string &t) { return !db->exists(t) || db->drop_table(t).ok(); };
+        sweep_db_results(dir, caller, prefix_fd, drop);
+        // Records of earlier releases, kept in the server directory: a
+        // table whose prefix a live connection holds here is its own now.
+        sweep_result_tables(server_dir, own_prefix, dir, [&](const std::string &t) {
+            const std::string tp = t.substr(0, 4);
+            return (tp != p && db_prefix_held(dir, caller, tp)) || drop(t);
+        });
+        return p.empty() ? own_prefix : p;
+    }
+    // Result tables are made only under a prefix held in the database.
+    void need_claim() const
+    {
+        if (prefix_fd < 0)
+            throw Error{FILER_CODE, ds::FILER_FAILURE, prefix_fault};
+    }
     void made_result(const std::string &table)
     {
         if (db && results.insert(table).second)
-            record_result_table(server_dir, prefix, db->root(), table);
+            record_db_result(prefix_fd, table);
     }
-    // On OPEN: the result tables left in the database by connections that
-    // ended without closing it, this prefix's earlier holder among them.
-    void drop_leftovers()
-    {
-        sweep_result_tables(server_dir, prefix, db->root(), [&](const std::string &t) {
-            if (db->exists(t))
-                db->drop_table(t);
-        });
-    }
-    // A closing connection takes its result tables with it.
+    // A closing connection takes its result tables with it and lets go
+    // of its prefix in the database.
     void close()
     {
         if (!db)
@@ -79,8 +99,13 @@ struct DbState {
         for (const std::string &t : results)
             if (db->exists(t))
                 db->drop_table(t);
-        if (!results.empty())
-            drop_leftovers();  // and out of the record
+        if (prefix_fd >= 0) {
+            if (!results.empty())  // and out of the record
+                sweep_own_results(prefix_fd, [&](const std::string &t) { return !db->exists(t); });
+            ::close(prefix_fd);
+            prefix_fd = -1;
+        }
+        prefix_fault.clear();
         results.clear();
         db.reset();
         cursors.clear();
@@ -94,7 +119,7 @@ inline DbState &state(SessionState &st)
 {
     if (!st.db) {
         auto s = std::make_shared<DbState>();
-        s->prefix = st.config.result_prefix;
+        s->own_prefix = st.config.result_prefix;
         s->server_dir = st.config.server_dir;
         st.db = s;
     }
@@ -178,12 +203,16 @@ inline void confirm(SessionState &st, const VxMsg<const char *> &question, const
         fail(E_STOPPED);
 }
 
-// A table name; "RSLT..." names this connection's result tables.
+// A table name; "RSLT..." names this connection's result tables, which
+// it has only where it holds a prefix in the open database.
 inline std::string table_name(SessionState &st, Cursor &c)
 {
     std::string n = c.name();
-    if (n.compare(0, 4, "RSLT") == 0)
+    if (n.compare(0, 4, "RSLT") == 0) {
+        if (const DbState &d = state(st); d.db)
+            d.need_claim();
         n = st.config.result_prefix + n.substr(4);
+    }
     return n;
 }
 
@@ -409,12 +438,22 @@ inline bool result_name(SessionState &st, const std::string &table)
     return !prefix.empty() && table.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Whether `table` is one of this connection's result tables: named as
+// one, under a prefix it holds in the open database.
+inline bool own_result(SessionState &st, const std::string &table)
+{
+    return result_name(st, table) && state(st).prefix_fd >= 0;
+}
+
 // A table (with the items its columns need) made on the way by a
-// statement: a result table of the connection's own is anyone's to make,
-// any other needs what CREATE of a table needs.
+// statement: a result table of the connection's own is anyone's to make
+// (where it holds its prefix), any other needs what CREATE of a table
+// needs.
 inline void need_create(SessionState &st, ds::Database &db, const std::string &table)
 {
-    if (!result_name(st, table))
+    if (result_name(st, table))
+        state(st).need_claim();
+    else
         need_access(st, db, ds::ACCESS_CREATE, table);
 }
 
@@ -428,8 +467,7 @@ struct Grant {
 // tables and the system relations (for reading) need no entry.
 inline Grant privilege(SessionState &st, ds::Database &db, const std::string &table, bool system)
 {
-    const std::string &prefix = st.config.result_prefix;
-    if (table.compare(0, prefix.size(), prefix) == 0 || user_access(st, db) >= ds::ACCESS_DBA)
+    if (own_result(st, table) || user_access(st, db) >= ds::ACCESS_DBA)
         return {ds::PRIV_OWNERSHIP, {}};
     if (system)
         return {ds::PRIV_READ, {}};

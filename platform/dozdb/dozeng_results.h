@@ -1,7 +1,18 @@
-// The record of each connection's result tables, kept in the lock file of
-// its result-table prefix in the server directory, so that the tables of a
+// Result-table prefixes and their records.
+//
+// A connection's result tables live in the database it has open, and a
+// database may be opened from any installation (OPEN name ON 'location'),
+// so the prefix a connection's result tables bear is claimed beside the
+// database: `<database dir>/result.RSxx.lock`, held (flock) by the one
+// connection whose result tables bear RSxx while it has the database open.
+// The file names those tables, one a line, so that the tables of a
 // connection that ended without closing (its interpreter killed) can be
 // told from user tables of like names and dropped later.
+//
+// The prefix of the server directory (`<server dir>/.result.RSxx.lock`,
+// platform/doztql) is the one a connection asks for first; earlier
+// releases kept the record there ("root<TAB>table" lines), which is still
+// swept.
 #pragma once
 
 #include <functional>
@@ -9,20 +20,50 @@
 
 namespace doz {
 
-// `<server dir>/.result.<prefix>.lock`: the file whose lock a live
-// connection holds, and whose lines ("root<TAB>table") name its result
-// tables.
-std::string result_lock_path(const std::string &server_dir, const std::string &prefix);
+// Drops a table named in a record; false when it is still there (it stays
+// in the record).
+using DropResult = std::function<bool(const std::string &table)>;
 
-// Adds `table` of the database at `root` to the prefix's record.
-void record_result_table(const std::string &server_dir, const std::string &prefix, const std::string &root,
-                         const std::string &table);
+// ---- beside the database -------------------------------------------------
+
+// `<database dir>/result.<prefix>.lock`.
+std::string db_result_lock_path(const std::string &dir, const std::string &prefix);
+
+// Claims a prefix in the database directory `dir`, whose files are opened
+// with the client's ids when `caller` (else the database account's):
+// `wanted` when no other connection holds it there, else the next free
+// one ("RS" and two hex digits, in order, round).  A lock file that cannot
+// be opened (another account's, a link, not a plain file) is passed over.
+// Returns the prefix, with the descriptor that holds its lock in `fd`;
+// "" when none is to be had, with `why` telling which file and why.
+std::string claim_db_prefix(const std::string &dir, bool caller, const std::string &wanted, int &fd,
+                            std::string &why);
+
+// Adds `table` to the record of the prefix whose lock `fd` holds.
+void record_db_result(int fd, const std::string &table);
+
+// Whether another connection holds `prefix` in the database directory.
+bool db_prefix_held(const std::string &dir, bool caller, const std::string &prefix);
+
+// Hands `drop` the tables of the own record (`own_fd`) and of every prefix
+// whose lock is free (its connection has ended), each taken out of its
+// record once gone.
+void sweep_db_results(const std::string &dir, bool caller, int own_fd, const DropResult &drop);
+
+// The same for the own record alone.
+void sweep_own_results(int own_fd, const DropResult &drop);
+
+// ---- in the server directory (records of earlier releases) ----------------
+
+// `<server dir>/.result.<prefix>.lock`: the file whose lock a live
+// connection holds; earlier releases wrote "root<TAB>table" lines in it.
+std::string result_lock_path(const std::string &server_dir, const std::string &prefix);
 
 // Hands each result table recorded for the database at `root` to `drop`
 // and takes it out of its record: the own prefix's (whose lock this
 // process holds), and those of every prefix whose lock is free (its
 // connection has ended).
 void sweep_result_tables(const std::string &server_dir, const std::string &own_prefix, const std::string &root,
-                         const std::function<void(const std::string &table)> &drop);
+                         const DropResult &drop);
 
 }  // namespace doz

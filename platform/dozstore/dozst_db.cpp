@@ -304,8 +304,11 @@ void remove_database_files(const std::string &dir)
         std::vector<std::string> names;
         while (struct dirent *e = ::readdir(d)) {
             std::string n = e->d_name;
+            const bool lock = n.size() > 5 && n.compare(n.size() - 5, 5, ".lock") == 0;
+            // "use.<id>.lock" and the result-prefix locks "result.RSxx.lock"
             if (n.rfind(DB_FILE, 0) == 0 || n == OPEN_LOCK || n == FORCED_LOCK ||
-                (n.rfind("use.", 0) == 0 && n.size() > 9 && n.compare(n.size() - 5, 5, ".lock") == 0))
+                (lock && n.rfind("use.", 0) == 0 && n.size() > 9) ||
+                (lock && n.rfind("result.RS", 0) == 0 && n.size() == 16))
                 names.push_back(n);
         }
         ::closedir(d);
@@ -618,7 +621,8 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
     }
     // Every file of the database is opened, for as long as it is open,
     // with the rights its place calls for.
-    auto ids = std::make_unique<dozids::Scope>(outside_server(server_dir, dir));
+    const bool caller = outside_server(server_dir, dir);
+    auto ids = std::make_unique<dozids::Scope>(caller);
     if (!location.empty() && !is_file(dir + "/" + DB_FILE)) {
         fault = db_fault(NO_DATABASE_FILE, name);
         return nullptr;
@@ -626,6 +630,7 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
 
     std::unique_ptr<Database> d(new Database);
     d->ids_ = std::move(ids);
+    d->caller_rights_ = caller;
     d->server_ = server_dir;
     d->name_ = name;
     d->dir_ = dir;

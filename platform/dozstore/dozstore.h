@@ -306,6 +306,11 @@ class Database {
     const std::string &user() const { return user_; }
     const std::string &root() const { return dir_; }  // LOCATE('%ROOT')
     OpenMode mode() const { return mode_; }
+    // Whether the database's files are opened with the client's own ids
+    // (a directory outside the server directory) rather than the
+    // database account's (dozids.h): for files of its directory kept by
+    // the layers above (the result-prefix locks).
+    bool caller_rights() const { return caller_rights_; }
 
     // Transactions.  Outside begin()/commit() each call commits by itself.
     Fault begin();
@@ -434,6 +439,7 @@ class Database {
     int format_ = 0;  // the file's format (doz_meta's "format")
     std::unique_ptr<struct DbCache> cache_;  // prepared statements and table definitions
     std::unique_ptr<dozids::Scope> ids_;     // the ids its files are opened with (dozids.h)
+    bool caller_rights_ = false;
 };
 
 }  // namespace dozstore

@@ -690,6 +690,36 @@ TEST_F(Query, ResultTablesGoWithTheirConnection)
     ok("DROP RS1FOLD");
 }
 
+// Connections that come with one prefix (two installations' on one
+// database) hold two in it: the first to open keeps its own, the next
+// takes the next free one; neither's SELECT, DROP RSLT or CLOSE reaches
+// the other's result, and RESULT() follows the prefix held.
+TEST_F(Query, ConnectionsGivenOnePrefixHoldTwoInTheDatabase)
+{
+    ok("CLOSE");
+    ok("OPEN DEMO");
+    auto other = session("BRASK", "RS1F");
+    ASSERT_EQ(codes("OPEN DEMO ON './'", 0, other.get()), "ok");
+    EXPECT_EQ(rows("PRINT RESULT()"), V{"RS1F"});
+    EXPECT_EQ(rows("PRINT RESULT()", other.get()), V{"RS20"});
+    ok("SELECT NAME FROM EMP WHERE DEPT=30");
+    ASSERT_EQ(codes("SELECT NAME FROM EMP WHERE DEPT=10", 0, other.get()), "ok");
+    EXPECT_EQ(rows("DISPLAY NAME FROM RSLT"), V{"DAN"});
+    EXPECT_EQ(rows("DISPLAY NAME FROM RSLT", other.get()), (V{"ANN", "BOB"}));
+    ASSERT_EQ(codes("DROP RSLT", 0, other.get()), "ok");
+    EXPECT_EQ(rows("DISPLAY NAME FROM RSLT"), V{"DAN"});
+    ASSERT_EQ(codes("SELECT NAME FROM EMP WHERE DEPT=20", 0, other.get()), "ok");
+    ASSERT_EQ(codes("CLOSE", 0, other.get()), "ok");
+    EXPECT_EQ(rows("PRINT RESULT()", other.get()), V{"RS1F"}) << "its own again with no database open";
+    EXPECT_EQ(rows("DISPLAY NAME FROM RSLT"), V{"DAN"});
+    EXPECT_EQ(rows("DISPLAY %RNAME FROM %RELATNS WHERE STR(%RNAME,1,2)='RS'"), V{"RS1F"});
+    // Let go, RS1F is the next opener's own again.
+    ok("CLOSE");
+    ASSERT_EQ(codes("OPEN DEMO", 0, other.get()), "ok");
+    EXPECT_EQ(rows("PRINT RESULT()", other.get()), V{"RS1F"});
+    EXPECT_EQ(rows("DISPLAY %RNAME FROM %RELATNS WHERE STR(%RNAME,1,2)='RS'", other.get()), V{});
+}
+
 // A statement that reads sees the database as it was when it began: here
 // another connection drops DEPTS while the listing's first rows are sent,
 // and the listing's size of DEPTS is still read (the program's dictionary
