@@ -163,21 +163,21 @@ std::string temporary_folder()
 // Copies the `size` bytes of `in` into the file looked at, when it is still
 // that file: its room taken first, so that a full disk leaves it as it was,
 // then written from its start, cut to the new length and synced.
-VxWriteResult copy_into(const VxUserFile &f, int in, off_t size)
+VxUserFileResult copy_into(const VxUserFile &f, int in, off_t size)
 {
     const int out = open(f.target.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (out < 0)
-        return errno == ELOOP ? VxWriteResult::CHANGED : VxWriteResult::FAILED;
+        return errno == ELOOP ? VxUserFileResult::CHANGED : VxUserFileResult::FAILED;
     struct stat st;
     if (fstat(out, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != f.dev || st.st_ino != f.ino) {
         close(out);
-        return VxWriteResult::CHANGED;
+        return VxUserFileResult::CHANGED;
     }
     if (size > st.st_size && fallocate(out, 0, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
         const int why = errno;
         close(out);
         errno = why;
-        return VxWriteResult::FAILED;
+        return VxUserFileResult::FAILED;
     }
     bool ok = true;
     char block[65536];
@@ -196,7 +196,7 @@ VxWriteResult copy_into(const VxUserFile &f, int in, off_t size)
     ok = close(out) == 0 && ok;
     if (!ok)
         errno = why ? why : errno;
-    return ok ? VxWriteResult::WRITTEN : VxWriteResult::FAILED;
+    return ok ? VxUserFileResult::WRITTEN : VxUserFileResult::FAILED;
 }
 
 // Gives the temporary `in` the mode and group the name's file is to have,
@@ -204,43 +204,43 @@ VxWriteResult copy_into(const VxUserFile &f, int in, off_t size)
 // meanwhile, a replaced one only while it is the file looked at.  `copy`
 // is set when the group cannot be given (another group of the user's is
 // not one the file may have): the text is then copied in.
-VxWriteResult rename_into(const VxUserFile &f, int in, const struct stat &ts, bool *copy)
+VxUserFileResult rename_into(const VxUserFile &f, int in, const struct stat &ts, bool *copy)
 {
     *copy = false;
     if (f.way == VxUserFileWay::NEW) {
         const mode_t mask = umask(0);
         umask(mask);
         if (fchmod(in, 0666 & ~mask) != 0 || fsync(in) != 0)
-            return VxWriteResult::FAILED;
+            return VxUserFileResult::FAILED;
         if (renameat2(AT_FDCWD, f.temp.c_str(), AT_FDCWD, f.target.c_str(), RENAME_NOREPLACE) == 0)
-            return VxWriteResult::WRITTEN;
+            return VxUserFileResult::WRITTEN;
         if (errno == EEXIST)
-            return VxWriteResult::CHANGED;
+            return VxUserFileResult::CHANGED;
         if (errno != EINVAL && errno != ENOSYS)
-            return VxWriteResult::FAILED;
+            return VxUserFileResult::FAILED;
         // A file system without that rename: a second link, which is no
         // more made over a file than that rename is.
         if (link(f.temp.c_str(), f.target.c_str()) != 0)
-            return errno == EEXIST ? VxWriteResult::CHANGED : VxWriteResult::FAILED;
+            return errno == EEXIST ? VxUserFileResult::CHANGED : VxUserFileResult::FAILED;
         unlink(f.temp.c_str());
-        return VxWriteResult::WRITTEN;
+        return VxUserFileResult::WRITTEN;
     }
     if (ts.st_gid != f.gid && fchown(in, static_cast<uid_t>(-1), f.gid) != 0) {
         *copy = true;
-        return VxWriteResult::FAILED;
+        return VxUserFileResult::FAILED;
     }
     if (fchmod(in, f.mode) != 0 || fsync(in) != 0)
-        return VxWriteResult::FAILED;
+        return VxUserFileResult::FAILED;
     struct stat now;
     if (lstat(f.target.c_str(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != f.dev || now.st_ino != f.ino ||
         now.st_nlink != 1)
-        return VxWriteResult::CHANGED;
-    return rename(f.temp.c_str(), f.target.c_str()) == 0 ? VxWriteResult::WRITTEN : VxWriteResult::FAILED;
+        return VxUserFileResult::CHANGED;
+    return rename(f.temp.c_str(), f.target.c_str()) == 0 ? VxUserFileResult::WRITTEN : VxUserFileResult::FAILED;
 }
 
 }  // namespace
 
-VxWriteResult vx_user_file_begin(const std::string &path, VxUserFile *file, const std::string &suffix)
+VxUserFileResult vx_user_file_begin(const std::string &path, VxUserFile *file, const std::string &suffix)
 {
     VxUserFile &f = *file;
     f = VxUserFile{};
@@ -248,29 +248,29 @@ VxWriteResult vx_user_file_begin(const std::string &path, VxUserFile *file, cons
     struct stat st;
     if (path.empty()) {
         errno = ENOENT;
-        return VxWriteResult::FAILED;
+        return VxUserFileResult::FAILED;
     }
     // A link is the user's word for where the file is, when the user (or
     // root) made it; one another account planted is not followed.
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         if (st.st_uid != geteuid() && st.st_uid != 0)
-            return VxWriteResult::LINK_NOT_OWN;
+            return VxUserFileResult::LINK_NOT_OWN;
         char *real = realpath(path.c_str(), nullptr);
         if (!real)
-            return VxWriteResult::LINK_BROKEN;
+            return VxUserFileResult::LINK_BROKEN;
         f.target = real;
         free(real);
     }
     const std::string dir = dir_of(f.target);
     const bool exists = lstat(f.target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT)
-        return VxWriteResult::FAILED;
+        return VxUserFileResult::FAILED;
     if (exists && !S_ISREG(st.st_mode))
-        return VxWriteResult::NOT_A_FILE;
+        return VxUserFileResult::NOT_A_FILE;
     const bool dir_writable = access(dir.c_str(), W_OK | X_OK) == 0;
     if (!exists) {
         if (!dir_writable)
-            return VxWriteResult::FAILED;
+            return VxUserFileResult::FAILED;
         f.way = VxUserFileWay::NEW;
     } else {
         f.dev = st.st_dev;
@@ -281,28 +281,28 @@ VxWriteResult vx_user_file_begin(const std::string &path, VxUserFile *file, cons
         // there for the user to write into; elsewhere it is the user's to
         // write when its mode says so.
         if (st.st_uid != geteuid() && others_may_put_files(dir))
-            return VxWriteResult::FILE_NOT_OWN;
+            return VxUserFileResult::FILE_NOT_OWN;
         if (access(f.target.c_str(), W_OK) != 0)
-            return VxWriteResult::FAILED;
+            return VxUserFileResult::FAILED;
         f.way = st.st_uid == geteuid() && st.st_nlink == 1 && dir_writable ? VxUserFileWay::REPLACE
                                                                           : VxUserFileWay::IN_PLACE;
     }
     const int fd = make_temporary(dir_writable ? dir : temporary_folder(), suffix, &f.temp);
     if (fd < 0) {
         f.temp.clear();
-        return VxWriteResult::FAILED;
+        return VxUserFileResult::FAILED;
     }
     close(fd);
-    return VxWriteResult::WRITTEN;
+    return VxUserFileResult::WRITTEN;
 }
 
-VxWriteResult vx_user_file_commit(VxUserFile &f)
+VxUserFileResult vx_user_file_commit(VxUserFile &f)
 {
     if (f.temp.empty()) {
         errno = ENOENT;
-        return VxWriteResult::FAILED;
+        return VxUserFileResult::FAILED;
     }
-    VxWriteResult r = VxWriteResult::FAILED;
+    VxUserFileResult r = VxUserFileResult::FAILED;
     int why = 0;
     const int in = open(f.temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat ts {};
@@ -320,7 +320,7 @@ VxWriteResult vx_user_file_commit(VxUserFile &f)
     }
     if (in >= 0)
         close(in);
-    if (r == VxWriteResult::WRITTEN && f.way != VxUserFileWay::IN_PLACE)
+    if (r == VxUserFileResult::WRITTEN && f.way != VxUserFileWay::IN_PLACE)
         sync_dir(dir_of(f.target));
     // Renamed, the temporary's name is free: nothing of ours to remove.
     struct stat left;

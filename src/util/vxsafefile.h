@@ -17,11 +17,7 @@ enum class VxWriteResult {
     WRITTEN,
     DIR_NOT_OWN,   // the folder is another's, a link, or writable by others without the sticky bit
     FILE_NOT_OWN,  // the file there is another's, a link or no regular file
-    FAILED,        // the temporary could not be made, written or renamed (errno tells why)
-    LINK_NOT_OWN,  // a symbolic link another account made
-    LINK_BROKEN,   // a symbolic link that leads to no file (vx_user_file_begin: errno tells why)
-    NOT_A_FILE,    // a folder, device or pipe stands under the name (or where its link leads)
-    CHANGED,       // the file was replaced while the new one was made
+    FAILED,        // the temporary could not be made, written or renamed
 };
 
 // Whether files may be written in `dir`: a directory of the user's own
@@ -59,6 +55,17 @@ VxWriteResult vx_write_settings_file(const std::string &path, mode_t mode, const
 
 // ---- files the user names ------------------------------------------------------------
 
+// What came of writing a file the user names.
+enum class VxUserFileResult {
+    WRITTEN,
+    FAILED,        // it cannot be written, or the new file made, written or put in place (errno tells why)
+    LINK_NOT_OWN,  // a symbolic link another account made
+    LINK_BROKEN,   // a symbolic link that leads to no file (errno tells why)
+    NOT_A_FILE,    // a folder, device or pipe stands under the name (or where its link leads)
+    FILE_NOT_OWN,  // another account's file in a folder where others may put files
+    CHANGED,       // the file was replaced while the new one was made
+};
+
 // How a file the user names is put in place.
 enum class VxUserFileWay {
     NEW,       // none there: the new file is renamed to the name (never over one that came meanwhile)
@@ -87,12 +94,12 @@ struct VxUserFile {
 // nowhere); another account's file is refused (FILE_NOT_OWN) in a folder
 // where others may put files, and written into elsewhere.  FAILED with
 // errno when it cannot be written or the temporary cannot be made.
-VxWriteResult vx_user_file_begin(const std::string &path, VxUserFile *file, const std::string &suffix = "");
+VxUserFileResult vx_user_file_begin(const std::string &path, VxUserFile *file, const std::string &suffix = "");
 // Puts `temp` in place as `way` says, synced to the disk: mode, owner,
 // group and links of a file that was there stay as they were; a new file
 // gets the mode the umask gives.  The place is checked again first
 // (CHANGED when it is no longer the file looked at).  The temporary is
 // gone afterwards, whatever the result.  FAILED with errno.
-VxWriteResult vx_user_file_commit(VxUserFile &file);
+VxUserFileResult vx_user_file_commit(VxUserFile &file);
 // Removes the temporary, and only that.
 void vx_user_file_abandon(VxUserFile &file);

@@ -153,13 +153,13 @@ TEST_F(SafeFile, AnotherAccountsFilesAndFolders)
 // ---- files the user names ------------------------------------------------------------
 
 // Writes `text` to `path` as a print does: begun, filled, committed.
-VxWriteResult put_user(const fs::path &path, const std::string &text, VxUserFile *seen = nullptr)
+VxUserFileResult put_user(const fs::path &path, const std::string &text, VxUserFile *seen = nullptr)
 {
     VxUserFile f;
-    const VxWriteResult begun = vx_user_file_begin(path.string(), &f);
+    const VxUserFileResult begun = vx_user_file_begin(path.string(), &f);
     if (seen)
         *seen = f;
-    if (begun != VxWriteResult::WRITTEN)
+    if (begun != VxUserFileResult::WRITTEN)
         return begun;
     struct stat st {};
     EXPECT_EQ(stat(f.temp.c_str(), &st), 0);
@@ -224,7 +224,7 @@ TEST_F(SafeFile, UserFileKeepsModeOwnerGroupAndLinks)
             ASSERT_EQ(chown(c.file.c_str(), static_cast<uid_t>(-1), group), 0);
         const struct stat before = stat_of(c.file);
         VxUserFile seen;
-        ASSERT_EQ(put_user(c.name, "new\n", &seen), VxWriteResult::WRITTEN);
+        ASSERT_EQ(put_user(c.name, "new\n", &seen), VxUserFileResult::WRITTEN);
         EXPECT_EQ(seen.way, c.way);
         EXPECT_EQ(slurp(c.file), "new\n") << "the file written, cut to the new text";
         const struct stat after = stat_of(c.file);
@@ -238,7 +238,7 @@ TEST_F(SafeFile, UserFileKeepsModeOwnerGroupAndLinks)
     EXPECT_TRUE(fs::equivalent(root / "hard", root / "hard2"));
     // A new file: the umask's mode, nothing else left in the folder.
     const mode_t old = umask(027);
-    EXPECT_EQ(put_user(root / "elsewhere/new", "made\n"), VxWriteResult::WRITTEN);
+    EXPECT_EQ(put_user(root / "elsewhere/new", "made\n"), VxUserFileResult::WRITTEN);
     umask(old);
     EXPECT_EQ(stat_of(root / "elsewhere/new").st_mode & 07777, 0640u);
     EXPECT_EQ(entries(root / "elsewhere"), 2u) << "no temporary left";
@@ -255,12 +255,12 @@ TEST_F(SafeFile, UserFileRefusalsAndChangesMeanwhile)
     struct Case {
         const char *what;
         fs::path path;
-        VxWriteResult result;
+        VxUserFileResult result;
     } cases[] = {
-        {"a link that leads nowhere", root / "dangling", VxWriteResult::LINK_BROKEN},
-        {"a folder", root / "adir", VxWriteResult::NOT_A_FILE},
-        {"a pipe, which would hang the writer", root / "fifo", VxWriteResult::NOT_A_FILE},
-        {"no such folder", root / "no/such", VxWriteResult::FAILED},
+        {"a link that leads nowhere", root / "dangling", VxUserFileResult::LINK_BROKEN},
+        {"a folder", root / "adir", VxUserFileResult::NOT_A_FILE},
+        {"a pipe, which would hang the writer", root / "fifo", VxUserFileResult::NOT_A_FILE},
+        {"no such folder", root / "no/such", VxUserFileResult::FAILED},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(put_user(c.path, "x"), c.result) << c.what;
@@ -270,17 +270,17 @@ TEST_F(SafeFile, UserFileRefusalsAndChangesMeanwhile)
 
     // A name taken while the text was made: the newcomer stays.
     VxUserFile f;
-    ASSERT_EQ(vx_user_file_begin((root / "late").string(), &f), VxWriteResult::WRITTEN);
+    ASSERT_EQ(vx_user_file_begin((root / "late").string(), &f), VxUserFileResult::WRITTEN);
     std::ofstream(root / "late") << "came meanwhile\n";
-    EXPECT_EQ(vx_user_file_commit(f), VxWriteResult::CHANGED);
+    EXPECT_EQ(vx_user_file_commit(f), VxUserFileResult::CHANGED);
     EXPECT_EQ(slurp(root / "late"), "came meanwhile\n");
     // A file replaced while the text was made: the replacement stays.
-    ASSERT_EQ(vx_user_file_begin((root / "late").string(), &f), VxWriteResult::WRITTEN);
+    ASSERT_EQ(vx_user_file_begin((root / "late").string(), &f), VxUserFileResult::WRITTEN);
     fs::rename(root / "late", root / "was late");
     std::ofstream(root / "late") << "replaced\n";
-    EXPECT_EQ(vx_user_file_commit(f), VxWriteResult::CHANGED);
+    EXPECT_EQ(vx_user_file_commit(f), VxUserFileResult::CHANGED);
     EXPECT_EQ(slurp(root / "late"), "replaced\n");
-    ASSERT_EQ(vx_user_file_begin((root / "late").string(), &f), VxWriteResult::WRITTEN);
+    ASSERT_EQ(vx_user_file_begin((root / "late").string(), &f), VxUserFileResult::WRITTEN);
     vx_user_file_abandon(f);
     EXPECT_EQ(entries(root), 5u) << "no temporary left";
 }
@@ -305,12 +305,12 @@ TEST_F(SafeFile, UserFileOfAnotherAccount)
     ASSERT_EQ(chown((root / "given").c_str(), pw->pw_uid, pw->pw_gid), 0);
     chmod((root / "given").c_str(), 0660);
 
-    EXPECT_EQ(put_user(root / "sticky/planted", "x"), VxWriteResult::LINK_NOT_OWN);
+    EXPECT_EQ(put_user(root / "sticky/planted", "x"), VxUserFileResult::LINK_NOT_OWN);
     EXPECT_EQ(slurp(root / "mine"), "mine\n");
-    EXPECT_EQ(put_user(root / "sticky/theirs", "x"), VxWriteResult::FILE_NOT_OWN);
+    EXPECT_EQ(put_user(root / "sticky/theirs", "x"), VxUserFileResult::FILE_NOT_OWN);
     EXPECT_EQ(slurp(root / "sticky/theirs"), "theirs\n");
     VxUserFile seen;
-    EXPECT_EQ(put_user(root / "given", "graph\n", &seen), VxWriteResult::WRITTEN);
+    EXPECT_EQ(put_user(root / "given", "graph\n", &seen), VxUserFileResult::WRITTEN);
     EXPECT_EQ(seen.way, VxUserFileWay::IN_PLACE);
     EXPECT_EQ(slurp(root / "given"), "graph\n");
     EXPECT_EQ(stat_of(root / "given").st_uid, pw->pw_uid);
