@@ -546,7 +546,7 @@ bool make_target(Drawn drawn, const DyGraphPrintSettings &s, int type, VxUserFil
         if (drawn == Drawn::BESIDE && out.temp.size() > DEVICE_NAME_MAX) {
             const std::string dir = out.temp.substr(0, out.temp.rfind('/'));
             vx_user_file_abandon(out);
-            go_show_error(DY_GRAPH_FOLDER_TOO_LONG, s.file.c_str(), dir.c_str(), static_cast<int>(dir.size()),
+            go_show_error(DY_GRAPH_FOLDER_TOO_LONG, s.file.c_str(), static_cast<int>(dir.size()),
                           static_cast<int>(DEVICE_NAME_MAX - strlen(BESIDE)));
             return false;
         }
