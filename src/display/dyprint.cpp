@@ -13,6 +13,7 @@
 #include "goprop.h"
 #include "qycompat.h"
 #include "vxproc.h"
+#include "vxsafefile.h"
 #include "vxutil.h"
 
 #include <X11/Intrinsic.h>
@@ -43,7 +44,7 @@ GoPrintSettings device_settings{};
 // The longest file name a device takes (its field holds 255 bytes).
 constexpr size_t DEVICE_NAME_MAX = sizeof(GDeviceModes::filename) - 1;
 // The file a graph is written into beside the one asked for, in its
-// directory: "/.vxXXXXXX" after the directory's name.
+// directory: "/.vxXXXXXX" after the directory's name (see vxsafefile).
 constexpr const char *BESIDE = "/.vxXXXXXX";
 
 // The numeric locale and the value formatter of printing, put back on
@@ -184,62 +185,67 @@ std::string reason(int error) { return strerror(error ? error : EIO); }
 
 // Whether a graph can be written under the file name asked for, told in a
 // box before anything is drawn: a name too long to be kept whole, a
-// directory that cannot take it, a directory or a file not ours to write
-// standing under the name.  False after the box.
+// directory that cannot take a new file, a directory standing under the
+// name.  False after the box.
 bool file_takes_graph(const std::string &file, bool conversion)
 {
     const std::string path = expand_home(file);
     // The longest name that can be kept whole: the device's, less what
-    // the conversion's PostScript adds ("/graph.pdf.tmp"), or so that the
-    // file written beside it ("/.vxXXXXXX" in its directory) fits too.
-    const size_t beside = directory_of(file).size() + strlen(BESIDE);
-    const size_t most = conversion                  ? DEVICE_NAME_MAX - 4
-                        : beside <= DEVICE_NAME_MAX ? DEVICE_NAME_MAX
-                                                    : path.size() - (beside - DEVICE_NAME_MAX);
+    // the conversion's PostScript adds (".tmp").
+    const size_t most = conversion ? DEVICE_NAME_MAX - 4 : DEVICE_NAME_MAX;
     if (path.size() > most) {
         go_show_error(DY_GRAPH_NAME_TOO_LONG, file.c_str(), static_cast<int>(path.size()), static_cast<int>(most));
         return false;
     }
-    if (!directory_takes_file(file))
-        return false;
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return true;
-    const int why = S_ISDIR(st.st_mode) ? EISDIR : access(path.c_str(), W_OK) != 0 ? errno : 0;
-    if (why == 0)
-        return true;
-    go_show_error(DY_GRAPH_OPEN_FAILED, file.c_str(), reason(why).c_str());
-    return false;
+    if (lstat(path.c_str(), &st) != 0)
+        return directory_takes_file(file);
+    if (S_ISDIR(st.st_mode)) {
+        go_show_error(DY_GRAPH_OPEN_FAILED, file.c_str(), reason(EISDIR).c_str());
+        return false;
+    }
+    return true;
 }
 
-// A new file of our own beside `file`, for the graph to be written into
-// and then take the name asked for once it is whole, made as a new file
-// under that name would be (readable and writable as the umask allows);
-// "" with errno set when none could be made.
-std::string file_beside(const std::string &file)
+// The box of a file the graph cannot be written into as it stands: a link
+// not to be followed, no plain file, another account's, a file that
+// changed meanwhile, or the system's reason.
+void show_not_written(VxUserFileResult r, int why, const std::string &file)
 {
-    std::string name = directory_of(file) + BESIDE;
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
+    const std::string path = expand_home(file);
+    switch (r) {
+    case VxUserFileResult::LINK_NOT_OWN: go_show_error(DY_GRAPH_LINK_NOT_OWN, file.c_str()); break;
+    case VxUserFileResult::LINK_BROKEN: {
+        char to[4096] = "";
+        const ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
+        to[n > 0 ? n : 0] = '\0';
+        go_show_error(DY_GRAPH_LINK_BROKEN, file.c_str(), to, reason(why).c_str());
+        break;
+    }
+    case VxUserFileResult::NOT_A_FILE: {
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            go_show_error(DY_GRAPH_OPEN_FAILED, file.c_str(), reason(EISDIR).c_str());
+        else
+            go_show_error(DY_GRAPH_NOT_A_FILE, file.c_str());
+        break;
+    }
+    case VxUserFileResult::FILE_NOT_OWN: go_show_error(DY_GRAPH_FILE_NOT_OWN, file.c_str()); break;
+    case VxUserFileResult::CHANGED: go_show_error(DY_GRAPH_FILE_CHANGED, file.c_str()); break;
+    case VxUserFileResult::FAILED:
+    case VxUserFileResult::WRITTEN: go_show_error(DY_GRAPH_WRITE_FAILED, file.c_str(), reason(why).c_str()); break;
+    }
+}
+
+// The extension of a file name with its dot, for the file a conversion
+// writes first: "" when there is none or it is long.
+std::string extension_of(const std::string &path)
+{
+    const size_t dot = path.rfind('.'), slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || path.size() - dot > 12 ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
         return "";
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return name;
-}
-
-// A file a failed step left: removed unless it is `kept`, the file as it
-// stood before (same file, size and time).
-void remove_unless(const std::string &path, const struct stat *kept)
-{
-    struct stat now {};
-    if (lstat(path.c_str(), &now) != 0)
-        return;
-    if (kept && kept->st_ino == now.st_ino && kept->st_dev == now.st_dev && kept->st_size == now.st_size &&
-        kept->st_mtim.tv_sec == now.st_mtim.tv_sec && kept->st_mtim.tv_nsec == now.st_mtim.tv_nsec)
-        return;
-    unlink(path.c_str());
+    return path.substr(dot);
 }
 
 // The directory of our temporary files: $TMPDIR, else /tmp.
@@ -472,26 +478,132 @@ void show_draw_failed(Drawn drawn, int why, const DyGraphPrintSettings &s, const
         go_show_error(DY_GRAPH_FILE_FAILED, s.file.c_str());
 }
 
-// The conversion of the PostScript in `target` into the file asked for:
-// true when it ended well and wrote the file.  A conversion that fails, or
-// writes nothing, is told; what it left under the file's name goes, and
-// its PostScript is kept where the box says.
-bool convert(const DyGraphPrintSettings &s, const std::string &target)
+// The conversion of the PostScript in `target` into `out`'s new file:
+// true when it ended well and wrote a new file that is not empty.  A
+// conversion that fails, or writes nothing, is told; the file it wrote
+// goes (and only that: the file asked for is not touched), and its
+// PostScript is kept where the box says.
+bool convert(const DyGraphPrintSettings &s, const std::string &target, VxUserFile &out)
 {
-    const std::string out = expand_home(s.file);
-    struct stat before {};
-    const bool existed = stat(out.c_str(), &before) == 0;
-    const DyCommandResult r = dyprint_run(s.conversion, target, &out, &s.device);
+    const DyCommandResult r = dyprint_run(s.conversion, target, &out.temp, &s.device);
     struct stat after {};
-    const bool wrote = stat(out.c_str(), &after) == 0 && S_ISREG(after.st_mode) && after.st_size > 0;
+    const bool wrote = lstat(out.temp.c_str(), &after) == 0 && S_ISREG(after.st_mode) && after.st_size > 0;
     if (!r.failed() && wrote)
         return true;
-    remove_unless(out, existed ? &before : nullptr);
+    vx_user_file_abandon(out);
     if (r.failed())
         show_command_failed(s.conversion, r, target);
     else
         go_show_error(DY_COMMAND_WROTE_NOTHING, s.conversion.c_str(), s.file.c_str(), target.c_str());
     return false;
+}
+
+// The file a conversion's PostScript is written to, beside the file asked
+// for, made new and of our own (O_EXCL, mode 0600: the graph stays ours
+// while the conversion reads it) or a plain file of ours left by an
+// earlier conversion; "" with errno when neither.
+std::string conversion_input(const std::string &file)
+{
+    const std::string name = dyprint_temporary_name(expand_home(file));
+    if (name.empty()) {
+        errno = ENAMETOOLONG;
+        return "";
+    }
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+        return name;
+    }
+    struct stat st {};
+    if (errno != EEXIST || lstat(name.c_str(), &st) != 0)
+        return "";
+    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+        errno = EEXIST;
+        return "";
+    }
+    chmod(name.c_str(), 0600);
+    return name;
+}
+
+// Where a print is drawn: `out`'s new file, a conversion's PostScript or
+// a file of our own for the print command.  False after a box.
+bool make_target(Drawn drawn, const DyGraphPrintSettings &s, int type, VxUserFile &out, std::string *target)
+{
+    if (drawn != Drawn::COMMAND) {
+        const std::string path = expand_home(s.file);
+        const VxUserFileResult r =
+            vx_user_file_begin(path, &out, drawn == Drawn::CONVERSION ? extension_of(path) : std::string());
+        if (r != VxUserFileResult::WRITTEN) {
+            const int why = errno;
+            if (r == VxUserFileResult::FAILED && access(path.c_str(), F_OK) == 0)
+                go_show_error(DY_GRAPH_OPEN_FAILED, s.file.c_str(), reason(why).c_str());
+            else
+                show_not_written(r, why, s.file);
+            return false;
+        }
+        // The device keeps names of DEVICE_NAME_MAX characters: the new
+        // file's folder must leave room for its name.
+        if (drawn == Drawn::BESIDE && out.temp.size() > DEVICE_NAME_MAX) {
+            const std::string dir = out.temp.substr(0, out.temp.rfind('/'));
+            vx_user_file_abandon(out);
+            go_show_error(DY_GRAPH_FOLDER_TOO_LONG, s.file.c_str(), static_cast<int>(dir.size()),
+                          static_cast<int>(DEVICE_NAME_MAX - strlen(BESIDE)));
+            return false;
+        }
+    }
+    *target = drawn == Drawn::COMMAND ? print_file(type) : drawn == Drawn::CONVERSION ? conversion_input(s.file)
+                                                                                     : out.temp;
+    if (!target->empty())
+        return true;
+    const std::string why = reason(errno);
+    vx_user_file_abandon(out);
+    if (drawn == Drawn::COMMAND)
+        go_show_error(DY_GRAPH_PRINT_FILE_FAILED, (temporary_dir() + "/vostrelane-graph-*").c_str(), why.c_str());
+    else
+        go_show_error(DY_GRAPH_CONVERSION_INPUT_FAILED, s.file.c_str(),
+                      dyprint_temporary_name(expand_home(s.file)).c_str(), why.c_str());
+    return false;
+}
+
+// Printing that cannot make anything, refused before drawing with a box
+// naming the cause.  False after the box.
+bool print_possible(const DyGraphPrintSettings &s, const std::vector<GoGraph *> &graphs)
+{
+    const bool to_file = s.output == 1 || s.output == 2;
+    const bool conversion = s.format < 1 || s.format > 5;
+    const int type = dyprint_device_type(s.format);
+    // No file name, a conversion without its command, a format without a
+    // print command.
+    if (to_file && s.file.empty()) {
+        go_show_error(DY_GRAPH_NO_FILE_NAME);
+        return false;
+    }
+    if (to_file && conversion && s.conversion.empty()) {
+        go_show_error(DY_GRAPH_NO_CONVERSION_COMMAND, s.file.c_str());
+        return false;
+    }
+    if (!to_file && print_command(type).empty()) {
+        go_show_error(DY_GRAPH_COMMAND_FAILED, "");
+        return false;
+    }
+    // Margins that leave no page and a file that cannot be written are
+    // named as such, before any device is opened.
+    if (!gomain_go_page_has_room(&s.device)) {
+        // The page as the print settings show it: turned in landscape.
+        const bool turned = s.device.landscape != 0;
+        go_show_error(DY_GRAPH_NO_ROOM, inches(turned ? s.device.page_height : s.device.page_width).c_str(),
+                      inches(turned ? s.device.page_width : s.device.page_height).c_str());
+        return false;
+    }
+    if (type == 3 && std::any_of(graphs.begin(), graphs.end(), is_image_kind)) {
+        go_show_error(DY_GRAPH_IMAGE_ON_PLOTTER);
+        return false;
+    }
+    if (type == 5 && !image_fits(s.device)) {
+        go_show_error(DY_GRAPH_IMAGE_TOO_LARGE, s.device.image_option);
+        return false;
+    }
+    return !to_file || file_takes_graph(s.file, conversion);
 }
 
 }  // namespace
@@ -505,75 +617,34 @@ int dygrph_dy_print_graph(int reset)
     DyGraphPrintSettings s;
     if (!dy_hooks.graph_print_settings || !dy_hooks.graph_print_settings(&s))
         return 0;
+    if (!print_possible(s, graphs))
+        return 0;
     const bool to_file = s.output == 1 || s.output == 2;
     const bool conversion = s.format < 1 || s.format > 5;
     const int type = dyprint_device_type(s.format);
-    // Printing that cannot make anything is refused before drawing: no
-    // file name, a conversion without its command, a format without a
-    // print command.
-    if (to_file && (s.file.empty() || (conversion && s.conversion.empty()))) {
-        go_show_error(DY_GRAPH_FILE_FAILED, s.file.c_str());
-        return 0;
-    }
-    if (!to_file && print_command(type).empty()) {
-        go_show_error(DY_GRAPH_COMMAND_FAILED, "");
-        return 0;
-    }
-    // Margins that leave no page and a file that cannot be written are
-    // named as such, before any device is opened.
-    if (!gomain_go_page_has_room(&s.device)) {
-        // The page as the print settings show it: turned in landscape.
-        const bool turned = s.device.landscape != 0;
-        go_show_error(DY_GRAPH_NO_ROOM, inches(turned ? s.device.page_height : s.device.page_width).c_str(),
-                      inches(turned ? s.device.page_width : s.device.page_height).c_str());
-        return 0;
-    }
-    if (type == 3 && std::any_of(graphs.begin(), graphs.end(), is_image_kind)) {
-        go_show_error(DY_GRAPH_IMAGE_ON_PLOTTER);
-        return 0;
-    }
-    if (type == 5 && !image_fits(s.device)) {
-        go_show_error(DY_GRAPH_IMAGE_TOO_LARGE, s.device.image_option);
-        return 0;
-    }
-    if (to_file && !file_takes_graph(s.file, conversion))
-        return 0;
     // The graph is drawn into a file that is not yet the one asked for: a
-    // file asked for gets its name only once it is whole, and a print
+    // file asked for gets its text only once it is whole, and a print
     // command is given its file on its standard input once written whole,
     // so that how it ends can be told.
     const Drawn drawn = !to_file ? Drawn::COMMAND : conversion ? Drawn::CONVERSION : Drawn::BESIDE;
     const std::string command = to_file ? "" : print_command(type);
-    const std::string target = drawn == Drawn::COMMAND      ? print_file(type)
-                               : drawn == Drawn::CONVERSION ? dyprint_temporary_name(expand_home(s.file))
-                                                            : file_beside(s.file);
-    if (target.empty()) {
-        const std::string why = reason(errno);
-        if (drawn == Drawn::COMMAND)
-            go_show_error(DY_GRAPH_PRINT_FILE_FAILED, (temporary_dir() + "/vostrelane-graph-*").c_str(),
-                          why.c_str());
-        else
-            go_show_error(DY_GRAPH_OPEN_FAILED, s.file.c_str(), why.c_str());
+    VxUserFile out;
+    std::string target;
+    if (!make_target(drawn, s, type, out, &target))
         return 0;
-    }
     if (const int why = draw_into(type, s, target, graphs); why != 0) {
         if (reset)
             dy_reset_screen();
-        unlink(target.c_str());
+        if (drawn != Drawn::BESIDE)
+            unlink(target.c_str());
+        vx_user_file_abandon(out);
         show_draw_failed(drawn, why, s, target, command);
-        return 0;
-    }
-    if (drawn == Drawn::BESIDE && rename(target.c_str(), expand_home(s.file).c_str()) != 0) {
-        const std::string why = reason(errno);
-        unlink(target.c_str());
-        dy_reset_screen();
-        go_show_error(DY_GRAPH_WRITE_FAILED, s.file.c_str(), why.c_str());
         return 0;
     }
     // The conversion, or the print command: a command that fails is told
     // with its status and first lines of standard error, and the file it
     // was given is kept where the box says.
-    if (drawn == Drawn::CONVERSION && !convert(s, target)) {
+    if (drawn == Drawn::CONVERSION && !convert(s, target, out)) {
         dy_reset_screen();
         return 0;
     }
@@ -582,6 +653,17 @@ int dygrph_dy_print_graph(int reset)
         if (r.failed()) {
             dy_reset_screen();
             show_command_failed(command, r, target);
+            return 0;
+        }
+    }
+    // The new text takes the file's place: the file keeps its mode, owner,
+    // group and links.
+    if (drawn != Drawn::COMMAND) {
+        const VxUserFileResult r = vx_user_file_commit(out);
+        if (r != VxUserFileResult::WRITTEN) {
+            const int why = errno;
+            dy_reset_screen();
+            show_not_written(r, why, s.file);
             return 0;
         }
     }

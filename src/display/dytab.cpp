@@ -13,6 +13,7 @@
 #include "dyprt.h"
 #include "qymgr.h"
 #include "vxproc.h"
+#include "vxsafefile.h"
 
 #include <Xm/Xm.h>
 #include <X11/Xatom.h>
@@ -784,7 +785,16 @@ int dytab_dy_print_table(int report)
     std::string file = ps.tablefile ? ps.tablefile : "";
     std::string command = dymain_dy_default_printer_commands(ps.tableformat == 1 ? 1 : 0);
     int result = 1;
-    print_file = to_file ? fopen(file.c_str(), "w") : dspipe_ds_open_pipe(command.c_str(), "a");
+    // A file is written as every file the user names is: whole into a new
+    // file first, then put in place keeping the mode, owner, group and
+    // links of the file already there, never through another's link.
+    VxUserFile out;
+    if (to_file)
+        print_file = vx_user_file_begin(file, &out) == VxUserFileResult::WRITTEN ? fopen(out.temp.c_str(), "w") : nullptr;
+    else
+        print_file = dspipe_ds_open_pipe(command.c_str(), "a");
+    if (to_file && !print_file)
+        vx_user_file_abandon(out);
     if (!print_file) {
         if (report)
             dlmess_dialog_show_error(error_parent(), dymain_catd, DY_PRINT_OPEN_FAILED,
@@ -799,8 +809,15 @@ int dytab_dy_print_table(int report)
         if (go_on && dsmgr_ds_current_exists())
             dyprt_dy_print_dataset(current);
         if (to_file) {
-            if (fclose(print_file) != 0)
+            const bool written = !ferror(print_file);
+            const bool closed = fclose(print_file) == 0 && written;
+            if (!closed)
+                vx_user_file_abandon(out);
+            if (!closed || vx_user_file_commit(out) != VxUserFileResult::WRITTEN) {
+                if (report)
+                    dlmess_dialog_show_error(error_parent(), dymain_catd, DY_PRINT_OPEN_FAILED, file.c_str());
                 result = 0;
+            }
         } else if (!dspipe_ds_close_pipe(print_file)) {
             if (report)
                 dlmess_dialog_show_error(error_parent(), dymain_catd, DY_PRINT_CLOSE_FAILED, command.c_str());

@@ -1439,6 +1439,17 @@ void goaxes_go_draw_3d_division_labels(GoGraph *graph)
             std::array<double, 3> p = labels[i].at;
             for (int step = 0; step <= (end ? 5 : 0); step++) {
                 p[a] = labels[i].at[a] + 0.1 * step * towards;
+                // A label reaching beyond the canvas, where the box could
+                // not be made small enough for the labels (a picture too
+                // narrow or too low for them), is left out: it would be
+                // cut at the frame, or printed off the paper.
+                // (The reach counts from a hundredth of the canvas in
+                // from its edges.)
+                double over[4] = {0, 0, 0, 0};
+                reach_beyond_canvas(c, {p, labels[i].text}, over);
+                const double px = c->modes.ccextent[0] / 100.0 + 1, py = c->modes.ccextent[1] / 100.0 + 1;
+                if (over[0] > px || over[1] > px || over[2] > py || over[3] > py)
+                    continue;
                 if (goaxes_put_if_clear_3d(c, p.data(), labels[i].text.c_str(), a))
                     break;
             }

@@ -567,7 +567,8 @@ void gostat_go_set_2dz_coordinates(GoGraph *graph)
 // than the margin (the y labels of "1000.000" on a 640 x 480 window lost
 // their first digits).  The box is fitted into a frame made smaller by the
 // labels' overreach on each side, again while the labels, moved with the
-// box, still reach beyond; never below half the frame.
+// box, still reach beyond; never below half the frame (the labels that
+// still reach beyond are then left out where they are drawn).
 static void fit_3d_labels(GoGraph *graph, GCanvasModes &m)
 {
     const double origin[2] = {double(m.psorigin[0]), double(m.psorigin[1])};

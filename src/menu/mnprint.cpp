@@ -377,7 +377,14 @@ void mnprint_mn_set_hc_dirs()
             // A name longer than a set's name can be is no set of ours.
             if (line[0] && strlen(line) <= HC_NAME_MAX && !strchr(line, '/')) {
                 default_hc = line;
-                mnprint_mn_load_hardcopy_file((hc_dir + "/" + default_hc).c_str(), 0);
+                const std::string set = hc_dir + "/" + default_hc;
+                // A default set that is gone is said so, on standard
+                // error: start-up shows no boxes.
+                if (along_search_path(set.c_str()).empty() && access(set.c_str(), F_OK) != 0)
+                    fprintf(stderr, "%s", vx_msgf(mnbld_mn_nlsfd, MN_HC_DEFAULT_MISSING, default_hc.c_str(),
+                                                  defaults.c_str(), hc_dir.c_str()).c_str());
+                else
+                    mnprint_mn_load_hardcopy_file(set.c_str(), 0);
             }
         }
         fclose(f);

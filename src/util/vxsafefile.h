@@ -1,8 +1,11 @@
-// Settings files written in folders other users may reach (the shared
-// settings folders are open to every user, with the sticky bit): a file is
-// written into a temporary beside it and renamed over it when whole, never
-// through a link, and only where no other user can put something in its
-// place.
+// Files the program writes, made whole in a file of their own first and
+// put in place only then.  Settings files, in folders other users may
+// reach (the shared settings folders are open to every user, with the
+// sticky bit), are written into a temporary beside them and renamed over
+// them, never through a link, and only where no other user can put
+// something in their place.  A file the user names (a printed graph, the
+// copy e-mailed or previewed) keeps, when it is already there, its mode,
+// owner, group and links, and a link of the user's own is written through.
 #pragma once
 
 #include <cstdio>
@@ -49,3 +52,54 @@ bool vx_path_of_another(const std::string &path);
 // `mode` and renamed over `path` only when `write` returned true.  Nothing
 // is left behind on failure, and an older file stays as it was.
 VxWriteResult vx_write_settings_file(const std::string &path, mode_t mode, const std::function<bool(FILE *)> &write);
+
+// ---- files the user names ------------------------------------------------------------
+
+// What came of writing a file the user names.
+enum class VxUserFileResult {
+    WRITTEN,
+    FAILED,        // it cannot be written, or the new file made, written or put in place (errno tells why)
+    LINK_NOT_OWN,  // a symbolic link another account made
+    LINK_BROKEN,   // a symbolic link that leads to no file (errno tells why)
+    NOT_A_FILE,    // a folder, device or pipe stands under the name (or where its link leads)
+    FILE_NOT_OWN,  // another account's file in a folder where others may put files
+    CHANGED,       // the file was replaced while the new one was made
+};
+
+// How a file the user names is put in place.
+enum class VxUserFileWay {
+    NEW,       // none there: the new file is renamed to the name (never over one that came meanwhile)
+    REPLACE,   // the user's own file with one link: renamed over, given its mode and group
+    IN_PLACE,  // hard links, another account's file, a folder that cannot be written: copied into
+};
+
+// A file the user names, being written: the new text goes into `temp`
+// (made by vx_user_file_begin, empty, O_EXCL, mode 0600), which
+// vx_user_file_commit puts in place.
+struct VxUserFile {
+    std::string path;    // the name asked for
+    std::string target;  // the file written: the name, or where its link leads
+    std::string temp;    // the new text, until it is put in place
+    VxUserFileWay way = VxUserFileWay::NEW;
+    dev_t dev = 0;       // the file as it stood (not NEW)
+    ino_t ino = 0;
+    mode_t mode = 0;
+    gid_t gid = 0;
+};
+
+// Looks at `path` and makes the file its new text is written into: beside
+// the file written (or, when that folder cannot be written, in $TMPDIR or
+// /tmp), named ".vxXXXXXX" followed by `suffix`.  A link is followed when
+// it is the user's or root's (LINK_NOT_OWN else, LINK_BROKEN when it leads
+// nowhere); another account's file is refused (FILE_NOT_OWN) in a folder
+// where others may put files, and written into elsewhere.  FAILED with
+// errno when it cannot be written or the temporary cannot be made.
+VxUserFileResult vx_user_file_begin(const std::string &path, VxUserFile *file, const std::string &suffix = "");
+// Puts `temp` in place as `way` says, synced to the disk: mode, owner,
+// group and links of a file that was there stay as they were; a new file
+// gets the mode the umask gives.  The place is checked again first
+// (CHANGED when it is no longer the file looked at).  The temporary is
+// gone afterwards, whatever the result.  FAILED with errno.
+VxUserFileResult vx_user_file_commit(VxUserFile &file);
+// Removes the temporary, and only that.
+void vx_user_file_abandon(VxUserFile &file);

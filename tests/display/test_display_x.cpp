@@ -25,6 +25,7 @@
 #include <chrono>
 #include <clocale>
 #include <fstream>
+#include <sys/stat.h>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -631,6 +632,20 @@ TEST_F(DisplayX, PrintingToFileCommandAndMail)
     settings = {0, 1, file.c_str(), ""};
     EXPECT_EQ(dytab_dy_print_table(1), 1);
     EXPECT_EQ(slurp(file), expected);
+    // Through the user's link to a private file: the link and the mode
+    // stay, the file takes the table.
+    std::ofstream(file) << "older\n";
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    const std::string link = dir.path + "/link.txt";
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    settings = {0, 1, link.c_str(), ""};
+    EXPECT_EQ(dytab_dy_print_table(1), 1);
+    EXPECT_EQ(slurp(file), expected);
+    struct stat st {};
+    EXPECT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 
     // The plain print command.
     std::string piped = dir.path + "/piped.txt";

@@ -11,6 +11,7 @@
 #include "mnbld.h"
 #include "mndy.h"
 #include "mnmisc.h"
+#include "menumsgs.h"
 #include "mnprint.h"
 #include "vxcat.h"
 
@@ -323,6 +324,15 @@ TEST_F(Hardcopy, DefaultSetAndTheOldPerUserFile)
     std::ofstream(home / ".vxdefhc") << std::string(15, 'L') << "\n";
     mnprint_reset_printer_setup();
     mnprint_mn_set_hc_dirs();
+    EXPECT_DOUBLE_EQ(mnprint_mn_printer_setup()->pagewidth, 8.5);
+    // A set that is not there is said so on standard error, naming the
+    // set, the file that named it and where it was looked for.
+    std::ofstream(home / ".vxdefhc") << "GONE\n";
+    testing::internal::CaptureStderr();
+    mnprint_mn_set_hc_dirs();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              vx_msgf(mnbld_mn_nlsfd, MN_HC_DEFAULT_MISSING, "GONE", (home / ".vxdefhc").c_str(),
+                      (install / "etc" / "hardcopy").c_str()));
     EXPECT_DOUBLE_EQ(mnprint_mn_printer_setup()->pagewidth, 8.5);
 
     // The old file: kept while the hardcopy directory is read-only...

@@ -216,7 +216,9 @@ int open_device(GDeviceRecord *device, uint64_t mask)
             GC gc = XCreateGC(dpy, p, 0, nullptr);
             XSetForeground(dpy, gc, part->background);
             XFillRectangle(dpy, p, gc, 0, 0, static_cast<unsigned>(m.dcxdim), static_cast<unsigned>(m.dcydim));
-            if (mask & GDM_DRIVERFLAG) {
+            // The page border, when it is asked for (a driver flag given
+            // as 0 is its absence).
+            if ((mask & GDM_DRIVERFLAG) && m.driverflag) {
                 XSetForeground(dpy, gc, gxbits_GXGetXPixel(device, 0, 1));
                 XDrawRectangle(dpy, p, gc, 0, 0, static_cast<unsigned>(m.dcxdim - 1), static_cast<unsigned>(m.dcydim - 1));
             }

@@ -231,6 +231,30 @@ TEST_F(Pcl, MonochromePictureRowsAndPosition)
     EXPECT_EQ(cs.back().group, "E");
 }
 
+// The page border: a frame along the picture's edges when the driver flag
+// asks for it, none when the flag is given as 0.
+TEST_F(Pcl, PageBorderOnlyWhenAskedFor)
+{
+    for (int border : {0, 1}) {
+        SCOPED_TRACE(border);
+        open(1, [border](uint64_t &mask, GDeviceModes &m) {
+            mask |= GDM_DRIVERFLAG;
+            m.driverflag = static_cast<unsigned char>(border);
+        });
+        const std::vector<unsigned long> px = pixels();
+        const int w = int(dev->modes.dcxdim), h = int(dev->modes.dcydim);
+        long edge = 0, inside = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const bool ink = px[size_t(y) * size_t(w) + size_t(x)] & 1;
+                (x == 0 || y == 0 || x == w - 1 || y == h - 1 ? edge : inside) += ink;
+            }
+        EXPECT_EQ(edge, border ? 2L * (w + h) - 4 : 0L);
+        EXPECT_EQ(inside, 0);
+        close();
+    }
+}
+
 TEST_F(Pcl, RotatedPictureRunsDownTheColumns)
 {
     open(1, [](uint64_t &, GDeviceModes &m) { m.landscape = 1; });  // narrow paper, landscape
