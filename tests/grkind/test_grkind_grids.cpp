@@ -981,7 +981,8 @@ TEST_F(Kinds, WaferCellsStayInsideTheOutlineAtEveryGridSet)
     // The wafer set by hand (diameter 8 round (4, 4)) and the one made
     // from the dies, at the grids a user may set and each flat: no cell
     // drawn has its middle off the circle or past the flat's chord, which
-    // lies r cos 20 degrees from the centre towards the flat's middle.
+    // runs r cos 20 degrees from the centre towards the flat's middle; on
+    // a grid of one node per die, a die the chord crosses is drawn.
     const Held h = held_dies();
     const int d = dies({3, 4});
     // And a wafer of diameter 20 round (10, 10), as the demo's.
@@ -1015,6 +1016,7 @@ TEST_F(Kinds, WaferCellsStayInsideTheOutlineAtEveryGridSet)
                 m.set(GP_WFFSPOT, spot);
                 m.redraw();
                 EXPECT_EQ(m.box(), "");
+                ASSERT_NE(m.cached(), nullptr);
                 const double cx = from_dies ? h.cx : wafer == 2 ? 10 : 4, cz = from_dies ? h.cz : wafer == 2 ? 10 : 4,
                              r = from_dies ? h.r : wafer == 2 ? 10 : 4;
                 const W u = kindworld::unit(m.g);
@@ -1023,8 +1025,15 @@ TEST_F(Kinds, WaferCellsStayInsideTheOutlineAtEveryGridSet)
                     const double a = c.centre.x - cx, b = c.centre.y - cz;
                     EXPECT_LE(std::hypot(a, b), r + slack) << c.centre.x << "," << c.centre.y;
                     if (spot >= 1 && spot <= 4) {
-                        const double t = middle[spot] / 180 * pi;
-                        EXPECT_LE(a * std::cos(t) + b * std::sin(t), r * std::cos(20 / 180.0 * pi) + slack)
+                        // On a grid of one node per die (dies of 1 x 1) a
+                        // die the chord crosses is the data's and drawn; on
+                        // any other the cell's middle is on the wafer.
+                        const bool per_die = std::fabs(m.cached()->dx - 1) < 1e-9 && std::fabs(m.cached()->dz - 1) < 1e-9;
+                        const double t = middle[spot] / 180 * pi, hx = per_die ? m.cached()->dx / 2 : 0,
+                                     hz = per_die ? m.cached()->dz / 2 : 0;
+                        const double nearest = a * std::cos(t) + b * std::sin(t) - std::fabs(std::cos(t)) * hx -
+                                               std::fabs(std::sin(t)) * hz;
+                        EXPECT_LE(nearest, r * std::cos(20 / 180.0 * pi) + slack)
                             << "past the flat: " << c.centre.x << "," << c.centre.y;
                     }
                     drawn++;
