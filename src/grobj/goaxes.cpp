@@ -568,22 +568,6 @@ void category_labels(const LabelJob &j, GoAxisBlock *own, const DozColDesc *type
     goprop_go_tuple_autoinc(was_autoinc);
 }
 
-// A number column as wide as a frequency needs, with the places of the
-// scale's division (a count of 2 by 1 has none, per cents by 2.5 one).
-DozColDesc frequency_format(const ScaleRec *s)
-{
-    DozColDesc d{};
-    d.type = DOZ_T_REAL;
-    d.width = 10;
-    pfloat div = s->div;
-    while (div.mant != 0 && div.mant % 10 == 0) {
-        div.mant /= 10;
-        div.exp++;
-    }
-    d.precision = static_cast<int16_t>(std::clamp(-static_cast<int>(div.exp), 0, 15));
-    return d;
-}
-
 void draw_labels(const LabelJob &j)
 {
     GoGraph *g = j.g;
@@ -622,12 +606,10 @@ void draw_labels(const LabelJob &j)
     fallback.width = 10;
     if (!type)
         type = &fallback;
-    // A histogram's frequency axis counts the values (or gives their per
-    // cent): labelled with the decimals its divisions need, never with the
-    // value column's.
+    // A histogram's frequency axis: counts or per cents, not the values.
     DozColDesc frequency{};
     if (j.vertical && j.axis_mode == GO_AXES_BINS) {
-        frequency = frequency_format(&own->scale);
+        frequency = gostat_go_frequency_format(&own->scale);
         type = &frequency;
     }
     int time_unit = -1;

@@ -720,3 +720,17 @@ int where_is_xval(double x, double **table, int *capacity, int *count, double **
     (*table)[*count] = x;
     return (*count)++;
 }
+
+DozColDesc gostat_go_frequency_format(const ScaleRec *s)
+{
+    DozColDesc d{};
+    d.type = DOZ_T_REAL;
+    d.width = 10;
+    pfloat div = s->div;
+    while (div.mant != 0 && div.mant % 10 == 0) {
+        div.mant /= 10;
+        div.exp++;
+    }
+    d.precision = static_cast<int16_t>(std::clamp(-static_cast<int>(div.exp), 0, 15));
+    return d;
+}
