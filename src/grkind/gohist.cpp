@@ -93,29 +93,37 @@ struct Decimal {
 constexpr __int128 DECIMAL_MOST = static_cast<__int128>(1) << 120;
 
 // The decimal v stands for: the digits typed, or those a format file
-// stored, or a division of the scale.  The scale builds its divisions in
-// decimal and turns them into doubles a few units of the last place off
-// the literal's, so the shortest decimal of at most 15 digits within 8
-// units of the last place is taken, and else the shortest that reads back
-// as v exactly (a 17-digit value kept whole).  False for infinities and
-// not a number.
-bool decimal_of(double v, Decimal *d)
+// stored, or a division of the scale.  The shortest decimal that reads
+// back as v exactly is what a user typed whenever it has at most 15
+// digits.  A value of 16 or 17 digits may be a sum made in binary
+// (0.30000000000000004); unless `exact`, the shortest decimal of at most
+// 15 digits within 8 units of its last place is taken for it.  False for
+// infinities and not a number.
+bool decimal_of(double v, Decimal *d, bool exact = false)
 {
     if (!std::isfinite(v))
         return false;
     char text[64] = "";
-    const double near = 8 * (std::nextafter(std::fabs(v), HUGE_VAL) - std::fabs(v));
-    int places = 0;
-    for (; places <= 16; places++) {
-        const std::to_chars_result r =
-            std::to_chars(text, text + sizeof text - 1, v, std::chars_format::scientific, places);
-        *r.ptr = '\0';
-        double back = 0;
-        std::from_chars(text, r.ptr, back);
-        if (back == v || (places < 15 && std::fabs(back - v) <= near))
-            break;
+    std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::scientific);
+    *r.ptr = '\0';
+    const char *e = std::strchr(text, 'e');
+    const char *point = std::strchr(text, '.');
+    int places = point && point < e ? static_cast<int>(e - point - 1) : 0;
+    if (!exact && places >= 15) {
+        const double near = 8 * (std::nextafter(std::fabs(v), HUGE_VAL) - std::fabs(v));
+        for (int p = 0; p < 15; p++) {
+            char shorter[64];
+            r = std::to_chars(shorter, shorter + sizeof shorter - 1, v, std::chars_format::scientific, p);
+            *r.ptr = '\0';
+            double back = 0;
+            std::from_chars(shorter, r.ptr, back);
+            if (std::fabs(back - v) <= near) {
+                std::memcpy(text, shorter, sizeof text);
+                places = p;
+                break;
+            }
+        }
     }
-    places = std::min(places, 16);
     const char *p = text;
     const bool negative = *p == '-';
     if (negative)
@@ -166,12 +174,17 @@ double double_of(const Decimal &d)
 // Bins of `size` from `first` to `last` in decimal: their number and
 // their edges.  False when one of them is no finite decimal or the
 // exponents lie too far apart to be aligned, or the bins would be more
-// than MOST_BINS.
+// than MOST_BINS.  Two different limits never become one: where the
+// reading of a binary sum would make them equal, both are taken exactly.
 bool decimal_bins(double first, double last, double size, long *count, std::vector<double> *edges)
 {
     Decimal f, l, s;
     if (!decimal_of(first, &f) || !decimal_of(last, &l) || !decimal_of(size, &s) || s.m <= 0)
         return false;
+    if (double_of(f) == double_of(l) && first != last) {
+        decimal_of(first, &f, true);
+        decimal_of(last, &l, true);
+    }
     if (!align(f, l) || !align(f, s) || !align(l, s))
         return false;
     const __int128 range = l.m > f.m ? l.m - f.m : f.m - l.m;
@@ -212,6 +225,41 @@ double division_step(ScaleRec *x, double first, double last)
     return range > 0 && std::isfinite(range) ? range : 1;
 }
 
+// The divisions of a linear scale as the bins: ndivs of them, each edge
+// the decimal the division stands for, the last on the axis's end.
+bool division_bins(ScaleRec *x, Layout *l)
+{
+    const int n = scale_GetNumDivs(x);
+    if (x->type != SCALE_LINEAR || n <= 0 || n > MOST_BINS)
+        return false;
+    std::vector<double> edges;
+    double v = 0;
+    scale_GetFirstDiv(x, &v);
+    edges.push_back(v);
+    while (static_cast<int>(edges.size()) <= n && scale_GetNextDiv(x, &v) >= 0)
+        edges.push_back(v);
+    if (edges.size() != static_cast<size_t>(n) + 1)
+        return false;
+    l->count = n;
+    l->edges = std::move(edges);
+    return true;
+}
+
+// Edges that are one double make one: a bin of no width holds nothing and
+// draws nothing, and a value on it belongs to the bin that starts there.
+// True when some were joined.
+bool join_equal_edges(Layout &l)
+{
+    const auto end = std::unique(l.edges.begin(), l.edges.end(), [](double kept, double next) { return next <= kept; });
+    if (end == l.edges.end())
+        return false;
+    l.edges.erase(end, l.edges.end());
+    if (l.edges.size() < 2)
+        l.edges.push_back(l.last);
+    l.count = static_cast<long>(l.edges.size()) - 1;
+    return true;
+}
+
 Layout layout_of(GoGraph *g, ScaleRec *x, bool say)
 {
     Layout l;
@@ -222,20 +270,31 @@ Layout layout_of(GoGraph *g, ScaleRec *x, bool say)
         return decimal_bins(l.first, l.last, size, &n, nullptr) || binary_bins(l.first, l.last, size) <= MOST_BINS;
     };
     l.size = division_step(x, l.first, l.last);
+    bool typed = false;
     if (const double *h = static_cast<const double *>(goprop_go_property(g, GP_HBINSIZE, 0, 1))) {
-        if (std::isfinite(*h) && *h > 0 && usable(*h))
+        if (std::isfinite(*h) && *h > 0 && usable(*h)) {
             l.size = *h;
-        else if (say)
+            typed = true;
+        } else if (say)
             gostat_go_show_autoscale_error(SCALE_DIVISION_REFUSED);
     }
-    if (decimal_bins(l.first, l.last, l.size, &l.count, &l.edges))
-        return l;
-    // Past what the decimals hold: the edges in binary.
-    const double n = binary_bins(l.first, l.last, l.size);
-    l.count = std::isfinite(n) ? std::clamp(static_cast<long>(n), 1L, static_cast<long>(MOST_BINS)) : 1;
-    l.edges.resize(static_cast<size_t>(l.count) + 1);
-    for (long i = 0; i <= l.count; i++)
-        l.edges[static_cast<size_t>(i)] = l.first + static_cast<double>(i) * l.size;
+    const long asked = [&] {
+        if (!typed && division_bins(x, &l)) {
+            l.size = scale_GetDivSize(x);
+            return l.count;
+        }
+        if (decimal_bins(l.first, l.last, l.size, &l.count, &l.edges))
+            return l.count;
+        // Past what the decimals hold: the edges in binary.
+        const double n = binary_bins(l.first, l.last, l.size);
+        l.count = std::isfinite(n) ? std::clamp(static_cast<long>(n), 1L, static_cast<long>(MOST_BINS)) : 1;
+        l.edges.resize(static_cast<size_t>(l.count) + 1);
+        for (long i = 0; i <= l.count; i++)
+            l.edges[static_cast<size_t>(i)] = l.first + static_cast<double>(i) * l.size;
+        return l.count;
+    }();
+    if (join_equal_edges(l) && say)
+        go_show_error(GK_HIST_BINS_JOINED, static_cast<int>(asked), static_cast<int>(l.count));
     return l;
 }
 
@@ -468,11 +527,8 @@ int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     const int was_autoinc = goprop_go_tuple_autoinc_get();
     goprop_go_tuple_autoinc(0);
     gk_clip_selector(c, 1);
-    if (!partial) {
+    if (!partial)
         goaxes_go_draw_borders(graph);
-        goaxes_go_draw_2d_axes(graph, GO_AXES_BINS);
-        goaxes_go_draw_division_labels(graph, GO_AXES_BINS);
-    }
     const Layout l = layout_of(graph, &graph->xblock.scale, false);
     gk_clip_selector(c, 2);
     std::vector<double> bins;
@@ -507,6 +563,12 @@ int gohist_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
         }
     }
     gk_clip_selector(c, 1);
+    // The axes after the bars: a y axis that stands inside the plot (the
+    // values on both sides of 0) keeps its line and labels over them.
+    if (!partial) {
+        goaxes_go_draw_2d_axes(graph, GO_AXES_BINS);
+        goaxes_go_draw_division_labels(graph, GO_AXES_BINS);
+    }
     if (!partial && drew_bins)
         draw_hist_overlays(graph, bins, l);
     gofill_go_setup_fill_modes(c, 0, 0);

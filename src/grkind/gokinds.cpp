@@ -100,7 +100,7 @@ constexpr Kind kinds[GK_KINDS] = {
  {GK_BAR, &GK_NAME_5, "bar.graph", ANY_DATA, DATASETS, NO_MODES, ZOOMS, MULTI_Y, TRIPLES,
   GO_OPT_BAR_TYPE | GO_OPT_BAR_WIDTH,
   PLAIN, gobar_bar_draw, gobar_bar_setdata, STD_IN, STD_OUT},
- {GK_HBAR, &GK_NAME_6, "hbar.graph", ANY_DATA, ONE_DATASET, NO_MODES, NO_ZOOM, ONE_Y, TRIPLES,
+ {GK_HBAR, &GK_NAME_6, "hbar.graph", ANY_DATA & ~DS_CH_Y_XOTHER, ONE_DATASET, NO_MODES, NO_ZOOM, ONE_Y, TRIPLES,
   GO_OPT_BAR_WIDTH,
   PLAIN, gobar_hbar_draw, gobar_hbar_setdata, STD_IN, STD_OUT},
  {GK_POLAR, &GK_NAME_7, "polar.graph", ANY_DATA & ~(DS_CH_Y_XOTHER | DS_CH_YOTHER_X), DATASETS, READOUT | MARKERS,

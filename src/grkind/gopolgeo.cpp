@@ -149,6 +149,8 @@ int scale_plane(GoGraph *graph, bool pie)
     double a = std::max(std::fabs(graph->yblock.min), std::fabs(graph->yblock.max));
     if (!(a > 0) || !std::isfinite(a))
         a = 1;  // all values 0 (or none): a unit circle
+    else if (!pie && graph->yblock.min == graph->yblock.max)
+        a *= 1.25;  // one value (one row): its point inside the outer ring, not on it
     ScaleRec *y = &graph->yblock.scale, *x = &graph->xblock.scale;
     request(graph, Y_AXIS, y, -a, a, centre, nullptr);
     if (!run_scale(y))

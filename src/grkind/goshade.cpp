@@ -260,6 +260,11 @@ int goshade_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     GCanvasRecord *c = graph->canvas;
     if (!has_data || !c || graph->first < 0)
         return 0;
+    // Scattered points make a surface from two on; one spans nothing.
+    if (character == DS_CH_XYZ && !(graph->yblock.count > 1)) {
+        gomain_go_say_too_few_rows(graph);
+        return 0;
+    }
     const GoClass *cls = gomain_go_class(graph);
     auto reader =
         reinterpret_cast<GoTupleReader>(goprop_go_property(graph, GP_DATAFUNC, cls ? cls->datafunc_qualifier : 0, 1));

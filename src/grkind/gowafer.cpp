@@ -143,6 +143,24 @@ void label_modes(GoGraph *g, GCanvasRecord *c)
     GSetTextModes(c, GTM_FONT | GTM_COLOUR | GTM_SCALE | GTM_ANGLE | GTM_ALIGNMENT, &t);
 }
 
+// The middle of the flat, in degrees, by its position (1 to 4), and half
+// the angle its chord cuts off the circle.
+constexpr double FLAT_MIDDLE[5] = {0, 90, 270, 0, 180};
+constexpr double FLAT_HALF = 20;
+
+// Whether the cell of half sizes (hx, hz) whose middle lies at (a, b) from
+// the wafer's centre lies past the flat of position `spot` on a wafer of
+// radius r: its corner nearest the centre along the flat's middle farther
+// than the chord (half sizes 0: its middle).
+bool beyond_flat(int spot, double a, double b, double hx, double hz, double r)
+{
+    if (spot < 1 || spot > 4)
+        return false;
+    const double m = FLAT_MIDDLE[spot] / 180 * std::numbers::pi, c = std::cos(m), s = std::sin(m);
+    const double nearest = a * c + b * s - std::fabs(c) * hx - std::fabs(s) * hz;
+    return nearest > r * std::cos(FLAT_HALF / 180 * std::numbers::pi);
+}
+
 Wafer &own(GzMapDraw &s) { return *static_cast<Wafer *>(s.own); }
 
 void prepare(GzMapDraw &s)
@@ -204,14 +222,22 @@ void completed(GzMapDraw &s)
     ggrid_GGridMaskValues(g->canvas, s.grid, cx, cz, r);
     // Only dies of the data are drawn: a node the completion gave a value
     // is left empty (a die without data, in `wfmisscolour` inside the
-    // wafer), and so is a cell whose middle lies off the wafer.
+    // wafer), and so is a cell off the wafer: its middle outside the
+    // circle or past the flat.
     GGrid &grid = *s.grid;
+    // On a grid of one node per die each cell is a die of the data, drawn
+    // unless it lies wholly past the flat (the chord may cross the dies of
+    // the row next to it); on any other grid a cell is the grid's, and one
+    // whose middle lies past the flat is off the wafer.
+    const bool per_die = std::fabs(grid.dx - w.die_x) <= 1e-9 * w.die_x && std::fabs(grid.dz - w.die_y) <= 1e-9 * w.die_y;
+    const double hx = per_die ? 0.5 * grid.dx : 0, hz = per_die ? 0.5 * grid.dz : 0;
     const bool known = w.reached.size() == static_cast<size_t>(grid.nx) * static_cast<size_t>(grid.nz);
     for (long i = 0; i < grid.nx; i++)
         for (long k = 0; k < grid.nz; k++) {
             const double a = grid.x0 + (static_cast<double>(i) + 0.5) * grid.dx - cx;
             const double b = grid.z0 + (static_cast<double>(k) + 0.5) * grid.dz - cz;
-            if (a * a + b * b > r * r || (known && !w.reached[static_cast<size_t>(i * grid.nz + k)]))
+            if (a * a + b * b > r * r || beyond_flat(w.fspot, a, b, hx, hz, r) ||
+                (known && !w.reached[static_cast<size_t>(i * grid.nz + k)]))
                 grid.values[i][k] = GGridCell{0.0, 0.0};
         }
     w.reached.clear();
@@ -404,11 +430,9 @@ void draw_wafer_outline(GoGraph *graph, double cx, double cz, double diameter, i
     cx = gk_through(scale_GGetForwardScaleProc(&graph->xblock.scale), cx);
     cz = gk_through(scale_GGetForwardScaleProc(&graph->zblock.scale), cz);
     const double r = diameter * 0.5, pi = std::numbers::pi;
-    // The flat's middle, in degrees, by its position.
-    static const double middle[5] = {0, 90, 270, 0, 180};
     gk_clip_selector(c, 1);
     if (spot >= 1 && spot <= 4) {
-        const double a0 = (middle[spot] - 20) / 180 * pi, a1 = (middle[spot] + 20) / 180 * pi;
+        const double a0 = (FLAT_MIDDLE[spot] - FLAT_HALF) / 180 * pi, a1 = (FLAT_MIDDLE[spot] + FLAT_HALF) / 180 * pi;
         // Round from the flat's far end to its near end, then the chord.
         goaxes_go_draw_circular_arc(c, cx, cz, r, a1, a0 + 2 * pi);
         gk_line(c, cx + r * std::cos(a0), cz + r * std::sin(a0), cx + r * std::cos(a1), cz + r * std::sin(a1));

@@ -606,6 +606,12 @@ void draw_labels(const LabelJob &j)
     fallback.width = 10;
     if (!type)
         type = &fallback;
+    // A histogram's frequency axis: counts or per cents, not the values.
+    DozColDesc frequency{};
+    if (j.vertical && j.axis_mode == GO_AXES_BINS) {
+        frequency = gostat_go_frequency_format(&own->scale);
+        type = &frequency;
+    }
     int time_unit = -1;
     if (!j.vertical && (j.axis_mode == GO_AXES_TIME || g->kind == GK_TRENDBAR))
         time_unit = scale_GetTDUnits(&own->scale);

@@ -51,6 +51,12 @@ GoClass *gomain_go_class(const GoGraph *graph)
 
 void gomain_go_set_run_mode(int mode) { run_mode = mode; }
 
+void gomain_go_say_too_few_rows(GoGraph *graph)
+{
+    const std::string name = gomain_kind_name ? gomain_kind_name(graph->kind) : std::to_string(graph->kind);
+    go_show_error(GO_TOO_FEW_VALUES, name.c_str(), static_cast<int>(graph->yblock.count));
+}
+
 void gostd_std_draw_preamble(GoGraph *graph, int reason, uint64_t *flags, int *has_data, int *character,
                              int axis_mode, GoAutoScaleProc auto_scale, GoCoordinateProc coordinates)
 {
@@ -85,8 +91,7 @@ void gostd_std_draw_preamble(GoGraph *graph, int reason, uint64_t *flags, int *h
             has = has && graph->yblock.count > 0;
         } else if (axis_mode != GO_AXES_SCALAR && has && !(graph->yblock.count > 1)) {
             has = 0;
-            const std::string name = gomain_kind_name ? gomain_kind_name(graph->kind) : std::to_string(graph->kind);
-            go_show_error(GO_TOO_FEW_VALUES, name.c_str(), static_cast<int>(graph->yblock.count));
+            gomain_go_say_too_few_rows(graph);
         }
     }
     *has_data = has;

@@ -142,6 +142,12 @@ extern GoClass *gomain_graph_class[GO_CLASSES];
 // The name a user knows a kind by, from the kinds' table once it is made;
 // null before.
 extern std::string (*gomain_kind_name)(int kind);
+// Says plainly that the graph's kind needs at least two rows of data.
+void gomain_go_say_too_few_rows(GoGraph *graph);
+// The column a histogram's frequency axis is labelled as: a number with
+// the places the scale's division needs (a count of 2 by 1 has none, per
+// cents by 2.5 one), never the value column's.
+DozColDesc gostat_go_frequency_format(const ScaleRec *s);
 
 // Draw reasons.
 enum { GO_REDRAW = 1, GO_NEW_DATA = 2, GO_ZOOM = 3, GO_PROPERTIES = 4, GO_REPOSITION = 5, GO_REOPEN = 6 };

@@ -331,14 +331,23 @@ int gostat_go_auto_scale(const int *logarithmic, const double *origin, const dou
             if (dropped)
                 go_show_error(GO_LOG_LIMITS);
         }
+        // Data of one value (one row) on a linear axis whose ends are both
+        // free: a range around the value, so that its mark stands inside
+        // the plot rather than on the axis's end.
+        double lo = block->min, hi = block->max;
+        if (kind == SCALE_LINEAR && !maximum && !minimum && lo == hi && std::isfinite(lo)) {
+            const double half = lo == 0 ? 1 : std::fabs(lo) / 10;
+            lo -= half;
+            hi += half;
+        }
         if (maximum)
             scale_SetScaleMax(s, *maximum, 2);
         else
-            scale_SetScaleMax(s, block->max, 1);
+            scale_SetScaleMax(s, hi, 1);
         if (minimum)
             scale_SetScaleMin(s, *minimum, 2);
         else
-            scale_SetScaleMin(s, block->min, 1);
+            scale_SetScaleMin(s, lo, 1);
         if (origin)
             scale_SetScaleOrg(s, *origin, 1, 0);
         else
@@ -711,4 +720,18 @@ int where_is_xval(double x, double **table, int *capacity, int *count, double **
     }
     (*table)[*count] = x;
     return (*count)++;
+}
+
+DozColDesc gostat_go_frequency_format(const ScaleRec *s)
+{
+    DozColDesc d{};
+    d.type = DOZ_T_REAL;
+    d.width = 10;
+    pfloat div = s->div;
+    while (div.mant != 0 && div.mant % 10 == 0) {
+        div.mant /= 10;
+        div.exp++;
+    }
+    d.precision = static_cast<int16_t>(std::clamp(-static_cast<int>(div.exp), 0, 15));
+    return d;
 }

@@ -129,7 +129,20 @@ void scalsup_ClearScaleErrno();
 int scalsup_GetScaleErrno();
 int scalsup_GetScaleWarning();
 
+// Ten significant digits of the value, rounded to the nearest.
 pfloat scalsup_SplitDouble(double value);
+// (max - min) / n worked out on the decimals the two limits stand for
+// (their shortest digits), rounded to the nearest at 17 significant
+// digits: a limit typed as 1.2 and one typed as 0.1 give 0.22 for n = 5.
+pfloat scalsup_DecimalQuotient(double max, double min, long n);
+// p / n in decimal, rounded likewise.
+pfloat scalsup_DividePfloat(pfloat p, long n);
+// base + offset in decimal, on the shortest digits of base, rounded once
+// to the nearest double: the position of a division.
+double scalsup_AddPfloat(double base, pfloat offset);
+// (max - min) / div on the decimals of the limits, truncated, or with
+// `up` its ceiling: 1 - 0.7 holds 0.1 three times, not 3.0000000000000004.
+double scalsup_DecimalRatio(double max, double min, pfloat div, bool up);
 double scalsup_PfloatToDouble(pfloat p);
 pfloat scalsup_MultPfloat(pfloat p, long n);
 double scalsup_MyExp10(int power);

@@ -13,6 +13,11 @@ static double div_of(const ScaleRec *r) { return scalsup_PfloatToDouble(r->div);
 // div x ndivs, exactly in decimal.
 static double ComputeAxisRange(const ScaleRec *r) { return scalsup_PfloatToDouble(scalsup_MultPfloat(r->div, r->ndivs)); }
 
+// The ends ndivs divisions above min and below max, added in decimal: 0.1
+// and two divisions of 0.1 end on 0.3, not on 0.30000000000000004.
+static double end_above(const ScaleRec *r) { return scalsup_AddPfloat(r->min, scalsup_MultPfloat(r->div, r->ndivs)); }
+static double end_below(const ScaleRec *r) { return scalsup_AddPfloat(r->max, scalsup_MultPfloat(r->div, -static_cast<long>(r->ndivs))); }
+
 static bool zero_div(const ScaleRec *r)
 {
     if (r->div.mant != 0)
@@ -74,17 +79,31 @@ static void IncreaseDivSize(pfloat *p)
 // min = floor(min / div) x div.  The floor is taken in floating point: a
 // 32-bit integer would overflow for large values such as times in seconds
 // with small divisions.
+// The multiple k x div is taken in decimal, so that 3 x 0.1 is 0.3 and a
+// min already on a division (0.7 over 0.1, though 0.7 / 0.1 is
+// 6.999999999999999 in binary) stays where it is.
 static void floor_min(ScaleRec *r)
 {
-    double d = div_of(r);
-    r->min = std::floor(r->min / d) * d;
+    const double d = div_of(r);
+    const double k = std::floor(r->min / d);
+    if (!(std::fabs(k) < 1e15)) {
+        r->min = k * d;
+        return;
+    }
+    auto at = [r](double n) { return scalsup_PfloatToDouble(scalsup_MultPfloat(r->div, static_cast<long>(n))); };
+    double best = k;
+    if (at(k + 1) <= r->min)
+        best = k + 1;
+    else if (at(k) > r->min)
+        best = k - 1;
+    r->min = at(best);
 }
 
 static void AdjustMaxUsingDivSize(ScaleRec *r, double x)
 {
     while (x < r->max) {
         IncreaseDivSize(&r->div);
-        x = r->min + ComputeAxisRange(r);
+        x = end_above(r);
     }
     r->max = x;
 }
@@ -93,7 +112,7 @@ static void AdjustMinUsingDivSize(ScaleRec *r, double x)
 {
     while (x > r->min) {
         IncreaseDivSize(&r->div);
-        x = r->max - ComputeAxisRange(r);
+        x = end_below(r);
     }
     r->min = x;
 }
@@ -103,13 +122,16 @@ static void AdjustMinMaxUsingDivSize(ScaleRec *r, double x)
     while (x < r->max) {
         IncreaseDivSize(&r->div);
         floor_min(r);
-        x = r->min + ComputeAxisRange(r);
+        x = end_above(r);
     }
     r->max = x;
 }
 
 // ndivs = ceiling of (max - min) / div.
-static int count_ceil(ScaleRec *r) { return scalsup_CountFromDouble(std::ceil((r->max - r->min) / div_of(r)), &r->ndivs); }
+static int count_ceil(ScaleRec *r)
+{
+    return scalsup_CountFromDouble(scalsup_DecimalRatio(r->max, r->min, r->div, true), &r->ndivs);
+}
 
 // Max on the last division: where the divisions already reach it, the
 // fewest that do; otherwise the division grown by `grow` or the count
@@ -118,17 +140,17 @@ static int count_ceil(ScaleRec *r) { return scalsup_CountFromDouble(std::ceil((r
 // field holds whatever an earlier run left.)
 static int cover_max(ScaleRec *r, void (*grow)(ScaleRec *, double), bool keep_origin)
 {
-    if (r->max <= r->min + ComputeAxisRange(r)) {
+    if (r->max <= end_above(r)) {
         if (count_ceil(r) < 0)
             return -1;
-        r->max = r->min + ComputeAxisRange(r);
+        r->max = end_above(r);
         return 0;
     }
     ScaleRec a = *r, b = *r;
-    grow(&a, a.min + ComputeAxisRange(&a));
+    grow(&a, end_above(&a));
     if (count_ceil(&b) < 0)
         return -1;
-    b.max = b.min + ComputeAxisRange(&b);
+    b.max = end_above(&b);
     bool origin_off_b =
         keep_origin && sc_requested(r, SC_ORG_A, SC_ORG_F) && (r->origin < b.min || r->origin > b.max);
     *r = (a.max - a.min < b.max - b.min || origin_off_b) ? a : b;
@@ -142,7 +164,7 @@ static int case1(ScaleRec *r)
     scalsup_LinearRangeCheck(r);
     if (zero_div(r))
         return -1;
-    if (r->max != r->min + ComputeAxisRange(r))
+    if (r->max != end_above(r))
         return scalsup_SetScaleErrno(SCERR_DISAGREE), -1;
     return 0;
 }
@@ -152,9 +174,9 @@ static int case2(ScaleRec *r)
     scalsup_LinearRangeCheck(r);
     if (zero_div(r))
         return -1;
-    if (scalsup_CountFromDouble(std::trunc((r->max - r->min) / div_of(r)), &r->ndivs) < 0)
+    if (scalsup_CountFromDouble(scalsup_DecimalRatio(r->max, r->min, r->div, false), &r->ndivs) < 0)
         return -1;
-    if (r->max != r->min + ComputeAxisRange(r))
+    if (r->max != end_above(r))
         return scalsup_SetScaleErrno(SCERR_DISAGREE), -1;
     return scalsup_CountCheck(r);
 }
@@ -172,7 +194,7 @@ static int case3(ScaleRec *r)
     // cannot be drawn either.
     if (scalsup_CountCheck(r) < 0)
         return -1;
-    r->div = scalsup_SplitDouble((r->max - r->min) / r->ndivs);
+    r->div = scalsup_DecimalQuotient(r->max, r->min, r->ndivs);
     return 0;
 }
 
@@ -181,7 +203,7 @@ static int case4(ScaleRec *r)
     scalsup_LinearRangeCheck(r);
     if (!count_requested(r))
         r->ndivs = 5;
-    r->div = scalsup_SplitDouble((r->max - r->min) / r->ndivs);
+    r->div = scalsup_DecimalQuotient(r->max, r->min, r->ndivs);
     return 0;
 }
 
@@ -192,7 +214,7 @@ static int case5(ScaleRec *r)
     if (count_requested(r)) {
         best_div(r);
         PickOneTwoFive(&r->div);
-        AdjustMaxUsingDivSize(r, r->min + ComputeAxisRange(r));
+        AdjustMaxUsingDivSize(r, end_above(r));
         return 0;
     }
     r->ndivs = 5;
@@ -208,23 +230,23 @@ static int case6(ScaleRec *r)
     if (count_requested(r)) {
         best_div(r);
         PickOneTwoFive(&r->div);
-        AdjustMinUsingDivSize(r, r->max - ComputeAxisRange(r));
+        AdjustMinUsingDivSize(r, end_below(r));
         return 0;
     }
     r->ndivs = 5;
     best_div(r);
     PickOneTwoFive(&r->div);
-    if (r->min >= r->max - ComputeAxisRange(r)) {
+    if (r->min >= end_below(r)) {
         if (count_ceil(r) < 0)
             return -1;
-        r->min = r->max - ComputeAxisRange(r);
+        r->min = end_below(r);
         return 0;
     }
     ScaleRec a = *r, b = *r;
-    AdjustMinUsingDivSize(&a, a.max - ComputeAxisRange(&a));
+    AdjustMinUsingDivSize(&a, end_below(&a));
     if (count_ceil(&b) < 0)
         return -1;
-    b.min = b.max - ComputeAxisRange(&b);
+    b.min = end_below(&b);
     *r = (b.max - b.min > a.max - a.min) ? a : b;
     return 0;
 }
@@ -234,7 +256,7 @@ static int case7(ScaleRec *r)
     scalsup_LinearRangeCheck(r);
     if (zero_div(r))
         return -1;
-    r->max = r->min + ComputeAxisRange(r);
+    r->max = end_above(r);
     return 0;
 }
 
@@ -243,7 +265,7 @@ static int case8(ScaleRec *r)
     scalsup_LinearRangeCheck(r);
     if (zero_div(r))
         return -1;
-    r->min = r->max - ComputeAxisRange(r);
+    r->min = end_below(r);
     return 0;
 }
 
@@ -252,7 +274,7 @@ static int case9(ScaleRec *r)
     scalsup_LinearRangeCheck(r);
     if (zero_div(r) || count_ceil(r) < 0)
         return -1;
-    r->max = r->min + ComputeAxisRange(r);
+    r->max = end_above(r);
     return scalsup_CountCheck(r);
 }
 
@@ -261,7 +283,7 @@ static int case10(ScaleRec *r)
     scalsup_LinearRangeCheck(r);
     if (zero_div(r) || count_ceil(r) < 0)
         return -1;
-    r->min = r->max - ComputeAxisRange(r);
+    r->min = end_below(r);
     return scalsup_CountCheck(r);
 }
 
@@ -276,8 +298,8 @@ static int case11(ScaleRec *r)
     double d = div_of(r);
     double k = std::trunc(r->min / d);
     if (r->max < (k + r->ndivs) * d)
-        r->min = k * d;
-    r->max = r->min + range;
+        r->min = std::fabs(k) < 1e15 ? scalsup_PfloatToDouble(scalsup_MultPfloat(r->div, static_cast<long>(k))) : k * d;
+    r->max = end_above(r);
     return 0;
 }
 
@@ -289,7 +311,7 @@ static int case12(ScaleRec *r)
     floor_min(r);
     if (count_ceil(r) < 0)
         return -1;
-    r->max = r->min + ComputeAxisRange(r);
+    r->max = end_above(r);
     return scalsup_CountCheck(r);
 }
 
@@ -299,7 +321,7 @@ static int case13(ScaleRec *r)
     best_div(r);
     PickOneTwoFive(&r->div);
     floor_min(r);
-    double x = r->min + ComputeAxisRange(r);
+    double x = end_above(r);
     if (r->max > x)
         AdjustMinMaxUsingDivSize(r, x);
     else
@@ -324,7 +346,7 @@ static int ComputeSDiv(ScaleRec *r)
     scalsup_SmallDivCheck(r);
     if (!sc_requested(r, SC_SDIVS_A, SC_SDIVS_F))
         r->nsdivs = r->div.mant == 2 ? 4 : 5;
-    r->sdiv = scalsup_SplitDouble(div_of(r) / r->nsdivs);
+    r->sdiv = scalsup_DividePfloat(r->div, r->nsdivs);
     return 0;
 }
 
@@ -334,11 +356,13 @@ static int GetFirstDiv(ScaleRec *r, double *v) { return scalsup_WalkFromMin(&lin
 
 static int GetLastDiv(ScaleRec *r, double *v) { return scalsup_WalkFromMax(&lin_div_index, r, v); }
 
+// The last division is max itself: with both ends fixed the division is
+// their quotient rounded, and ndivs of it may miss max by the rounding.
 static int GetNextDiv(ScaleRec *r, double *v)
 {
     if (!scalsup_WalkStep(&lin_div_index, r->ndivs))
         return -1;
-    *v = r->min + scalsup_PfloatToDouble(scalsup_MultPfloat(r->div, lin_div_index));
+    *v = lin_div_index == r->ndivs ? r->max : scalsup_AddPfloat(r->min, scalsup_MultPfloat(r->div, lin_div_index));
     return 0;
 }
 
@@ -348,7 +372,8 @@ static int GetNextSDiv(ScaleRec *r, double *v)
 {
     if (!scalsup_WalkStep(&lin_sdiv_index, static_cast<long>(r->ndivs) * r->nsdivs))
         return -1;
-    *v = r->min + scalsup_PfloatToDouble(scalsup_MultPfloat(r->sdiv, lin_sdiv_index));
+    const long end = static_cast<long>(r->ndivs) * r->nsdivs;
+    *v = lin_sdiv_index == end ? r->max : scalsup_AddPfloat(r->min, scalsup_MultPfloat(r->sdiv, lin_sdiv_index));
     return 0;
 }
 

@@ -5,7 +5,12 @@
 #include "gsscalint.h"
 #include "vxcat.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
 #include <cfenv>
 #include <cfloat>
 #include <climits>
@@ -59,32 +64,188 @@ int scalsup_GetScaleWarning() { return scale_warning_set ? scale_warning : 0; }
 // ---- decimal numbers ---------------------------------------------------------
 
 static const double LONG_MAX_DIV10 = 214748364.0;
+static const int64_t MANT_FLOOR = 214748364;
 
+namespace {
+
+// A decimal m x 10^e held wide enough for the sums and quotients of two
+// pfloats or of a double's shortest decimal.
+struct Wide {
+    __int128 m = 0;
+    int e = 0;
+};
+
+constexpr __int128 WIDE_MOST = static_cast<__int128>(1) << 120;
+
+// The shortest decimal that reads back as v (at most 17 digits): the
+// digits a user typed for a limit, not the binary value's expansion.
+Wide wide_of(double v)
+{
+    char text[48];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::scientific);
+    *r.ptr = '\0';
+    Wide w;
+    const char *p = text;
+    const bool negative = *p == '-';
+    if (negative)
+        p++;
+    int fraction = 0;
+    bool after_point = false;
+    for (; *p && *p != 'e'; p++) {
+        if (*p == '.') {
+            after_point = true;
+            continue;
+        }
+        w.m = w.m * 10 + (*p - '0');
+        fraction += after_point;
+    }
+    w.e = (*p == 'e' ? std::atoi(p + 1) : 0) - fraction;
+    if (negative)
+        w.m = -w.m;
+    return w;
+}
+
+__int128 magnitude(__int128 m) { return m < 0 ? -m : m; }
+
+// Brings both to the smaller exponent; false when a mantissa would leave
+// the wide range.
+bool align(Wide &a, Wide &b)
+{
+    Wide &big = a.e > b.e ? a : b;
+    const int to = std::min(a.e, b.e);
+    for (; big.e > to; big.e--) {
+        if (magnitude(big.m) > WIDE_MOST / 10)
+            return false;
+        big.m *= 10;
+    }
+    return true;
+}
+
+// The double nearest to the decimal, as a literal of its digits reads.
+double double_of(const Wide &w)
+{
+    if (w.m == 0)
+        return 0;
+    char digits[48];
+    char *p = digits + sizeof digits;
+    *--p = '\0';
+    __int128 m = magnitude(w.m);
+    do {
+        *--p = static_cast<char>('0' + static_cast<int>(m % 10));
+        m /= 10;
+    } while (m > 0);
+    char text[96];
+    snprintf(text, sizeof text, "%s%se%d", w.m < 0 ? "-" : "", p, w.e);
+    double v = 0;
+    const std::from_chars_result r = std::from_chars(text, text + strlen(text), v);
+    if (r.ec == std::errc::result_out_of_range)
+        return w.e > 0 ? (w.m > 0 ? DBL_MAX : -DBL_MAX) : 0.0;
+    return v;
+}
+
+// w / n rounded to the nearest (halves away from 0) at 17 significant
+// digits, as a pfloat whose trailing zeros are dropped down to the usual
+// width of a split value.
+pfloat quotient(Wide w, long n)
+{
+    if (w.m == 0 || n == 0)
+        return pfloat{0, 0};
+    if (n < 0) {
+        n = -n;
+        w.m = -w.m;
+    }
+    const __int128 digits17 = static_cast<__int128>(n) * 10000000000000000LL;
+    while (magnitude(w.m) < digits17 && magnitude(w.m) <= WIDE_MOST / 10) {
+        w.m *= 10;
+        w.e--;
+    }
+    // Past 18 digits the quotient would not fit a mantissa: fewer digits.
+    while (magnitude(w.m) / n >= 100000000000000000LL) {
+        w.m /= 10;
+        w.e++;
+    }
+    __int128 q = w.m / n;
+    const __int128 rest = magnitude(w.m % n);
+    if (2 * rest >= n)
+        q += w.m < 0 ? -1 : 1;
+    while (q != 0 && q % 10 == 0 && magnitude(q) / 10 >= MANT_FLOOR) {
+        q /= 10;
+        w.e++;
+    }
+    if (w.e > INT16_MAX || w.e < INT16_MIN)
+        return pfloat{0, 0};
+    return pfloat{static_cast<int64_t>(q), static_cast<int16_t>(w.e)};
+}
+
+}  // namespace
+
+// Nine or ten significant digits, rounded to the nearest: the digits of a correctly rounded
+// decimal, not of repeated products in binary, which would turn 0.22 into
+// 0.219999999.
 pfloat scalsup_SplitDouble(double value)
 {
     pfloat p{0, 0};
-    if (std::isnan(value))
+    if (std::isnan(value) || value == 0)
         return p;
     if (std::isinf(value))
         value = value > 0 ? DBL_MAX : -DBL_MAX;
-    double mag = std::fabs(value);
-    int exp = 0;
-    if (mag != 0 && mag < LONG_MAX_DIV10) {
-        while (mag < LONG_MAX_DIV10) {
-            mag *= 10;
-            exp--;
-        }
-    } else {
-        while (mag > LONG_MAX_DIV10) {
-            mag /= 10;
-            exp++;
-        }
+    // Below LONG_MAX_DIV10 the mantissa reaches it (nine or ten digits);
+    // from it upwards it stays at or below it (eight or nine).
+    const bool small = std::fabs(value) < LONG_MAX_DIV10;
+    const int most = small ? 9 : 8;
+    const int64_t top = small ? 10 * MANT_FLOOR : MANT_FLOOR;
+    for (int places : {most, most - 1}) {
+        char text[48];
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof text - 1, std::fabs(value), std::chars_format::scientific, places);
+        *r.ptr = '\0';
+        int64_t m = 0;
+        const char *c = text;
+        for (; *c && *c != 'e'; c++)
+            if (*c != '.')
+                m = m * 10 + (*c - '0');
+        const int exp = (*c == 'e' ? std::atoi(c + 1) : 0) - places;
+        if (places == most && m > top)
+            continue;
+        p.mant = value < 0 ? -m : m;
+        p.exp = static_cast<int16_t>(exp);
+        break;
     }
-    p.mant = static_cast<int64_t>(mag);
-    if (value < 0)
-        p.mant = -p.mant;
-    p.exp = static_cast<int16_t>(exp);
     return p;
+}
+
+pfloat scalsup_DecimalQuotient(double max, double min, long n)
+{
+    Wide a = wide_of(max), b = wide_of(min);
+    if (!std::isfinite(max) || !std::isfinite(min) || !align(a, b))
+        return scalsup_SplitDouble((max - min) / static_cast<double>(n));
+    return quotient(Wide{a.m - b.m, a.e}, n);
+}
+
+pfloat scalsup_DividePfloat(pfloat p, long n) { return quotient(Wide{p.mant, p.exp}, n); }
+
+double scalsup_AddPfloat(double base, pfloat offset)
+{
+    if (offset.mant == 0)
+        return base;
+    Wide a = wide_of(base), b{offset.mant, offset.exp};
+    if (!std::isfinite(base) || offset.exp > 308 || offset.exp < -307 || !align(a, b))
+        return base + scalsup_PfloatToDouble(offset);
+    return double_of(Wide{a.m + b.m, a.e});
+}
+
+double scalsup_DecimalRatio(double max, double min, pfloat div, bool up)
+{
+    const double binary = (max - min) / scalsup_PfloatToDouble(div);
+    Wide a = wide_of(max), b = wide_of(min), d{div.mant, div.exp};
+    if (div.mant == 0 || !std::isfinite(max) || !std::isfinite(min) || !(std::fabs(binary) < 1e15) || !align(a, b) ||
+        !align(a, d) || !align(b, d))
+        return up ? std::ceil(binary) : std::trunc(binary);
+    const __int128 span = a.m - b.m;
+    __int128 q = span / d.m;
+    if (up && span % d.m != 0 && (span < 0) == (d.m < 0))
+        q++;
+    return static_cast<double>(q);
 }
 
 double scalsup_PfloatToDouble(pfloat p)
@@ -93,12 +254,7 @@ double scalsup_PfloatToDouble(pfloat p)
         return 0;
     if (p.exp > 308)
         return p.mant > 0 ? DBL_MAX : -DBL_MAX;
-    double v = static_cast<double>(p.mant);
-    for (int e = p.exp; e > 0; e--)
-        v *= 10;
-    for (int e = p.exp; e < 0; e++)
-        v /= 10;
-    return v;
+    return double_of(Wide{p.mant, p.exp});
 }
 
 pfloat scalsup_MultPfloat(pfloat p, long n)

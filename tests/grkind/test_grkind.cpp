@@ -1,13 +1,16 @@
 // The kind table and the line kind on the recording driver.
 
-#include "kindkit.h"
+#include "kindworld.h"
 
 #include "gokeep.h"
+#include "gopolgeo.h"
 
 #include "seams.h"
 
 #include "dlmess.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -27,10 +30,12 @@ TEST_F(Kinds, TheTable)
         const char *file;
         int chars, multi, modes, zoom, multiy, options, qualifier;
     } rows[GK_KINDS] = {
+        // The horizontal bars take every shape but a number y beside a text
+        // x: their categories are the y values.
         {"line.graph", 0x7FF, 1, 7, 1, 1, 0x1000000, 0},   {"scat.graph", 0x7FF, 1, 7, 1, 1, 0x1, 0},
         {"imp.graph", 0x7FF, 1, 7, 1, 0, 0x2, 0},          {"hilo.graph", 0x7E2, 1, 3, 1, 0, 0, 1},
         {"vector.graph", 0x7FF, 1, 7, 1, 0, 0, 0},         {"bar.graph", 0x7FF, 1, 0, 1, 1, 0x200004, 0},
-        {"hbar.graph", 0x7FF, 0, 0, 0, 0, 0x4, 0},         {"polar.graph", 0x7F3, 1, 5, 1, 0, 0x1060040, 0},
+        {"hbar.graph", 0x7FB, 0, 0, 0, 0, 0x4, 0},         {"polar.graph", 0x7F3, 1, 5, 1, 0, 0x1060040, 0},
         {"surf.graph", 0x730, 1, 4, 0, 0, 0x1000008, 0},   {"imp3.graph", 0x730, 1, 4, 0, 0, 0x1000000, 0},
         {"worm.graph", 0x440, 1, 4, 0, 0, 0x1000000, 0},   {"trend.graph", 0x7E2, 1, 5, 1, 1, 0x1400003, 0},
         {"cont.graph", 0x572, 1, 5, 1, 0, 0x1090490, 0},   {"prob.graph", 0x11, 1, 3, 0, 1, 0x40020, 0},
@@ -706,13 +711,82 @@ TEST_F(Kinds, EveryKindSwitchedFromEveryOtherDrawsAsAFreshOne)
 
 namespace {
 
+constexpr int ONE_ROW_SERIES = 5;
+
+// Whether some figure drawn in the series colour has its middle inside
+// the frame the other lines make and at least 3 device units off every
+// long one of them (axes and borders, not ticks); on a polar graph, off
+// the outer ring too.  A lone point on the axes' corner, or a box flat on
+// the x axis, is not seen.
+bool seen_inside(GoGraph *g)
+{
+    struct Seg {
+        double x0, y0, x1, y1;
+    };
+    std::vector<Seg> axes;
+    std::vector<std::array<double, 2>> marks;
+    double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
+    for (const grec::Call &c : grec::calls()) {
+        if (c.points.empty())
+            continue;
+        if (c.line.colour == ONE_ROW_SERIES || c.fill.colour == ONE_ROW_SERIES) {
+            double sx = 0, sy = 0, n = 0;
+            const long points = c.slot == GEP_DRAW_RECTANGLE ? 1 : -1;
+            for (const grec::Points &p : c.points)
+                for (long i = 0; i < p.count(); i++) {
+                    sx += p.at(i, 0);
+                    sy += p.at(i, 1);
+                    n++;
+                }
+            if (points == 1) {  // corner and size
+                const grec::Points &corner = c.points[0], &size = c.points[1];
+                sx = corner.at(0, 0) + size.at(0, 0) / 2;
+                sy = corner.at(0, 1) + size.at(0, 1) / 2;
+                n = 1;
+            }
+            if (n > 0)
+                marks.push_back({sx / n, sy / n});
+            continue;
+        }
+        if (c.slot != GEP_DRAW_LINE || c.points.size() < 2)
+            continue;
+        const Seg s{c.points[0].at(0, 0), c.points[0].at(0, 1), c.points[1].at(0, 0), c.points[1].at(0, 1)};
+        if (std::hypot(s.x1 - s.x0, s.y1 - s.y0) < 20)
+            continue;
+        axes.push_back(s);
+        lo[0] = std::min({lo[0], s.x0, s.x1});
+        lo[1] = std::min({lo[1], s.y0, s.y1});
+        hi[0] = std::max({hi[0], s.x0, s.x1});
+        hi[1] = std::max({hi[1], s.y0, s.y1});
+    }
+    auto off = [](const Seg &s, double x, double y) {
+        const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, l2 = dx * dx + dy * dy;
+        const double t = l2 > 0 ? std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / l2, 0.0, 1.0) : 0;
+        return std::hypot(x - (s.x0 + t * dx), y - (s.y0 + t * dy));
+    };
+    for (const auto &m : marks) {
+        bool clear = m[0] > lo[0] + 3 && m[0] < hi[0] - 3 && m[1] > lo[1] + 3 && m[1] < hi[1] - 3;
+        for (const Seg &s : axes)
+            clear = clear && off(s, m[0], m[1]) >= 3;
+        if (clear && g->kind == GK_POLAR) {
+            const kindworld::W w = kindworld::world(g, m[0], m[1]), u = kindworld::unit(g);
+            clear = std::hypot(w.x, w.y) < gk_polar_outer(g) - 3 * std::max(u.x, u.y);
+        }
+        if (clear)
+            return true;
+    }
+    return false;
+}
+
 TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
 {
     // One row of the first shape each kind takes (the kinds of arrays
     // alone have none): drawn without a word, or refused with a box that
     // says why.  The horizontal bars' categories, the trend's time axis,
     // the histogram's bins and the grids of the map kinds need two rows;
-    // the contour's grid cannot be completed from one point.
+    // the contour's grid cannot be completed from one point, nor the shaded
+    // surface made of it.  What is drawn is seen: an axis of one value has
+    // a range round it, so the mark stands inside the plot.
     const int shapes[] = {
         gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(2), num(3), num(4)}}, 1),
         gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(2), num(3)}}, 1),
@@ -720,7 +794,7 @@ TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
     };
     const std::map<int, std::string> refusals = {
         {GK_HBAR, "67/30"}, {GK_TREND, "67/30"}, {GK_HISTOGRAM, "67/30"}, {GK_MAP, "67/30"},
-        {GK_WAFER, "67/30"}, {GK_CONTOUR, "67/26"},
+        {GK_WAFER, "67/30"}, {GK_CONTOUR, "67/26"}, {GK_SHADED, "67/30"},
     };
     int tried = 0;
     for (int kind = 0; kind < GK_KINDS; kind++) {
@@ -735,12 +809,16 @@ TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
         gokit::boxes().clear();
         dlmess_reset_error_suppression();
         Made m(kind, d, d);
+        m.set(GP_COLOUR, ONE_ROW_SERIES, 0);
         grec::clear();
         m.draw(GO_PROPERTIES);
         const auto refused = refusals.find(kind);
         if (refused == refusals.end()) {
             EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
             EXPECT_GT(grec::calls().size(), 20u) << "drawn";
+            // A pie of one row is a whole disc, with no axes.
+            if (kind != GK_PIE)
+                EXPECT_TRUE(seen_inside(m.g)) << "the row's mark inside the plot, off its axes";
             continue;
         }
         ASSERT_EQ(gokit::boxes().size(), 1u);
@@ -755,3 +833,4 @@ TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
 }
 
 }  // namespace
+

@@ -544,3 +544,36 @@ TEST_F(Kinds, BarKindsOnBadData)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Kinds, HorizontalBarsRefuseANumberBesideATextWithItsCause)
+{
+    // DISPLAY BUDGET, DNAME: the names are x, the budgets y.  The bars
+    // stand one a name; horizontal bars take their categories from y, so
+    // the graph does not become one (the budgets would be the categories
+    // and the names the lengths), and the box says why.
+    const int d = gokit::load({col(DOZ_T_REAL, 0, 10, "BUDGET"), col(DOZ_T_STRING, 0, 8, "DNAME")},
+                              {{num(500), gokit::txt("SALES")}, {num(300), gokit::txt("PLANT")},
+                               {num(800), gokit::txt("ADMIN")}});
+    ASSERT_EQ(dsmgr_ds_character(d), DS_CH_Y_XOTHER);
+    Plain m(5, d, d);
+    m.redraw();
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    EXPECT_EQ(boxes(m.g, 5).size(), 3u) << "a bar for each name";
+    gokit::boxes().clear();
+    dlmess_reset_error_suppression();
+    EXPECT_EQ(gostd_std_may_become(m.g, GK_HBAR, 1), 0);
+    ASSERT_EQ(gokit::boxes().size(), 1u);
+    const std::string &box = gokit::boxes()[0];
+    EXPECT_EQ(box.substr(0, 6), "67/40:") << box;
+    EXPECT_NE(box.find("\"Horizontal bar\": its data is a number y beside a text, date or time x"), std::string::npos)
+        << box;
+    // Names as y beside budgets as x are what horizontal bars draw.
+    const int names_y = gokit::load({col(DOZ_T_STRING, 0, 8, "DNAME"), col(DOZ_T_REAL, 0, 10, "BUDGET")},
+                                    {{gokit::txt("SALES"), num(500)}, {gokit::txt("PLANT"), num(300)}});
+    ASSERT_EQ(dsmgr_ds_character(names_y), DS_CH_YOTHER_X);
+    EXPECT_NE(gomain_graph_class[GK_HBAR]->character_mask & DS_CH_YOTHER_X, 0);
+}
+
+}  // namespace

@@ -973,3 +973,73 @@ TEST_F(Kinds, WaferDieLabelsThinnedWhereTheyWouldMeet)
 }  // namespace
 
 
+
+namespace {
+
+TEST_F(Kinds, WaferCellsStayInsideTheOutlineAtEveryGridSet)
+{
+    // The wafer set by hand (diameter 8 round (4, 4)) and the one made
+    // from the dies, at the grids a user may set and each flat: no cell
+    // drawn has its middle off the circle or past the flat's chord, which
+    // runs r cos 20 degrees from the centre towards the flat's middle; on
+    // a grid of one node per die, a die the chord crosses is drawn.
+    const Held h = held_dies();
+    const int d = dies({3, 4});
+    // And a wafer of diameter 20 round (10, 10), as the demo's.
+    std::vector<std::vector<gokit::Cell>> rows;
+    for (int x = 0; x < 20; x++)
+        for (int z = 0; z < 20; z++)
+            if (std::hypot(x + 0.5 - 10, z + 0.5 - 10) < 10)
+                rows.push_back({num(x), num(x + z), num(z)});
+    const int big = triples(rows);
+    const double pi = std::numbers::pi, middle[5] = {0, 90, 270, 0, 180};
+    int drawn = 0;
+    for (int wafer : {0, 1, 2})
+        for (int nodes : {9, 12, 16, 17, 20, 21, 24})
+            for (int spot : {0, 1, 2, 3, 4}) {
+                const bool from_dies = wafer == 1;
+                SCOPED_TRACE(std::string(wafer == 0 ? "set by hand" : wafer == 1 ? "from the dies" : "diameter 20") +
+                             ", grid " + std::to_string(nodes) + ", flat " + std::to_string(spot));
+                Wafer m(wafer == 2 ? big : d);
+                if (from_dies) {
+                    m.limit(GP_WFDIAMETER, nullptr);
+                    m.limit(GP_WFCENTRE_X, "0.0");
+                    m.limit(GP_WFCENTRE_Y, "0.0");
+                } else if (wafer == 2) {
+                    m.limit(GP_WFDIAMETER, "20");
+                    m.limit(GP_WFCENTRE_X, "10");
+                    m.limit(GP_WFCENTRE_Y, "10");
+                }
+                m.set(GP_GRIDX, nodes);
+                m.set(GP_GRIDZ, nodes);
+                m.set(GP_BINMETHOD, 3);
+                m.set(GP_WFFSPOT, spot);
+                m.redraw();
+                EXPECT_EQ(m.box(), "");
+                ASSERT_NE(m.cached(), nullptr);
+                const double cx = from_dies ? h.cx : wafer == 2 ? 10 : 4, cz = from_dies ? h.cz : wafer == 2 ? 10 : 4,
+                             r = from_dies ? h.r : wafer == 2 ? 10 : 4;
+                const W u = kindworld::unit(m.g);
+                const double slack = 2 * std::max(u.x, u.y);
+                for (const Cell &c : cells(m.g)) {
+                    const double a = c.centre.x - cx, b = c.centre.y - cz;
+                    EXPECT_LE(std::hypot(a, b), r + slack) << c.centre.x << "," << c.centre.y;
+                    if (spot >= 1 && spot <= 4) {
+                        // On a grid of one node per die (dies of 1 x 1) a
+                        // die the chord crosses is the data's and drawn; on
+                        // any other the cell's middle is on the wafer.
+                        const bool per_die = std::fabs(m.cached()->dx - 1) < 1e-9 && std::fabs(m.cached()->dz - 1) < 1e-9;
+                        const double t = middle[spot] / 180 * pi, hx = per_die ? m.cached()->dx / 2 : 0,
+                                     hz = per_die ? m.cached()->dz / 2 : 0;
+                        const double nearest = a * std::cos(t) + b * std::sin(t) - std::fabs(std::cos(t)) * hx -
+                                               std::fabs(std::sin(t)) * hz;
+                        EXPECT_LE(nearest, r * std::cos(20 / 180.0 * pi) + slack)
+                            << "past the flat: " << c.centre.x << "," << c.centre.y;
+                    }
+                    drawn++;
+                }
+            }
+    EXPECT_GT(drawn, 1000);
+}
+
+}  // namespace

@@ -370,6 +370,276 @@ TEST_F(Kinds, HistogramBinCountOverManyTypedLayouts)
     EXPECT_GT(layouts_seen, 4000);
 }
 
+// Axes a user types with the bin size left automatic: the bins are the
+// axis's five divisions, first + k x (last - first) / 5.  In units of
+// 10^(e-2) every edge is the integer 100 first + 20 k (last - first), and
+// every value below is such an integer too: no arithmetic of the program's.
+struct TypedAxis {
+    long long first, last;
+    int e;
+    const char *from = nullptr, *to = nullptr;  // as typed, where not the digits (a limit holds 11 characters)
+};
+
+const TypedAxis typed_axes[] = {
+    {1, 12, -1},       // 0.1 to 1.2: five bins, not a sixth of no width
+    {-30, -27, -1},    // -3 to -2.7
+    {-28, -18, -1},    // -2.8 to -1.8
+    {1, 9, -15},       // 1E-15 to 9E-15
+    {-192, 96, -2},    // -1.92 to 0.96, the y axis inside
+    {7, 10, -1},       {0, 3, -1},   {-3, 3, -1}, {-111, -108, -2}, {-300, 200, -2}, {123, 456, -30},
+    {1, 2, 15},        {-1234567, -1234560, -6},
+    {-1000000000000000, -999999999999999, 0, "-1e15", "TOP"},  // a few units of the last place
+};
+
+// The edges of such an axis as the literals a user (or the interpreter's
+// COUNT ... WHERE V >= lo AND V < hi) writes, and the bin each value
+// belongs to by comparing it with them alone.
+struct Expected {
+    std::vector<double> edges;
+    std::vector<double> counts;
+};
+
+Expected expected_bins(const TypedAxis &a, const std::vector<double> &values)
+{
+    Expected x;
+    const long long step = 20 * (a.last - a.first);
+    for (long long k = 0; k <= 5; k++)
+        x.edges.push_back(literal(100 * a.first + k * step, a.e - 2));
+    x.counts.assign(5, 0);
+    for (double v : values) {
+        size_t at = 0;
+        while (at + 1 < 5 && v >= x.edges[at + 1])
+            at++;
+        x.counts[at]++;
+    }
+    return x;
+}
+
+TEST_F(Kinds, HistogramAutomaticBinsOfTypedAxes)
+{
+    for (const TypedAxis &a : typed_axes) {
+        const std::string from = a.from ? a.from : typed(a.first, a.e), to = a.to ? a.to : typed(a.last, a.e);
+        SCOPED_TRACE(from + " to " + to);
+        const long long step = 20 * (a.last - a.first), e0 = 100 * a.first;
+        // Every edge, a unit of 10^(e-2) and one double either side of it,
+        // the middle of every bin, one left of the axis and one past it.
+        std::vector<double> v{literal(e0 - 7, a.e - 2), literal(100 * a.last + 3, a.e - 2)};
+        for (long long k = 0; k <= 5; k++) {
+            const long long edge = e0 + k * step;
+            const double at = literal(edge, a.e - 2);
+            for (double x : {literal(edge - 1, a.e - 2), std::nextafter(at, -HUGE_VAL), at,
+                             std::nextafter(at, HUGE_VAL), literal(edge + 1, a.e - 2)})
+                v.push_back(x);
+            if (k < 5)
+                v.push_back(literal(edge + step / 2, a.e - 2));
+        }
+        const Expected x = expected_bins(a, v);
+        std::vector<gokit::Cell> cells;
+        for (double d : v)
+            cells.push_back(num(d));
+        const int d = values(cells);
+        Hist m(d, d);
+        // A limit holds 11 characters: a longer one is a named value.
+        gotvar_go_set_name_value(m.g, "TOP", "-999999999999999");
+        m.text(GP_XMINIMUM, from.c_str());
+        m.text(GP_XMAXIMUM, to.c_str());
+        m.redraw();
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        double first = 0, size = 0;
+        EXPECT_EQ(m.bins(&first, &size), x.counts);
+        EXPECT_EQ(first, x.edges[0]);
+        EXPECT_EQ(size, literal(step, a.e - 2));
+        // The axis's divisions are the edges, the decimals they stand for.
+        double div = 0;
+        scale_GetFirstDiv(&m.g->xblock.scale, &div);
+        for (size_t k = 0; k <= 5; k++) {
+            EXPECT_EQ(div, x.edges[k]) << "division " << k;
+            if (scale_GetNextDiv(&m.g->xblock.scale, &div) < 0)
+                EXPECT_EQ(k, 5u) << "five divisions";
+        }
+        // Every bin holds values: five bars at the edges, none of no
+        // width, none past the axis.
+        const std::vector<kindworld::Box> bars = kindworld::boxes(m.g, SERIES);
+        ASSERT_EQ(bars.size(), 5u);
+        const W u = kindworld::unit(m.g);
+        // Turned back from the device, a point is a device unit off, or
+        // where the doubles lie farther apart than that, two of them.
+        const double ulp = std::nextafter(std::fabs(x.edges[0]), HUGE_VAL) - std::fabs(x.edges[0]);
+        const double near = std::max(2 * u.x, 2 * ulp);
+        for (size_t i = 0; i < 5; i++) {
+            SCOPED_TRACE("bar " + std::to_string(i));
+            EXPECT_NEAR(bars[i].lo.x, x.edges[i], near);
+            EXPECT_NEAR(bars[i].hi.x, x.edges[i + 1], near);
+            EXPECT_GT(bars[i].hi.x - bars[i].lo.x, 0);
+            EXPECT_LE(bars[i].hi.x, x.edges[5] + near);
+            EXPECT_NEAR(bars[i].hi.y, x.counts[i], 2 * u.y);
+        }
+    }
+}
+
+TEST_F(Kinds, HistogramAutomaticBinsOverManyTypedAxes)
+{
+    // First ends from -3.00 to 3.00 by 0.01 and nine widths from 0.3 to 5,
+    // at scale 1 and at 1e-15: five bins, the end in the last, no more.
+    const long long widths[] = {30, 70, 110, 130, 170, 230, 290, 310, 500};
+    int axes = 0;
+    for (int e : {-2, -17})
+        for (long long first = -300; first <= 300; first++)
+            for (long long width : widths) {
+                const std::string from = typed(first, e), to = typed(first + width, e);
+                SCOPED_TRACE(from + " to " + to);
+                {
+                    const int d = values({num(literal(first, e)), num(literal(first + width, e))});
+                    Made m(14, d, d);
+                    goprop_go_set_property(m.g, GP_XMINIMUM, 0, from.c_str());
+                    goprop_go_set_property(m.g, GP_XMAXIMUM, 0, to.c_str());
+                    gomain_graph_class[14]->setdata(m.g, d);
+                    const std::vector<double> bins = gohist_bins(m.g, nullptr, nullptr);
+                    ASSERT_EQ(bins.size(), 5u);
+                    ASSERT_EQ(bins.front(), 1);
+                    ASSERT_EQ(bins.back(), 1) << "the end in the last bin";
+                }
+                axes++;
+                dsmgr_ds_init(nullptr, nullptr);
+            }
+    EXPECT_EQ(axes, 2 * 601 * 9);
+}
+
+TEST_F(Kinds, HistogramBinsFinerThanTheValuesCanBeToldApart)
+{
+    // -1e15 to -1e15 + 1 by 0.1: the doubles there lie 0.125 apart, so
+    // the typed edges fall on nine different doubles.  The two ends are
+    // never taken for one (which made one bar of all the values): the bins
+    // between the edges that differ are drawn, with a word, and each
+    // holds what COUNT ... WHERE V >= lo AND V < hi finds between them.
+    std::vector<double> v;
+    for (long long k = 0; k <= 41; k++)
+        v.push_back(literal(-1000000000000000000 + 25 * k, -3));  // -1e15 + k x 0.025
+    std::vector<double> edges;
+    for (long long k = 0; k <= 10; k++) {
+        const double e = literal(-10000000000000000 + k, -1);
+        if (edges.empty() || e > edges.back())
+            edges.push_back(e);
+    }
+    ASSERT_GT(edges.size(), 2u);
+    ASSERT_LT(edges.size(), 11u) << "some typed edges are one double";
+    std::vector<double> expected(edges.size() - 1, 0);
+    for (double x : v) {
+        size_t at = 0;
+        while (at + 2 < edges.size() && x >= edges[at + 1])
+            at++;
+        expected[at]++;
+    }
+    std::vector<gokit::Cell> cells;
+    for (double x : v)
+        cells.push_back(num(x));
+    const int d = values(cells);
+    Hist m(d, d);
+    // A limit holds 11 characters: the end is a named value.
+    gotvar_go_set_name_value(m.g, "TOP", "-999999999999999");
+    m.text(GP_XMINIMUM, "-1e15");
+    m.text(GP_XMAXIMUM, "TOP");
+    m.text(GP_HBINSIZE, "0.1");
+    m.redraw();
+    ASSERT_EQ(gokit::boxes().size(), 1u);
+    EXPECT_EQ(gokit::boxes()[0].substr(0, 6), "67/42:") << gokit::boxes()[0];
+    EXPECT_NE(gokit::boxes()[0].find("of the 10 bins asked for, " + std::to_string(edges.size() - 1) + " are drawn"),
+              std::string::npos)
+        << gokit::boxes()[0];
+    EXPECT_EQ(m.bins(), expected);
+    const std::vector<kindworld::Box> bars = kindworld::boxes(m.g, SERIES);
+    const auto nonempty = std::count_if(expected.begin(), expected.end(), [](double c) { return c > 0; });
+    ASSERT_EQ(bars.size(), static_cast<size_t>(nonempty));
+    EXPECT_GT(bars.size(), 1u) << "not one bar of every value";
+    for (const kindworld::Box &b : bars)
+        EXPECT_GT(b.hi.x - b.lo.x, 0);
+}
+
+TEST_F(Kinds, HistogramFrequencyAxisLabelledAsCounts)
+{
+    // A REAL(20,15) column: the value axis keeps its fifteen places, the
+    // frequency axis reads counts (or per cents) with the places its
+    // divisions need.
+    DozColDesc c = gokit::col(DOZ_T_REAL, 0, 20);
+    c.precision = 15;
+    std::vector<std::vector<gokit::Cell>> rows;
+    for (double x : {1.0, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 2.5, 3.5, 3.5})
+        rows.push_back({num(x)});
+    const int d = gokit::load({c}, rows, 3);
+    struct Case {
+        bool relative;
+        std::vector<std::string> labels;  // the frequency axis's, from the bottom (0 where the x axis meets it)
+    } cases[] = {
+        {false, {"1", "2", "3", "4", "5", "6", "7"}},
+        {true, {"10", "20", "30", "40", "50", "60", "70"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.relative ? "per cent" : "counts");
+        Hist m(d, d);
+        m.text(GP_XMINIMUM, "1");
+        m.text(GP_XMAXIMUM, "4");
+        m.text(GP_HBINSIZE, "1");
+        m.set(GP_HRELFREQ, k.relative ? 1 : 0);
+        m.set(GP_LABELFONT, 0);  // a device font: the recorder sees the texts
+        m.redraw();
+        ASSERT_EQ(m.bins(), k.relative ? (std::vector<double>{70, 10, 20}) : (std::vector<double>{7, 1, 2}));
+        double x0 = 0;
+        scale_GetFirstDiv(&m.g->xblock.scale, &x0);
+        std::vector<std::pair<double, std::string>> left, below;
+        for (const grec::Call &t : grec::of(GEP_PUT_TEXT)) {
+            const W w = kindworld::world(m.g, t.points[0].at(0, 0), t.points[0].at(0, 1));
+            const W u = kindworld::unit(m.g);
+            (w.x < x0 - u.x && w.y > -2 * u.y ? left : below).push_back({w.y, t.text});
+        }
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> frequency;
+        for (const auto &l : left)
+            frequency.push_back(l.second);
+        EXPECT_EQ(frequency, k.labels);
+        bool value_label = false;
+        for (const auto &b : below) {
+            const size_t point = b.second.find('.');
+            value_label = value_label || (point != std::string::npos && b.second.size() - point - 1 == 15);
+        }
+        EXPECT_TRUE(value_label) << "the value axis in the column's format";
+    }
+}
+
+TEST_F(Kinds, HistogramYAxisInsideThePlotKeepsItsLabelsOverTheBars)
+{
+    // From -1.92 to 0.96 the y axis stands at 0, inside the plot, where
+    // the bars are: its line and labels are drawn after them.
+    std::vector<gokit::Cell> cells;
+    for (double x : {-1.9, -1.5, -1.0, -0.5, -0.4, -0.1, -0.05, 0.1, 0.2, 0.5, 0.9, 0.2, 0.3})
+        cells.push_back(num(x));
+    const int d = values(cells);
+    Hist m(d, d);
+    m.text(GP_XMINIMUM, "-1.92");
+    m.text(GP_XMAXIMUM, "0.96");
+    m.set(GP_AXISCOLOUR, 12);
+    m.set(GP_LABELFONT, 0);
+    m.redraw();
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    const std::vector<grec::Call> &calls = grec::calls();
+    size_t last_bar = 0, labels = 0;
+    for (size_t i = 0; i < calls.size(); i++)
+        if (calls[i].slot == GEP_DRAW_RECTANGLE && calls[i].fill.colour == SERIES)
+            last_bar = i;
+    ASSERT_GT(last_bar, 0u);
+    const W u = kindworld::unit(m.g);
+    for (size_t i = 0; i < calls.size(); i++) {
+        if (calls[i].slot != GEP_PUT_TEXT)
+            continue;
+        const W w = kindworld::world(m.g, calls[i].points[0].at(0, 0), calls[i].points[0].at(0, 1));
+        // A label of the y axis: beside x = 0, inside the bars' span.
+        if (std::fabs(w.x) < 60 * u.x && w.y > 0.5 * u.y) {
+            labels++;
+            EXPECT_GT(i, last_bar) << "label \"" << calls[i].text << "\" under the bars";
+        }
+    }
+    EXPECT_GE(labels, 2u);
+}
+
 TEST_F(Kinds, HistogramOfTinyValuesOnAnAutomaticAxis)
 {
     // Every value counted in the drawn bar whose edges hold it, and the

@@ -8,6 +8,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <csignal>
 #include <string>
@@ -185,6 +186,127 @@ TEST(LinearScale, DecimalPositionsCarryNoRounding)
     EXPECT_EQ(d[3], 0.3);
     EXPECT_EQ(d[7], 0.7);
     EXPECT_EQ(r.max, 0.7);
+}
+
+// A decimal given by its digits as integers: m x 10^e, written as a
+// literal and read as one.
+double literal(long long m, int e) { return std::strtod((std::to_string(m) + "e" + std::to_string(e)).c_str(), nullptr); }
+
+TEST(LinearScale, TypedEndsDivideIntoTheDecimalsTheyStandFor)
+{
+    // Both ends typed, the division left to the scale: the division is
+    // the decimal quotient of the ends, and every division the decimal
+    // first + k x (last - first) / n, worked out here on the typed digits
+    // in integers (units of 10^(e-1), where n = 5 divides 10 x the width).
+    struct Case {
+        long long first, last;
+        int e;
+        int ndivs;  // 0: the scale's own 5
+    } cases[] = {
+        {1, 12, -1, 0},     // 0.1 to 1.2: 0.22, not 0.219999999
+        {-30, -27, -1, 0},  // -3 to -2.7
+        {-28, -18, -1, 0},  // -2.8 to -1.8
+        {1, 9, -15, 0},     // 1E-15 to 9E-15
+        {-192, 96, -2, 0},  // -1.92 to 0.96
+        {-300, 200, -2, 0},
+        {7, 10, -1, 0},
+        {123, 456, -30, 0},
+        {1, 2, 15, 0},
+        {-1000000000000000, -999999999999999, 0, 0},
+        {0, 11, -1, 10},    // a count typed too: 0 to 1.1 by 0.11
+        {-7, 20, -2, 3},
+    };
+    for (const Case &c : cases) {
+        const int n = c.ndivs ? c.ndivs : 5;
+        SCOPED_TRACE(std::to_string(c.first) + "e" + std::to_string(c.e) + " to " + std::to_string(c.last) + "e" +
+                     std::to_string(c.e) + " in " + std::to_string(n));
+        ScaleRec r = make({.min = literal(c.first, c.e), .max = literal(c.last, c.e), .minm = 'F', .maxm = 'F',
+                           .ndivs = c.ndivs, .ndm = c.ndivs ? 'F' : '-'});
+        int code = -1;
+        ASSERT_EQ(scale_ScaleAxis(&r, &code), 0);
+        ASSERT_EQ(r.ndivs, n);
+        // The step n divides exactly when 10 x width x (10 / n) is whole:
+        // every case above is chosen so (units of 10^(e-2)).
+        const long long width = 100 * (c.last - c.first);
+        ASSERT_EQ(width % n, 0) << "the case's quotient is a short decimal";
+        EXPECT_EQ(scale_GetDivSize(&r), literal(width / n, c.e - 2));
+        const std::vector<double> d = divisions(r);
+        ASSERT_EQ(d.size(), static_cast<size_t>(n) + 1);
+        for (int k = 0; k <= n; k++)
+            EXPECT_EQ(d[static_cast<size_t>(k)], literal(100 * c.first + k * (width / n), c.e - 2)) << "division " << k;
+    }
+}
+
+TEST(LinearScale, QuotientsThatDoNotEndAreRoundedAndTheAxisEndsAsTyped)
+{
+    // 1 / 3 rounded, not truncated: the division is 0.33333333333333333
+    // (17 digits), the second division 0.6666666666666667 (rounded up),
+    // and the last is 1 itself.
+    ScaleRec r = make({.min = 0, .max = 1, .minm = 'F', .maxm = 'F', .ndivs = 3, .ndm = 'F'});
+    int code = -1;
+    ASSERT_EQ(scale_ScaleAxis(&r, &code), 0);
+    EXPECT_EQ(r.div.mant, 33333333333333333);
+    EXPECT_EQ(r.div.exp, -17);
+    const std::vector<double> d = divisions(r);
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[1], 1.0 / 3);
+    EXPECT_EQ(d[2], 2.0 / 3);
+    EXPECT_EQ(d[3], 1.0);
+    // 2 / 3 rounds its last digit up where truncation kept 6.
+    r = make({.min = 0, .max = 2, .minm = 'F', .maxm = 'F', .ndivs = 3, .ndm = 'F'});
+    ASSERT_EQ(scale_ScaleAxis(&r, &code), 0);
+    EXPECT_EQ(r.div.mant, 66666666666666667);
+    // The small divisions of a division of 0.22 are 0.044 each, the last
+    // the axis's end.
+    r = make({.min = 0.1, .max = 1.2, .minm = 'F', .maxm = 'F'});
+    ASSERT_EQ(scale_ScaleAxis(&r, &code), 0);
+    const std::vector<double> s = small_divisions(r);
+    ASSERT_EQ(s.size(), 26u);
+    EXPECT_EQ(s[1], 0.144);
+    EXPECT_EQ(s[7], 0.408);
+    EXPECT_EQ(s.back(), 1.2);
+}
+
+TEST(LinearScale, SweepOfTypedAxesAtScales1And1e15)
+{
+    // First ends -3.00 to 3.00 by 0.01, nine widths from 0.3 to 5: five
+    // divisions, each the decimal quotient, the walk ending on the typed
+    // end, at scale 1 and at 1e-15.
+    const long long widths[] = {30, 70, 110, 130, 170, 230, 290, 310, 500};
+    int axes = 0;
+    for (int e : {-2, -17})
+        for (long long first = -300; first <= 300; first++)
+            for (long long w : widths) {
+                ScaleRec r = make({.min = literal(first, e), .max = literal(first + w, e), .minm = 'F', .maxm = 'F'});
+                int code = -1;
+                ASSERT_EQ(scale_ScaleAxis(&r, &code), 0);
+                ASSERT_EQ(r.ndivs, 5);
+                const std::vector<double> d = divisions(r);
+                ASSERT_EQ(d.size(), 6u);
+                for (int k = 0; k <= 5; k++)
+                    ASSERT_EQ(d[static_cast<size_t>(k)], literal(10 * first + k * 2 * w, e - 1))
+                        << first << "e" << e << " + " << w << ", division " << k;
+                axes++;
+            }
+    EXPECT_EQ(axes, 2 * 601 * 9);
+}
+
+TEST(LinearScale, DataOnADivisionStartsTheAutomaticAxis)
+{
+    // 0.7 / 0.1 is 6.999999999999999 in binary; 0.7 is a division of
+    // 0.1 all the same, and 1 - 0.7 holds three of them.
+    ScaleRec r = make({.min = 0.7, .max = 1, .div = 0.1, .divm = 'F'});
+    int code = -1;
+    ASSERT_EQ(scale_ScaleAxis(&r, &code), 0);
+    EXPECT_EQ(r.min, 0.7);
+    EXPECT_EQ(r.ndivs, 3);
+    EXPECT_EQ(r.max, 1);
+    // Typed ends and division that agree only in decimal: 0.1 + 2 x 0.1
+    // is 0.3, though 0.1 + 0.2 is not in binary.
+    r = make({.min = 0.1, .max = 0.3, .minm = 'F', .maxm = 'F', .div = 0.1, .divm = 'F'});
+    EXPECT_EQ(scale_ScaleAxis(&r, &code), 0) << code;
+    EXPECT_EQ(r.ndivs, 2);
+    EXPECT_EQ(divisions(r), (std::vector<double>{0.1, 0.2, 0.3}));
 }
 
 TEST(LinearScale, SmallDivisions)
