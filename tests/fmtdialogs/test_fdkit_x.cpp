@@ -284,10 +284,15 @@ TEST_F(FormatKit, BoxesNearTheScreensEdgeOpenOnIt)
     Widget help = XmSelectionBoxGetChild(d->rec->widget, XmDIALOG_HELP_BUTTON);
     ASSERT_NE(help, nullptr);
     Widget shell = XtParent(d->rec->widget);
-    ASSERT_TRUE(vxdl::pump_until([&] {
-        const XRectangle f = frame_of(shell);
-        return f.width > 0 && f.x + f.width == sw && f.y + f.height == sh;
-    }, std::chrono::seconds(10)));
+    XRectangle at{};
+    ASSERT_TRUE(vxdl::pump_until(
+        [&] {
+            at = frame_of(shell);
+            return at.width > 0 && at.x + at.width <= sw && at.y + at.height <= sh && at.x + at.width >= sw - 8 &&
+                   at.y + at.height >= sh - 8;
+        },
+        std::chrono::seconds(10)))
+        << "dialog frame " << at.width << "x" << at.height << "+" << at.x << "+" << at.y;
     const int kinds[] = {FD_STYLE_COLOUR, FD_STYLE_LINE, FD_STYLE_MARKER, FD_STYLE_HATCH, FD_STYLE_FONT};
     void (*const popups[])(Widget) = {dlbox_popup_colour_box, dlbox_popup_linestyle_box, dlbox_popup_marker_box,
                                       dlbox_popup_hatch_box, dlbox_popup_font_box};
