@@ -1,14 +1,14 @@
 // qelhelp: the help server.  Started by the context-help client as
 // "qelhelp -server -display <name>", it detaches, makes its window public
 // on the root window ("Target Window", and "Help Server Started" = 1),
-// signals its starter with SIGUSR2, and then, until the program that started
-// it ends, shows, in one reusable window,
-// the text of each help id that a "Client Request Help" client message
-// (format 16, the id in the first short) asks for, opening it beside the
-// window that asked when the next two shorts name one.  (The ready signal goes
-// only to a starter that takes it.)  The window's shown text
-// is also kept in its "Help Text" property.  When it ends it clears "Help
-// Server Started", provided the public window is still its own.
+// signals its starter with SIGUSR2, and then, until the program that
+// started it ends, shows in one reusable window the text of each help id
+// that a "Client Request Help" client message (format 16, the id in the
+// first short) asks for, opening it beside the window that asked when the
+// next two shorts name one.  (The ready signal goes only to a starter that
+// takes it.)  The window's shown text is also kept in its "Help Text"
+// property.  When it ends it clears "Help Server Started", provided the
+// public window is still its own.
 
 #include "helptext.h"
 #include "helpwin.h"

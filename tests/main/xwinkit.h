@@ -581,9 +581,10 @@ inline std::vector<Rect> button_row(Display *dpy, Window dialog)
         }
         return out;
     };
-    // Below the lowest separator, if the foot has one.
+    // Below the lowest separator, if the foot has one (above the shadow
+    // round the whole dialog, which its last lines may show).
     int top = 0;
-    for (int y = seen.h - 1; y >= 0 && !top; y--)
+    for (int y = seen.h - 7; y >= 0 && !top; y--)
         for (const Rect &r : runs(y))
             if (r.w >= whole.w * 85 / 100)
                 top = y + 1;
@@ -756,7 +757,7 @@ protected:
         const Rect at = root_rect(dpy, w), s{0, 0, DisplayWidth(dpy, DefaultScreen(dpy)),
                                               DisplayHeight(dpy, DefaultScreen(dpy))};
         if (row.empty()) {
-            why = "no button row on the screen at the foot of " + describe(at);
+            why = "no button row on the screen at the foot of " + rect_text(at);
             return false;
         }
         const Rect cancel = closing_button(row);
@@ -764,17 +765,17 @@ protected:
         // a little above.)
         const Rect face{cancel.x + 2, cancel.y - 8, cancel.w - 4, 6};
         if (!inside(face, s)) {
-            why = "Cancel at " + describe(face) + " off the screen";
+            why = "Cancel at " + rect_text(face) + " off the screen";
             return false;
         }
         click(face.x + face.w / 2, face.y + face.h / 2);
         if (vxtest::wait_for([&] { return !viewable(dpy, w); }, 10s))
             return true;
-        why = "a click on " + describe(face) + " (button " + std::to_string(row.size() == 1 ? 1 : row.size() - 1) +
-              " of " + std::to_string(row.size()) + ") left " + describe(at) + " shown";
+        why = "a click on " + rect_text(face) + " (button " + std::to_string(row.size() == 1 ? 1 : row.size() - 1) +
+              " of " + std::to_string(row.size()) + ") left " + rect_text(at) + " shown";
         return false;
     }
-    static std::string describe(const Rect &r)
+    static std::string rect_text(const Rect &r)
     {
         std::ostringstream os;
         os << r;
