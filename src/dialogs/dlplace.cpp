@@ -364,6 +364,11 @@ static void watch_on_screen(Widget shell, bool once)
 
 void dlmain_keep_on_screen(Widget shell) { watch_on_screen(shell, true); }
 
+// The boxes placed at a control (dlmain_place_at), which open there rather
+// than clear of the kept control.
+static std::set<Widget> placed_at_control;
+static void forget_placed_cb(Widget w, XtPointer, XtPointer) { placed_at_control.erase(w); }
+
 // Puts a dialog of the size given (its shell's, without a frame) in a
 // position mode at (x, y): its frame wholly on the screen, clear of the kept
 // control when another window asked.
@@ -384,9 +389,11 @@ static void place_shell(Widget w, Widget shell, Widget asking, int mode, int x, 
     if (!dlmain_place_dialog(mode, x, y, width, height, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y))
         return;
     // Asked for by another window, the dialog leaves the kept control (the
-    // query window's Run and Stop button) where a click on it would land.
+    // query window's Run and Stop button) where a click on it would land;
+    // a box placed at its control stays there.
     XRectangle keep{};
-    if (keep_clear && asking != window_shell_of(keep_clear) && XtIsRealized(keep_clear) &&
+    if (keep_clear && !placed_at_control.count(w) && asking != window_shell_of(keep_clear) &&
+        XtIsRealized(keep_clear) &&
         shown_rect(window_shell_of(keep_clear), keep)) {
         int kx = 0, ky = 0;
         Dimension kw = 0, kh = 0;
@@ -431,6 +438,8 @@ static void position_map_cb(Widget w, XtPointer, XtPointer)
 
 void dlmain_place_at(Widget w, int x, int y)
 {
+    if (w && placed_at_control.insert(w).second)
+        XtAddCallback(w, XtNdestroyCallback, forget_placed_cb, nullptr);
     Widget shell = dlmain_dialog_shell(w);
     if (!shell || !XtIsManaged(w)) {
         dlmain_setup_popup_position(w, x, y, 1);

@@ -600,14 +600,16 @@ inline std::vector<Rect> button_row(Display *dpy, Window dialog)
     return best;
 }
 
-// The button that closes a dialog without doing anything (Cancel, or the
-// Close of a dialog that has no Cancel): the one before Help, which ends
-// every row; a row of one button, that button.
-inline Rect closing_button(const std::vector<Rect> &row)
+// The buttons that may close a dialog without doing anything, the likelier
+// first: Cancel (or a Close where there is no Cancel) stands before Help,
+// which ends the framework's rows (OK, Apply, Cancel, Help; OK, Cancel,
+// Help; Reset, Close, Help; Close, Help); a file selection's row (OK,
+// Filter, Cancel) ends with it; a row of one button is that button.
+inline std::vector<Rect> closing_buttons(const std::vector<Rect> &row)
 {
-    if (row.empty())
-        return {};
-    return row.size() == 1 ? row[0] : row[row.size() - 2];
+    if (row.size() < 2)
+        return row;
+    return {row[row.size() - 2], row.back()};
 }
 
 // The query tools (the 9 buttons of the query tool box), in the order they
@@ -760,19 +762,23 @@ protected:
             why = "no button row on the screen at the foot of " + rect_text(at);
             return false;
         }
-        const Rect cancel = closing_button(row);
-        // (The row is found by the buttons' bottom shadows: the click goes
-        // a little above.)
-        const Rect face{cancel.x + 2, cancel.y - 8, cancel.w - 4, 6};
-        if (!inside(face, s)) {
-            why = "Cancel at " + rect_text(face) + " off the screen";
-            return false;
+        // (The row is found by the buttons' bottom shadows: a click goes a
+        // little above.)  The button before the last first; where that one
+        // leaves the dialog shown (a file selection's Filter), the last.
+        std::string tried;
+        for (const Rect &cancel : closing_buttons(row)) {
+            const Rect face{cancel.x + 2, cancel.y - 8, cancel.w - 4, 6};
+            if (!inside(face, s)) {
+                why = "Cancel at " + rect_text(face) + " off the screen";
+                return false;
+            }
+            click(face.x + face.w / 2, face.y + face.h / 2);
+            if (vxtest::wait_for([&] { return !viewable(dpy, w); }, tried.empty() ? 5s : 10s))
+                return true;
+            tried += " " + rect_text(face);
         }
-        click(face.x + face.w / 2, face.y + face.h / 2);
-        if (vxtest::wait_for([&] { return !viewable(dpy, w); }, 10s))
-            return true;
-        why = "a click on " + rect_text(face) + " (button " + std::to_string(row.size() == 1 ? 1 : row.size() - 1) +
-              " of " + std::to_string(row.size()) + ") left " + rect_text(at) + " shown";
+        why = "clicks on" + tried + " (of a row of " + std::to_string(row.size()) + ") left " + rect_text(at) +
+              " shown";
         return false;
     }
     static std::string rect_text(const Rect &r)
