@@ -1,15 +1,17 @@
 // qelhelp: the help server.  Started by the context-help client as
 // "qelhelp -server -display <name>", it detaches, makes its window public
 // on the root window ("Target Window", and "Help Server Started" = 1),
-// signals its starter with SIGUSR2, and then shows, in one reusable window,
-// the text of each help id that a "Client Request Help" client message
-// (format 16, the id in the first short) asks for, opening it beside the
-// window that asked when the next two shorts name one.  (The ready signal goes
-// only to a starter that takes it.)  The window's shown text
-// is also kept in its "Help Text" property.  When it ends it clears "Help
-// Server Started", provided the public window is still its own.
+// signals its starter with SIGUSR2, and then, until the program that
+// started it ends, shows in one reusable window the text of each help id
+// that a "Client Request Help" client message (format 16, the id in the
+// first short) asks for, opening it beside the window that asked when the
+// next two shorts name one.  (The ready signal goes only to a starter that
+// takes it.)  The window's shown text is also kept in its "Help Text"
+// property.  When it ends it clears "Help Server Started", provided the
+// public window is still its own.
 
 #include "helptext.h"
+#include "helpwin.h"
 
 #include "vxcat.h"
 #include "vxmsg.h"
@@ -34,6 +36,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -120,25 +123,12 @@ bool other_server_running()
     return ok && !trap.lost();
 }
 
-// A window's frame in root coordinates; false when the window is gone.
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const Rect &) const = default;
-};
+using Rect = HelpRect;
+using Extents = HelpExtents;
 
-bool root_rect(Window w, Rect &r)
-{
-    XErrorTrap trap(dpy);
-    XWindowAttributes attr;
-    Window child = 0;
-    int x = 0, y = 0;
-    bool ok = XGetWindowAttributes(dpy, w, &attr) && !trap.lost() &&
-              XTranslateCoordinates(dpy, w, root, 0, 0, &x, &y, &child);
-    if (!ok || trap.lost())
-        return false;
-    r = {x, y, attr.width, attr.height};
-    return true;
-}
+bool root_rect(Window w, Rect &r) { return helpwin_root_rect(dpy, w, r); }
+Window frame_of(Window w) { return helpwin_frame_of(dpy, w); }
+bool frame_extents(Window w, Extents &e) { return helpwin_frame_extents(dpy, w, e); }
 
 int clamp_to(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -153,49 +143,8 @@ bool overlaps(const Rect &a, const Rect &b)
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-// The child of the root that holds a window: the window itself, or the
-// window manager's frame around it.
-Window frame_of(Window w)
-{
-    for (int depth = 0; w && depth < 64; depth++) {
-        Window r = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(dpy, w, &r, &parent, &children, &n))
-            return 0;
-        if (children)
-            XFree(children);
-        if (parent == root || parent == 0)
-            return w;
-        w = parent;
-    }
-    return 0;
-}
-
-// How far a window manager's frame reaches out of a window on each side:
-// nothing when it has none.  A place asked for is the frame's (the window
-// manager puts the frame there), so the help window's places are kept
-// and checked as the frame's.
-struct Extents {
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-bool frame_extents(Window w, Extents &e)
-{
-    Window f = frame_of(w);
-    Rect in;
-    XWindowAttributes a;
-    XErrorTrap trap(dpy);
-    if (!f || !root_rect(w, in) || !XGetWindowAttributes(dpy, f, &a) || trap.lost())
-        return false;
-    if (f == w) {
-        e = {};
-        return true;
-    }
-    const int outer_w = a.width + 2 * a.border_width, outer_h = a.height + 2 * a.border_width;
-    e = {in.x - a.x, in.y - a.y, a.x + outer_w - (in.x + in.w), a.y + outer_h - (in.y + in.h)};
-    return true;
-}
-
+// A place asked for is the frame's (the window manager puts the frame
+// there), so the help window's places are kept and checked as the frame's.
 // The help window's last frame, measured while it was shown, and where its
 // frame last stood.
 Extents help_frame;
@@ -205,27 +154,7 @@ bool help_outer_known = false;
 
 // The other windows shown on the screen (the top-level ones, or their
 // window manager's frames), which a new place should leave in view.
-// Windows may go at any moment: their errors are passed over.
-std::vector<Rect> shown_windows(Window asker)
-{
-    std::vector<Rect> out;
-    XErrorTrap trap(dpy);
-    Window own = frame_of(asker), r = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    if (XQueryTree(dpy, root, &r, &parent, &children, &n)) {
-        for (unsigned i = 0; i < n; i++) {
-            XWindowAttributes a;
-            if (children[i] == own || children[i] == XtWindow(shell) ||
-                !XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || a.override_redirect ||
-                a.c_class == InputOnly)
-                continue;
-            out.push_back({a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width});
-        }
-        if (children)
-            XFree(children);
-    }
-    return out;
-}
+std::vector<Rect> shown_windows(Window asker) { return helpwin_shown_windows(dpy, asker, XtWindow(shell)); }
 
 // Where the help window goes beside the asking window: to its right, left,
 // below or above, wholly on the screen, the first place that leaves the
@@ -447,6 +376,46 @@ void on_quit_signal(int)
 
 void quit_input(XtPointer, int *, XtInputId *) { finish(0); }
 
+// The server serves the program that started it and ends with it, however
+// that program ends: a descriptor of the process turns readable once it
+// has ended; where the system gives none, it is looked for every second.
+pid_t starter = 0;
+int starter_fd = -1;
+
+void starter_ended(XtPointer, int *, XtInputId *) { finish(0); }
+
+void look_for_starter(XtPointer app, XtIntervalId *)
+{
+    if (kill(starter, 0) != 0 && errno == ESRCH)
+        finish(0);
+    XtAppAddTimeOut(static_cast<XtAppContext>(app), 1000, look_for_starter, app);
+}
+
+// Taken while the starter waits for this process, so that it is still the
+// parent; false when it has gone already.
+bool hold_starter()
+{
+    starter = getppid();
+    if (starter <= 1)
+        return false;
+#ifdef SYS_pidfd_open
+    starter_fd = static_cast<int>(syscall(SYS_pidfd_open, starter, 0));
+    if (starter_fd >= 0)
+        fcntl(starter_fd, F_SETFD, FD_CLOEXEC);
+#endif
+    // (A starter that ended before the descriptor was taken has left this
+    // process to another parent, and its number to any process.)
+    return getppid() == starter;
+}
+
+void watch_starter(XtAppContext app)
+{
+    if (starter_fd >= 0)
+        XtAppAddInput(app, starter_fd, reinterpret_cast<XtPointer>(XtInputReadMask), starter_ended, nullptr);
+    else
+        XtAppAddTimeOut(app, 1000, look_for_starter, app);
+}
+
 int io_error(Display *) { _exit(0); }
 
 // The ready signal goes only to a starter that catches or blocks it: run
@@ -496,6 +465,8 @@ int main(int argc, char **argv)
     if (!server)
         usage();
 
+    if (!hold_starter())
+        return 1;
     // The starter waits for this process to end: a detached child serves,
     // and tells this one through a pipe once its window is public.
     int ready[2];
@@ -605,6 +576,7 @@ int main(int argc, char **argv)
         sigaction(SIGHUP, &sa, nullptr);
     }
 
+    watch_starter(app);
     Window w = XtWindow(shell);
     long pid_value = getpid();
     XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,

@@ -259,6 +259,12 @@ bool dlmain_dialog_unmade(const DialogRecord *rec);
 // Placement of the widget's next mapping: 0 toolkit, 1 top-left at (x, y),
 // 2 centred on (x, y), 3 centred on x with the bottom edge at y.
 void dlmain_setup_popup_position(Widget w, int x, int y, int mode);
+// A box's top-left corner at its control's (x, y) (position mode 1) now
+// when it is shown (a shown box asked for again at another control moves
+// there), else at its next mapping: placed as every dialog is, its frame
+// wholly on the screen, but left over the kept control (dlmain_set_keep_clear)
+// where it lies there: a box belongs at its control.
+void dlmain_place_at(Widget w, int x, int y);
 // Where a dialog of width x height goes in position mode 1 (its corner at
 // x, y), 2 (centred on x, y) or 3 (centred above x, y), wholly on a screen
 // of the size given; 0 for the toolkit's own modes, which it leaves alone.

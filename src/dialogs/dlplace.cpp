@@ -364,6 +364,47 @@ static void watch_on_screen(Widget shell, bool once)
 
 void dlmain_keep_on_screen(Widget shell) { watch_on_screen(shell, true); }
 
+// The boxes placed at a control (dlmain_place_at), which open there rather
+// than clear of the kept control.
+static std::set<Widget> placed_at_control;
+static void forget_placed_cb(Widget w, XtPointer, XtPointer) { placed_at_control.erase(w); }
+
+// Puts a dialog of the size given (its shell's, without a frame) in a
+// position mode at (x, y): its frame wholly on the screen, clear of the kept
+// control when another window asked.
+static void place_shell(Widget w, Widget shell, Widget asking, int mode, int x, int y, Dimension width,
+                        Dimension height)
+{
+    // Under a window manager the place asked for is that of the frame, and
+    // the frame too must lie on the screen.
+    auto kept = shell ? kept_places.find(shell) : kept_places.end();
+    // (Before any dialog was framed, the asking window's frame is the best
+    // guess: one window manager frames them alike.)
+    FrameExtents f = kept != kept_places.end() && kept->second.framed ? kept->second.frame : last_frame;
+    if ((kept == kept_places.end() || !kept->second.framed) && !last_frame_known && asking)
+        frame_around(asking, f);
+    width = static_cast<Dimension>(width + std::max(0, f.left) + std::max(0, f.right));
+    height = static_cast<Dimension>(height + std::max(0, f.top) + std::max(0, f.bottom));
+    Screen *screen = XtScreen(w);
+    if (!dlmain_place_dialog(mode, x, y, width, height, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y))
+        return;
+    // Asked for by another window, the dialog leaves the kept control (the
+    // query window's Run and Stop button) where a click on it would land;
+    // a box placed at its control stays there.
+    XRectangle keep{};
+    if (keep_clear && !placed_at_control.count(w) && asking != window_shell_of(keep_clear) &&
+        XtIsRealized(keep_clear) &&
+        shown_rect(window_shell_of(keep_clear), keep)) {
+        int kx = 0, ky = 0;
+        Dimension kw = 0, kh = 0;
+        dlmain_root_place(keep_clear, 0, 0, &kx, &ky);
+        XtVaGetValues(keep_clear, XmNwidth, &kw, XmNheight, &kh, nullptr);
+        XRectangle button{static_cast<short>(kx), static_cast<short>(ky), kw, kh};
+        dlmain_clear_of(x, y, width, height, button, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y);
+    }
+    XtVaSetValues(w, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y), nullptr);
+}
+
 static void position_map_cb(Widget w, XtPointer, XtPointer)
 {
     Dimension width = 0, height = 0;
@@ -392,32 +433,23 @@ static void position_map_cb(Widget w, XtPointer, XtPointer)
         note_asker(shell, asking);
     if (mode == 0)
         return;
-    // Under a window manager the place asked for is that of the frame, and
-    // the frame too must lie on the screen.
-    kept = shell ? kept_places.find(shell) : kept_places.end();
-    // (Before any dialog was framed, the asking window's frame is the best
-    // guess: one window manager frames them alike.)
-    FrameExtents f = kept != kept_places.end() && kept->second.framed ? kept->second.frame : last_frame;
-    if ((kept == kept_places.end() || !kept->second.framed) && !last_frame_known && asking)
-        frame_around(asking, f);
-    width = static_cast<Dimension>(width + std::max(0, f.left) + std::max(0, f.right));
-    height = static_cast<Dimension>(height + std::max(0, f.top) + std::max(0, f.bottom));
-    Screen *screen = XtScreen(w);
-    if (!dlmain_place_dialog(mode, x, y, width, height, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y))
+    place_shell(w, shell, asking, mode, x, y, width, height);
+}
+
+void dlmain_place_at(Widget w, int x, int y)
+{
+    if (w && placed_at_control.insert(w).second)
+        XtAddCallback(w, XtNdestroyCallback, forget_placed_cb, nullptr);
+    Widget shell = dlmain_dialog_shell(w);
+    if (!shell || !XtIsManaged(w)) {
+        dlmain_setup_popup_position(w, x, y, 1);
         return;
-    // Asked for by another window, the dialog leaves the kept control (the
-    // query window's Run and Stop button) where a click on it would land.
-    XRectangle keep{};
-    if (keep_clear && asking != window_shell_of(keep_clear) && XtIsRealized(keep_clear) &&
-        shown_rect(window_shell_of(keep_clear), keep)) {
-        int kx = 0, ky = 0;
-        Dimension kw = 0, kh = 0;
-        dlmain_root_place(keep_clear, 0, 0, &kx, &ky);
-        XtVaGetValues(keep_clear, XmNwidth, &kw, XmNheight, &kh, nullptr);
-        XRectangle button{static_cast<short>(kx), static_cast<short>(ky), kw, kh};
-        dlmain_clear_of(x, y, width, height, button, WidthOfScreen(screen), HeightOfScreen(screen), &x, &y);
     }
-    XtVaSetValues(w, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y), nullptr);
+    Dimension width = 0, height = 0;
+    XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+    Widget asking = asking_window(w);
+    note_asker(shell, asking);
+    place_shell(w, shell, asking, 1, x, y, width, height);
 }
 
 void dlmain_setup_popup_position(Widget w, int x, int y, int mode)

@@ -155,9 +155,11 @@ void popup_box(int kind, Widget button)
     if (!box)
         return;
     XtVaSetValues(box, XmNuserData, static_cast<XtPointer>(button), nullptr);
+    // At the button, as near as the screen allows (a button near an edge
+    // would leave part of the box off it).
     int x = 0, y = 0;
     dl_root_origin(button, x, y);
-    XtVaSetValues(box, XmNx, x, XmNy, y, nullptr);
+    dlmain_place_at(box, x, y);
     XtManageChild(box);
     Widget shell = XtParent(box);
     if (shell && XtIsRealized(shell))

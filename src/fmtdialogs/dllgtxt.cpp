@@ -1,7 +1,7 @@
 // Dialog 43: the legend texts of the selected graph, one for each of its
-// 216 datasets (a scrolled column of rows) and one for each of its nine
-// overlays, named as the overlay dialog names them.  Texts are stored
-// without their leading and trailing blanks.
+// 216 datasets (a scrolled column of rows) and, beside them, one for each
+// of its nine overlays, named as the overlay dialog names them.  Texts are
+// stored without their leading and trailing blanks.
 
 #include "dllgtxt.h"
 
@@ -111,12 +111,15 @@ void make_contents(DialogRecord *rec)
               dataset_text);
     fd_manage_scrolled(s);
 
+    // The overlays beside the datasets, not below them: stacked, the two
+    // with the button row are taller than a 768-line screen, and a dialog
+    // brought onto the screen by shrinking it loses its buttons.
     Widget overlays = dl_label(form1, "forOlL", ID, LGTXT_OVERLAY_SECTION.number, dlmain_title_font);
-    dl_attach_top(overlays, s.frame);
-    dl_attach_left(overlays);
+    dl_attach_top(overlays);
+    dl_attach_left(overlays, s.frame, 12);
     Widget frame2 = XtVaCreateWidget("frame2", xmFrameWidgetClass, form1, XmNtopAttachment, XmATTACH_WIDGET,
-                                     XmNtopWidget, overlays, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-                                     XmATTACH_OPPOSITE_WIDGET, XmNrightWidget, s.frame, nullptr);
+                                     XmNtopWidget, overlays, XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET,
+                                     XmNleftWidget, overlays, nullptr);
     Widget form3 = XtVaCreateWidget("form3", xmFormWidgetClass, frame2, nullptr);
     make_rows(form3, overlay_labels, overlay_fields, DLLGTXT_OVERLAYS, "ollab1L", "ollabnL", "oltextT",
               overlay_text);

@@ -13,6 +13,7 @@
 
 #include <Xm/Form.h>
 #include <Xm/PushB.h>
+#include <Xm/SelectioB.h>
 #include <Xm/Scale.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
@@ -238,6 +239,94 @@ TEST_F(FormatKit, APopdownHidesEveryBoxEvenThoseOfAnotherDialog)
     b->rec->popdown(b->rec);
     XtDestroyWidget(XtParent(a->rec->widget));
     XtDestroyWidget(XtParent(b->rec->widget));
+}
+
+// A window's frame on the screen: the window manager's frame round it (the
+// root's child that holds it), else the window itself.
+XRectangle frame_of(Widget w)
+{
+    Display *d = XtDisplay(w);
+    Window top = XtWindow(w);
+    for (int depth = 0; depth < 16; depth++) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, top, &root, &parent, &children, &n))
+            return {};
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            break;
+        top = parent;
+    }
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(d, top, &root, &x, &y, &width, &height, &border, &depth))
+        return {};
+    XTranslateCoordinates(d, top, root, -static_cast<int>(border), -static_cast<int>(border), &x, &y, &child);
+    return {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width + 2 * border),
+            static_cast<unsigned short>(height + 2 * border)};
+}
+
+// Each box opened at a control near the screen's foot and right edge lies
+// wholly on the screen, over that control (moved in from the edge, not
+// away); so whether it opens there or is already shown for another control
+// and moves there.  With a window manager too.
+TEST_F(FormatKit, BoxesNearTheScreensEdgeOpenOnIt)
+{
+    auto d = make_dialog(34, "kitTest");
+    Screen *screen = XtScreen(d->rec->widget);
+    const int sw = WidthOfScreen(screen), sh = HeightOfScreen(screen);
+    // The dialog in the screen's bottom right corner: its Help button lies
+    // near both edges, its first style button far from them.
+    d->rec->popup(d->rec, sw, sh, 1, 4);
+    ASSERT_TRUE(vxdl::wait_viewable(d->format));
+    Widget help = XmSelectionBoxGetChild(d->rec->widget, XmDIALOG_HELP_BUTTON);
+    ASSERT_NE(help, nullptr);
+    Widget shell = XtParent(d->rec->widget);
+    XRectangle at{};
+    ASSERT_TRUE(vxdl::pump_until(
+        [&] {
+            at = frame_of(shell);
+            return at.width > 0 && at.x + at.width <= sw && at.y + at.height <= sh && at.x + at.width >= sw - 8 &&
+                   at.y + at.height >= sh - 8;
+        },
+        std::chrono::seconds(10)))
+        << "dialog frame " << at.width << "x" << at.height << "+" << at.x << "+" << at.y;
+    const int kinds[] = {FD_STYLE_COLOUR, FD_STYLE_LINE, FD_STYLE_MARKER, FD_STYLE_HATCH, FD_STYLE_FONT};
+    void (*const popups[])(Widget) = {dlbox_popup_colour_box, dlbox_popup_linestyle_box, dlbox_popup_marker_box,
+                                      dlbox_popup_hatch_box, dlbox_popup_font_box};
+    for (bool moved : {false, true}) {
+        for (int k = 0; k < FD_STYLES; k++) {
+            SCOPED_TRACE(std::string("box ") + std::to_string(kinds[k]) + (moved ? " moved" : " opened"));
+            Widget box = dlbox_box(kinds[k]);
+            if (moved) {
+                popups[k](d->axis);
+                ASSERT_TRUE(vxdl::pump_until([&] { return shown(box); }));
+                ASSERT_TRUE(vxdl::wait_viewable(box));
+            }
+            popups[k](help);
+            ASSERT_TRUE(vxdl::pump_until([&] { return shown(box); }));
+            ASSERT_TRUE(vxdl::wait_viewable(box));
+            int bx = 0, by = 0;
+            dl_root_origin(help, bx, by);
+            XRectangle f{};
+            const bool placed = vxdl::pump_until(
+                [&] {
+                    f = frame_of(XtParent(box));
+                    return f.width > 0 && f.x >= 0 && f.y >= 0 && f.x + f.width <= sw && f.y + f.height <= sh &&
+                           f.x <= bx && bx < f.x + f.width && f.y <= by && by < f.y + f.height;
+                },
+                std::chrono::seconds(10));
+            EXPECT_TRUE(placed) << "frame " << f.width << "x" << f.height << "+" << f.x << "+" << f.y
+                                << " for a control at " << bx << "," << by << " on a screen of " << sw << "x" << sh;
+            // (The control lies near the edges: the box had to be moved in.)
+            EXPECT_TRUE(bx + f.width > sw || by + f.height > sh) << "the case shows nothing";
+            dlbox_popdown_all_boxes();
+        }
+    }
+    d->rec->popdown(d->rec);
+    XtDestroyWidget(shell);
 }
 
 // A format with fields the controls cannot show: a margin past the scale,

@@ -16,6 +16,7 @@
 #include "fdkit.h"
 #include "goprop.h"
 
+#include <Xm/SelectioB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Scale.h>
 #include <Xm/ScrolledW.h>
@@ -273,6 +274,20 @@ TEST_F(BandDialogs, LegendTextsAreStoredTrimmedAndTheLastRowEditsTheLastDataset)
     };
     below_previous(dllgtxt_dataset_field, 4);
     below_previous(dllgtxt_overlay_field, DLLGTXT_OVERLAYS);
+    // The overlays beside the datasets: the whole dialog, its button row
+    // with it, fits a screen of 768 lines with a window manager's title.
+    Dimension height = 0, rows_width = 0;
+    Position rows_x = 0, overlays_x = 0;
+    XtVaGetValues(XtParent(root), XmNheight, &height, nullptr);
+    XtVaGetValues(dl_widget_at(root, "form1/frame1"), XmNx, &rows_x, XmNwidth, &rows_width, nullptr);
+    XtVaGetValues(dl_widget_at(root, "form1/frame2"), XmNx, &overlays_x, nullptr);
+    EXPECT_LE(height, 700);
+    EXPECT_GE(overlays_x, rows_x + rows_width);
+    Widget cancel = XmSelectionBoxGetChild(root, XmDIALOG_CANCEL_BUTTON);
+    Position cancel_y = 0;
+    Dimension cancel_h = 0;
+    XtVaGetValues(cancel, XmNy, &cancel_y, XmNheight, &cancel_h, nullptr);
+    EXPECT_LE(cancel_y + cancel_h, height);
 
     XmScrollVisible(rows, dllgtxt_dataset_field(0), 0, 0);
     vxdl::pump_idle();

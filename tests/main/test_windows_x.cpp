@@ -285,8 +285,10 @@ TEST_F(Windows, TypeAheadAfterAnAccelerator)
 
 // Every dialog and box of `openings` is opened twice, with the windows
 // moved between: each lies wholly on the screen and over or beside the
-// window that asked; one the display window asked for leaves the query
-// window's Run button in view.  Between the two, each dialog is moved by
+// window that asked, with its buttons on the screen (a dialog taller than
+// the screen must not lose them), and closes at a click on its Cancel; one
+// the display window asked for leaves the query window's Run button in
+// view.  Between the two, each dialog is moved by
 // another client (as a user without a window manager moves it) and closed:
 // asked for again by the same window, it opens where it was beside it.
 void Windows::dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings, bool demo)
@@ -420,7 +422,13 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
                 box_offsets[o.what] = offset;
             else
                 dialog_offsets[box] = offset;
-            EXPECT_TRUE(dismiss(box)) << o.keys[0];
+            // Its buttons on the screen, and its Cancel (or Close) closing
+            // it at a click.
+            std::string why;
+            EXPECT_TRUE(click_cancel(box, why)) << why;
+            if (viewable(dpy, box)) {
+                EXPECT_TRUE(dismiss(box)) << o.keys[0];
+            }
         }
     }
     EXPECT_EQ(end(child), 0) << child.err();
@@ -509,6 +517,84 @@ TEST_F(Windows, HelpWindowReopensWhereItWas)
         ASSERT_TRUE(dismiss(help));
     }
     EXPECT_EQ(end(child), 0) << child.err();
+}
+
+// The help window's pid (its _NET_WM_PID), 0 when it has none.
+long window_pid(Display *dpy, Window w)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char *data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &n, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && n == 1)
+        pid = *reinterpret_cast<long *>(data);
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// The help server the program started ends with it: help shown from the
+// query window's Help menu, then Quit and the confirm's OK; the program
+// ends with status 0, the help server with it, and the root no longer
+// says a server runs.  Five times.
+TEST_F(Windows, HelpServerEndsWithTheProgram)
+{
+    const Atom started = XInternAtom(dpy, "Help Server Started", False);
+    auto server_started = [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char *data = nullptr;
+        bool on = false;
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), started, 0, 1, False, XA_INTEGER, &type, &format, &n,
+                               &after, &data) == Success &&
+            type == XA_INTEGER && n == 1)
+            on = *reinterpret_cast<long *>(data) == 1;
+        if (data)
+            XFree(data);
+        return on;
+    };
+    for (int round = 0; round < 5; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto child = vxtest::start({launcher(), "-displayname", "help-quit"});
+        Window query = 0, display = 0;
+        ASSERT_TRUE(both_windows("help-quit", query, display)) << child.err();
+        Window help = 0;
+        for (int attempt = 0; attempt < 3 && !help; attempt++) {
+            type_keys(query, {"F10"});
+            vxtest::run({xdotool, "key", "h"});
+            vxtest::wait_for([&] { return posted_menus(dpy) >= 1; }, 5s);
+            vxtest::run({xdotool, "key", "t"});
+            vxtest::wait_for([&] { return (help = titled_help(dpy)) != 0; }, 10s);
+            if (!help && posted_menus(dpy) > 0)
+                vxtest::run({xdotool, "key", "Escape", "Escape"});
+        }
+        ASSERT_NE(help, 0u) << "no help window; " << child.err();
+        const long server = window_pid(dpy, help);
+        ASSERT_GT(server, 0);
+        EXPECT_TRUE(server_started());
+        Window box = 0;
+        for (int attempt = 0; attempt < 3 && !box; attempt++) {
+            type_keys(query, {"ctrl+e"});
+            vxtest::wait_for([&] { return (box = titled(dpy, "Confirm")) != 0; }, 10s);
+        }
+        ASSERT_NE(box, 0u) << child.err();
+        // OK: the arrow key takes the focus from Cancel to OK, the space bar
+        // presses it.
+        vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(box)});
+        vxtest::run({xdotool, "key", "Left", "space"});
+        vxtest::Result r;
+        ASSERT_TRUE(child.wait(30s, r)) << "still running after OK; " << child.err();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(vxtest::wait_for([&] { return vxtest::ended(static_cast<int>(server)); }, 10s))
+            << "help server " << server << " left running";
+        EXPECT_TRUE(vxtest::wait_for([&] { return !server_started(); }, 10s));
+        if (::testing::Test::HasFailure())
+            break;
+    }
 }
 
 // With no database open: Database, Build and Configure (each asks for the

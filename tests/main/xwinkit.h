@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,6 +154,17 @@ inline Window titled(Display *dpy, const std::string &prefix)
     program_windows(dpy, DefaultRootWindow(dpy), all);
     for (auto &[w, title] : all)
         if (title.rfind(prefix, 0) == 0)
+            return w;
+    return 0;
+}
+
+// The help window its help server shows, 0 while none is shown.
+inline Window titled_help(Display *dpy)
+{
+    std::vector<std::pair<Window, std::string>> all;
+    program_windows(dpy, DefaultRootWindow(dpy), all, true);
+    for (auto &[w, title] : all)
+        if (title.rfind("Vostrelane Help", 0) == 0)
             return w;
     return 0;
 }
@@ -529,6 +542,76 @@ inline void click(int x, int y, int button = 1)
     vxtest::run({xdotool, "click", std::to_string(button)});
 }
 
+// ---- a dialog's buttons, found in its pixels ---------------------------------------------
+
+// The push buttons along a dialog's foot (OK, Apply, Cancel, Help; a help
+// window's Close), as the screen shows them: a button's bottom shadow is a
+// line of one colour, not the dialog's own, as wide as the button, and
+// every button of the row has it on the same line.  The line searched is
+// the one below the foot's separator (a line across the whole dialog)
+// that crosses the most such lines; each button is given as its shadow's
+// span, one pixel high.  Empty when the foot on the screen shows no button
+// (a dialog cut short at the screen's edge shows its controls there).
+inline std::vector<Rect> button_row(Display *dpy, Window dialog)
+{
+    const Rect whole = root_rect(dpy, dialog);
+    const int band = std::min(whole.h, 110);
+    const Rect seen = on_screen(dpy, {whole.x, whole.y + whole.h - band, whole.w, band});
+    if (seen.w < 40 || seen.h < 20)
+        return {};
+    const std::vector<unsigned long> px = pixels(dpy, seen);
+    if (px.size() != static_cast<size_t>(seen.w) * static_cast<size_t>(seen.h))
+        return {};
+    std::map<unsigned long, size_t> counts;
+    for (unsigned long p : px)
+        counts[p]++;
+    const unsigned long background =
+        std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) { return a.second < b.second; })->first;
+    // The runs of one colour other than the background along a line.
+    auto runs = [&](int y) {
+        std::vector<Rect> out;
+        const unsigned long *line = px.data() + static_cast<size_t>(y) * static_cast<size_t>(seen.w);
+        for (int x = 0; x < seen.w;) {
+            int end = x + 1;
+            while (end < seen.w && line[end] == line[x])
+                end++;
+            if (line[x] != background)
+                out.push_back({seen.x + x, seen.y + y, end - x, 1});
+            x = end;
+        }
+        return out;
+    };
+    // Below the lowest separator, if the foot has one (above the shadow
+    // round the whole dialog, which its last lines may show).
+    int top = 0;
+    for (int y = seen.h - 7; y >= 0 && !top; y--)
+        for (const Rect &r : runs(y))
+            if (r.w >= whole.w * 85 / 100)
+                top = y + 1;
+    std::vector<Rect> best;
+    for (int y = seen.h - 1; y >= top; y--) {
+        std::vector<Rect> found;
+        for (const Rect &r : runs(y))
+            if (r.w >= 24 && r.w <= whole.w * 70 / 100)
+                found.push_back(r);
+        if (found.size() > best.size())
+            best = found;
+    }
+    return best;
+}
+
+// The buttons that may close a dialog without doing anything, the likelier
+// first: Cancel (or a Close where there is no Cancel) stands before Help,
+// which ends the framework's rows (OK, Apply, Cancel, Help; OK, Cancel,
+// Help; Reset, Close, Help; Close, Help); a file selection's row (OK,
+// Filter, Cancel) ends with it; a row of one button is that button.
+inline std::vector<Rect> closing_buttons(const std::vector<Rect> &row)
+{
+    if (row.size() < 2)
+        return row;
+    return {row[row.size() - 2], row.back()};
+}
+
 // The query tools (the 9 buttons of the query tool box), in the order they
 // stand: expression, statistic, sort, join, transfer; condition, variable,
 // group, row edit.
@@ -646,6 +729,63 @@ protected:
         const std::string title = window_title(dpy, w);
         const bool no_escape = title == "DOZ Query" || title.rfind("Vostrelane Help", 0) == 0;
         return close_window(w, no_escape ? nullptr : "Escape");
+    }
+    // A dialog's button row once it is drawn (the same row found twice in
+    // a row); empty when its foot on the screen shows none.
+    std::vector<Rect> buttons_of(Window w)
+    {
+        std::vector<Rect> row, last;
+        auto same = [](const std::vector<Rect> &a, const std::vector<Rect> &b) {
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Rect &p, const Rect &q) {
+                       return p.x == q.x && p.y == q.y && p.w == q.w;
+                   });
+        };
+        vxtest::wait_for(
+            [&] {
+                row = button_row(dpy, w);
+                const bool steady = !row.empty() && same(row, last);
+                last = row;
+                return steady;
+            },
+            10s);
+        return row;
+    }
+    // Closes a dialog as a user does with the mouse: a click on its Cancel
+    // (or Close) button, which must lie on the screen; false, with the
+    // reason, when there is none or the click leaves the dialog shown.
+    bool click_cancel(Window w, std::string &why)
+    {
+        const std::vector<Rect> row = buttons_of(w);
+        const Rect at = root_rect(dpy, w), s{0, 0, DisplayWidth(dpy, DefaultScreen(dpy)),
+                                              DisplayHeight(dpy, DefaultScreen(dpy))};
+        if (row.empty()) {
+            why = "no button row on the screen at the foot of " + rect_text(at);
+            return false;
+        }
+        // (The row is found by the buttons' bottom shadows: a click goes a
+        // little above.)  The button before the last first; where that one
+        // leaves the dialog shown (a file selection's Filter), the last.
+        std::string tried;
+        for (const Rect &cancel : closing_buttons(row)) {
+            const Rect face{cancel.x + 2, cancel.y - 8, cancel.w - 4, 6};
+            if (!inside(face, s)) {
+                why = "Cancel at " + rect_text(face) + " off the screen";
+                return false;
+            }
+            click(face.x + face.w / 2, face.y + face.h / 2);
+            if (vxtest::wait_for([&] { return !viewable(dpy, w); }, tried.empty() ? 5s : 10s))
+                return true;
+            tried += " " + rect_text(face);
+        }
+        why = "clicks on" + tried + " (of a row of " + std::to_string(row.size()) + ") left " + rect_text(at) +
+              " shown";
+        return false;
+    }
+    static std::string rect_text(const Rect &r)
+    {
+        std::ostringstream os;
+        os << r;
+        return os.str();
     }
     // A statement typed into the DOZ dialog (opened by its key on the query
     // window) and run with Return.

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -110,12 +111,60 @@ TEST_F(HelpServer, StartsShowsAndReusesItsWindow)
 TEST_F(HelpServer, RunByHandLeavesItsShellAlone)
 {
     // A shell ends on SIGUSR2: only a starter that takes the signal gets it.
+    // The server serves while its starter runs: here the shell, which the
+    // echo ends.
     auto r = vxtest::run({"/bin/sh", "-c", std::string(QELHELP_PATH) + " -server -display " + DisplayString(d) +
                                                "; echo status $?"},
                          opts);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.out, "status 0\n") << r.err;
-    EXPECT_TRUE(vxtest::wait_for([&] { return helpprops::started(d) == 1; }, 10s));
+    EXPECT_TRUE(vxtest::wait_for([&] { return helpprops::started(d) == 0; }, 10s));
+}
+
+// The server ends with the program that started it, however that ends:
+// its public state cleared, its window and process gone.
+TEST_F(HelpServer, EndsWithItsStarter)
+{
+    struct Case {
+        const char *what;
+        int sig;  // 0: the starter ends of itself
+    } cases[] = {{"ends", 0}, {"terminated", SIGTERM}, {"killed", SIGKILL}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The starter: a shell that runs the server, then (an exec keeps
+        // its process) waits for a byte through a pipe of the test's.
+        const std::string fifo = client_dir + "/go";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        auto starter = vxtest::start({"/bin/sh", "-c", std::string(QELHELP_PATH) + " -server -display " +
+                                                           DisplayString(d) + " && exec head -c 1 " + fifo},
+                                     opts);
+        Window w = 0;
+        ASSERT_TRUE(vxtest::wait_for([&] { return helpprops::started(d) == 1 && (w = helpprops::target(d)) != 0; },
+                                     20s))
+            << starter.err();
+        const long pid = helpprops::window_pid(d, w);
+        ASSERT_GT(pid, 0);
+        helpprops::request(d, w, 42);
+        ASSERT_TRUE(vxtest::wait_for([&] { return shown(w) == "Answer\nForty-two."; }, 10s));
+        // Still serving while its starter runs.
+        EXPECT_FALSE(vxtest::ended(static_cast<int>(pid)));
+        if (c.sig) {
+            kill(starter.pid, c.sig);
+        } else {
+            std::ofstream(fifo) << 'x';
+        }
+        vxtest::Result r;
+        EXPECT_TRUE(starter.wait(10s, r));
+        EXPECT_TRUE(vxtest::wait_for([&] { return vxtest::ended(static_cast<int>(pid)); }, 10s)) << "server " << pid;
+        EXPECT_TRUE(vxtest::wait_for([&] { return helpprops::started(d) != 1; }, 10s));
+        EXPECT_TRUE(vxtest::wait_for([&] { return !helpprops::window_alive(d, w); }, 10s));
+        if (c.sig != SIGKILL) {
+            EXPECT_EQ(helpprops::started(d), 0);
+            EXPECT_EQ(helpprops::target(d), 0u);
+        }
+        helpprops::clear(d);
+        fs::remove(fifo);
+    }
 }
 
 TEST_F(HelpServer, EndingClearsThePublicState)
