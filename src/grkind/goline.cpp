@@ -167,6 +167,14 @@ void finish(GkDraw &s)
     gofill_go_forget_colourmap(g);
 }
 
+// A first dataset of one row is a single point: alone on the graph, it
+// would be one pixel.
+void prepared(GkDraw &s)
+{
+    if (gk_refuse_lone_point(s.graph, s.has_data, s.reason, *s.flags))
+        s.has_data = false;
+}
+
 const GkKind line_kind = {
     .axis_mode = GO_AXES_SCALAR,
     .auto_scale = std_auto_scale,
@@ -175,7 +183,7 @@ const GkKind line_kind = {
     .legend_kind = GO_LEGEND_LINES,
     .overlay_flag = 0,
     .prepare = nullptr,
-    .prepared = nullptr,
+    .prepared = prepared,
     .begin = nullptr,
     .dataset_start = start,
     .point = point,

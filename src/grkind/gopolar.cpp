@@ -415,6 +415,9 @@ int gopolar_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     // A graph whose scales were never made has no coordinates to draw in.
     if (!has_data || !graph->canvas || graph->first < 0 || !gk_polar_scaled(graph))
         return 0;
+    // One value drawn as a line alone is one pixel; as a marker it is seen.
+    if (gk_iprop(graph, GP_LINESCAT_OPT) == 0 && gk_refuse_lone_point(graph, true, reason, *flags))
+        return 0;
     const bool partial = reason == GO_NEW_DATA && *flags != 0;
     const GoClass *cls = gomain_go_class(graph);
     Walk w{graph, graph->canvas, nullptr, gk_polar_state(graph), gk_iprop(graph, GP_MDATA_GAPS) != 0,

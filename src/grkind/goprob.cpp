@@ -307,6 +307,9 @@ int goprob_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     // A graph whose paper was never scaled has no coordinates to draw in.
     if (!has_data || !c || graph->first < 0 || !probability_type(ax.p->type))
         return 0;
+    // One value drawn as a line alone is one pixel; as a marker it is seen.
+    if (surface_style(graph) == 4 && gk_refuse_lone_point(graph, true, reason, *flags))
+        return 0;
     ax.dist = ax.p->type == SCALE_WEIBULL;
     ax.fp = scale_GGetForwardScaleProc(ax.p);
     const GoClass *cls = gomain_go_class(graph);

@@ -234,6 +234,15 @@ void gk_line_modes(GkDraw &s, uint64_t mask, int64_t style, int64_t colour, unsi
     GSetLineModes(s.canvas, mask, &lm);
 }
 
+bool gk_refuse_lone_point(GoGraph *g, bool has_data, int reason, uint64_t flags)
+{
+    if (!has_data || !g || g->first < 0 || g->first != g->last || !(g->yblock.count < 2) ||
+        (reason == GO_REOPEN && (flags & GO_PREAMBLE_ONLY)))
+        return false;
+    gomain_go_say_too_few_rows(g);
+    return true;
+}
+
 namespace {
 
 struct One {

@@ -95,3 +95,9 @@ void gk_line(GCanvasRecord *c, double x0, double y0, double x1, double y1);
 void gk_rectangle(GCanvasRecord *c, double x0, double y0, double x1, double y1);
 void gk_marker(GCanvasRecord *c, double x, double y);
 void gk_text(GCanvasRecord *c, double x, double y, const char *text);
+// A graph of one dataset of one value drawn as a line alone (no marker)
+// would show that value as a one-point line, a single pixel on the screen:
+// true after saying plainly that the kind needs two rows (the draw then
+// draws nothing).  False, and nothing said, for any other graph and for a
+// re-open that asks only for the preamble.
+bool gk_refuse_lone_point(GoGraph *g, bool has_data, int reason, uint64_t flags);

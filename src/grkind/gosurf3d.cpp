@@ -124,6 +124,9 @@ int draw(GoGraph *g, int reason, uint64_t *flags, Figure figure)
     GCanvasRecord *c = g->canvas;
     if (!has_data || !c || g->first < 0)
         return 0;
+    // The worm of one point is a line of one point: one pixel.
+    if (figure == WORM && gk_refuse_lone_point(g, has_data != 0, reason, *flags))
+        return 0;
     const bool partial = reason == GO_NEW_DATA && *flags != 0;
     const GoClass *cls = gomain_go_class(g);
     auto reader = reinterpret_cast<GoTupleReader>(goprop_go_property(g, GP_DATAFUNC, cls ? cls->datafunc_qualifier : 0, 1));

@@ -166,13 +166,15 @@ TEST_F(Kinds, TheLineKind)
         EXPECT_EQ(grec::count(GEP_COMMENT_OUTPUT), 0);
     }
     {
-        SCOPED_TRACE("a first one-row dataset is a point");
+        SCOPED_TRACE("a lone dataset of one row would be one pixel: refused with its cause");
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
         Made m(0, one, one);
         grec::clear();
         m.draw(4);
-        const std::vector<grec::Points> lines = data_lines();
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].count(), 1);
+        EXPECT_TRUE(data_lines().empty());
+        ASSERT_EQ(gokit::boxes().size(), 1u);
+        EXPECT_EQ(gokit::boxes()[0].substr(0, 5), "67/30") << gokit::boxes()[0];
     }
     {
         SCOPED_TRACE("array rows join or break at their ends");
@@ -730,21 +732,28 @@ bool seen_inside(GoGraph *g)
         if (c.points.empty())
             continue;
         if (c.line.colour == ONE_ROW_SERIES || c.fill.colour == ONE_ROW_SERIES) {
-            double sx = 0, sy = 0, n = 0;
-            const long points = c.slot == GEP_DRAW_RECTANGLE ? 1 : -1;
+            double sx = 0, sy = 0, n = 0, extent = 0;
+            double box[4] = {1e9, 1e9, -1e9, -1e9};
             for (const grec::Points &p : c.points)
                 for (long i = 0; i < p.count(); i++) {
                     sx += p.at(i, 0);
                     sy += p.at(i, 1);
+                    box[0] = std::min(box[0], p.at(i, 0));
+                    box[1] = std::min(box[1], p.at(i, 1));
+                    box[2] = std::max(box[2], p.at(i, 0));
+                    box[3] = std::max(box[3], p.at(i, 1));
                     n++;
                 }
-            if (points == 1) {  // corner and size
+            extent = std::max(box[2] - box[0], box[3] - box[1]);
+            if (c.slot == GEP_DRAW_RECTANGLE) {  // corner and size
                 const grec::Points &corner = c.points[0], &size = c.points[1];
                 sx = corner.at(0, 0) + size.at(0, 0) / 2;
                 sy = corner.at(0, 1) + size.at(0, 1) / 2;
+                extent = std::max(std::abs(size.at(0, 0)), std::abs(size.at(0, 1)));
                 n = 1;
             }
-            if (n > 0)
+            // A one-point line is a single pixel: not a mark anyone sees.
+            if (n > 0 && (extent >= 2 || c.slot == GEP_DRAW_ARC))
                 marks.push_back({sx / n, sy / n});
             continue;
         }
@@ -786,7 +795,9 @@ TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
     // the histogram's bins and the grids of the map kinds need two rows;
     // the contour's grid cannot be completed from one point, nor the shaded
     // surface made of it.  What is drawn is seen: an axis of one value has
-    // a range round it, so the mark stands inside the plot.
+    // a range round it, so the mark stands inside the plot, and a kind
+    // whose one row would be a line of one point (a pixel, no marker)
+    // says it needs two rows.
     const int shapes[] = {
         gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(2), num(3), num(4)}}, 1),
         gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(2), num(3)}}, 1),
@@ -795,14 +806,17 @@ TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
     const std::map<int, std::string> refusals = {
         {GK_HBAR, "67/30"}, {GK_TREND, "67/30"}, {GK_HISTOGRAM, "67/30"}, {GK_MAP, "67/30"},
         {GK_WAFER, "67/30"}, {GK_CONTOUR, "67/26"}, {GK_SHADED, "67/30"},
+        {GK_LINE, "67/30"},  {GK_WORM, "67/30"},    {GK_PROBABILITY, "67/30"}, {GK_POLAR, "67/30"},
     };
     int tried = 0;
+    std::map<int, int> shape_of;
     for (int kind = 0; kind < GK_KINDS; kind++) {
         SCOPED_TRACE(gokind_name(kind));
         int d = -1;
         for (int s : shapes)
             if (d < 0 && (gomain_graph_class[kind]->character_mask & dsmgr_ds_character(s)))
                 d = s;
+        shape_of[kind] = d;
         if (d < 0)
             continue;
         tried++;
@@ -830,6 +844,35 @@ TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
                 << gokit::boxes()[0];
     }
     EXPECT_EQ(tried, GK_KINDS - 3) << "all but the kinds of arrays alone";
+
+    // Where the one row is drawn as markers it stays drawn, without a
+    // word: probability and polar graphs with markers joined or alone.
+    for (int kind : {GK_PROBABILITY, GK_POLAR})
+        for (int linescat : {1, 2}) {
+            SCOPED_TRACE(gokind_name(kind) + (linescat == 1 ? ", markers joined" : ", markers alone"));
+            gokit::boxes().clear();
+            dlmess_reset_error_suppression();
+            Made m(kind, shape_of[kind], shape_of[kind]);
+            m.set(GP_LINESCAT_OPT, linescat);
+            m.set(GP_COLOUR, ONE_ROW_SERIES, 0);
+            grec::clear();
+            m.draw(GO_PROPERTIES);
+            EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+            EXPECT_TRUE(seen_inside(m.g)) << "the row's marker inside the plot, off its axes";
+        }
+
+    // A first dataset of one row beside a later one is no lone point: the
+    // later one runs to the x maximum, and nothing is refused.
+    const int one = xy({{num(2), num(3)}});
+    const int later = xy({{num(5), num(4)}});
+    ASSERT_EQ(later, one + 1);
+    gokit::boxes().clear();
+    dlmess_reset_error_suppression();
+    Made m(GK_LINE, one, later);
+    grec::clear();
+    m.draw(GO_PROPERTIES);
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    EXPECT_EQ(grec::count(GEP_DRAW_POLYLINE), 2);
 }
 
 }  // namespace
