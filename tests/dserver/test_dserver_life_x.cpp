@@ -248,8 +248,9 @@ TEST(DisplayServerLife, OfThreeServersUnderOneNameTheNewestRunningIsFound)
             vxtest::Result r;
             kill(servers[end]->child().pid, k.sig);
             ASSERT_TRUE(servers[end]->child().wait(120s, r));
-            if (k.sig == SIGTERM)
+            if (k.sig == SIGTERM) {
                 EXPECT_EQ(r.status, 0) << r.err;
+            }
             running[end] = false;
             int newest = 2;
             while (!running[newest])
