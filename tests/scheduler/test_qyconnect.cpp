@@ -580,10 +580,13 @@ TEST_F(Interpreter, ThirtyTwoConnectionsAtMost)
     std::vector<int> cids;
     for (int i = 0; i < DOZ_MAX_CONNECTIONS; i++) {
         int cid = -1;
-        // Refused by the interpreter, the connection's status holds its
-        // code; refused by the library, doz_unassigned_error() does.
+        // Refused once the connection has its number (by the interpreter,
+        // or the library's checks of it), the connection's status holds the
+        // code; refused before, doz_unassigned_error() does.
         ASSERT_EQ(doz_init(&cid, "", "TESTER", DOZ_START_WORD), 0)
-            << "start " << i << ": " << (cid >= 0 ? "the interpreter's refusal " + codes(cid) : "the library's refusal " + std::to_string(doz_unassigned_error()))
+            << "start " << i << ": "
+            << (cid >= 0 ? "refused with the connection's codes " + codes(cid)
+                         : "refused with no connection, code " + std::to_string(doz_unassigned_error()))
             << "; " << slots_held(dir) << " slots held; " << qytest::errors();
         cids.push_back(cid);
     }
