@@ -29,14 +29,12 @@ start)
     rm -f "$state/display"
     fifo="$state/displayfd.$$"
     rm -f "$fifo"; mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "$screen" "$@" -nolisten tcp -ac -noreset -r 3>"$fifo" \
+    Xvfb -displayfd 3 -screen 0 "$screen" "$@" -nolisten tcp -ac -noreset 3>"$fifo" \
         >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/pid"
     # The display number arrives on fd 3 once the server is ready.  (-noreset:
     # a server that resets when its last client leaves refuses connections
-    # for a moment, and tests connect and disconnect all the time.  -r: no
-    # key repeats, so a key held a moment long on a busy machine is still
-    # one key.)
+    # for a moment, and tests connect and disconnect all the time.)
     read -r num <"$fifo" || true
     rm -f "$fifo"
     if [ -z "$num" ]; then echo "Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; fi

@@ -28,7 +28,8 @@ int setval_dialog(DialogRecord *, void *)
 // The selection's text, blanks at both ends trimmed, into the caller's
 // buffer of DLFILE_PATH_SIZE bytes.  A name too long for it is refused with
 // a box that gives both lengths (a name cut short names another file), the
-// value left as it was: -1, and the dialog stays for the name to be mended.
+// value left as it was (DL_VALUE_REFUSED): the dialog stays for the name to
+// be mended.
 int getval_dialog(DialogRecord *rec, void *value)
 {
     if (!rec->widget || !value)
@@ -38,7 +39,7 @@ int getval_dialog(DialogRecord *rec, void *value)
     if (path.size() > most) {
         dlmess_dialog_show_error(rec->widget, dlmain_catd, DL_FILE_NAME_TOO_LONG, path.c_str(),
                                  static_cast<int>(path.size()), static_cast<int>(most));
-        return -1;
+        return DL_VALUE_REFUSED;
     }
     dl_copy_bounded(static_cast<char *>(value), DLFILE_PATH_SIZE, path);
     return 0;

@@ -131,7 +131,7 @@ void mnmisc_mn_apply_notify(DialogRecord *rec, int *done)
 {
     // A value the dialog refuses (it has said why) applies nothing: the
     // dialog stays, its apply still registered, for the value to be mended.
-    if (rec->client_value && rec->getval(rec, rec->client_value) != 0) {
+    if (rec->client_value && rec->getval(rec, rec->client_value) == DL_VALUE_REFUSED) {
         *done = 0;
         return;
     }

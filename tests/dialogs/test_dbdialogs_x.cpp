@@ -381,7 +381,7 @@ TEST_F(Dialogs, FileSelectionFilterFontAndPath)
     // comes whole.
     const std::string longer = "/" + std::string(255, 'p'), longest = "/" + std::string(254, 'p');
     vxdl::set_text(text, longer.c_str());
-    EXPECT_EQ(rec->getval(rec, path), -1);
+    EXPECT_EQ(rec->getval(rec, path), DL_VALUE_REFUSED);
     EXPECT_STREQ(path, "/tmp/schema.h");
     vxdl::set_text(text, (" " + longest + " ").c_str());
     EXPECT_EQ(rec->getval(rec, path), 0);

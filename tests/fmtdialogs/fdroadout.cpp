@@ -396,7 +396,7 @@ void Road::click(Window w) { click_at(w, 6, 6); }
 void Road::click_at(Window w, int x, int y)
 {
     vxtest::pointer_to(w, x, y);
-    vxtest::multi_click(1);
+    vxtest::run({xdotool, "click", "1"});
 }
 
 void Road::retype(Window shell, Window field, const std::string &text)

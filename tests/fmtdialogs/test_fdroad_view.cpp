@@ -547,7 +547,7 @@ protected:
         std::string text;
         for (int attempt = 0; attempt < 3 && text.empty(); attempt++) {
             vxtest::pointer_to(field, 4, 4);
-            vxtest::multi_click(3, 1, 1000);  // the program's multiClickTime
+            vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
             text = primary(dpy, field);
         }
         return text;

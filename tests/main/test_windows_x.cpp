@@ -230,11 +230,11 @@ TEST_F(Windows, CanvasKeys)
     const Rect q = root_rect(dpy, query);
     // The first table selected (a click on its name), then the New button.
     vxtest::pointer_to(0, canvas.x + 60, canvas.y + 68);
-    vxtest::multi_click(1);
+    vxtest::run({xdotool, "click", "1"});
     const Rect buttons = run_and_new(dpy, query);
     ASSERT_GT(buttons.w, 0) << "no New button found in " << q;
     vxtest::pointer_to(0, buttons.x + buttons.w / 2, buttons.y + 38);
-    vxtest::multi_click(1);
+    vxtest::run({xdotool, "click", "1"});
     // The window's focus as a window manager gives it on the click (the
     // pointer stays on New): the keys go where the window puts its focus.
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(query)});
@@ -244,7 +244,7 @@ TEST_F(Windows, CanvasKeys)
         << "canvas still at " << biggest_inside(dpy, query) << ", was at y " << top;
     // Ctrl-Q with the focus on the canvas (a click on empty canvas).
     vxtest::pointer_to(0, canvas.x + 300, canvas.y + 30);
-    vxtest::multi_click(1);
+    vxtest::run({xdotool, "click", "1"});
     Window doz = 0;
     for (int attempt = 0; attempt < 3 && !doz; attempt++) {
         vxtest::run({xdotool, "key", "--clearmodifiers", "ctrl+q"});
@@ -271,7 +271,7 @@ TEST_F(Windows, TypeAheadAfterAnAccelerator)
     // The first table selected (a click on its name): the canvas holds the
     // keyboard focus.
     vxtest::pointer_to(0, canvas.x + 60, canvas.y + 68);
-    vxtest::multi_click(1);
+    vxtest::run({xdotool, "click", "1"});
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(query)});
     // Ctrl-N with Control let go first, then the letter.
     vxtest::run({xdotool, "keydown", "ctrl", "keydown", "n", "keyup", "ctrl", "keyup", "n"});

@@ -475,7 +475,7 @@ inline std::vector<Rect> text_fields(Display *dpy, Window dialog)
 inline void retype(const Rect &field, const std::string &text)
 {
     vxtest::pointer_to(0, field.x + 6, field.y + field.h / 2);
-    vxtest::multi_click(3);
+    vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
     vxtest::run({xdotool, "type", text});
 }
 
@@ -509,7 +509,7 @@ inline std::string primary(Display *dpy)
 inline std::string field_text(Display *dpy, const Rect &field)
 {
     vxtest::pointer_to(0, field.x + 6, field.y + field.h / 2);
-    vxtest::multi_click(3);
+    vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
     return primary(dpy);
 }
 
@@ -526,7 +526,7 @@ inline std::string field_reading(Display *dpy, const Rect &field, const std::str
 inline void click(int x, int y, int button = 1)
 {
     vxtest::pointer_to(0, x, y);
-    vxtest::multi_click(1, static_cast<unsigned>(button));
+    vxtest::run({xdotool, "click", std::to_string(button)});
 }
 
 // The query tools (the 9 buttons of the query tool box), in the order they
@@ -663,7 +663,7 @@ protected:
             return false;
         vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(doz)});
         vxtest::pointer_to(line, 6, 6);
-        vxtest::multi_click(1);
+        vxtest::run({xdotool, "click", "1"});
         vxtest::run({xdotool, "key", "End"});
         vxtest::run({xdotool, "key", "--repeat", "60", "BackSpace"});
         vxtest::run({xdotool, "type", statement});

@@ -7,12 +7,10 @@
 #include <X11/StringDefs.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include "vxtest.h"
 
 #include <bit>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -130,15 +128,9 @@ inline std::vector<unsigned long> image_pixels(XImage *im)
 // already xdotool is not run: no motion would come, and it would wait for
 // one until its own limit, about 15 seconds.  (The pointer is looked up on
 // a connection of its own, so that any helper can move it.)
-inline Display *pointer_display()
-{
-    static Display *const dpy = XOpenDisplay(nullptr);
-    return dpy;
-}
-
 inline void pointer_to(Window w, int x, int y)
 {
-    Display *const dpy = pointer_display();
+    static Display *const dpy = XOpenDisplay(nullptr);
     if (dpy) {
         Window root = 0, child = 0;
         int rx = 0, ry = 0, wx = 0, wy = 0;
@@ -155,32 +147,6 @@ inline void pointer_to(Window w, int x, int y)
     argv.push_back(std::to_string(x));
     argv.push_back(std::to_string(y));
     run(argv);
-}
-
-// `count` clicks of `button` where the pointer is, as one multiple click
-// (a triple click selects a text field's text).  Every press goes out
-// before the server is waited for, so the server stamps them together and
-// the program takes them for one multiple click however slowly it or this
-// process runs (xdotool sleeps between the clicks of a repeat, which a
-// busy machine can stretch past the multi-click time).  A multiple click
-// that follows the last one within `multi_click_ms` (the program's
-// multi-click time) is held back by the server until that has passed, so
-// that the two never join.
-inline void multi_click(int count, unsigned button = 1, int multi_click_ms = 200)
-{
-    using namespace std::chrono;
-    static steady_clock::time_point last{};
-    Display *const dpy = pointer_display();
-    if (!dpy)
-        return;  // no display: the test finds nothing clicked
-    const auto quiet = milliseconds(multi_click_ms + 50) - (steady_clock::now() - last);
-    const unsigned long delay = quiet > 0ms ? static_cast<unsigned long>(duration_cast<milliseconds>(quiet).count()) : 0;
-    for (int i = 0; i < count; i++) {
-        XTestFakeButtonEvent(dpy, button, True, i == 0 ? delay : 0);
-        XTestFakeButtonEvent(dpy, button, False, 0);
-    }
-    XSync(dpy, False);
-    last = steady_clock::now();
 }
 
 }  // namespace vxtest
