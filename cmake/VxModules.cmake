@@ -1,12 +1,17 @@
 # Helpers shared by every module's CMakeLists.txt.
 
-# Compiler warnings for our own code: errors, always.
+# Compiler warnings for our own code; errors where VX_WERROR asks for them
+# (the project's own test and CI builds), so that a compiler with a
+# warning we never met does not stop somebody else's build.
 # (-Wrestrict is left out: GCC 12 reports false positives inside
 # libstdc++'s std::string at -O2, e.g. assigning a literal.)
 function(vx_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
+  target_compile_options(${target} PRIVATE -Wall -Wextra
     -Wno-unused-parameter -Wno-missing-field-initializers
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+  if(VX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # vx_module(NAME name SOURCES ... [DEPS ...] [PLATFORM ...])

@@ -42,8 +42,9 @@ args=("$@")
 builds=${VX_TEST_BUILDS:-sanitize release}
 san=${VX_TEST_BUILD:-$root/build-test}
 rel=${VX_TEST_BUILD_REL:-$root/build-rel}
-san_opts=(-DVX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
-rel_opts=(-DVX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release)
+# Warnings are errors in both: the tests keep the code free of them.
+san_opts=(-DVX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVX_WERROR=ON)
+rel_opts=(-DVX_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release -DVX_WERROR=ON)
 # Both test builds are compiled by clang (in scripts/packages.txt for the
 # fuzz targets already): with gtest's header precompiled once it makes the
 # test programs in about half of GCC's time, which on two processors is

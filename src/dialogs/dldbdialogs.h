@@ -104,6 +104,9 @@ using TablesValue = char[256];
 // ---- initialisers --------------------------------------------------------------------
 
 void dlfile_initialise_file_dialog(DialogRecord *rec);              // 4
+// The file dialog's value: a buffer of this many bytes, which takes a name
+// of one byte less; a longer name is refused with a box, never cut.
+inline constexpr size_t DLFILE_PATH_SIZE = 256;
 void dlfunc_initialise_function_dialog(DialogRecord *rec);          // 6
 void dlname_initialise_name_dialog(DialogRecord *rec);              // 7
 void dldblst_initialise_database_list_dialog(DialogRecord *rec);    // 24

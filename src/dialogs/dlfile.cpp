@@ -2,13 +2,14 @@
 
 #include "dldbdialogs.h"
 #include "dlkit.h"
+#include "dlmess.h"
+#include "dlmsgs.h"
 
 #include <Xm/FileSB.h>
 
 namespace {
 
 constexpr int ID = DL_FILE;
-constexpr size_t PATH_SIZE = 256;
 
 int create_dialog(DialogRecord *rec, Widget parent)
 {
@@ -24,13 +25,23 @@ int setval_dialog(DialogRecord *, void *)
     return 0;
 }
 
+// The selection's text, blanks at both ends trimmed, into the caller's
+// buffer of DLFILE_PATH_SIZE bytes.  A name too long for it is refused with
+// a box that gives both lengths (a name cut short names another file), the
+// value left as it was (DL_VALUE_REFUSED): the dialog stays for the name to
+// be mended.
 int getval_dialog(DialogRecord *rec, void *value)
 {
-    Widget text = XmFileSelectionBoxGetChild(rec->widget, XmDIALOG_TEXT);
-    std::string path = dl_get_text(text);
-    char cut[PATH_SIZE];
-    dl_copy(cut, path);
-    dl_copy_bounded(static_cast<char *>(value), PATH_SIZE, dl_trim(cut));
+    if (!rec->widget || !value)
+        return -1;
+    const std::string path = dl_trim(dl_get_text(XmFileSelectionBoxGetChild(rec->widget, XmDIALOG_TEXT)));
+    constexpr size_t most = DLFILE_PATH_SIZE - 1;
+    if (path.size() > most) {
+        dlmess_dialog_show_error(rec->widget, dlmain_catd, DL_FILE_NAME_TOO_LONG, path.c_str(),
+                                 static_cast<int>(path.size()), static_cast<int>(most));
+        return DL_VALUE_REFUSED;
+    }
+    dl_copy_bounded(static_cast<char *>(value), DLFILE_PATH_SIZE, path);
     return 0;
 }
 

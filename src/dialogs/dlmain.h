@@ -99,6 +99,9 @@ using DlDestroyProc = int (*)(DialogRecord *rec);
 using DlPopupProc = int (*)(DialogRecord *rec, int x, int y, int position_mode, int title_mode);
 using DlPopdownProc = int (*)(DialogRecord *rec);
 using DlValueProc = int (*)(DialogRecord *rec, void *value);
+// What a getval returns for a value it refuses, having told the user why
+// (other results are the dialog's own): the value is left as it was.
+inline constexpr int DL_VALUE_REFUSED = -2;
 using DlReferenceProc = int (*)(DialogRecord *rec, void *object);
 // Notify procedures of the client: each sets *done to ask for more.
 using DlNotifyProc = void (*)(DialogRecord *rec, int *done);

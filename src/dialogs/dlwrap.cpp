@@ -32,9 +32,13 @@ std::string shortened(const std::string &word, int max_width, const std::functio
 {
     const std::vector<size_t> starts = char_starts(word);
     const size_t n = starts.size();
+    if (n == 0)
+        return ELLIPSIS;
+    // `keep` (under n) characters around the ellipsis; the tail starts at
+    // the word's end when it keeps none.
     auto make = [&](size_t keep) {
         const size_t head = (keep + 1) / 2, tail = keep / 2;
-        return word.substr(0, starts[head]) + ELLIPSIS + word.substr(starts[n - tail]);
+        return word.substr(0, starts[head]) + ELLIPSIS + word.substr(tail ? starts[n - tail] : word.size());
     };
     size_t low = 0, high = n - 1;  // `low` characters always fit (none: the ellipsis alone)
     while (low < high) {

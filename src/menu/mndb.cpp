@@ -40,7 +40,7 @@
 DbListValue dblist_dval = {"", "TALMO", "", 0};
 PasswordValue password_dval, first_password_dval;
 DbConfigValue dbconfig_dval;
-char file_dval[255];
+char file_dval[DLFILE_PATH_SIZE];
 MnqOptions options_dval;
 MnqOptions mnqview_options;
 char tables_dval[256];

@@ -45,7 +45,7 @@ void mnqy_mn_set_view_sensitivity();
 extern DbListValue dblist_dval;
 extern PasswordValue password_dval, first_password_dval;
 extern DbConfigValue dbconfig_dval;
-extern char file_dval[255];
+extern char file_dval[DLFILE_PATH_SIZE];
 extern MnqOptions options_dval;
 // The options the workspace shows now (the last applied).
 extern MnqOptions mnqview_options;

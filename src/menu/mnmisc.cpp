@@ -129,8 +129,12 @@ void mnmisc_mn_popup_dialog(Widget widget, int id, int purpose)
 
 void mnmisc_mn_apply_notify(DialogRecord *rec, int *done)
 {
-    if (rec->client_value)
-        rec->getval(rec, rec->client_value);
+    // A value the dialog refuses (it has said why) applies nothing: the
+    // dialog stays, its apply still registered, for the value to be mended.
+    if (rec->client_value && rec->getval(rec, rec->client_value) == DL_VALUE_REFUSED) {
+        *done = 0;
+        return;
+    }
     if (DlNotifyProc apply = rec->client_apply) {
         rec->client_apply = nullptr;
         apply(rec, done);

@@ -675,13 +675,16 @@ void click_root(int x, int y, int button, int count)
     XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, 0);
     XSync(dpy, False);
     pump_idle();
+    // Every press of a multiple click goes out before the toolkit runs:
+    // the server stamps them in one go, so however long the program then
+    // takes over the first, the second is within the multi-click time.
     unsigned long delay = multi_click_delay(dpy);
     for (int i = 0; i < count; i++) {
         XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), True, i == 0 ? delay : 0);
         XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), False, 0);
-        XSync(dpy, False);
-        pump_idle();
     }
+    XSync(dpy, False);
+    pump_idle();
     last_click = std::chrono::steady_clock::now();
 }
 

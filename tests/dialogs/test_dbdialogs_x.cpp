@@ -375,10 +375,17 @@ TEST_F(Dialogs, FileSelectionFilterFontAndPath)
     ok();
     EXPECT_EQ(client.applies, 1);
     EXPECT_STREQ(path, "/tmp/schema.h");
-    std::string longer = "/" + std::string(300, 'p');
+    // A name longer than the value keeps is refused whole (cut short it
+    // names another file), the value left as it was; the box that says so
+    // is shown through the menus (menu_dbcmd_inst_x).  The longest kept
+    // comes whole.
+    const std::string longer = "/" + std::string(255, 'p'), longest = "/" + std::string(254, 'p');
     vxdl::set_text(text, longer.c_str());
-    rec->getval(rec, path);
-    EXPECT_EQ(std::string(path), longer.substr(0, 255));
+    EXPECT_EQ(rec->getval(rec, path), DL_VALUE_REFUSED);
+    EXPECT_STREQ(path, "/tmp/schema.h");
+    vxdl::set_text(text, (" " + longest + " ").c_str());
+    EXPECT_EQ(rec->getval(rec, path), 0);
+    EXPECT_EQ(std::string(path), longest);
     rec->destroy(rec);
     XmFontListFree(mine);
 }

@@ -533,12 +533,16 @@ TEST(MessageLayout, EveryLineFitsAndNothingIsLost)
         std::string text;
         int max;
         std::vector<std::string> whole;  // names given whole after the text
+        std::string shortened = {};      // where given: the text's lines as laid out
     } cases[] = {
         {"short, unchanged", "\"abc\" is not a number.", 300, {}},
         {"lines kept as they are", "First line.\n  indented second line.", 300, {}},
         {"a long sentence", sentence, 280, {}},
         {"a long name in a sentence", "Cannot write \"" + name + "\": the name is too long.", 350, {"\"" + name + "\":"}},
         {"a name alone", name, 196, {name}},
+        // 7 pixels a character: "x...y" is 35, "x..." 28 and "..." 21.
+        {"a name alone, room for its head's first character only", name, 30, {name}, "/..."},
+        {"a name alone, room for the ellipsis alone", name, 25, {name}, "..."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -553,8 +557,9 @@ TEST(MessageLayout, EveryLineFitsAndNothingIsLost)
         // The text's lines, rewrapped, are the lines before the names.
         const size_t given = c.whole.empty() ? lines.size() : lines.size() - 1 - [&] {
             size_t n = 0;
+            const int per_line = c.max / 7;  // characters
             for (const std::string &w : c.whole)
-                n += static_cast<size_t>((seven_each(w) + c.max - 1) / c.max);
+                n += static_cast<size_t>((seven_each(w) / 7 + per_line - 1) / per_line);
             return n;
         }();
         std::string words, original;
@@ -566,6 +571,8 @@ TEST(MessageLayout, EveryLineFitsAndNothingIsLost)
             EXPECT_EQ(words, original);
             continue;
         }
+        if (!c.shortened.empty())
+            EXPECT_EQ(words, c.shortened);
         // Where the name stood: its head and tail around the ellipsis.
         const std::string &w = c.whole[0];
         const size_t dots = words.find("...");

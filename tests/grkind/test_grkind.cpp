@@ -837,11 +837,12 @@ TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
         }
         ASSERT_EQ(gokit::boxes().size(), 1u);
         EXPECT_EQ(gokit::boxes()[0].substr(0, 5), refused->second) << gokit::boxes()[0];
-        if (refused->second == "67/30")
+        if (refused->second == "67/30") {
             EXPECT_NE(gokit::boxes()[0].find("The kind \"" + gokind_name(kind) +
                                              "\" needs at least two rows of data, and this data has 1."),
                       std::string::npos)
                 << gokit::boxes()[0];
+        }
     }
     EXPECT_EQ(tried, GK_KINDS - 3) << "all but the kinds of arrays alone";
 

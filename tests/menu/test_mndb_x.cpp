@@ -10,11 +10,13 @@
 #include "mnbld.h"
 #include "mndb.h"
 #include "mnmisc.h"
+#include "mnquery.h"
 
 #include <Xm/FileSB.h>
 #include <Xm/MessageB.h>
 #include <Xm/SelectioB.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -475,6 +478,63 @@ TEST_F(DbCommands, ChangePasswordAsksTwiceAndSendsOnlyEqualTexts)
     wsdict_db_open = 0;
     qymgr_qy_term();
     start("BRASK");
+}
+
+// A schema file name longer than the file dialog keeps (255 bytes), typed
+// as a user types it, is refused with a box that gives both lengths: no
+// file is written, under the name or under its first 255 characters, and
+// the dialog stays for the name to be mended.  A name of 255 is kept
+// whole.  The same for the database's schema and the query's.
+TEST_F(DbCommands, SchemaFileNameLongerThanKeptIsRefused)
+{
+    namespace fs = std::filesystem;
+    const std::string dir = vxtest::temp_dir("mndb-longname");
+    // A path of `length` bytes in `dir`, ending by `tag` (its file part is
+    // under the system's 255).
+    auto path_of = [&](size_t length, char tag) { return dir + "/" + std::string(length - dir.size() - 2, 'n') + tag; };
+    const struct {
+        const char *command;
+        void (*show)(Widget);
+    } commands[] = {{"Database, Schema", mndb_mn_schema_database}, {"Query, Query schema", mnquery_mn_write_query_schema}};
+    const size_t lengths[] = {256, 271};
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.command);
+        c.show(nullptr);
+        ASSERT_TRUE(shown(DL_FILE));
+        Widget text = XmFileSelectionBoxGetChild(rec(DL_FILE)->widget, XmDIALOG_TEXT);
+        Widget ok = dl_box_button(rec(DL_FILE)->widget, XmDIALOG_OK_BUTTON);
+        for (size_t length : lengths) {
+            SCOPED_TRACE(length);
+            const std::string path = path_of(length, 'L');
+            ASSERT_EQ(path.size(), length);
+            vxdl::retype(text, path);
+            ASSERT_EQ(vxdl::text(text), path);
+            Answer error = answer("error", XmDIALOG_OK_BUTTON);
+            vxdl::click(ok);
+            EXPECT_TRUE(vxdl::pump_until([&] { return error.shown(); })) << "no box";
+            vxdl::cancel_pending();
+            EXPECT_TRUE(vxdl::shows_text(*error.text, "The file name cannot be used:\n" + path + "\nIt is " +
+                                                          std::to_string(length) +
+                                                          " characters long: at most 255 can be used."))
+                << *error.text;
+            EXPECT_TRUE(shown(DL_FILE)) << "the dialog stays for the name to be mended";
+            EXPECT_FALSE(fs::exists(path));
+            EXPECT_FALSE(fs::exists(path.substr(0, 255))) << "written under the name cut short";
+        }
+        // Mended to the longest name kept: written under it, the dialog gone.
+        const std::string kept = path_of(255, c.show == mndb_mn_schema_database ? 'D' : 'Q');
+        vxdl::retype(text, kept);
+        vxdl::click(ok);
+        EXPECT_TRUE(vxdl::pump_until([&] { return !shown(DL_FILE); })) << "the dialog stays";
+        EXPECT_TRUE(fs::is_regular_file(kept)) << kept;
+        if (shown(DL_FILE))
+            press(DL_FILE, XmDIALOG_CANCEL_BUTTON);
+    }
+    std::vector<std::string> files;
+    for (const auto &e : fs::directory_iterator(dir))
+        files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{path_of(255, 'D'), path_of(255, 'Q')})) << "the two schemas alone";
 }
 
 }  // namespace

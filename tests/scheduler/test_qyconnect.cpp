@@ -42,6 +42,14 @@ int status1(int cid)
     return st[1];
 }
 
+// A connection's error codes, as its status gives them.
+std::string codes(int cid)
+{
+    int st[6] = {};
+    doz_get_qstatus(cid, st);
+    return std::to_string(st[1]) + "/" + std::to_string(st[2]) + "/" + std::to_string(st[3]);
+}
+
 TEST_F(Interpreter, StartAndTerminateRemoveEverything)
 {
     int cid = qytest::start();
@@ -545,13 +553,12 @@ TEST_F(Interpreter, InterpreterEndsWhenItsClientEndsDuringAQuestion)
 }
 
 // The connection slots of this account that a running interpreter holds
-// (its lock file locked), in the test tree's server directory.
-int slots_held()
+// (its lock file locked) in server directory `dir`.
+int slots_held(const std::string &dir)
 {
     int held = 0;
     for (int n = 0; n < DOZ_MAX_CONNECTIONS; n++) {
-        const std::string path = qytest::server_dir() + "/.user." + std::to_string(getuid()) + "." +
-                                 std::to_string(n) + ".lock";
+        const std::string path = dir + "/.user." + std::to_string(getuid()) + "." + std::to_string(n) + ".lock";
         const int f = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (f < 0)
             continue;
@@ -564,17 +571,26 @@ int slots_held()
 
 TEST_F(Interpreter, ThirtyTwoConnectionsAtMost)
 {
-    // An interpreter of an earlier test whose client was killed holds its
-    // slot until it sees its client gone: all 32 are this test's once they
-    // are given back.
-    ASSERT_TRUE(vxtest::wait_for([] { return slots_held() == 0; }, std::chrono::seconds(120)))
-        << slots_held() << " slots still held";
+    // The account's 32 slots are counted in a server directory: in one of
+    // its own they are all this test's, whatever else of this account runs
+    // in the tree's (another build's suite, the pictures' run).
+    const std::string dir = qytest::own_server_dir("connect-slots");
+    setenv("DOZ_SERVER_DIR", dir.c_str(), 1);
+    setenv("QYINT", installed_program().c_str(), 1);
     std::vector<int> cids;
     for (int i = 0; i < DOZ_MAX_CONNECTIONS; i++) {
         int cid = -1;
-        ASSERT_EQ(doz_init(&cid, "", "TESTER", DOZ_START_WORD), 0) << i << " error " << doz_unassigned_error() << qytest::errors();
+        // Refused once the connection has its number (by the interpreter,
+        // or the library's checks of it), the connection's status holds the
+        // code; refused before, doz_unassigned_error() does.
+        ASSERT_EQ(doz_init(&cid, "", "TESTER", DOZ_START_WORD), 0)
+            << "start " << i << ": "
+            << (cid >= 0 ? "refused with the connection's codes " + codes(cid)
+                         : "refused with no connection, code " + std::to_string(doz_unassigned_error()))
+            << "; " << slots_held(dir) << " slots held; " << qytest::errors();
         cids.push_back(cid);
     }
+    EXPECT_EQ(slots_held(dir), DOZ_MAX_CONNECTIONS) << "the slots are kept in " << dir;
     int cid = 5;
     EXPECT_EQ(doz_init(&cid, "", "TESTER", DOZ_START_WORD), -1);
     EXPECT_EQ(cid, -1);
