@@ -308,7 +308,7 @@ std::string Roads::rows_into_file()
     });
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(target)});
     click(radio.x + radio.w * 78 / 100, radio.y + radio.h / 2);
-    retype(fields.back(), "cat > " + file);
+    retype(dpy, fields.back(), "cat > " + file);
     EXPECT_EQ(field_reading(dpy, fields.back(), "cat > " + file), "cat > " + file) << "the command field stays grey";
     vxtest::run({xdotool, "key", "Return"});
     EXPECT_TRUE(vxtest::wait_for([&] { return !viewable(dpy, target); }, 10s)) << "the target dialog stays";
@@ -365,7 +365,7 @@ TEST_F(Roads, JoinByPicking)
     ASSERT_FALSE(fields.empty());
     EXPECT_EQ(field_reading(dpy, fields[0], "STAFF.DEPTNO"), "STAFF.DEPTNO") << "the column dropped on goes in with its table";
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
-    retype(fields[0], "DEPTNO=DEPTNO");
+    retype(dpy, fields[0], "DEPTNO=DEPTNO");
     vxtest::run({xdotool, "key", "Return"});
     Window box = wait_titled("Error");
     ASSERT_NE(box, 0u) << "the join of one table was taken";
@@ -542,8 +542,8 @@ TEST_F(Roads, RowAppendedIntoAnEmptyTable)
     const std::vector<unsigned long> grey = pixels(dpy, first);
 
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
-    retype(specno, "7");
-    retype(dname, "Seven");
+    retype(dpy, specno, "7");
+    retype(dpy, dname, "Seven");
     press(append);
     EXPECT_TRUE(vxtest::wait_for([&] { return rows("DISPLAY SPECNO FROM MEMOS") == 1; }, 20s));
     EXPECT_TRUE(vxtest::wait_for([&] { return pixels(dpy, first) != grey; }, 10s)) << "First stays grey";
@@ -551,8 +551,8 @@ TEST_F(Roads, RowAppendedIntoAnEmptyTable)
     EXPECT_EQ(field_reading(dpy, dname, "Seven"), "Seven");
 
     vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(editor)});
-    retype(specno, "8");
-    retype(dname, "Eight");
+    retype(dpy, specno, "8");
+    retype(dpy, dname, "Eight");
     press(append);
     EXPECT_TRUE(vxtest::wait_for([&] { return rows("DISPLAY SPECNO FROM MEMOS") == 2; }, 20s));
     press(first);

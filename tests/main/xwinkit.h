@@ -483,15 +483,6 @@ inline std::vector<Rect> text_fields(Display *dpy, Window dialog)
     return fields;
 }
 
-// A text field's text replaced by `text` (its window's shell holding the
-// keyboard focus): a triple click selects the text, the typing replaces it.
-inline void retype(const Rect &field, const std::string &text)
-{
-    vxtest::pointer_to(0, field.x + 6, field.y + field.h / 2);
-    vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
-    vxtest::run({xdotool, "type", text});
-}
-
 // What the program offers as PRIMARY (as a string), asked for by a window
 // of the test's own; empty when nobody answers within the bound.
 inline std::string primary(Display *dpy)
@@ -534,6 +525,24 @@ inline std::string field_reading(Display *dpy, const Rect &field, const std::str
     std::string got;
     vxtest::wait_for([&] { return (got = field_text(dpy, field)) == want; }, 10s);
     return got;
+}
+
+// A text field's text replaced by `text` (its window's shell holding the
+// keyboard focus): a triple click selects the text, the typing replaces it.
+// A triple click is one only while each click follows the last within the
+// multi-click time, which a busy machine can miss (the typing then goes in
+// beside the old text): the field is read back, and typed again until it
+// holds the text (a bounded number of times).
+inline void retype(Display *dpy, const Rect &field, const std::string &text)
+{
+    for (int attempt = 0; attempt < 5; attempt++) {
+        vxtest::pointer_to(0, field.x + 6, field.y + field.h / 2);
+        vxtest::run({xdotool, "click", "--repeat", "3", "--delay", "60", "1"});
+        vxtest::run({xdotool, "type", text});
+        std::string got;
+        if (vxtest::wait_for([&] { return (got = field_text(dpy, field)) == text; }, 3s))
+            return;
+    }
 }
 
 inline void click(int x, int y, int button = 1)

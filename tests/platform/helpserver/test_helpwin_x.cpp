@@ -5,6 +5,7 @@
 // with and without a window manager, whose frames come and go with the
 // windows they hold.
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "helpwin.h"
@@ -100,10 +101,15 @@ TEST_F(HelpWindows, AWindowShownAndGone)
         EXPECT_EQ(frame, w);
         EXPECT_EQ(e.left + e.top + e.right + e.bottom, 0);
     }
-    // Shown: among the other windows, unless it is the asker's.
+    // Shown: among the other windows, unless it is the asker's.  Its own
+    // place, or its frame's with the frame's border: other tests' windows
+    // share this display and may cover it, but not at its size.
+    HelpRect framed{};
+    ASSERT_TRUE(helpwin_root_rect(d, frame, framed));
     auto holds = [&](const std::vector<HelpRect> &v) {
         for (const HelpRect &o : v)
-            if (o.x <= r.x && o.y <= r.y && o.x + o.w >= r.x + r.w && o.y + o.h >= r.y + r.h)
+            if (o.x <= r.x && o.y <= r.y && o.x + o.w >= r.x + r.w && o.y + o.h >= r.y + r.h &&
+                std::abs(o.w - framed.w) <= 16 && std::abs(o.h - framed.h) <= 16)
                 return true;
         return false;
     };
