@@ -9,6 +9,7 @@
 // database, so that the two under test start with no connection of their
 // own account (and may take any free prefix).
 
+#include "dozcalls.h"
 #include "qytest.h"
 
 #include <csignal>
@@ -26,26 +27,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string codes(int cid)
-{
-    int st[6] = {};
-    doz_get_qstatus(cid, st);
-    return std::to_string(st[1]) + "/" + std::to_string(st[2]) + "/" + std::to_string(st[3]);
-}
-
-std::string run(int cid, const std::string &text)
-{
-    if (doz_querym(cid, text.c_str(), DOZ_M_WAIT) != 0)
-        return "not sent";
-    return doz_error(cid) ? codes(cid) : "ok";
-}
-
-int rows_of(int cid)
-{
-    int st[6] = {};
-    doz_get_qstatus(cid, st);
-    return st[DOZ_ST_ROWS];
-}
+using dozcalls::codes;
+using dozcalls::rows_of;
+using dozcalls::run;
 
 std::string prefix_name(unsigned n)
 {

@@ -4,6 +4,7 @@
 // are counted, never timed: every statement acknowledged as done must be
 // found in the end.
 
+#include "dozcalls.h"
 #include "qytest.h"
 
 #include <chrono>
@@ -18,26 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string codes(int cid)
-{
-    int st[6] = {};
-    doz_get_qstatus(cid, st);
-    return std::to_string(st[1]) + "/" + std::to_string(st[2]) + "/" + std::to_string(st[3]);
-}
-
-std::string run(int cid, const std::string &text)
-{
-    if (doz_querym(cid, text.c_str(), DOZ_M_WAIT) != 0)
-        return "not sent";
-    return doz_error(cid) ? codes(cid) : "ok";
-}
-
-int rows_of(int cid)
-{
-    int st[6] = {};
-    doz_get_qstatus(cid, st);
-    return st[DOZ_ST_ROWS];
-}
+using dozcalls::codes;
+using dozcalls::rows_of;
+using dozcalls::run;
 
 // The server directory of these tests, as the guard tests keep theirs:
 // the installed one's ownership record and nothing else.
