@@ -571,8 +571,9 @@ TEST(MessageLayout, EveryLineFitsAndNothingIsLost)
             EXPECT_EQ(words, original);
             continue;
         }
-        if (!c.shortened.empty())
+        if (!c.shortened.empty()) {
             EXPECT_EQ(words, c.shortened);
+        }
         // Where the name stood: its head and tail around the ellipsis.
         const std::string &w = c.whole[0];
         const size_t dots = words.find("...");

@@ -170,8 +170,9 @@ TEST_F(PrintFiles, ExistingFilesKeepModeOwnerGroupAndLinks)
                 file = elsewhere + "/second." + f.extension;
             vxtest::write_file(file, "an older picture\n");
             ASSERT_EQ(chmod(file.c_str(), kind == GROUP ? 0660 : kind == SYMLINK ? 0640 : 0600), 0);
-            if (kind == GROUP)
+            if (kind == GROUP) {
                 ASSERT_EQ(chown(file.c_str(), static_cast<uid_t>(-1), other_group()), 0);
+            }
             if (kind == SYMLINK)
                 fs::create_symlink(file, name);
             if (kind == HARDLINK)

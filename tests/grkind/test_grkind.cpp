@@ -831,8 +831,9 @@ TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
             EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
             EXPECT_GT(grec::calls().size(), 20u) << "drawn";
             // A pie of one row is a whole disc, with no axes.
-            if (kind != GK_PIE)
+            if (kind != GK_PIE) {
                 EXPECT_TRUE(seen_inside(m.g)) << "the row's mark inside the plot, off its axes";
+            }
             continue;
         }
         ASSERT_EQ(gokit::boxes().size(), 1u);

@@ -454,8 +454,9 @@ TEST_F(Kinds, HistogramAutomaticBinsOfTypedAxes)
         scale_GetFirstDiv(&m.g->xblock.scale, &div);
         for (size_t k = 0; k <= 5; k++) {
             EXPECT_EQ(div, x.edges[k]) << "division " << k;
-            if (scale_GetNextDiv(&m.g->xblock.scale, &div) < 0)
+            if (scale_GetNextDiv(&m.g->xblock.scale, &div) < 0) {
                 EXPECT_EQ(k, 5u) << "five divisions";
+            }
         }
         // Every bin holds values: five bars at the edges, none of no
         // width, none past the axis.

@@ -220,8 +220,9 @@ TEST_F(SafeFile, UserFileKeepsModeOwnerGroupAndLinks)
         if (!fs::exists(c.file))
             std::ofstream(c.file) << "an older and longer text\n";
         ASSERT_EQ(chmod(c.file.c_str(), c.mode), 0);
-        if (c.group)
+        if (c.group) {
             ASSERT_EQ(chown(c.file.c_str(), static_cast<uid_t>(-1), group), 0);
+        }
         const struct stat before = stat_of(c.file);
         VxUserFile seen;
         ASSERT_EQ(put_user(c.name, "new\n", &seen), VxUserFileResult::WRITTEN);
