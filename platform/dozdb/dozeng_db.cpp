@@ -491,6 +491,8 @@ void st_select(Stmt &s)
         return;
     ds::Database &db = need_db(s.st);
     bool to_result = q.to.empty();
+    if (to_result)
+        state(s.st).need_claim();  // told before anything is read or waited for
     std::string table = to_result ? s.st.config.result_prefix : q.to;
     bool unique = to_result && sysvar_on(s.st, "%UNIQUE");
     std::vector<std::vector<Value>> rows;
@@ -567,6 +569,7 @@ void st_group(Stmt &s)
     describe_items(s.st, items, src);
     if (s.noeval)
         return;
+    state(s.st).need_claim();  // told before anything is read or waited for
     Txn txn(db);  // the rows grouped are the rows of the moment of the write
     EvalCtx ctx{s.st, false};
     std::map<Value, std::vector<Acc>, ValueLess> groups;
@@ -686,6 +689,8 @@ void st_open(Stmt &s)
     if (s.noeval)
         return;
     DbState &d = state(s.st);
+    // Result tables the database open until now could not drop stay in
+    // their record: that prefix is not taken again while they are there.
     d.close();
     s.st.dbname.clear();
     s.st.config.result_prefix = d.own_prefix;
@@ -707,9 +712,21 @@ void st_close(Stmt &s)
     if (s.noeval)
         return;
     DbState &d = state(s.st);
-    d.close();
+    ds::Fault why;
+    const std::vector<std::string> left = d.close(&why);
     s.st.config.result_prefix = d.own_prefix;
     s.st.dbname.clear();
+    // The database is closed all the same; the tables left stay in the
+    // prefix's record, which no connection takes until they are gone.
+    if (!left.empty()) {
+        std::string names;
+        for (const std::string &t : left)
+            names += (names.empty() ? "" : " ") + t;
+        if (why.ok())
+            why.filer = ds::FILER_FAILURE;
+        why.detail = names + " left for a later OPEN" + (why.detail.empty() ? "" : " (" + why.detail + ")");
+        raise(why);
+    }
 }
 
 void need_dba_of(Stmt &s, const std::string &name);
@@ -1112,6 +1129,8 @@ class OneState {
 
 bool run(SessionState &st, Cursor &c, Sink &out, unsigned mode, Status &status)
 {
+    if (const DbState &d = state(st); d.db)
+        d.db->follow();  // a file read as unchanging that another connection changed since
     BlobSink sink(out, state(st));
     Stmt s{st, c, sink, (mode & MODE_NOEVAL) != 0, status};
     const std::string word = c.peek().text;

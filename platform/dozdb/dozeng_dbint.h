@@ -57,27 +57,82 @@ struct DbState {
     // other connection has the database open under it, whichever
     // installation that one came from, else the next free one.  Each is
     // recorded in the prefix's lock file beside the database as well, so
-    // that they go at a later OPEN if the connection ends unclosed.
+    // that they go at a later OPEN if the connection ends unclosed, or
+    // cannot drop them at CLOSE.  A prefix is taken only when no table of
+    // the database bears it once its record is swept: a connection's
+    // result tables are the ones it made, never another's left behind.
     std::string server_dir;
     std::set<std::string> results;
+    std::string prefix;        // the prefix held in the database
     int prefix_fd = -1;        // holds the prefix's lock; -1: none to be had here
     std::string prefix_fault;  // why not
+    // Dropping the tables of records: once a drop failed (the database
+    // kept locked, most often, after the wait), no other is tried in the
+    // same OPEN or CLOSE, each of which would wait as long; those tables
+    // stay in their records.
+    bool drop_failed = false;
+    ds::Fault drop_fault;
+    // Whether a table named in a record is gone: not there, or dropped now.
+    bool gone(const std::string &t)
+    {
+        ds::TableInfo info;
+        const ds::Fault there = db->table(t, info);
+        if (there.database == ds::NO_TABLE)
+            return true;
+        if (!there.ok() || info.system || drop_failed) {
+            if (!there.ok() && drop_fault.ok())
+                drop_fault = there;
+            return false;
+        }
+        const ds::Fault f = db->drop_table(t);
+        if (f.ok())
+            return true;
+        drop_failed = true;
+        drop_fault = f;
+        return false;
+    }
+    // Whether a prefix whose lock was just taken may be the connection's:
+    // its record swept, and no table of the database bearing it.
+    bool usable(const std::string &p, int fd, std::string &why)
+    {
+        if (!sweep_own_results(fd, p, [&](const std::string &t) { return gone(t); })) {
+            why = "result tables of an earlier connection are still there";
+            if (!drop_fault.detail.empty())
+                why += " (" + drop_fault.detail + ")";
+            return false;
+        }
+        std::vector<std::string> names;
+        if (const ds::Fault f = db->tables(names); !f.ok()) {
+            why = "the tables cannot be read (" + f.detail + ")";
+            return false;
+        }
+        for (const std::string &n : names)
+            if (result_table_of(p, n)) {
+                why = "a table bears the prefix: " + n;
+                return false;
+            }
+        return true;
+    }
     // The prefix claimed at OPEN (RESULT() while the database is open);
-    // the tables left by connections that ended without closing it go.
+    // the tables left by connections that ended without closing it, or
+    // that could not drop them, go.
     std::string claim()
     {
-        std::string p = claim_db_prefix(db->root(), db->caller_rights(), own_prefix, prefix_fd, prefix_fault);
         const std::string &dir = db->root();
         const bool caller = db->caller_rights();
-        auto drop = [&](const std::string &t) { return !db->exists(t) || db->drop_table(t).ok(); };
-        sweep_db_results(dir, caller, prefix_fd, drop);
+        drop_failed = false;
+        drop_fault = {};
+        prefix = claim_db_prefix(dir, caller, own_prefix, prefix_fd, prefix_fault,
+                                 [&](const std::string &p, int fd, std::string &why) { return usable(p, fd, why); });
+        auto drop = [&](const std::string &t) { return gone(t); };
+        sweep_free_results(dir, caller, drop);
         // Records of earlier releases, kept in the server directory: a
         // table whose prefix a live connection holds here is its own now.
         sweep_result_tables(server_dir, own_prefix, dir, [&](const std::string &t) {
             const std::string tp = t.substr(0, 4);
-            return (tp != p && db_prefix_held(dir, caller, tp)) || drop(t);
+            return (tp != prefix && db_prefix_held(dir, caller, tp)) || drop(t);
         });
-        return p.empty() ? own_prefix : p;
+        return prefix.empty() ? own_prefix : prefix;
     }
     // Result tables are made only under a prefix held in the database.
     void need_claim() const
@@ -91,26 +146,37 @@ struct DbState {
             record_db_result(prefix_fd, table);
     }
     // A closing connection takes its result tables with it and lets go
-    // of its prefix in the database.
-    void close()
+    // of its prefix in the database.  Those it could not drop stay in its
+    // record, for a later OPEN to drop before anyone takes the prefix
+    // again: they are returned, with the fault of the first that failed.
+    std::vector<std::string> close(ds::Fault *why = nullptr)
     {
+        std::vector<std::string> left;
         if (!db)
-            return;
+            return left;
+        drop_failed = false;
+        drop_fault = {};
         for (const std::string &t : results)
-            if (db->exists(t))
-                db->drop_table(t);
+            if (!gone(t))
+                left.push_back(t);
         if (prefix_fd >= 0) {
             if (!results.empty())  // and out of the record
-                sweep_own_results(prefix_fd, [&](const std::string &t) { return !db->exists(t); });
+                sweep_own_results(prefix_fd, prefix, [&](const std::string &t) {
+                    return std::find(left.begin(), left.end(), t) == left.end();
+                });
             ::close(prefix_fd);
             prefix_fd = -1;
         }
+        if (why)
+            *why = drop_fault;
+        prefix.clear();
         prefix_fault.clear();
         results.clear();
         db.reset();
         cursors.clear();
         blobs.clear();
         blob_bytes = 0;
+        return left;
     }
     ~DbState() { close(); }
 };

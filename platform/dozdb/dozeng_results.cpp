@@ -52,13 +52,16 @@ bool write_all(int fd, const std::string &text)
     return true;
 }
 
-// The lines of a record kept: those of other databases (`root` not
-// empty: lines "root<TAB>table"), and tables `drop` could not take away.
-// The record is rewritten when anything of it went.
-void sweep_file(int fd, const std::string &root, const DropResult &drop)
+// Sweeps a record: each line naming a table of `prefix` is handed to
+// `drop` and kept while the table is still there; a line naming anything
+// else is never handed on, and goes.  With `root` not empty the lines are
+// "root<TAB>table" (earlier releases): those of other databases are kept
+// as they are.  The record is rewritten when anything of it went; whether
+// nothing of this database's is left in it.
+bool sweep_file(int fd, const std::string &prefix, const std::string &root, const DropResult &drop)
 {
     std::string text = read_all(fd), kept;
-    bool changed = false;
+    bool changed = false, empty = true;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
@@ -76,26 +79,50 @@ void sweep_file(int fd, const std::string &root, const DropResult &drop)
             }
             table = line.substr(tab + 1);
         }
-        if (drop(table))
-            changed = true;
-        else
+        if (result_table_of(prefix, table) && !drop(table)) {
             kept += line + "\n";
+            empty = false;
+        } else {
+            changed = true;
+        }
     }
     if (changed && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0)
         write_all(fd, kept);
+    return empty;
 }
 
-// A lock file of a prefix beside a database: a plain file, never reached
-// through a link; -1 when there is none such.
-int open_prefix_lock(const std::string &path, bool create)
+// Whether an open lock file is to be trusted with a record: a plain file
+// of one link, the own account's (the ids in effect), that no other
+// account may write.  Another account's file, even one the client may
+// open (0666), may have been planted to name tables it wants dropped,
+// or to read the record written into it.
+const char *untrusted(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return "not a plain file";
+    if (st.st_uid != geteuid())
+        return "another account's file";
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return "a file other accounts may write";
+    if (st.st_nlink != 1)
+        return "a file of more than one name";
+    return nullptr;
+}
+
+// A lock file of a prefix beside a database: a trusted plain file (see
+// untrusted()), never reached through a link; -1 when there is none such,
+// with the reason in `why`.
+int open_prefix_lock(const std::string &path, bool create, std::string &why)
 {
     int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        why = std::strerror(errno);
         return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    }
+    if (const char *bad = untrusted(fd)) {
         ::close(fd);
-        errno = EINVAL;
+        why = bad;
         return -1;
     }
     return fd;
@@ -143,34 +170,49 @@ std::string db_result_lock_path(const std::string &dir, const std::string &prefi
     return dir + "/result." + prefix + ".lock";
 }
 
+bool result_table_of(const std::string &prefix, const std::string &table)
+{
+    return number_of(prefix) >= 0 && table.compare(0, prefix.size(), prefix) == 0;
+}
+
 std::string claim_db_prefix(const std::string &dir, bool caller, const std::string &wanted, int &fd,
-                            std::string &why)
+                            std::string &why, const PrefixUsable &usable)
 {
     dozids::Scope ids(caller);
     const int first = std::max(number_of(wanted), 0);
-    // Why none could be had: the first lock file that could not be made
-    // or opened, else the wanted one, held by another.
-    std::string failed = db_result_lock_path(dir, prefix_of(static_cast<unsigned>(first)));
-    int reason = EWOULDBLOCK;
+    // Why none could be had: the first lock file that could not be made,
+    // opened or trusted, or whose prefix could not be used, else the
+    // wanted one, held by another.
+    std::string failed = db_result_lock_path(dir, prefix_of(static_cast<unsigned>(first))) + ": " +
+                         std::strerror(EWOULDBLOCK);
     bool told = false;
     for (unsigned k = 0; k < 256; k++) {
-        const std::string path = db_result_lock_path(dir, prefix_of(static_cast<unsigned>(first) + k));
-        int f = open_prefix_lock(path, true);
+        const std::string prefix = prefix_of(static_cast<unsigned>(first) + k);
+        const std::string path = db_result_lock_path(dir, prefix);
+        std::string reason;
+        int f = open_prefix_lock(path, true, reason);
         if (f < 0) {
             if (!told) {
-                failed = path;
-                reason = errno;
+                failed = path + ": " + reason;
                 told = true;
             }
             continue;
         }
-        if (try_lock(f)) {
-            fd = f;
-            return prefix_of(static_cast<unsigned>(first) + k);
+        if (!try_lock(f)) {
+            ::close(f);
+            continue;
         }
-        ::close(f);
+        if (usable(prefix, f, reason)) {
+            fd = f;
+            return prefix;
+        }
+        ::close(f);  // and its lock: the record stays for a later sweep
+        if (!told) {
+            failed = path + ": " + reason;
+            told = true;
+        }
     }
-    why = failed + ": " + std::strerror(reason);
+    why = failed;
     return "";
 }
 
@@ -183,19 +225,19 @@ void record_db_result(int fd, const std::string &table)
 bool db_prefix_held(const std::string &dir, bool caller, const std::string &prefix)
 {
     dozids::Scope ids(caller);
-    int fd = open_prefix_lock(db_result_lock_path(dir, prefix), false);
+    // Only its lock is looked at, never its record: any plain file will do.
+    int fd = ::open(db_result_lock_path(dir, prefix).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool held = !try_lock(fd);
+    struct stat st;
+    const bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !try_lock(fd);
     ::close(fd);  // a lock taken here goes with it
     return held;
 }
 
-void sweep_db_results(const std::string &dir, bool caller, int own_fd, const DropResult &drop)
+void sweep_free_results(const std::string &dir, bool caller, const DropResult &drop)
 {
-    if (own_fd >= 0)
-        sweep_file(own_fd, "", drop);
-    std::vector<int> free;
+    std::vector<std::pair<std::string, int>> free;
     {
         dozids::Scope ids(caller);
         if (DIR *d = opendir(dir.c_str())) {
@@ -205,29 +247,29 @@ void sweep_db_results(const std::string &dir, bool caller, int own_fd, const Dro
                 if (n.size() != 16 || n.compare(0, 7, "result.") != 0 || n.compare(11, 5, ".lock") != 0 ||
                     number_of(n.substr(7, 4)) < 0)
                     continue;
-                int fd = open_prefix_lock(dir + "/" + n, false);
+                std::string reason;
+                int fd = open_prefix_lock(dir + "/" + n, false, reason);
                 if (fd < 0)
                     continue;
-                // The own lock is held through `own_fd`: locking it again
-                // through another descriptor fails, so it is passed over.
+                // The own lock is held through another descriptor: locking
+                // it again through this one fails, so it is passed over.
                 if (try_lock(fd))
-                    free.push_back(fd);
+                    free.emplace_back(n.substr(7, 4), fd);
                 else
                     ::close(fd);
             }
             closedir(d);
         }
     }
-    for (int fd : free) {
-        sweep_file(fd, "", drop);
+    for (const auto &[prefix, fd] : free) {
+        sweep_file(fd, prefix, "", drop);
         ::close(fd);
     }
 }
 
-void sweep_own_results(int own_fd, const DropResult &drop)
+bool sweep_own_results(int own_fd, const std::string &prefix, const DropResult &drop)
 {
-    if (own_fd >= 0)
-        sweep_file(own_fd, "", drop);
+    return own_fd < 0 || sweep_file(own_fd, prefix, "", drop);
 }
 
 std::string result_lock_path(const std::string &server_dir, const std::string &prefix)
@@ -246,21 +288,24 @@ void sweep_result_tables(const std::string &server_dir, const std::string &own_p
         while (dirent *e = readdir(d)) {
             std::string n = e->d_name;
             // ".result.RSxx.lock"
-            if (n.size() == 17 && n.compare(0, 10, ".result.RS") == 0 && n.compare(12, 5, ".lock") == 0)
+            if (n.size() == 17 && n.compare(0, 8, ".result.") == 0 && n.compare(12, 5, ".lock") == 0 &&
+                number_of(n.substr(8, 4)) >= 0)
                 prefixes.push_back(n.substr(8, 4));
         }
         closedir(d);
     }
     std::vector<std::pair<std::string, int>> files;
-    for (const std::string &p : prefixes)
-        if (int fd = ::open(result_lock_path(server_dir, p).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); fd >= 0)
+    for (const std::string &p : prefixes) {
+        std::string reason;
+        if (int fd = open_prefix_lock(result_lock_path(server_dir, p), false, reason); fd >= 0)
             files.emplace_back(p, fd);
+    }
     me.reset();
     for (const auto &[p, fd] : files) {
         // The own record is ours to change (this process holds its lock
         // through another descriptor); another is free only when its lock is.
         if (p == own_prefix || flock(fd, LOCK_EX | LOCK_NB) == 0)
-            sweep_file(fd, root, drop);
+            sweep_file(fd, p, root, drop);
         ::close(fd);
     }
 }

@@ -6,8 +6,16 @@
 // database: `<database dir>/result.RSxx.lock`, held (flock) by the one
 // connection whose result tables bear RSxx while it has the database open.
 // The file names those tables, one a line, so that the tables of a
-// connection that ended without closing (its interpreter killed) can be
-// told from user tables of like names and dropped later.
+// connection that ended without closing (its interpreter killed), or that
+// could not drop them at CLOSE (the database kept locked), can be told
+// from user tables of like names and dropped later.
+//
+// A lock file is trusted, its record read or written, only when it is a
+// plain file of one link that the account whose ids open it owns and no
+// other account may write: a file another account planted beside a
+// shared database is passed over, never taken as a record.  A record
+// names only tables of its own prefix ("RSxx" and what follows): a line
+// naming anything else is never dropped.
 //
 // The prefix of the server directory (`<server dir>/.result.RSxx.lock`,
 // platform/doztql) is the one a connection asks for first; earlier
@@ -20,24 +28,32 @@
 
 namespace doz {
 
-// Drops a table named in a record; false when it is still there (it stays
-// in the record).
+// Whether a table named in a record is gone: not there, or dropped now.
+// false keeps it in the record.
 using DropResult = std::function<bool(const std::string &table)>;
+
+// Whether a prefix whose lock was just taken may be used: `fd` holds its
+// lock (and its record); false, with the reason in `why`, lets it go.
+using PrefixUsable = std::function<bool(const std::string &prefix, int fd, std::string &why)>;
 
 // ---- beside the database -------------------------------------------------
 
 // `<database dir>/result.<prefix>.lock`.
 std::string db_result_lock_path(const std::string &dir, const std::string &prefix);
 
+// Whether `table` is named as one of the result tables of `prefix`.
+bool result_table_of(const std::string &prefix, const std::string &table);
+
 // Claims a prefix in the database directory `dir`, whose files are opened
 // with the client's ids when `caller` (else the database account's):
-// `wanted` when no other connection holds it there, else the next free
-// one ("RS" and two hex digits, in order, round).  A lock file that cannot
-// be opened (another account's, a link, not a plain file) is passed over.
-// Returns the prefix, with the descriptor that holds its lock in `fd`;
-// "" when none is to be had, with `why` telling which file and why.
+// `wanted` when no other connection holds it there and `usable` takes it,
+// else the next such one ("RS" and two hex digits, in order, round).  A
+// lock file that cannot be opened or is not to be trusted (another
+// account's, one others may write, a link, not a plain file) is passed
+// over.  Returns the prefix, with the descriptor that holds its lock in
+// `fd`; "" when none is to be had, with `why` telling which file and why.
 std::string claim_db_prefix(const std::string &dir, bool caller, const std::string &wanted, int &fd,
-                            std::string &why);
+                            std::string &why, const PrefixUsable &usable);
 
 // Adds `table` to the record of the prefix whose lock `fd` holds.
 void record_db_result(int fd, const std::string &table);
@@ -45,13 +61,14 @@ void record_db_result(int fd, const std::string &table);
 // Whether another connection holds `prefix` in the database directory.
 bool db_prefix_held(const std::string &dir, bool caller, const std::string &prefix);
 
-// Hands `drop` the tables of the own record (`own_fd`) and of every prefix
-// whose lock is free (its connection has ended), each taken out of its
-// record once gone.
-void sweep_db_results(const std::string &dir, bool caller, int own_fd, const DropResult &drop);
+// Hands `drop` the tables of `prefix` named in the record of every
+// trusted lock file whose lock is free (its connection has ended), each
+// taken out of its record once gone.
+void sweep_free_results(const std::string &dir, bool caller, const DropResult &drop);
 
-// The same for the own record alone.
-void sweep_own_results(int own_fd, const DropResult &drop);
+// The same for the own record (`own_fd`, of `prefix`); whether nothing of
+// it is left.
+bool sweep_own_results(int own_fd, const std::string &prefix, const DropResult &drop);
 
 // ---- in the server directory (records of earlier releases) ----------------
 
@@ -62,7 +79,8 @@ std::string result_lock_path(const std::string &server_dir, const std::string &p
 // Hands each result table recorded for the database at `root` to `drop`
 // and takes it out of its record: the own prefix's (whose lock this
 // process holds), and those of every prefix whose lock is free (its
-// connection has ended).
+// connection has ended).  Only tables of the record's own prefix, in
+// trusted files.
 void sweep_result_tables(const std::string &server_dir, const std::string &own_prefix, const std::string &root,
                          const DropResult &drop);
 

@@ -522,7 +522,7 @@ struct DbAccess {
         if (!number(d, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?", there, 0, &name)
                  .ok())
             return;
-        if (!there && !d.older_layout_) {
+        if (!there && !d.older_layout_ && !d.read_only_) {
             if (reading)
                 wait_when_busy(d.db_, 0);
             there = sqlite3_exec(d.db_, ("CREATE INDEX IF NOT EXISTS " + name + " ON " + t.data + "(seq)").c_str(),
@@ -537,7 +537,7 @@ struct DbAccess {
     // connection: it may not write it, and its writes follow the present one.
     static Fault writable(const Database &d)
     {
-        return d.older_layout_ ? sql_fault(nullptr, SQLITE_READONLY) : Fault{};
+        return d.older_layout_ || d.read_only_ ? sql_fault(nullptr, SQLITE_READONLY) : Fault{};
     }
 
     // Forgets table definitions another connection may have changed.

@@ -296,6 +296,176 @@ Fault open_sqlite(const std::string &file, bool create, sqlite3 *&db)
 }
 
 
+// ---- a database in a folder the connection may not write ------------------
+//
+// A file in WAL mode is read through an index in shared memory that
+// SQLite keeps in a file beside it (-shm), with the log (-wal): where
+// neither is there and the folder may not be written to make them, SQLite
+// cannot read the file at all.  So such a database is opened as follows:
+// first as any other (a folder that may be written); else read-only as
+// SQLite would (the files beside it there and readable, another
+// connection having the database open; or a file not in WAL mode); else,
+// when there is no log beside the file (every change is in the file
+// itself), as an unchanging file (SQLite's "immutable"), read as it is
+// without locks.  Then nothing of the file is read from elsewhere, so the
+// connection keeps, through a descriptor of its own, the read lock a
+// reader of the file holds (`guard`): a connection that may write the
+// folder finds the file in use, and leaves its log beside it when it
+// closes, never copied into the file while this one reads.  Before each
+// statement (Database::follow()) a connection opened so looks again: a
+// log beside the file, or a file changed, and it opens the file anew.
+
+bool folder_writable(const std::string &dir)
+{
+    return ::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The byte range of SQLite's shared lock on a database file (os_unix.c:
+// PENDING_BYTE 0x40000000, SHARED_FIRST two bytes on, SHARED_SIZE 510).
+constexpr off_t SHARED_FIRST = 0x40000000 + 2;
+constexpr off_t SHARED_SIZE = 510;
+
+// The file's descriptor holding a reader's shared lock on it; -1 when
+// the lock is not to be had (another connection is writing the file
+// itself: checkpointing or changing its journal mode).
+int take_reader_lock(const std::string &file)
+{
+    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct flock l {};
+    l.l_type = F_RDLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = SHARED_FIRST;
+    l.l_len = SHARED_SIZE;
+    if (::fcntl(fd, F_SETLK, &l) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A file name as a URI's path: every byte but the unreserved ones and '/'
+// in %XX.
+std::string uri_of(const std::string &file)
+{
+    std::string out = "file:";
+    char hex[4];
+    for (unsigned char c : file) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// Opens `name` (a file name or a URI) read-only and reads from it; the
+// fault when it cannot be read.
+Fault open_reading(const std::string &name, int uri, sqlite3 *&db)
+{
+    db = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | uri, nullptr);
+    Fault f = rc == SQLITE_OK ? Fault{} : filer_fault(FILER_FAILURE, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    if (f.ok()) {
+        wait_when_busy(db, BUSY_WAIT_MS);
+        sqlite3_extended_result_codes(db, 1);
+        f = exec(db, "SELECT count(*) FROM doz_meta");
+    }
+    if (!f.ok()) {
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    return f;
+}
+
+bool file_exists(const std::string &path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+// The database file opened for a connection, as the note above tells.
+Fault Database::open_file()
+{
+    const std::string file = dir_ + "/" + DB_FILE;
+    Fault f = open_sqlite(file, false, db_);
+    unchanging_ = false;
+    // A connection that may not write the folder changes nothing, even
+    // where SQLite could write through files another connection made.
+    const bool writable = folder_writable(dir_);
+    read_only_ = !writable;
+    if (f.ok() || writable)
+        return f;
+    // The folder may not be written: read it as it is.
+    if (open_reading(file, 0, db_).ok()) {
+        read_only_ = true;
+        return {};
+    }
+    if (file_exists(file + "-wal"))
+        return f;
+    const FileId before = file_id(file);
+    guard_fd_ = take_reader_lock(file);
+    if (guard_fd_ < 0)
+        return f;
+    if (!open_reading(uri_of(file) + "?immutable=1", SQLITE_OPEN_URI, db_).ok() || file_exists(file + "-wal") ||
+        !(file_id(file) == before)) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        ::close(guard_fd_);
+        guard_fd_ = -1;
+        return f;
+    }
+    read_only_ = unchanging_ = true;
+    seen_ = std::make_unique<FileId>(before);
+    return {};
+}
+
+void Database::follow()
+{
+    if (!unchanging_ || txn_ || reading_)
+        return;
+    const std::string file = dir_ + "/" + DB_FILE;
+    if (!file_exists(file + "-wal") && seen_ && file_id(file) == *seen_ && guard_fd_ >= 0)
+        return;
+    // Opened anew, the old connection kept should that fail.  Locks on a
+    // file are the process's, and closing any descriptor of the file lets
+    // go of them all: so the reader's lock goes before the new connection
+    // takes its own (SQLite's own connections keep a descriptor open while
+    // another holds a lock on the file), and is taken again after the old
+    // connection's descriptor is closed.
+    sqlite3 *old = db_;
+    std::unique_ptr<DbCache> old_cache = std::move(cache_);
+    std::unique_ptr<FileId> old_seen = std::move(seen_);
+    ::close(guard_fd_);
+    guard_fd_ = -1;
+    db_ = nullptr;
+    const bool opened = open_file().ok();
+    if (!opened) {
+        db_ = old;
+        seen_ = std::move(old_seen);
+        unchanging_ = read_only_ = true;
+        old = nullptr;
+    }
+    cache_ = opened ? std::make_unique<DbCache>() : std::move(old_cache);
+    old_cache.reset();
+    if (old)
+        sqlite3_close(old);
+    if (unchanging_) {
+        if (guard_fd_ >= 0)
+            ::close(guard_fd_);
+        guard_fd_ = take_reader_lock(file);
+        if (guard_fd_ < 0 || !seen_ || file_exists(file + "-wal") || !(file_id(file) == *seen_))
+            seen_.reset();  // looked at again before the next statement
+    }
+}
+
+namespace {
+
 // Removes the files the storage made in a database directory, then the
 // directory itself when nothing else is left in it.
 void remove_database_files(const std::string &dir)
@@ -642,7 +812,7 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
     int access = ACCESS_SELECT;
     int format = 0;
     auto log_in = [&]() -> bool {
-        if (fault = open_sqlite(dir + "/" + DB_FILE, false, d->db_); !fault.ok())
+        if (fault = d->open_file(); !fault.ok())
             return false;
         sqlite3_stmt *st = nullptr;
         int rc = sqlite3_prepare_v2(d->db_, "SELECT value FROM doz_meta WHERE key='format'", -1, &st, nullptr);
@@ -676,6 +846,20 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
     // The open lock, shared or exclusive, or the forced lock.
     auto take_locks = [&]() -> bool {
         Fd open_fd(open_lock_file(dir + "/" + OPEN_LOCK));
+        // In a folder it may not write a connection reads the database
+        // under the lock file that is there, and without one where none is
+        // and none can be made (it changes nothing).
+        if (open_fd.fd < 0 && (errno == EACCES || errno == EROFS) && mode == OpenMode::SHARED &&
+            !folder_writable(dir)) {
+            open_fd.fd = ::open((dir + "/" + OPEN_LOCK).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (open_fd.fd < 0 && errno == ENOENT) {
+                if (!probe_shared(dir + "/" + FORCED_LOCK)) {
+                    fault = db_fault(DB_EXCLUSIVE, name);
+                    return false;
+                }
+                return true;
+            }
+        }
         if (open_fd.fd < 0) {
             fault = filer_fault(FILER_FAILURE, sys_error(dir));
             return false;
@@ -720,9 +904,10 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
     // other connection has the database open: one of the program before,
     // or one reading the file as it is, would meet a layout it does not
     // know.  The open lock is taken exclusively for it and given back as
-    // it was.  A connection that may not write the file reads it as it is.
+    // it was.  A connection that may not write the file (or its folder)
+    // reads it as it is.
     auto upgrade_alone = [&]() -> Fault {
-        if (sqlite3_db_readonly(d->db_, "main") == 1) {
+        if (sqlite3_db_readonly(d->db_, "main") == 1 || d->read_only_) {
             d->older_layout_ = true;
             return {};
         }
@@ -745,6 +930,8 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
     };
     if (format < FORMAT && (fault = upgrade_alone(), !fault.ok()))
         return nullptr;
+    if (d->read_only_)  // typed passwords are hashed by a connection that may write
+        return d;
     if (fault = hash_plain_passwords(d->db_); !fault.ok())
         return nullptr;
     return d;
@@ -763,13 +950,15 @@ Database::~Database()
         ::close(open_fd_);
     if (forced_fd_ >= 0)
         ::close(forced_fd_);
+    if (guard_fd_ >= 0)
+        ::close(guard_fd_);
 }
 
 Fault Database::begin()
 {
     if (txn_)
         return db_fault(TRANSACTION);
-    if (older_layout_)  // never changed through this connection (see Change::start())
+    if (older_layout_ || read_only_)  // never changed through this connection (see Change::start())
         return sql_fault(nullptr, SQLITE_READONLY);
     if (Fault f = exec(db_, "BEGIN IMMEDIATE"); !f.ok())
         return f;

@@ -4,6 +4,7 @@
 #include "dozstore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <memory>
@@ -40,6 +41,27 @@ inline constexpr int MAX_INDEX_LOCATION = 16;
 inline constexpr int MAX_RESTRICTION = 81;
 inline constexpr int MAX_DIMS = 8;
 inline constexpr const char *DEFAULT_USER = "%DEFAULT";
+
+// What tells a file's contents changed: its place, size and time of change.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    bool operator==(const FileId &o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+inline FileId file_id(const std::string &file)
+{
+    struct stat st;
+    FileId id;
+    if (::stat(file.c_str(), &st) == 0)
+        id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return id;
+}
 
 inline Fault db_fault(int code, std::string detail = {})
 {

@@ -323,6 +323,10 @@ class Database {
     // holds its own.  end_read() is harmless when nothing was begun.
     Fault begin_read();
     void end_read();
+    // Called between statements: a connection that reads a file in a
+    // folder it may not write as unchanging opens it anew once another
+    // connection changed it or has it open (dozst_db.cpp).
+    void follow();
 
     // Items.
     Fault create_item(const Item &item);
@@ -437,6 +441,14 @@ class Database {
     // write it: read as that layout had it, never changed.
     bool older_layout_ = false;
     int format_ = 0;  // the file's format (doz_meta's "format")
+    // A folder the connection may not write (dozst_db.cpp, open_file()):
+    // the file read-only, and maybe as unchanging, with the reader's lock
+    // kept through `guard_fd_` and the file as it was when opened.
+    Fault open_file();
+    bool read_only_ = false;
+    bool unchanging_ = false;
+    int guard_fd_ = -1;
+    std::unique_ptr<struct FileId> seen_;
     std::unique_ptr<struct DbCache> cache_;  // prepared statements and table definitions
     std::unique_ptr<dozids::Scope> ids_;     // the ids its files are opened with (dozids.h)
     bool caller_rights_ = false;

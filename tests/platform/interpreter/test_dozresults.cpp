@@ -9,169 +9,21 @@
 // database, so that the two under test start with no connection of their
 // own account (and may take any free prefix).
 
-#include "dozcalls.h"
-#include "qytest.h"
+#include "dozinstalls.h"
 
+#include <algorithm>
 #include <csignal>
-#include <fcntl.h>
-#include <cstring>
-#include <filesystem>
+#include <grp.h>
+#include <linux/capability.h>
 #include <map>
-#include <set>
-#include <sys/file.h>
-#include <sys/stat.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-using dozcalls::codes;
-using dozcalls::rows_of;
-using dozcalls::run;
-
-std::string prefix_name(unsigned n)
-{
-    char p[8];
-    snprintf(p, sizeof p, "RS%02X", n & 0xffu);
-    return p;
-}
-
-// The interpreter's lock file of `prefix` in a server directory.
-std::string server_lock(const std::string &dir, const std::string &prefix)
-{
-    return dir + "/.result." + prefix + ".lock";
-}
-
-// Makes every result prefix of the server directory `dir` unusable but
-// those of `keep`: a directory stands where its lock file would be.
-void leave_only(const std::string &dir, const std::set<std::string> &keep)
-{
-    for (unsigned k = 0; k < 256; k++) {
-        const std::string p = prefix_name(k), path = server_lock(dir, p);
-        std::error_code ec;
-        if (keep.count(p)) {
-            if (fs::is_directory(path, ec))
-                fs::remove(path, ec);
-        } else if (!fs::exists(fs::symlink_status(path, ec))) {
-            ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
-        }
-    }
-}
-
-// The prefixes of `dir` whose lock a live connection holds.
-std::set<std::string> held_in(const std::string &dir)
-{
-    std::set<std::string> held;
-    for (unsigned k = 0; k < 256; k++) {
-        const std::string p = prefix_name(k);
-        int fd = open(server_lock(dir, p).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-            held.insert(p);
-        close(fd);
-    }
-    return held;
-}
-
-class TwoInstallations : public qytest::Interpreter {
-protected:
-    std::string watcher_dir, first, second;  // server directories
-    std::string name, where;
-    int dba = -1;
-
-    void SetUp() override
-    {
-        Interpreter::SetUp();
-        setenv("QYINT", (qytest::server_dir() + "/tqlserver").c_str(), 1);
-        watcher_dir = qytest::own_server_dir("dozresults-0");
-        first = qytest::own_server_dir("dozresults-1");
-        second = qytest::own_server_dir("dozresults-2");
-        char n[16];
-        snprintf(n, sizeof n, "R%05X", static_cast<unsigned>(getpid()) & 0xfffffu);
-        name = n;
-        where = vxtest::temp_dir("dozresults-db");
-        dba = connect(watcher_dir);
-        ASSERT_GE(dba, 0) << qytest::errors();
-        ASSERT_EQ(run(dba, "CREATE DATABASE " + name + " ON '" + where + "'"), "ok");
-        ASSERT_EQ(run(dba, "OPEN " + name), "ok");
-        ASSERT_EQ(run(dba, "CREATE ITEM N AS LONG(9)"), "ok");
-        ASSERT_EQ(run(dba, "CREATE ITEM V AS LONG(9)"), "ok");
-        ASSERT_EQ(run(dba, "CREATE T[100] AS N PRIMARY"), "ok");
-        for (int k = 1; k <= 3; k++)
-            ASSERT_EQ(run(dba, "SELECT " + std::to_string(k) + " AS N FROMVAR TO T"), "ok");
-    }
-    void TearDown() override
-    {
-        qytest::close_all();
-        int last = connect(watcher_dir);
-        if (last >= 0) {
-            EXPECT_EQ(run(last, "DROP DATABASE " + name), "ok");
-        }
-        Interpreter::TearDown();
-        for (const std::string &d : {where, watcher_dir, first, second})
-            fs::remove_all(d);
-    }
-
-    // A connection of an interpreter of the server directory `dir`.
-    int connect(const std::string &dir)
-    {
-        setenv("DOZ_SERVER_DIR", dir.c_str(), 1);
-        int cid = -1;
-        if (doz_init(&cid, "", "TESTER", DOZ_START_WORD) != 0 || !doz_create_buffer(cid, 200000))
-            return -1;
-        return cid;
-    }
-    // The same, with the database open (named by its place: it is
-    // registered in the watcher's server directory alone).
-    int open_in(const std::string &dir)
-    {
-        int cid = connect(dir);
-        if (cid < 0 || run(cid, "OPEN " + name + " ON '" + where + "'") != "ok")
-            return -1;
-        return cid;
-    }
-    std::string prefix(int cid)
-    {
-        EXPECT_EQ(run(cid, "PRINT RESULT()"), "ok");
-        return reinterpret_cast<const char *>(doz_get_qbuffer(cid));
-    }
-    bool table_exists(const std::string &table)
-    {
-        EXPECT_EQ(run(dba, "DISPLAY %RNAME FROM %RELATNS WHERE %RNAME='" + table + "'"), "ok");
-        return rows_of(dba) > 0;
-    }
-    // The values of V in the connection's result table, "-" between them,
-    // or the codes of the failure.
-    std::string result_of(int cid)
-    {
-        std::string r = run(cid, "DISPLAY V FROM RSLT");
-        if (r != "ok")
-            return r;
-        std::string out;
-        const auto *buf = static_cast<const unsigned char *>(doz_get_qbuffer(cid));
-        for (int i = 0; i < rows_of(cid); i++) {
-            int32_t v = 0;  // a LONG is four bytes in the buffer
-            memcpy(&v, buf + 4 * i, sizeof v);
-            out += (i ? "-" : "") + std::to_string(v);
-        }
-        return out;
-    }
-    // `values` rows into the connection's result table, V 1..values plus `base`.
-    std::string select(int cid, int base, int values)
-    {
-        return run(cid, "SELECT N+" + std::to_string(base) + " AS V FROM T WHERE N<=" + std::to_string(values));
-    }
-    static std::string expected(int base, int values)
-    {
-        std::string out;
-        for (int k = 1; k <= values; k++)
-            out += (k > 1 ? "-" : "") + std::to_string(base + k);
-        return out;
-    }
-};
+using namespace dozinstalls;
 
 // A connection of each installation, both with the prefix RSDF of their
 // server directory: the database gives the second another one, and
@@ -479,6 +331,274 @@ TEST_F(TwoInstallations, WithNoPrefixBesideTheDatabaseNoResultTableIsMade)
     for (unsigned k = 0; k < 256; k++)
         if (const std::string path = dir + "/result." + prefix_name(k) + ".lock"; fs::is_directory(path))
             fs::remove(path);
+}
+
+// ---- lock files planted by another account -----------------------------------
+
+// `body` run as nobody in a process of its own; what it returned.
+std::string as_nobody(const std::function<std::string()> &body)
+{
+    return qytest::in_child([&]() -> std::string {
+        const passwd *pw = getpwnam("nobody");
+        if (setgroups(0, nullptr) != 0 || setresgid(pw->pw_gid, pw->pw_gid, pw->pw_gid) != 0 ||
+            setresuid(pw->pw_uid, pw->pw_uid, pw->pw_uid) != 0)
+            return "cannot become nobody";
+        return body();
+    });
+}
+
+// A lock file planted by nobody: its text, its mode exactly.
+std::string plant(const std::string &path, const std::string &text, mode_t mode)
+{
+    return as_nobody([&]() -> std::string {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0)
+            return std::string("cannot plant: ") + strerror(errno);
+        const bool done = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                          fchmod(fd, mode) == 0;
+        close(fd);
+        return done ? "planted" : "cannot write";
+    });
+}
+
+// What nobody reads of the result-prefix lock files beside the database:
+// "name=text" of each it can open, a line each in the order of the
+// names, the text's newlines as '|'.
+std::string read_by_nobody(const std::string &dir)
+{
+    return as_nobody([&]() -> std::string {
+        std::map<std::string, std::string> read_of;
+        for (const auto &e : fs::directory_iterator(dir)) {
+            const std::string n = e.path().filename();
+            if (n.rfind("result.", 0) != 0)
+                continue;
+            int fd = open(e.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            std::string &text = read_of[n];
+            char buf[256];
+            for (ssize_t k; (k = read(fd, buf, sizeof buf)) > 0;)
+                text.append(buf, static_cast<size_t>(k));
+            close(fd);
+        }
+        std::string out;
+        for (auto &[n, text] : read_of) {
+            std::replace(text.begin(), text.end(), '\n', '|');
+            out += n + "=" + text + "\n";
+        }
+        return out;
+    });
+}
+
+// Lock files another account planted beside a database folder shared
+// with it (2770, its group): plain 0666 and 0644 files at the prefix a
+// connection wants and at free ones, naming real user tables (one named
+// as a result table of its prefix).  The connection passes them over: it
+// opens the database under a prefix of its own making, no user table is
+// dropped by its OPEN, by another's sweep of free prefixes or by its
+// CLOSE, and the planter reads nothing of its record.  A record of the
+// account's own naming a table that is no result table of its prefix
+// drops nothing either.
+TEST_F(TwoInstallations, LockFilesPlantedByAnotherAccountAreNeverTrusted)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not run by root: no second account to plant files";
+    const passwd *pw = getpwnam("nobody");
+    if (!pw)
+        GTEST_SKIP() << "no account nobody";
+    const std::string dir = where + "/" + name;
+    ASSERT_EQ(chmod(where.c_str(), 0711), 0);
+    ASSERT_EQ(chown(dir.c_str(), 0, pw->pw_gid), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 02770), 0);
+
+    // The prefix wanted, and two after it, none the watcher's.
+    const std::string held = prefix(dba);
+    unsigned at = 0xA0;
+    while (held.compare(0, 3, prefix_name(at).substr(0, 3)) == 0)
+        at += 16;
+    const std::string wanted = prefix_name(at), free1 = prefix_name(at + 1), free2 = prefix_name(at + 2);
+    // A record of the account's own at a free prefix, naming a user table
+    // that is no result table of that prefix: it is no more dropped.
+    const std::string own = prefix_name(at + 3);
+    vxtest::write_file(dir + "/result." + own + ".lock", "VICT\n");
+    ASSERT_EQ(chmod((dir + "/result." + own + ".lock").c_str(), 0600), 0);
+    leave_only(first, {wanted});
+    for (const std::string &t : {std::string("VICT"), std::string("VICT2"), free2 + "K"})
+        ASSERT_EQ(run(dba, "SELECT 5 AS N FROMVAR TO " + t), "ok") << t;
+    const std::map<std::string, std::string> planted = {
+        {wanted, "VICT\n"}, {free1, "VICT2\n"}, {free2, free2 + "K\nVICT\n"}};
+
+    for (const mode_t wanted_mode : {mode_t{0666}, mode_t{0644}}) {
+        SCOPED_TRACE(wanted_mode == 0666 ? "0666 at the wanted prefix" : "0644 at the wanted prefix");
+        const mode_t other_mode = wanted_mode == 0666 ? 0644 : 0666;
+        for (const auto &[p, text] : planted)
+            ASSERT_EQ(plant(dir + "/result." + p + ".lock", text, p == wanted ? wanted_mode : other_mode),
+                      "planted");
+        int victim = connect(first);
+        ASSERT_GE(victim, 0) << qytest::errors();
+        ASSERT_EQ(prefix(victim), wanted);
+        ASSERT_EQ(run(victim, "OPEN " + name + " ON '" + where + "'"), "ok");
+        const std::string mine = prefix(victim);
+        EXPECT_EQ(mine.size(), 4u);
+        for (const auto &[p, text] : planted)
+            EXPECT_NE(mine, p) << "a planted file is no record";
+        ASSERT_EQ(select(victim, 10, 2), "ok");
+        ASSERT_EQ(run(victim, "SELECT N+20 AS V FROM T WHERE N=1 TO RSLTQ"), "ok");
+        EXPECT_EQ(result_of(victim), "11-12");
+        // The other installation's OPEN sweeps the free prefixes.
+        int other = open_in(second);
+        ASSERT_GE(other, 0) << qytest::errors();
+        for (const auto &[p, text] : planted)
+            EXPECT_NE(prefix(other), p);
+        for (const std::string &t : {std::string("VICT"), std::string("VICT2"), free2 + "K"})
+            EXPECT_TRUE(table_exists(t)) << t;
+
+        // What nobody reads: its own files as it wrote them, nothing else.
+        std::string expected_reading;
+        for (auto [p, text] : planted) {
+            std::replace(text.begin(), text.end(), '\n', '|');
+            expected_reading += "result." + p + ".lock=" + text + "\n";
+        }
+        const std::string reading = read_by_nobody(dir);
+        EXPECT_EQ(reading, expected_reading) << "nobody reads no record of the victim's";
+        EXPECT_EQ(reading.find(mine), std::string::npos) << reading;
+
+        EXPECT_EQ(run(victim, "CLOSE"), "ok");
+        EXPECT_EQ(run(other, "CLOSE"), "ok");
+        EXPECT_FALSE(table_exists(mine));
+        EXPECT_FALSE(table_exists(mine + "Q"));
+        for (const std::string &t : {std::string("VICT"), std::string("VICT2"), free2 + "K"})
+            EXPECT_TRUE(table_exists(t)) << t;
+        doz_term(victim);
+        doz_term(other);
+    }
+    ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
+}
+
+// ---- a folder the client may not write ---------------------------------------
+
+// Takes from the programs this process starts the rights to pass over
+// files' modes: an interpreter started by it meets the modes as any other
+// account would.  (Root's bounding set; the process's own rights stay.)
+bool without_mode_override()
+{
+    return prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+           prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+}
+
+// A database whose folder the client may not write (its own, 0555) opens
+// and is read, as docs/doz.md says; what would change it is refused with
+// its cause, and no file is made beside it.  While it is open another
+// connection, one that may write the folder, changes it: the reader sees
+// the change at its next statement, and again after that one closed.
+TEST_F(TwoInstallations, ADatabaseInAFolderTheClientMayNotWriteIsOpenedAndRead)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not run by root: no rights to take away";
+    struct stat st;
+    ASSERT_EQ(stat((qytest::server_dir() + "/tqlserver").c_str(), &st), 0);
+    if (st.st_mode & (S_ISUID | S_ISGID))
+        GTEST_SKIP() << "the installed interpreter has set-id bits: it opens its files with ids of its own";
+    // The reader's server directory root's own, as the interpreter's
+    // account's is its own: only the database's folder is out of reach.
+    for (const auto &e : fs::recursive_directory_iterator(first))
+        ASSERT_EQ(chown(e.path().c_str(), 0, 0), 0);
+    ASSERT_EQ(chown(first.c_str(), 0, 0), 0);
+    const std::string dir = where + "/" + name;
+    ASSERT_EQ(run(dba, "CLOSE"), "ok");  // nothing beside the file: every change is in it
+    ASSERT_FALSE(fs::exists(db_file() + "-wal"));
+    std::set<std::string> before;
+    for (const auto &e : fs::directory_iterator(dir))
+        before.insert(e.path().filename());
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+
+    int go[2], out[2];
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const pid_t kid = fork();
+    if (kid == 0) {
+        close(go[1]);
+        close(out[0]);
+        auto say = [&](const std::string &text) {
+            const std::string line = text + "\n";
+            ssize_t w = write(out[1], line.data(), line.size());
+            (void)w;
+        };
+        auto wait_go = [&] {
+            char c = 0;
+            while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            return c == 'g';
+        };
+        auto rows = [&](int cid) {
+            const std::string r = run(cid, "DISPLAY N FROM T");
+            return r == "ok" ? std::to_string(rows_of(cid)) + " rows" : r;
+        };
+        if (!without_mode_override()) {
+            say("rights kept");
+            _exit(0);
+        }
+        int cid = connect(first);
+        if (cid < 0) {
+            say("no connection: " + qytest::errors());
+            _exit(0);
+        }
+        std::string line = "open " + run(cid, "OPEN " + name + " ON '" + where + "'");
+        line += ", " + rows(cid);
+        line += ", insert " + run(cid, "SELECT 9 AS N FROMVAR TO T");
+        char t1[82] = {}, t2[82] = {}, t3[82] = {};
+        doz_mess(cid, t1, t2, t3);
+        line += " (" + std::string(t3) + ")";
+        line += ", result " + run(cid, "SELECT N FROM T");
+        say(line);
+        if (!wait_go())
+            _exit(0);
+        say(rows(cid));
+        if (!wait_go())
+            _exit(0);
+        say(rows(cid) + ", close " + run(cid, "CLOSE"));
+        doz_term(cid);
+        _exit(0);
+    }
+    close(go[0]);
+    close(out[1]);
+    auto line_of = [&] {
+        std::string text;
+        char c;
+        for (ssize_t n; (n = read(out[0], &c, 1)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || c == '\n')
+                break;
+            text += c;
+        }
+        return text;
+    };
+    auto go_on = [&] {
+        ssize_t w = write(go[1], "g", 1);
+        (void)w;
+    };
+    EXPECT_EQ(line_of(), "open ok, 3 rows, insert 0/0/1 (Storage failure: attempt to write a readonly database), "
+                         "result 0/0/1");
+    std::set<std::string> after;
+    for (const auto &e : fs::directory_iterator(dir))
+        after.insert(e.path().filename());
+    EXPECT_EQ(after, before) << "nothing made beside the file";
+    // The watcher may write the folder (root's rights): it adds a row and
+    // keeps the database open.
+    ASSERT_EQ(run(dba, "OPEN " + name), "ok");
+    ASSERT_EQ(run(dba, "SELECT 4 AS N FROMVAR TO T"), "ok");
+    go_on();
+    EXPECT_EQ(line_of(), "4 rows") << "the change seen while the writer has it open";
+    ASSERT_EQ(run(dba, "SELECT 5 AS N FROMVAR TO T"), "ok");
+    ASSERT_EQ(run(dba, "CLOSE"), "ok");
+    go_on();
+    EXPECT_EQ(line_of(), "5 rows, close ok") << "and after it closed";
+    close(go[1]);
+    close(out[0]);
+    while (waitpid(kid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
 }
 
 }  // namespace
