@@ -17,16 +17,13 @@
 #include <chrono>
 #include <map>
 #include <poll.h>
-#include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace dozinstalls;
-using Clock = std::chrono::steady_clock;
 
 // A write transaction held on a database file by a process of its own,
 // from hold() until release() (or the end of the holder) or `most`,
@@ -125,7 +122,7 @@ TEST_F(BusyDatabase, ResultTablesLeftAtCloseAreNobodysElse)
     ASSERT_EQ(result_of(a, "RSLTA"), "21-22-23");
 
     Holder holder;
-    ASSERT_TRUE(holder.hold(db_file(), 150s));
+    ASSERT_TRUE(holder.hold(db_file(), 300s));
     EXPECT_EQ(run(a, "CLOSE"), KEPT_LOCKED) << "a CLOSE that cannot drop its result tables says so";
     EXPECT_EQ(filer_text(a).rfind("Database was kept locked too long: RSDF RSDFA left for a later OPEN", 0), 0u)
         << filer_text(a);
@@ -206,7 +203,7 @@ TEST_F(BusyDatabase, WithNoOtherPrefixAnOpenThatCannotSweepMakesNoResult)
             ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
     }
     Holder holder;
-    ASSERT_TRUE(holder.hold(db_file(), 100s));
+    ASSERT_TRUE(holder.hold(db_file(), 300s));
     EXPECT_EQ(run(a, "CLOSE"), KEPT_LOCKED);
     int b = connect(second);
     ASSERT_GE(b, 0) << qytest::errors();
@@ -233,13 +230,90 @@ TEST_F(BusyDatabase, WithNoOtherPrefixAnOpenThatCannotSweepMakesNoResult)
             fs::remove(path);
 }
 
-// Many sessions of both installations, in processes of their own, on a
-// database that another connection locks after a few seconds and keeps
-// locked for a minute: each opens, fills, appends to and renames its
-// result tables and closes, again and again, and reads back its own
-// tables after every step.  Whatever failed on the way (a write or a CLOSE that met the
-// lock), no session ever finds a row it did not write, nor a table of its
-// result names that it did not make.
+// A session run in a process of its own, step by step as the test says:
+// it writes a line for each step done and waits for the word to go on.
+class Session {
+  public:
+    pid_t pid = -1;
+    int to = -1, from = -1;
+    // Starts `body` in a child; it reads the test's words through `next()`
+    // and reports with `say()`.
+    template <class Body>
+    bool start(Body &&body)
+    {
+        int go[2], out[2];
+        if (pipe2(go, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            close(out[0]);
+            in_ = go[0];
+            out_ = out[1];
+            body(*this);
+            _exit(0);
+        }
+        close(go[0]);
+        close(out[1]);
+        to = go[1];
+        from = out[0];
+        return pid > 0;
+    }
+    // In the child: the test's next word ('\0' once it closed its end).
+    char next() const
+    {
+        char c = 0;
+        while (read(in_, &c, 1) < 0 && errno == EINTR) {
+        }
+        return c;
+    }
+    void say(const std::string &text) const
+    {
+        const std::string line = text + "\n";
+        ssize_t w = write(out_, line.data(), line.size());
+        (void)w;
+    }
+    // In the test.
+    void go(char word) const
+    {
+        ssize_t w = write(to, &word, 1);
+        (void)w;
+    }
+    std::string line() const
+    {
+        std::string text;
+        char c;
+        for (ssize_t n; (n = read(from, &c, 1)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || c == '\n')
+                break;
+            text += c;
+        }
+        return text;
+    }
+    void end()
+    {
+        close(to);
+        close(from);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+  private:
+    int in_ = -1, out_ = -1;
+};
+
+// Many sessions of both installations, each in a process of its own, its
+// own prefix taken from the same few in both server directories: they
+// fill, append to and rename their result tables; then, with the database
+// kept locked, every one closes (each CLOSE fails, its tables left in its
+// record) and opens again (each finds the prefix it wants, its own or the
+// other installation's session's, full of old tables, and takes another)
+// and tries to write; then, the lock let go, each writes, appends and
+// renames again, closes and opens once more.  Each reads back its three
+// result tables after every step: it finds exactly what it wrote in that
+// session, never a row or a table of another.
 TEST_F(BusyDatabase, ManySessionsOfTwoInstallationsFindNothingForeign)
 {
     std::set<std::string> keep;
@@ -248,152 +322,134 @@ TEST_F(BusyDatabase, ManySessionsOfTwoInstallationsFindNothingForeign)
     leave_only(first, keep);
     leave_only(second, keep);
     ASSERT_EQ(run(dba, "CLOSE"), "ok");  // its prefix free for the others too
-    const int kids = 8;
-    const auto until = Clock::now() + 70s;  // no round begun after it
-    struct Kid {
-        pid_t pid;
-        int out;
-    };
-    std::vector<Kid> all;
-    for (int i = 0; i < kids; i++) {
-        int out[2];
-        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(out[0]);
-            auto say = [&](const std::string &text) {
-                const std::string line = text + "\n";
-                ssize_t w = write(out[1], line.data(), line.size());
-                (void)w;
-            };
-            int cid = connect(i % 2 ? second : first);
+    const int count = 8;
+    std::vector<Session> sessions(count);
+    for (int i = 0; i < count; i++) {
+        const std::string dir = i % 2 ? second : first;
+        ASSERT_TRUE(sessions[i].start([&, i, dir](const Session &me) {
+            int cid = connect(dir);
             if (cid < 0) {
-                say("no connection " + qytest::errors());
-                _exit(0);
+                me.say("no connection " + qytest::errors());
+                return;
             }
+            const std::string own = prefix(cid);
             // What each of the session's tables holds, as far as it knows;
             // none: no such table.
             std::map<std::string, std::string> mine;
-            int opened = 0, close_refused = 0, writes_refused = 0, checks = 0;
+            std::string foreign;
             auto check = [&](const std::string &step) {
                 for (const char *t : {"RSLT", "RSLTA", "RSLTR"}) {
                     const std::string got = result_of(cid, t);
                     const auto at = mine.find(t);
                     const std::string want = at == mine.end() ? NO_TABLE : at->second;
-                    checks++;
                     if (got != want)
-                        say("foreign " + step + " " + t + " " + prefix(cid) + ": " + got + " where " + want);
+                        foreign += " [" + step + " " + t + " under " + prefix(cid) + ": " + got + " where " + want + "]";
                 }
             };
-            for (int round = 0; Clock::now() < until; round++) {
-                const int base = 100000 * i + 100 * round;
-                if (run(cid, "OPEN " + name + " ON '" + where + "'") != "ok") {
-                    say("open failed");
-                    continue;
-                }
-                opened++;
+            auto open = [&](const std::string &step) {
+                const std::string r = run(cid, "OPEN " + name + " ON '" + where + "'");
                 mine.clear();
-                check("open");
-                if (select(cid, base, 1 + round % 3) == "ok")
-                    mine["RSLT"] = expected(base, 1 + round % 3);
-                else
-                    writes_refused++;
+                check(step);
+                return r;
+            };
+            // Writes, appends and renames, `base` telling its rows apart.
+            auto fill = [&](int base) {
+                std::string out;
+                std::string r = select(cid, base, 1 + i % 3);
+                if (r == "ok")
+                    mine["RSLT"] = expected(base, 1 + i % 3);
                 check("select");
-                for (int part = 0; part < 2; part++) {
-                    const int from = base + 10 * (part + 1);
-                    if (run(cid, "SELECT N+" + std::to_string(from) + " AS V FROM T WHERE N<=2 TO RSLTA") == "ok") {
+                out += r;
+                for (int part = 1; part <= 2; part++) {
+                    const int from = base + 10 * part;
+                    r = run(cid, "SELECT N+" + std::to_string(from) + " AS V FROM T WHERE N<=2 TO RSLTA");
+                    if (r == "ok") {
                         std::string &was = mine["RSLTA"];
                         was += (was.empty() ? "" : "-") + expected(from, 2);
-                    } else {
-                        writes_refused++;
                     }
                     check("append");
+                    out += " " + r;
                 }
-                if (mine.count("RSLT")) {
-                    if (run(cid, "RENAME RSLT AS RSLTR") == "ok") {
-                        mine["RSLTR"] = mine["RSLT"];
-                        mine.erase("RSLT");
-                    } else {
-                        writes_refused++;
-                    }
-                    check("rename");
+                r = run(cid, "RENAME RSLT AS RSLTR");
+                if (r == "ok") {
+                    mine["RSLTR"] = mine["RSLT"];
+                    mine.erase("RSLT");
                 }
-                const std::string closed = run(cid, "CLOSE");
-                if (closed == KEPT_LOCKED)
-                    close_refused++;
-                else if (closed != "ok")
-                    say("close " + closed);
-            }
-            say("done " + std::to_string(opened) + " " + std::to_string(close_refused) + " " +
-                std::to_string(writes_refused) + " " + std::to_string(checks));
+                check("rename");
+                out += " " + r;
+                r = select(cid, base + 50, 1);
+                if (r == "ok")
+                    mine["RSLT"] = expected(base + 50, 1);
+                check("select again");
+                return out + " " + r;
+            };
+            const int base = 100000 * (i + 1);
+            std::string line = own + " open " + open("open");
+            const std::string first_prefix = prefix(cid);
+            line += " " + fill(base);
+            me.say(line + foreign);
+            foreign.clear();
+            // The database kept locked.
+            if (me.next() != 'g')
+                return;
+            std::string closed = run(cid, "CLOSE");
+            mine.clear();
+            me.say("close " + closed);
+            if (me.next() != 'g')
+                return;
+            line = "open " + open("open while locked");
+            line += std::string(" prefix ") + (prefix(cid) == own ? "own" : "another");
+            line += " select " + select(cid, base + 1000, 1);
+            check("select while locked");
+            me.say(line + foreign);
+            foreign.clear();
+            // Free again.
+            if (me.next() != 'g')
+                return;
+            line = "fill " + fill(base + 2000);
+            line += " close " + run(cid, "CLOSE");
+            mine.clear();
+            line += " open " + open("open once free");
+            line += " close " + run(cid, "CLOSE");
+            me.say(line + foreign + (first_prefix == own ? "" : " (met another at first)"));
             doz_term(cid);
-            _exit(0);
-        }
-        close(out[1]);
-        all.push_back({pid, out[0]});
+        })) << i;
     }
-    // The lock, by a process of its own: let go for the first seconds
-    // (the sessions open and fill their tables at will), then held until
-    // the sessions are done, long enough for a session that meets it with
-    // its tables made to fail a few writes and its CLOSE, and then to open
-    // again while it is still held.
-    const pid_t locking = fork();
-    if (locking == 0) {
-        std::this_thread::sleep_for(5s);
-        Holder holder;
-        if (!holder.hold(db_file(), 90s))
-            _exit(1);
-        std::this_thread::sleep_until(until);
-        holder.release();
-        _exit(0);
+    // Every line of every session, in the order of the sessions.
+    auto lines = [&] {
+        std::vector<std::string> all;
+        for (Session &s : sessions)
+            all.push_back(s.line());
+        return all;
+    };
+    auto go_all = [&] {
+        for (Session &s : sessions)
+            s.go('g');
+    };
+    int met = 0;
+    for (const std::string &l : lines())
+        EXPECT_EQ(l.substr(l.find(' ') + 1), "open ok ok ok ok ok ok") << l;
+    Holder holder;
+    ASSERT_TRUE(holder.hold(db_file(), 300s));
+    go_all();
+    for (const std::string &l : lines())
+        EXPECT_EQ(l, "close " + KEPT_LOCKED) << "every session had tables to drop";
+    go_all();
+    for (const std::string &l : lines())
+        EXPECT_EQ(l, "open ok prefix another select " + KEPT_LOCKED)
+            << "the prefix wanted is full of old tables: another is taken";
+    holder.release();
+    go_all();
+    for (const std::string &l : lines()) {
+        EXPECT_EQ(l.substr(0, l.find(" (met")), "fill ok ok ok ok ok close ok open ok close ok");
+        met += l.find("(met another at first)") != std::string::npos;
     }
-    ASSERT_GT(locking, 0);
-    int opened = 0, close_refused = 0, writes_refused = 0, checks = 0;
-    for (int i = 0; i < kids; i++) {
-        std::string text;
-        char buf[512];
-        for (ssize_t n; (n = read(all[i].out, buf, sizeof buf)) != 0;) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                break;
-            text.append(buf, static_cast<size_t>(n));
-        }
-        close(all[i].out);
-        while (waitpid(all[i].pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        std::istringstream lines(text);
-        bool done = false;
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("done ", 0) == 0) {
-                std::istringstream n(line.substr(5));
-                int o = 0, c = 0, w = 0, k = 0;
-                n >> o >> c >> w >> k;
-                opened += o;
-                close_refused += c;
-                writes_refused += w;
-                checks += k;
-                done = true;
-            } else {
-                ADD_FAILURE() << "session " << i << ": " << line;
-            }
-        }
-        EXPECT_TRUE(done) << "session " << i << " did not finish: " << text;
-    }
-    int held = -1;
-    while (waitpid(locking, &held, 0) < 0 && errno == EINTR) {
-    }
-    EXPECT_TRUE(WIFEXITED(held) && WEXITSTATUS(held) == 0) << "the lock was held each time";
-    RecordProperty("sessions", opened);
-    RecordProperty("closes_refused", close_refused);
-    RecordProperty("writes_refused", writes_refused);
-    RecordProperty("checks", checks);
-    EXPECT_GE(opened, kids * 2);
-    EXPECT_GT(close_refused, 0) << "the lock was to meet some CLOSE";
-    EXPECT_GT(writes_refused, 0);
-    // With the database free, one OPEN sweeps every record left.
+    for (Session &s : sessions)
+        s.end();
+    RecordProperty("sessions_that_met_another_at_first", met);
+    // Every table left in a record went at an OPEN once the database was free.
     ASSERT_EQ(run(dba, "OPEN " + name), "ok");
-    EXPECT_EQ(rs_tables(), 0) << "every table left in a record is dropped once the database is free";
+    EXPECT_EQ(rs_tables(), 0);
 }
 
 }  // namespace
