@@ -137,8 +137,9 @@ TEST_F(Records, ASweepHandsOnOnlyThePrefixsOwnNames)
     EXPECT_EQ(handed, (std::vector<std::string>{"RSC0", "RSC0A", "RSC0#W1"}));
     EXPECT_EQ(vxtest::read_file(lock("RSC0")), "RSC0A\n");
     EXPECT_EQ(vxtest::read_file(lock("RSC1")), "RSC1\n");
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         EXPECT_EQ(vxtest::read_file(lock("RSC2")), "RSC2\nRSC2K\n");
+    }
     close(held);
 }
 

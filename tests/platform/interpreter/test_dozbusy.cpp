@@ -199,8 +199,9 @@ TEST_F(BusyDatabase, WithNoOtherPrefixAnOpenThatCannotSweepMakesNoResult)
     const std::string dir = where + "/" + name;
     for (unsigned k = 0; k < 256; k++) {
         const std::string path = dir + "/result." + prefix_name(k) + ".lock";
-        if (!fs::exists(path))  // the watcher's own and A's stay
+        if (!fs::exists(path)) {  // the watcher's own and A's stay
             ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+        }
     }
     Holder holder;
     ASSERT_TRUE(holder.hold(db_file(), 300s));
