@@ -724,7 +724,7 @@ void st_close(Stmt &s)
             names += (names.empty() ? "" : " ") + t;
         if (why.ok())
             why.filer = ds::FILER_FAILURE;
-        why.detail = names + " left for a later OPEN" + (why.detail.empty() ? "" : " (" + why.detail + ")");
+        why.detail = names;  // the cause is the catalogue's text of the drop's code
         raise(why);
     }
 }

@@ -95,20 +95,27 @@ struct DbState {
     // its record swept, and no table of the database bearing it.
     bool usable(const std::string &p, int fd, std::string &why)
     {
-        if (!sweep_own_results(fd, p, [&](const std::string &t) { return gone(t); })) {
-            why = "result tables of an earlier connection are still there";
-            if (!drop_fault.detail.empty())
-                why += " (" + drop_fault.detail + ")";
+        // Why not: the storage's text of the drop that failed, or the
+        // table that bears the prefix.
+        std::string left;
+        auto swept = [&](const std::string &t) {
+            if (gone(t))
+                return true;
+            left = t;
+            return false;
+        };
+        if (!sweep_own_results(fd, p, swept)) {
+            why = drop_fault.detail.empty() ? left : drop_fault.detail;
             return false;
         }
         std::vector<std::string> names;
         if (const ds::Fault f = db->tables(names); !f.ok()) {
-            why = "the tables cannot be read (" + f.detail + ")";
+            why = f.detail;
             return false;
         }
         for (const std::string &n : names)
             if (result_table_of(p, n)) {
-                why = "a table bears the prefix: " + n;
+                why = n;
                 return false;
             }
         return true;

@@ -93,26 +93,25 @@ bool sweep_file(int fd, const std::string &prefix, const std::string &root, cons
 
 // Whether an open lock file is to be trusted with a record: a plain file
 // of one link, the own account's (the ids in effect), that no other
-// account may write.  Another account's file, even one the client may
-// open (0666), may have been planted to name tables it wants dropped,
-// or to read the record written into it.
-const char *untrusted(int fd)
+// account may write; else the reason, as an errno value.  Another
+// account's file, even one the client may open (0666), may have been
+// planted to name tables it wants dropped, or to read the record written
+// into it.
+int untrusted(int fd)
 {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return "not a plain file";
-    if (st.st_uid != geteuid())
-        return "another account's file";
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return "a file other accounts may write";
+        return EINVAL;
+    if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        return EPERM;
     if (st.st_nlink != 1)
-        return "a file of more than one name";
-    return nullptr;
+        return EMLINK;
+    return 0;
 }
 
 // A lock file of a prefix beside a database: a trusted plain file (see
 // untrusted()), never reached through a link; -1 when there is none such,
-// with the reason in `why`.
+// with the system's reason in `why`.
 int open_prefix_lock(const std::string &path, bool create, std::string &why)
 {
     int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
@@ -120,9 +119,9 @@ int open_prefix_lock(const std::string &path, bool create, std::string &why)
         why = std::strerror(errno);
         return -1;
     }
-    if (const char *bad = untrusted(fd)) {
+    if (const int bad = untrusted(fd)) {
         ::close(fd);
-        why = bad;
+        why = std::strerror(bad);
         return -1;
     }
     return fd;

@@ -124,8 +124,7 @@ TEST_F(BusyDatabase, ResultTablesLeftAtCloseAreNobodysElse)
     Holder holder;
     ASSERT_TRUE(holder.hold(db_file(), 300s));
     EXPECT_EQ(run(a, "CLOSE"), KEPT_LOCKED) << "a CLOSE that cannot drop its result tables says so";
-    EXPECT_EQ(filer_text(a).rfind("Database was kept locked too long: RSDF RSDFA left for a later OPEN", 0), 0u)
-        << filer_text(a);
+    EXPECT_EQ(filer_text(a), "Database was kept locked too long: RSDF RSDFA") << "naming the tables left";
     EXPECT_EQ(prefix(a), "RSDF") << "closed all the same";
     EXPECT_EQ(run(a, "DISPLAY V FROM RSLT"), "-104/0/0") << "no database open";
     EXPECT_TRUE(table_exists("RSDF"));
@@ -215,8 +214,8 @@ TEST_F(BusyDatabase, WithNoOtherPrefixAnOpenThatCannotSweepMakesNoResult)
     EXPECT_EQ(result_of(b), "0/0/1") << "A's rows are not B's to read";
     EXPECT_EQ(select(b, 20, 1), "0/0/1");
     EXPECT_EQ(run(b, "RENAME T AS RSLTT"), "0/0/1");
-    // The text names the lock file (its reason follows, cut short here
-    // by the message's room).
+    // The text names the lock file, then the storage's reason (here cut
+    // short by the message's room).
     EXPECT_EQ(filer_text(b).rfind("Storage failure: " + dir + "/result.RSDF.lock: ", 0), 0u) << filer_text(b);
     holder.release();
     EXPECT_EQ(result_of(b), "0/0/1");
