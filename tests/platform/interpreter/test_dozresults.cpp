@@ -497,13 +497,17 @@ TEST_F(TwoInstallations, ADatabaseInAFolderTheClientMayNotWriteIsOpenedAndRead)
         GTEST_SKIP() << "not run by root: no rights to take away";
     struct stat st;
     ASSERT_EQ(stat((qytest::server_dir() + "/tqlserver").c_str(), &st), 0);
-    if (st.st_mode & (S_ISUID | S_ISGID))
-        GTEST_SKIP() << "the installed interpreter has set-id bits: it opens its files with ids of its own";
-    // The reader's server directory root's own, as the interpreter's
-    // account's is its own: only the database's folder is out of reach.
-    for (const auto &e : fs::recursive_directory_iterator(first))
-        ASSERT_EQ(chown(e.path().c_str(), 0, 0), 0);
-    ASSERT_EQ(chown(first.c_str(), 0, 0), 0);
+    if (!(st.st_mode & (S_ISUID | S_ISGID))) {
+        // An interpreter without set-id bits runs as root (without the
+        // rights taken below): the reader's server directory root's own,
+        // as the database account's is its own, so that only the
+        // database's folder is out of reach.  (With them, it runs as the
+        // database account, and opens the database, outside its server
+        // directory, with root's ids.)
+        for (const auto &e : fs::recursive_directory_iterator(first))
+            ASSERT_EQ(chown(e.path().c_str(), 0, 0), 0);
+        ASSERT_EQ(chown(first.c_str(), 0, 0), 0);
+    }
     const std::string dir = where + "/" + name;
     ASSERT_EQ(run(dba, "CLOSE"), "ok");  // nothing beside the file: every change is in it
     ASSERT_FALSE(fs::exists(db_file() + "-wal"));
