@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <linux/fs.h>
@@ -157,6 +158,89 @@ gid_t other_group()
     return getegid();
 }
 
+// What is printed: a graph format (1-5, 6 the PPM conversion) or the
+// table file (0), and how its file begins.
+struct Kind {
+    int format;
+    const char *extension, *head;
+};
+const Kind kinds[] = {{1, "ps", "%!PS-Adobe-3.0\n"}, {2, "eps", "%!PS-Adobe-3.0 EPSF"}, {3, "hpgl", "IN;"},
+                      {4, "pcl", "\x1b" "E"},         {5, "png", "\x89PNG"},            {6, "ppm", "P6"},
+                      {0, "txt", ""}};
+
+std::string kind_name(const Kind &k) { return k.format ? std::string("format ") + k.extension : "the table file"; }
+
+// Prints the tables into `file` through the Print command's table part:
+// the boxes shown.
+std::vector<std::string> print_table(const std::string &file)
+{
+    PrinterValue *v = mnprint_mn_printer_setup();
+    v->tableoutput = 1;
+    safe_strcpy(v->tablefile, file.c_str(), sizeof v->tablefile - 1);
+    ErrorBoxes boxes;
+    dytab_dy_print_table(1);
+    vxdl::pump_idle();
+    return boxes.texts;
+}
+
+// Prints `k` into `file`: the boxes shown.
+std::vector<std::string> print_kind(const Kind &k, const std::string &file)
+{
+    if (k.format == 0)
+        return print_table(file);
+    set_graph_print(k.format, 1, file);
+    return print_graph();
+}
+
+// Whether `file` holds what `k` prints.
+bool holds_print(const Kind &k, const std::string &file)
+{
+    const std::string text = fs::exists(file) ? vxtest::read_file(file) : "";
+    return k.format ? text.rfind(k.head, 0) == 0 : text.find("REVENUE") != std::string::npos;
+}
+
+// The box of `k`: the graph's message or the table file's.
+template <class... A>
+std::string box_of(const Kind &k, const VxMsg<A...> &graph, const VxMsg<A...> &table, std::type_identity_t<A>... args)
+{
+    return vx_msgf(go_dy_nlsfd(), k.format ? graph : table, args...);
+}
+
+// The test's hook for one stage of printing to a file, taken away again.
+class Hook {
+public:
+    Hook(VxUserFileStage stage, std::function<void(const VxUserFile &)> act)
+    {
+        vx_user_file_hook = [stage, act](VxUserFileStage now, const VxUserFile &f) {
+            if (now == stage)
+                act(f);
+        };
+    }
+    ~Hook() { vx_user_file_hook = nullptr; }
+    Hook(const Hook &) = delete;
+    Hook &operator=(const Hook &) = delete;
+};
+
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> out;
+    for (const auto &e : fs::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Root as the user and the account nobody as the other (who needs to
+// reach the test's folder): false when there are not two.
+bool two_accounts(other::Who *nobody)
+{
+    *nobody = other::account("nobody");
+    if (geteuid() != 0 || !nobody->known)
+        return false;
+    chmod(work.c_str(), 0755);
+    return true;
+}
+
 // In every format and through a conversion, over a private file, a file
 // its group writes, a symbolic link of the user's and a hard link: the
 // graph arrives in the file the name stood for, which keeps its mode,
@@ -215,7 +299,8 @@ TEST_F(PrintFiles, ExistingFilesKeepModeOwnerGroupAndLinks)
 }
 
 // What may not be written into is refused with a box naming its cause,
-// before anything is drawn: nothing is made, and what stands there stays.
+// before anything is drawn, by the graph's print and the table file's
+// alike: nothing is made, and what stands there stays.
 TEST_F(PrintFiles, FilesNotToBeWrittenAreRefusedWithTheirCause)
 {
     const nl_catd cat = go_dy_nlsfd();
@@ -232,16 +317,22 @@ TEST_F(PrintFiles, FilesNotToBeWrittenAreRefusedWithTheirCause)
     struct Row {
         const char *what;
         std::string file, box;
-        bool conversion_too = true;  // a conversion's device writes the PostScript beside the name
+        std::string table;  // the table file's box; none: the table file is written
+        bool conversion_too = true;  // the new file's name is given to a device
     };
+    const std::string dangling = dir + "/dangling.ps", pipe = dir + "/pipe.ps", missing = dir + "/no such/g.ps";
     std::vector<Row> rows = {
-        {"no file name", "", vx_msgf(cat, DY_GRAPH_NO_FILE_NAME)},
-        {"a link leading nowhere", dir + "/dangling.ps",
-         vx_msgf(cat, DY_GRAPH_LINK_BROKEN, (dir + "/dangling.ps").c_str(), (dir + "/nowhere").c_str(),
-                 strerror(ENOENT))},
-        {"a pipe", dir + "/pipe.ps", vx_msgf(cat, DY_GRAPH_NOT_A_FILE, (dir + "/pipe.ps").c_str())},
+        {"no file name", "", vx_msgf(cat, DY_GRAPH_NO_FILE_NAME), vx_msgf(cat, DY_TABLE_NO_FILE_NAME)},
+        {"a link leading nowhere", dangling,
+         vx_msgf(cat, DY_GRAPH_LINK_BROKEN, dangling.c_str(), (dir + "/nowhere").c_str(), strerror(ENOENT)),
+         vx_msgf(cat, DY_TABLE_LINK_BROKEN, dangling.c_str(), (dir + "/nowhere").c_str(), strerror(ENOENT))},
+        {"a pipe", pipe, vx_msgf(cat, DY_GRAPH_NOT_A_FILE, pipe.c_str()),
+         vx_msgf(cat, DY_TABLE_NOT_A_FILE, pipe.c_str())},
+        {"a folder that does not exist", missing,
+         vx_msgf(cat, DY_GRAPH_NO_DIRECTORY, missing.c_str(), (dir + "/no such").c_str()),
+         vx_msgf(cat, DY_TABLE_NO_DIRECTORY, missing.c_str(), (dir + "/no such").c_str())},
         {"a folder too long for the file beside", deep + "/g.ps",
-         vx_msgf(cat, DY_GRAPH_FOLDER_TOO_LONG, (deep + "/g.ps").c_str(), 245, 244), false},
+         vx_msgf(cat, DY_GRAPH_FOLDER_TOO_LONG, (deep + "/g.ps").c_str(), 245, 244), "", false},
     };
     // Another account's link and file in a shared folder (root makes
     // them nobody's).
@@ -255,20 +346,29 @@ TEST_F(PrintFiles, FilesNotToBeWrittenAreRefusedWithTheirCause)
         vxtest::write_file(shared + "/theirs.ps", "theirs\n");
         ASSERT_EQ(chown((shared + "/theirs.ps").c_str(), pw->pw_uid, pw->pw_gid), 0);
         chmod((shared + "/theirs.ps").c_str(), 0666);
-        rows.push_back({"a link another account made", shared + "/planted.ps",
-                        vx_msgf(cat, DY_GRAPH_LINK_NOT_OWN, (shared + "/planted.ps").c_str(), pw->pw_name)});
-        rows.push_back({"another account's file in a shared folder", shared + "/theirs.ps",
-                        vx_msgf(cat, DY_GRAPH_FILE_NOT_OWN, (shared + "/theirs.ps").c_str())});
+        const std::string planted = shared + "/planted.ps", theirs = shared + "/theirs.ps";
+        rows.push_back({"a link another account made", planted,
+                        vx_msgf(cat, DY_GRAPH_LINK_NOT_OWN, planted.c_str(), pw->pw_name),
+                        vx_msgf(cat, DY_TABLE_LINK_NOT_OWN, planted.c_str(), pw->pw_name)});
+        rows.push_back({"another account's file in a shared folder", theirs,
+                        vx_msgf(cat, DY_GRAPH_FILE_NOT_OWN, theirs.c_str()),
+                        vx_msgf(cat, DY_TABLE_FILE_NOT_OWN, theirs.c_str())});
     }
     for (const Row &r : rows)
-        for (int format : {1, 4, 6}) {
-            if (format == 6 && !r.conversion_too)
+        for (int format : {1, 4, 6, 0}) {
+            if ((format == 6 && !r.conversion_too) || (format == 0 && r.table.empty()))
                 continue;
             SCOPED_TRACE(std::string(r.what) + ", format " + std::to_string(format));
-            set_graph_print(format, 1, r.file);
-            const std::vector<std::string> boxes = print_graph();
+            std::vector<std::string> boxes;
+            if (format == 0) {
+                boxes = print_table(r.file);
+            } else {
+                set_graph_print(format, 1, r.file);
+                boxes = print_graph();
+            }
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_TRUE(vxdl::shows_text(boxes[0], r.box)) << boxes[0] << "\n" << r.box;
+            const std::string &box = format ? r.box : r.table;
+            EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
             EXPECT_EQ(gomain_go_device_type(), 0) << "the screen device back";
         }
     EXPECT_EQ(vxtest::read_file(work + "/mine"), "mine\n");
@@ -366,89 +466,6 @@ TEST_F(PrintFiles, MailedAndPreviewedCopiesStayPrivate)
 }
 
 // ---- every format and the table file, against another account ---------------------------
-
-// What is printed: a graph format (1-5, 6 the PPM conversion) or the
-// table file (0), and how its file begins.
-struct Kind {
-    int format;
-    const char *extension, *head;
-};
-const Kind kinds[] = {{1, "ps", "%!PS-Adobe-3.0\n"}, {2, "eps", "%!PS-Adobe-3.0 EPSF"}, {3, "hpgl", "IN;"},
-                      {4, "pcl", "\x1b" "E"},         {5, "png", "\x89PNG"},            {6, "ppm", "P6"},
-                      {0, "txt", ""}};
-
-std::string kind_name(const Kind &k) { return k.format ? std::string("format ") + k.extension : "the table file"; }
-
-// Prints the tables into `file` through the Print command's table part:
-// the boxes shown.
-std::vector<std::string> print_table(const std::string &file)
-{
-    PrinterValue *v = mnprint_mn_printer_setup();
-    v->tableoutput = 1;
-    safe_strcpy(v->tablefile, file.c_str(), sizeof v->tablefile - 1);
-    ErrorBoxes boxes;
-    dytab_dy_print_table(1);
-    vxdl::pump_idle();
-    return boxes.texts;
-}
-
-// Prints `k` into `file`: the boxes shown.
-std::vector<std::string> print_kind(const Kind &k, const std::string &file)
-{
-    if (k.format == 0)
-        return print_table(file);
-    set_graph_print(k.format, 1, file);
-    return print_graph();
-}
-
-// Whether `file` holds what `k` prints.
-bool holds_print(const Kind &k, const std::string &file)
-{
-    const std::string text = fs::exists(file) ? vxtest::read_file(file) : "";
-    return k.format ? text.rfind(k.head, 0) == 0 : text.find("REVENUE") != std::string::npos;
-}
-
-// The box of `k`: the graph's message or the table file's.
-template <class... A>
-std::string box_of(const Kind &k, const VxMsg<A...> &graph, const VxMsg<A...> &table, std::type_identity_t<A>... args)
-{
-    return vx_msgf(go_dy_nlsfd(), k.format ? graph : table, args...);
-}
-
-// The test's hook for one stage of printing to a file, taken away again.
-class Hook {
-public:
-    Hook(VxUserFileStage stage, std::function<void(const VxUserFile &)> act)
-    {
-        vx_user_file_hook = [stage, act](VxUserFileStage now, const VxUserFile &f) {
-            if (now == stage)
-                act(f);
-        };
-    }
-    ~Hook() { vx_user_file_hook = nullptr; }
-    Hook(const Hook &) = delete;
-    Hook &operator=(const Hook &) = delete;
-};
-
-std::vector<std::string> names_in(const std::string &dir)
-{
-    std::vector<std::string> out;
-    for (const auto &e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Root as the user and the account nobody as the other (who needs to
-// reach the test's folder): false when there are not two.
-bool two_accounts(other::Who *nobody)
-{
-    *nobody = other::account("nobody");
-    if (geteuid() != 0 || !nobody->known)
-        return false;
-    chmod(work.c_str(), 0755);
-    return true;
-}
 
 // A link of the user's that leads through a link of another account's (in
 // the shared temporary folder, to the user's profile) is refused in every
@@ -698,15 +715,27 @@ TEST_F(PrintFiles, AFileInAFolderThatCannotBeWrittenIsWrittenInto)
     fs::create_directories(dir);
     for (const Kind &k : kinds)
         vxtest::write_file(dir + "/g." + k.extension, "older\n");
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    int flags = 0;
-    const bool locked = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                        ioctl(fd, FS_IOC_SETFLAGS, &(flags |= FS_IMMUTABLE_FL)) == 0;
-    if (!locked) {
-        if (fd >= 0)
-            close(fd);
+    // Immutable while the test runs, and writable again however it ends.
+    struct Locked {
+        int fd = -1, flags = 0;
+        bool on = false;
+        explicit Locked(const std::string &d) : fd(open(d.c_str(), O_RDONLY | O_DIRECTORY))
+        {
+            int with = 0;
+            on = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                 ioctl(fd, FS_IOC_SETFLAGS, &(with = flags | FS_IMMUTABLE_FL)) == 0;
+        }
+        ~Locked()
+        {
+            if (on)
+                ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            if (fd >= 0)
+                close(fd);
+        }
+    };
+    std::optional<Locked> locked(std::in_place, dir);
+    if (!locked->on)
         GTEST_SKIP() << "the folder cannot be made immutable here";
-    }
     for (const Kind &k : kinds) {
         SCOPED_TRACE(kind_name(k));
         const std::string name = dir + "/g." + k.extension;
@@ -716,9 +745,7 @@ TEST_F(PrintFiles, AFileInAFolderThatCannotBeWrittenIsWrittenInto)
         EXPECT_TRUE(holds_print(k, name));
         EXPECT_EQ(stat_of(name).st_ino, before) << "the same file, written into";
     }
-    flags &= ~FS_IMMUTABLE_FL;
-    ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    close(fd);
+    locked.reset();
     EXPECT_EQ(names_in(dir).size(), std::size(kinds)) << "nothing left beside";
 }
 
