@@ -364,29 +364,45 @@ bool attribute_names(int fd, std::vector<std::string> *names)
     return false;
 }
 
+// The value of the attribute `name` of `fd`: false with errno when it has
+// none or it cannot be read.
+bool attribute(int fd, const std::string &name, std::string *value)
+{
+    for (int attempt = 0; attempt < 8; attempt++) {
+        const ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value->assign(static_cast<size_t>(size), '\0');
+        const ssize_t got = size ? fgetxattr(fd, name.c_str(), value->data(), value->size()) : 0;
+        if (got >= 0) {
+            value->resize(static_cast<size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    return false;
+}
+
 // Gives the file `to` the extended attributes of `from`, its access-control
 // list among them, and no others (not the list it took from its folder's
-// default): false when one cannot be read, given or taken away.
+// default): false when one cannot be read, given or taken away.  One the
+// new file has already (a security label) is left as it is.
 bool copy_attributes(int from, int to)
 {
     std::vector<std::string> theirs, ours;
     if (!attribute_names(from, &theirs) || !attribute_names(to, &ours))
         return false;
     for (const std::string &name : theirs) {
-        std::string value;
-        ssize_t got = -1;
-        for (int attempt = 0; attempt < 8; attempt++) {
-            const ssize_t size = fgetxattr(from, name.c_str(), nullptr, 0);
-            if (size < 0)
-                break;
-            value.assign(static_cast<size_t>(size), '\0');
-            got = size ? fgetxattr(from, name.c_str(), value.data(), value.size()) : 0;
-            if (got >= 0 || errno != ERANGE)
-                break;
+        std::string value, now;
+        if (!attribute(from, name, &value)) {
+            if (errno == ENODATA)
+                continue;  // gone meanwhile
+            return false;
         }
-        if (got < 0 && errno == ENODATA)
-            continue;  // gone meanwhile
-        if (got < 0 || fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(got), 0) != 0)
+        if (attribute(to, name, &now) && now == value)
+            continue;
+        if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
             return false;
     }
     for (const std::string &name : ours)
