@@ -27,7 +27,9 @@
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,17 +209,34 @@ bool file_takes_graph(const std::string &file, bool conversion)
     return true;
 }
 
+// The name of the account `uid`, or its number.
+std::string account(uid_t uid)
+{
+    if (const passwd *pw = getpwuid(uid))
+        return pw->pw_name;
+    return std::to_string(uid);
+}
+
 // The box of a file the graph cannot be written into as it stands: a link
-// not to be followed, no plain file, another account's, a file that
-// changed meanwhile, or the system's reason.
-void show_not_written(VxUserFileResult r, int why, const std::string &file)
+// not to be followed (at the name or on its way), no plain file, another
+// account's, a file that changed meanwhile, the new file beside it that
+// another account replaced (`beside`), or the system's reason.
+void show_not_written(VxUserFileResult r, int why, const std::string &file, const VxUserFile &f,
+                      const std::string &beside)
 {
     const std::string path = expand_home(file);
     switch (r) {
-    case VxUserFileResult::LINK_NOT_OWN: go_show_error(DY_GRAPH_LINK_NOT_OWN, file.c_str()); break;
+    case VxUserFileResult::LINK_NOT_OWN:
+        if (f.link == path)
+            go_show_error(DY_GRAPH_LINK_NOT_OWN, file.c_str(), account(f.owner).c_str());
+        else
+            go_show_error(DY_GRAPH_LINK_ON_WAY_NOT_OWN, file.c_str(), f.link.c_str(), account(f.owner).c_str());
+        break;
     case VxUserFileResult::LINK_BROKEN: {
         char to[4096] = "";
-        const ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
+        ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
+        if (n < 0)
+            n = readlink(f.link.c_str(), to, sizeof to - 1);
         to[n > 0 ? n : 0] = '\0';
         go_show_error(DY_GRAPH_LINK_BROKEN, file.c_str(), to, reason(why).c_str());
         break;
@@ -232,20 +251,15 @@ void show_not_written(VxUserFileResult r, int why, const std::string &file)
     }
     case VxUserFileResult::FILE_NOT_OWN: go_show_error(DY_GRAPH_FILE_NOT_OWN, file.c_str()); break;
     case VxUserFileResult::CHANGED: go_show_error(DY_GRAPH_FILE_CHANGED, file.c_str()); break;
+    case VxUserFileResult::REPLACED:
+        if (f.owner == static_cast<uid_t>(-1))
+            go_show_error(DY_GRAPH_BESIDE_REMOVED, file.c_str(), beside.c_str());
+        else
+            go_show_error(DY_GRAPH_BESIDE_REPLACED, file.c_str(), beside.c_str(), account(f.owner).c_str());
+        break;
     case VxUserFileResult::FAILED:
     case VxUserFileResult::WRITTEN: go_show_error(DY_GRAPH_WRITE_FAILED, file.c_str(), reason(why).c_str()); break;
     }
-}
-
-// The extension of a file name with its dot, for the file a conversion
-// writes first: "" when there is none or it is long.
-std::string extension_of(const std::string &path)
-{
-    const size_t dot = path.rfind('.'), slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || path.size() - dot > 12 ||
-        dot == (slash == std::string::npos ? 0 : slash + 1))
-        return "";
-    return path.substr(dot);
 }
 
 // The directory of our temporary files: $TMPDIR, else /tmp.
@@ -331,12 +345,6 @@ void show_command_failed(const std::string &command, const DyCommandResult &r, c
 }  // namespace
 
 int dyprint_device_type(int format) { return format >= 1 && format <= 5 ? format : 1; }
-
-std::string dyprint_temporary_name(const std::string &file)
-{
-    std::string name = file + ".tmp";
-    return file.empty() || name.size() > DEVICE_NAME_MAX ? std::string() : name;
-}
 
 DyCommandResult dyprint_run(const std::string &command, const std::string &infile, const std::string *outfile,
                             const GoPrintSettings *page, const std::string *input)
@@ -430,25 +438,41 @@ void dy_reset_screen()
 
 namespace {
 
-// What a print is drawn into: a file beside the one asked for, renamed to
-// it once whole; a conversion's PostScript beside it; or a file of our own
-// for the print command.
+// What a print is drawn into: the new file beside the one asked for,
+// written through the descriptor it was made with and put in place once
+// whole; a conversion's PostScript, in a folder of the print's own; or a
+// file of our own for the print command.
 enum class Drawn { BESIDE, CONVERSION, COMMAND };
 
 // How a drawing failed when the system gives no reason: the device could
 // not be opened, or its output did not end well.
 enum : int { DRAW_NOT_OPENED = -1, DRAW_NOT_ENDED = -2 };
 
-// Draws the graphs on the device of `type` into `target`: 0, or the
-// system's reason when the output could not be written, else one of the
-// above.
-int draw_into(int type, const DyGraphPrintSettings &s, const std::string &target,
+// While it lives, the devices write their file output `name` through the
+// descriptor `fd` (when there is one), never opening the name.
+class WrittenThrough {
+public:
+    WrittenThrough(const std::string &name, int fd)
+    {
+        if (fd >= 0)
+            ghout_GHWriteFileThrough(name.c_str(), fd);
+    }
+    ~WrittenThrough() { ghout_GHWriteFileThrough(nullptr, -1); }
+    WrittenThrough(const WrittenThrough &) = delete;
+    WrittenThrough &operator=(const WrittenThrough &) = delete;
+};
+
+// Draws the graphs on the device of `type` into `target` (through `fd`
+// when there is one): 0, or the system's reason when the output could not
+// be written, else one of the above.
+int draw_into(int type, const DyGraphPrintSettings &s, const std::string &target, int fd,
               const std::vector<GoGraph *> &graphs)
 {
     device_settings = s.device;
     device_settings.kind = type;
     device_settings.destination = 1;
     safe_strcpy(device_settings.filename, target.c_str(), sizeof device_settings.filename - 1);
+    const WrittenThrough through(target, fd);
     ghout_GHForgetError();
     if (!gomain_go_set_device_type(type, &device_settings, 1))
         return ghout_GHLastError() ? ghout_GHLastError() : DRAW_NOT_OPENED;
@@ -478,67 +502,192 @@ void show_draw_failed(Drawn drawn, int why, const DyGraphPrintSettings &s, const
         go_show_error(DY_GRAPH_FILE_FAILED, s.file.c_str());
 }
 
-// The conversion of the PostScript in `target` into `out`'s new file:
-// true when it ended well and wrote a new file that is not empty.  A
-// conversion that fails, or writes nothing, is told; the file it wrote
-// goes (and only that: the file asked for is not touched), and its
-// PostScript is kept where the box says.
-bool convert(const DyGraphPrintSettings &s, const std::string &target, VxUserFile &out)
+// Copies all of `in` into `out`, emptied first: false with errno when a
+// read or a write failed (a full disk among them).
+bool copy_all(int in, int out)
 {
-    const DyCommandResult r = dyprint_run(s.conversion, target, &out.temp, &s.device);
-    struct stat after {};
-    const bool wrote = lstat(out.temp.c_str(), &after) == 0 && S_ISREG(after.st_mode) && after.st_size > 0;
-    if (!r.failed() && wrote)
+    if (ftruncate(out, 0) != 0)
+        return false;
+    char block[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = pread(in, block, sizeof block, at);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = pwrite(out, block + done, static_cast<size_t>(n - done), at + done);
+            if (w <= 0) {
+                if (w == 0)
+                    errno = EIO;
+                return false;
+            }
+            done += w;
+        }
+        at += n;
+    }
+}
+
+// A folder of the print's own (mode 0700) in the temporary folder, where a
+// conversion reads its PostScript and writes its output: no other account
+// can put anything under their names there.  It goes with all in it, on
+// every way out, unless its PostScript is kept in it.
+class ConversionFolder {
+public:
+    ConversionFolder() = default;
+    ConversionFolder(const ConversionFolder &) = delete;
+    ConversionFolder &operator=(const ConversionFolder &) = delete;
+    ~ConversionFolder() { remove(); }
+
+    // The folder's name as it is made (XXXXXX the part that differs).
+    static std::string pattern()
+    {
+        std::string base = temporary_dir();
+        if (!vx_dir_safe_for_writing(base))
+            base = "/tmp";
+        return base + "/vostrelane-convert-XXXXXX";
+    }
+    // Makes the folder and, in it, the conversion's PostScript and output
+    // for the file `file`, new and the user's alone (0600): the output
+    // under the file's own name, whose extension some commands go by, the
+    // PostScript with ".tmp" after it ("graph.tmp" where that name would
+    // be longer than a device keeps).  False with errno.
+    bool make(const std::string &file)
+    {
+        path_ = pattern();
+        if (!mkdtemp(path_.data())) {
+            path_.clear();
+            return false;
+        }
+        const size_t slash = file.rfind('/');
+        const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+        output_ = path_ + "/" + name;
+        input_ = output_ + ".tmp";
+        if (input_.size() > DEVICE_NAME_MAX)
+            input_ = path_ + "/graph.tmp";
+        for (const std::string *made : {&input_, &output_}) {
+            const int fd = open(made->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 || fchmod(fd, 0600) != 0 || close(fd) != 0)
+                return false;
+        }
+        if (input_.size() > DEVICE_NAME_MAX) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
         return true;
+    }
+    const std::string &input() const { return input_; }
+    const std::string &output() const { return output_; }
+    // The folder stays with its PostScript alone in it.
+    void keep_input()
+    {
+        unlink(output_.c_str());
+        path_.clear();
+    }
+    // The folder and all in it removed.
+    void remove()
+    {
+        if (path_.empty())
+            return;
+        if (DIR *d = opendir(path_.c_str())) {
+            while (const dirent *e = readdir(d))
+                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                    unlinkat(dirfd(d), e->d_name, 0);
+            closedir(d);
+        }
+        rmdir(path_.c_str());
+        path_.clear();
+    }
+
+private:
+    std::string path_, input_, output_;
+};
+
+// The conversion's PostScript kept, when the conversion failed, beside the
+// file asked for: under its name with ".tmp" after it or, where a file of
+// that name stands (the user's, which stays as it is), ".1.tmp", ".2.tmp"
+// and on; made new (O_EXCL) and written through its descriptor.  Where none
+// can be made there it stays in the conversion's folder.  The name it is
+// kept under.
+std::string keep_postscript(const std::string &file, ConversionFolder &folder)
+{
+    const std::string path = expand_home(file);
+    const int in = open(folder.input().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    for (int n = 0; in >= 0 && n < 100; n++) {
+        std::string name = path;
+        if (n)
+            name.append(1, '.').append(std::to_string(n));
+        name.append(".tmp");
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            break;
+        if (fchmod(fd, 0600) == 0 && copy_all(in, fd) && close(fd) == 0) {
+            close(in);
+            return name;
+        }
+        // Not whole: removed, while its name still holds the file made.
+        struct stat made {}, there {};
+        if (fstat(fd, &made) == 0 && lstat(name.c_str(), &there) == 0 && made.st_dev == there.st_dev &&
+            made.st_ino == there.st_ino)
+            unlink(name.c_str());
+        close(fd);
+        break;
+    }
+    if (in >= 0)
+        close(in);
+    folder.keep_input();
+    return folder.input();
+}
+
+// The conversion of the PostScript in the conversion's folder, and what it
+// wrote copied into `out`'s new file: true when it ended well and wrote a
+// file that is not empty.  A conversion that fails, or writes nothing, is
+// told, and its PostScript kept where the box says; the file asked for is
+// not touched.
+bool convert(const DyGraphPrintSettings &s, ConversionFolder &folder, VxUserFile &out)
+{
+    const DyCommandResult r = dyprint_run(s.conversion, folder.input(), &folder.output(), &s.device);
+    const int in = open(folder.output().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat after {};
+    const bool wrote = in >= 0 && fstat(in, &after) == 0 && S_ISREG(after.st_mode) && after.st_size > 0;
+    if (!r.failed() && wrote) {
+        const bool copied = copy_all(in, out.fd);
+        const int why = errno;
+        close(in);
+        if (copied)
+            return true;
+        vx_user_file_abandon(out);
+        go_show_error(DY_GRAPH_WRITE_FAILED, s.file.c_str(), reason(why).c_str());
+        return false;
+    }
+    if (in >= 0)
+        close(in);
     vx_user_file_abandon(out);
+    const std::string kept = keep_postscript(s.file, folder);
     if (r.failed())
-        show_command_failed(s.conversion, r, target);
+        show_command_failed(s.conversion, r, kept);
     else
-        go_show_error(DY_COMMAND_WROTE_NOTHING, s.conversion.c_str(), s.file.c_str(), target.c_str());
+        go_show_error(DY_COMMAND_WROTE_NOTHING, s.conversion.c_str(), s.file.c_str(), kept.c_str());
     return false;
 }
 
-// The file a conversion's PostScript is written to, beside the file asked
-// for, made new and of our own (O_EXCL, mode 0600: the graph stays ours
-// while the conversion reads it) or a plain file of ours left by an
-// earlier conversion; "" with errno when neither.
-std::string conversion_input(const std::string &file)
-{
-    const std::string name = dyprint_temporary_name(expand_home(file));
-    if (name.empty()) {
-        errno = ENAMETOOLONG;
-        return "";
-    }
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        close(fd);
-        return name;
-    }
-    struct stat st {};
-    if (errno != EEXIST || lstat(name.c_str(), &st) != 0)
-        return "";
-    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
-        errno = EEXIST;
-        return "";
-    }
-    chmod(name.c_str(), 0600);
-    return name;
-}
-
-// Where a print is drawn: `out`'s new file, a conversion's PostScript or
-// a file of our own for the print command.  False after a box.
-bool make_target(Drawn drawn, const DyGraphPrintSettings &s, int type, VxUserFile &out, std::string *target)
+// Where a print is drawn: `out`'s new file, a conversion's PostScript in
+// `folder` or a file of our own for the print command.  False after a box.
+bool make_target(Drawn drawn, const DyGraphPrintSettings &s, int type, VxUserFile &out, ConversionFolder &folder,
+                 std::string *target)
 {
     if (drawn != Drawn::COMMAND) {
         const std::string path = expand_home(s.file);
-        const VxUserFileResult r =
-            vx_user_file_begin(path, &out, drawn == Drawn::CONVERSION ? extension_of(path) : std::string());
+        const VxUserFileResult r = vx_user_file_begin(path, &out);
         if (r != VxUserFileResult::WRITTEN) {
             const int why = errno;
             if (r == VxUserFileResult::FAILED && access(path.c_str(), F_OK) == 0)
                 go_show_error(DY_GRAPH_OPEN_FAILED, s.file.c_str(), reason(why).c_str());
             else
-                show_not_written(r, why, s.file);
+                show_not_written(r, why, s.file, out, "");
             return false;
         }
         // The device keeps names of DEVICE_NAME_MAX characters: the new
@@ -551,17 +700,26 @@ bool make_target(Drawn drawn, const DyGraphPrintSettings &s, int type, VxUserFil
             return false;
         }
     }
-    *target = drawn == Drawn::COMMAND ? print_file(type) : drawn == Drawn::CONVERSION ? conversion_input(s.file)
-                                                                                     : out.temp;
-    if (!target->empty())
+    if (drawn == Drawn::BESIDE) {
+        *target = out.temp;
         return true;
+    }
+    if (drawn == Drawn::COMMAND) {
+        *target = print_file(type);
+        if (target->empty())
+            go_show_error(DY_GRAPH_PRINT_FILE_FAILED, (temporary_dir() + "/vostrelane-graph-*").c_str(),
+                          reason(errno).c_str());
+        return !target->empty();
+    }
+    if (folder.make(expand_home(s.file))) {
+        *target = folder.input();
+        return true;
+    }
     const std::string why = reason(errno);
+    const std::string where = folder.input().empty() ? ConversionFolder::pattern() : folder.input();
+    folder.remove();
     vx_user_file_abandon(out);
-    if (drawn == Drawn::COMMAND)
-        go_show_error(DY_GRAPH_PRINT_FILE_FAILED, (temporary_dir() + "/vostrelane-graph-*").c_str(), why.c_str());
-    else
-        go_show_error(DY_GRAPH_CONVERSION_INPUT_FAILED, s.file.c_str(),
-                      dyprint_temporary_name(expand_home(s.file)).c_str(), why.c_str());
+    go_show_error(DY_GRAPH_CONVERSION_INPUT_FAILED, s.file.c_str(), where.c_str(), why.c_str());
     return false;
 }
 
@@ -629,22 +787,24 @@ int dygrph_dy_print_graph(int reset)
     const Drawn drawn = !to_file ? Drawn::COMMAND : conversion ? Drawn::CONVERSION : Drawn::BESIDE;
     const std::string command = to_file ? "" : print_command(type);
     VxUserFile out;
+    ConversionFolder folder;
     std::string target;
-    if (!make_target(drawn, s, type, out, &target))
+    if (!make_target(drawn, s, type, out, folder, &target))
         return 0;
-    if (const int why = draw_into(type, s, target, graphs); why != 0) {
+    if (const int why = draw_into(type, s, target, drawn == Drawn::BESIDE ? out.fd : -1, graphs); why != 0) {
         if (reset)
             dy_reset_screen();
-        if (drawn != Drawn::BESIDE)
+        if (drawn == Drawn::COMMAND)
             unlink(target.c_str());
         vx_user_file_abandon(out);
+        folder.remove();
         show_draw_failed(drawn, why, s, target, command);
         return 0;
     }
     // The conversion, or the print command: a command that fails is told
     // with its status and first lines of standard error, and the file it
     // was given is kept where the box says.
-    if (drawn == Drawn::CONVERSION && !convert(s, target, out)) {
+    if (drawn == Drawn::CONVERSION && !convert(s, folder, out)) {
         dy_reset_screen();
         return 0;
     }
@@ -655,20 +815,21 @@ int dygrph_dy_print_graph(int reset)
             show_command_failed(command, r, target);
             return 0;
         }
+        unlink(target.c_str());
     }
     // The new text takes the file's place: the file keeps its mode, owner,
-    // group and links.
+    // group, links and extended attributes.
     if (drawn != Drawn::COMMAND) {
+        const std::string beside = out.temp;
         const VxUserFileResult r = vx_user_file_commit(out);
         if (r != VxUserFileResult::WRITTEN) {
             const int why = errno;
             dy_reset_screen();
-            show_not_written(r, why, s.file);
+            show_not_written(r, why, s.file, out, beside);
             return 0;
         }
     }
-    if (drawn != Drawn::BESIDE)
-        unlink(target.c_str());
+    folder.remove();
     if (s.output == 2)
         mail(s.mail, s.file);
     dy_reset_screen();

@@ -38,9 +38,6 @@ int dygrph_dy_snapshot_display();
 // The device type of a graph format: 1-5 as they are, anything else 1
 // (PostScript for a conversion).
 int dyprint_device_type(int format);
-// The file a conversion's PostScript goes to: the output name with
-// ".tmp"; empty when that name does not fit a device's file name.
-std::string dyprint_temporary_name(const std::string &file);
 // How a command ended, and the first lines of its standard error.
 struct DyCommandResult {
     bool started = false;  // it ran and was waited for

@@ -23,8 +23,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -769,6 +773,86 @@ void run_with_infile(const char *command, const char *file)
     free_env(env);
 }
 
+// The name of the account `uid`, or its number.
+std::string account(uid_t uid)
+{
+    if (const passwd *pw = getpwuid(uid))
+        return pw->pw_name;
+    return std::to_string(uid);
+}
+
+// The box of a table file that cannot be written, naming the cause as the
+// graph's print does: no name, a folder missing or not to be written, a
+// file that cannot be opened (`opening`: before anything was written), a
+// link not to be followed (at the name or on its way) or leading nowhere,
+// no plain file, another account's, a file changed meanwhile, the new file
+// beside it replaced (`beside`), or the system's reason.
+void show_table_not_written(VxUserFileResult r, int why, const std::string &file, const VxUserFile &f,
+                            const std::string &beside, bool opening)
+{
+    const Widget parent = error_parent();
+    const std::string cause = strerror(why ? why : EIO);
+    switch (r) {
+    case VxUserFileResult::FAILED: {
+        if (file.empty()) {
+            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_NO_FILE_NAME);
+            break;
+        }
+        struct stat st {};
+        const size_t slash = file.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+        if (!opening)
+            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_WRITE_FAILED, file.c_str(), cause.c_str());
+        else if (lstat(file.c_str(), &st) == 0)
+            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_OPEN_FAILED, file.c_str(), cause.c_str());
+        else if (stat(dir.c_str(), &st) != 0 && errno == ENOENT)
+            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_NO_DIRECTORY, file.c_str(), dir.c_str());
+        else
+            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_DIRECTORY_NOT_WRITABLE, file.c_str(), dir.c_str(),
+                                     cause.c_str());
+        break;
+    }
+    case VxUserFileResult::LINK_NOT_OWN:
+        if (f.link == file)
+            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_LINK_NOT_OWN, file.c_str(), account(f.owner).c_str());
+        else
+            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_LINK_ON_WAY_NOT_OWN, file.c_str(), f.link.c_str(),
+                                     account(f.owner).c_str());
+        break;
+    case VxUserFileResult::LINK_BROKEN: {
+        char to[4096] = "";
+        ssize_t n = readlink(file.c_str(), to, sizeof to - 1);
+        if (n < 0)
+            n = readlink(f.link.c_str(), to, sizeof to - 1);
+        to[n > 0 ? n : 0] = '\0';
+        dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_LINK_BROKEN, file.c_str(), to, cause.c_str());
+        break;
+    }
+    case VxUserFileResult::NOT_A_FILE: {
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_OPEN_FAILED, file.c_str(), strerror(EISDIR));
+        else
+            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_NOT_A_FILE, file.c_str());
+        break;
+    }
+    case VxUserFileResult::FILE_NOT_OWN:
+        dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_FILE_NOT_OWN, file.c_str());
+        break;
+    case VxUserFileResult::CHANGED:
+        dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_FILE_CHANGED, file.c_str());
+        break;
+    case VxUserFileResult::REPLACED:
+        if (f.owner == static_cast<uid_t>(-1))
+            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_BESIDE_REMOVED, file.c_str(), beside.c_str());
+        else
+            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_BESIDE_REPLACED, file.c_str(), beside.c_str(),
+                                     account(f.owner).c_str());
+        break;
+    case VxUserFileResult::WRITTEN: break;
+    }
+}
+
 }  // namespace
 
 int dytab_dy_print_table(int report)
@@ -786,21 +870,33 @@ int dytab_dy_print_table(int report)
     std::string command = dymain_dy_default_printer_commands(ps.tableformat == 1 ? 1 : 0);
     int result = 1;
     // A file is written as every file the user names is: whole into a new
-    // file first, then put in place keeping the mode, owner, group and
-    // links of the file already there, never through another's link.
+    // file first, written through its descriptor, then put in place
+    // keeping the mode, owner, group, links and attributes of the file
+    // already there, never through another's link.
     VxUserFile out;
-    if (to_file)
-        print_file = vx_user_file_begin(file, &out) == VxUserFileResult::WRITTEN ? fopen(out.temp.c_str(), "w") : nullptr;
-    else
-        print_file = dspipe_ds_open_pipe(command.c_str(), "a");
-    if (to_file && !print_file)
-        vx_user_file_abandon(out);
-    if (!print_file) {
-        if (report)
-            dlmess_dialog_show_error(error_parent(), dymain_catd, DY_PRINT_OPEN_FAILED,
-                                     to_file ? file.c_str() : command.c_str());
-        result = 0;
+    if (to_file) {
+        const VxUserFileResult begun = vx_user_file_begin(file, &out);
+        const int why = errno;
+        const int fd = begun == VxUserFileResult::WRITTEN ? fcntl(out.fd, F_DUPFD_CLOEXEC, 3) : -1;
+        print_file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        if (!print_file) {
+            if (fd >= 0)
+                close(fd);
+            if (report)
+                show_table_not_written(begun == VxUserFileResult::WRITTEN ? VxUserFileResult::FAILED : begun,
+                                       begun == VxUserFileResult::WRITTEN ? errno : why, file, out, "", true);
+            vx_user_file_abandon(out);
+            result = 0;
+        }
     } else {
+        print_file = dspipe_ds_open_pipe(command.c_str(), "a");
+        if (!print_file) {
+            if (report)
+                dlmess_dialog_show_error(error_parent(), dymain_catd, DY_PRINT_OPEN_FAILED, command.c_str());
+            result = 0;
+        }
+    }
+    if (print_file) {
         int current = dsmgr_ds_current();
         bool go_on = true;
         for (int i = 0; go_on && i < current; i++)
@@ -809,13 +905,21 @@ int dytab_dy_print_table(int report)
         if (go_on && dsmgr_ds_current_exists())
             dyprt_dy_print_dataset(current);
         if (to_file) {
-            const bool written = !ferror(print_file);
-            const bool closed = fclose(print_file) == 0 && written;
-            if (!closed)
+            errno = 0;
+            const bool flushed = fflush(print_file) == 0 && !ferror(print_file);
+            int why = errno ? errno : EIO;
+            const bool closed = fclose(print_file) == 0 && flushed;
+            VxUserFileResult r = VxUserFileResult::FAILED;
+            const std::string beside = out.temp;
+            if (closed) {
+                r = vx_user_file_commit(out);
+                why = errno;
+            } else {
                 vx_user_file_abandon(out);
-            if (!closed || vx_user_file_commit(out) != VxUserFileResult::WRITTEN) {
+            }
+            if (r != VxUserFileResult::WRITTEN) {
                 if (report)
-                    dlmess_dialog_show_error(error_parent(), dymain_catd, DY_PRINT_OPEN_FAILED, file.c_str());
+                    show_table_not_written(r, why, file, out, beside, false);
                 result = 0;
             }
         } else if (!dspipe_ds_close_pipe(print_file)) {

@@ -5,7 +5,9 @@
 // them, never through a link, and only where no other user can put
 // something in their place.  A file the user names (a printed graph, the
 // copy e-mailed or previewed) keeps, when it is already there, its mode,
-// owner, group and links, and a link of the user's own is written through.
+// owner, group, links and extended attributes (its access-control list),
+// and a link of the user's own is written through; it is written through
+// the descriptor it was made with, never opened again by its name.
 #pragma once
 
 #include <cstdio>
@@ -59,47 +61,82 @@ VxWriteResult vx_write_settings_file(const std::string &path, mode_t mode, const
 enum class VxUserFileResult {
     WRITTEN,
     FAILED,        // it cannot be written, or the new file made, written or put in place (errno tells why)
-    LINK_NOT_OWN,  // a symbolic link another account made
+    LINK_NOT_OWN,  // a symbolic link another account made, at the name or on its way (`link`, `owner`)
     LINK_BROKEN,   // a symbolic link that leads to no file (errno tells why)
     NOT_A_FILE,    // a folder, device or pipe stands under the name (or where its link leads)
     FILE_NOT_OWN,  // another account's file in a folder where others may put files
-    CHANGED,       // the file was replaced while the new one was made
+    CHANGED,       // the file was replaced, removed or made while the new one was made
+    REPLACED,      // the new file beside the name was replaced or removed before it was put in place (`owner`)
 };
 
 // How a file the user names is put in place.
 enum class VxUserFileWay {
     NEW,       // none there: the new file is renamed to the name (never over one that came meanwhile)
-    REPLACE,   // the user's own file with one link: renamed over, given its mode and group
+    REPLACE,   // the user's own file with one link: exchanged for the new one, which has its mode, group and attributes
     IN_PLACE,  // hard links, another account's file, a folder that cannot be written: copied into
 };
 
-// A file the user names, being written: the new text goes into `temp`
-// (made by vx_user_file_begin, empty, O_EXCL, mode 0600), which
-// vx_user_file_commit puts in place.
+// A file the user names, being written.  The new text is written through
+// `fd` alone, the new file vx_user_file_begin made (empty, O_EXCL, mode
+// 0600), never by its name `temp`, which another account that can write
+// the folder could change; vx_user_file_commit puts it in place.  The
+// folders and the file that stood under the name are held open from the
+// start: what is written, and where, is what was looked at.  Not copied;
+// what it holds is let go (the new file removed) when it goes.
 struct VxUserFile {
     std::string path;    // the name asked for
-    std::string target;  // the file written: the name, or where its link leads
-    std::string temp;    // the new text, until it is put in place
+    std::string target;  // the file written: the name, or where its links lead
+    std::string temp;    // the new file's name, for the boxes: never to be opened
+    int fd = -1;         // the new file, open for reading and writing
     VxUserFileWay way = VxUserFileWay::NEW;
-    dev_t dev = 0;       // the file as it stood (not NEW)
+    // LINK_NOT_OWN: the link (as reached) and its owner; LINK_BROKEN: the
+    // link that led nowhere.  REPLACED: the owner of what stands under
+    // `temp` now (-1 when nothing does).
+    std::string link;
+    uid_t owner = static_cast<uid_t>(-1);
+    dev_t dev = 0;  // the file as it stood (not NEW)
     ino_t ino = 0;
     mode_t mode = 0;
     gid_t gid = 0;
+    // Held open: the target's folder, the new file's folder (that one, or
+    // the temporary folder) and the file that stood under the name.
+    int dir = -1, temp_dir = -1, held = -1;
+    std::string leaf, temp_leaf;  // names in those folders
+
+    VxUserFile() = default;
+    VxUserFile(const VxUserFile &) = delete;
+    VxUserFile &operator=(const VxUserFile &) = delete;
+    ~VxUserFile();
 };
 
 // Looks at `path` and makes the file its new text is written into: beside
 // the file written (or, when that folder cannot be written, in $TMPDIR or
-// /tmp), named ".vxXXXXXX" followed by `suffix`.  A link is followed when
-// it is the user's or root's (LINK_NOT_OWN else, LINK_BROKEN when it leads
-// nowhere); another account's file is refused (FILE_NOT_OWN) in a folder
-// where others may put files, and written into elsewhere.  FAILED with
-// errno when it cannot be written or the temporary cannot be made.
+// /tmp), named ".vxXXXXXX" followed by `suffix`.  Every link on the way
+// (the name's, and any in its folders or where it leads) is followed only
+// when it is the user's or root's (LINK_NOT_OWN else, naming the link and
+// whose it is; LINK_BROKEN when it leads nowhere); another account's file
+// is refused (FILE_NOT_OWN) in a shared folder (one its group or others
+// may write, or sticky), and written into elsewhere.  FAILED with errno
+// when it cannot be written or the new file cannot be made.
 VxUserFileResult vx_user_file_begin(const std::string &path, VxUserFile *file, const std::string &suffix = "");
-// Puts `temp` in place as `way` says, synced to the disk: mode, owner,
-// group and links of a file that was there stay as they were; a new file
-// gets the mode the umask gives.  The place is checked again first
-// (CHANGED when it is no longer the file looked at).  The temporary is
-// gone afterwards, whatever the result.  FAILED with errno.
+// Puts the new file in place as `way` says, synced to the disk: mode,
+// owner, group, extended attributes (an access-control list among them)
+// and links of a file that was there stay as they were; a new file gets
+// the mode the umask gives.  Checked first, and once more after it is
+// put in place: the name still leads to the file looked at (CHANGED
+// else), and the new file's name still holds the file made (REPLACED
+// else, and what came under the name is taken away again).  The new file
+// is let go afterwards, whatever the result.  FAILED with errno.
 VxUserFileResult vx_user_file_commit(VxUserFile &file);
-// Removes the temporary, and only that.
+// Removes the new file (only when its name still holds it) and lets go
+// of all that is held.
 void vx_user_file_abandon(VxUserFile &file);
+
+// The stages at which tests may act as another account would.
+enum class VxUserFileStage {
+    MADE,     // the new file is made and nothing written into it yet
+    PLACING,  // the new file is whole and checked, and about to take the name
+};
+// For tests: called at each stage of every file the user names, with the
+// file (empty: nothing is called).
+extern std::function<void(VxUserFileStage stage, const VxUserFile &file)> vx_user_file_hook;

@@ -14,14 +14,22 @@
 
 #include "dymsgs.h"
 #include "dyprint.h"
+#include "dytab.h"
 #include "mnprint.h"
+#include "vxsafefile.h"
+
+#include "../util/otheraccount.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <pwd.h>
+#include <sys/ioctl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -33,11 +41,13 @@ std::string work;  // the test's directory, the program's working directory
 std::string log_path;
 
 // Conversions and commands that log what they are given: the mode of
-// their input (and a conversion's output) while they run.
+// their input (and a conversion's output, and the mode and owner of the
+// folder these are in) while they run.
 void write_filters(const std::string &path)
 {
     vxtest::write_file(path,
-                       "CONV : PPM : printf 'convert %s %s\\n' \"$(stat -c %a \"$INFILE\")\" \"$(stat -c %a \"$OUTFILE\")\" "
+                       "CONV : PPM : printf 'convert %s %s %s\\n' \"$(stat -c %a \"$INFILE\")\" \"$(stat -c %a \"$OUTFILE\")\" "
+                       "\"$(stat -c '%a %U' \"$(dirname \"$OUTFILE\")\")\" "
                        ">> \"$VX_PRINT_LOG\"; gs -q -dSAFER -dBATCH -dNOPAUSE -r20 "
                        "-sDEVICE=ppmraw -sOutputFile=\"$OUTFILE\" \"$INFILE\"\n"
                        "CONV : NOTHING : exit 0\n"
@@ -77,6 +87,13 @@ protected:
         fs::remove(log_path);
     }
 };
+
+// The user's account name.
+std::string me()
+{
+    const passwd *pw = getpwuid(geteuid());
+    return pw ? pw->pw_name : std::to_string(geteuid());
+}
 
 std::string log_text() { return fs::exists(log_path) ? vxtest::read_file(log_path) : ""; }
 
@@ -141,6 +158,89 @@ gid_t other_group()
     return getegid();
 }
 
+// What is printed: a graph format (1-5, 6 the PPM conversion) or the
+// table file (0), and how its file begins.
+struct Kind {
+    int format;
+    const char *extension, *head;
+};
+const Kind kinds[] = {{1, "ps", "%!PS-Adobe-3.0\n"}, {2, "eps", "%!PS-Adobe-3.0 EPSF"}, {3, "hpgl", "IN;"},
+                      {4, "pcl", "\x1b" "E"},         {5, "png", "\x89PNG"},            {6, "ppm", "P6"},
+                      {0, "txt", ""}};
+
+std::string kind_name(const Kind &k) { return k.format ? std::string("format ") + k.extension : "the table file"; }
+
+// Prints the tables into `file` through the Print command's table part:
+// the boxes shown.
+std::vector<std::string> print_table(const std::string &file)
+{
+    PrinterValue *v = mnprint_mn_printer_setup();
+    v->tableoutput = 1;
+    safe_strcpy(v->tablefile, file.c_str(), sizeof v->tablefile - 1);
+    ErrorBoxes boxes;
+    dytab_dy_print_table(1);
+    vxdl::pump_idle();
+    return boxes.texts;
+}
+
+// Prints `k` into `file`: the boxes shown.
+std::vector<std::string> print_kind(const Kind &k, const std::string &file)
+{
+    if (k.format == 0)
+        return print_table(file);
+    set_graph_print(k.format, 1, file);
+    return print_graph();
+}
+
+// Whether `file` holds what `k` prints.
+bool holds_print(const Kind &k, const std::string &file)
+{
+    const std::string text = fs::exists(file) ? vxtest::read_file(file) : "";
+    return k.format ? text.rfind(k.head, 0) == 0 : text.find("REVENUE") != std::string::npos;
+}
+
+// The box of `k`: the graph's message or the table file's.
+template <class... A>
+std::string box_of(const Kind &k, const VxMsg<A...> &graph, const VxMsg<A...> &table, std::type_identity_t<A>... args)
+{
+    return vx_msgf(go_dy_nlsfd(), k.format ? graph : table, args...);
+}
+
+// The test's hook for one stage of printing to a file, taken away again.
+class Hook {
+public:
+    Hook(VxUserFileStage stage, std::function<void(const VxUserFile &)> act)
+    {
+        vx_user_file_hook = [stage, act](VxUserFileStage now, const VxUserFile &f) {
+            if (now == stage)
+                act(f);
+        };
+    }
+    ~Hook() { vx_user_file_hook = nullptr; }
+    Hook(const Hook &) = delete;
+    Hook &operator=(const Hook &) = delete;
+};
+
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> out;
+    for (const auto &e : fs::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Root as the user and the account nobody as the other (who needs to
+// reach the test's folder): false when there are not two.
+bool two_accounts(other::Who *nobody)
+{
+    *nobody = other::account("nobody");
+    if (geteuid() != 0 || !nobody->known)
+        return false;
+    chmod(work.c_str(), 0755);
+    return true;
+}
+
 // In every format and through a conversion, over a private file, a file
 // its group writes, a symbolic link of the user's and a hard link: the
 // graph arrives in the file the name stood for, which keeps its mode,
@@ -199,7 +299,8 @@ TEST_F(PrintFiles, ExistingFilesKeepModeOwnerGroupAndLinks)
 }
 
 // What may not be written into is refused with a box naming its cause,
-// before anything is drawn: nothing is made, and what stands there stays.
+// before anything is drawn, by the graph's print and the table file's
+// alike: nothing is made, and what stands there stays.
 TEST_F(PrintFiles, FilesNotToBeWrittenAreRefusedWithTheirCause)
 {
     const nl_catd cat = go_dy_nlsfd();
@@ -216,16 +317,22 @@ TEST_F(PrintFiles, FilesNotToBeWrittenAreRefusedWithTheirCause)
     struct Row {
         const char *what;
         std::string file, box;
-        bool conversion_too = true;  // a conversion's device writes the PostScript beside the name
+        std::string table;  // the table file's box; none: the table file is written
+        bool conversion_too = true;  // the new file's name is given to a device
     };
+    const std::string dangling = dir + "/dangling.ps", pipe = dir + "/pipe.ps", missing = dir + "/no such/g.ps";
     std::vector<Row> rows = {
-        {"no file name", "", vx_msgf(cat, DY_GRAPH_NO_FILE_NAME)},
-        {"a link leading nowhere", dir + "/dangling.ps",
-         vx_msgf(cat, DY_GRAPH_LINK_BROKEN, (dir + "/dangling.ps").c_str(), (dir + "/nowhere").c_str(),
-                 strerror(ENOENT))},
-        {"a pipe", dir + "/pipe.ps", vx_msgf(cat, DY_GRAPH_NOT_A_FILE, (dir + "/pipe.ps").c_str())},
+        {"no file name", "", vx_msgf(cat, DY_GRAPH_NO_FILE_NAME), vx_msgf(cat, DY_TABLE_NO_FILE_NAME)},
+        {"a link leading nowhere", dangling,
+         vx_msgf(cat, DY_GRAPH_LINK_BROKEN, dangling.c_str(), (dir + "/nowhere").c_str(), strerror(ENOENT)),
+         vx_msgf(cat, DY_TABLE_LINK_BROKEN, dangling.c_str(), (dir + "/nowhere").c_str(), strerror(ENOENT))},
+        {"a pipe", pipe, vx_msgf(cat, DY_GRAPH_NOT_A_FILE, pipe.c_str()),
+         vx_msgf(cat, DY_TABLE_NOT_A_FILE, pipe.c_str())},
+        {"a folder that does not exist", missing,
+         vx_msgf(cat, DY_GRAPH_NO_DIRECTORY, missing.c_str(), (dir + "/no such").c_str()),
+         vx_msgf(cat, DY_TABLE_NO_DIRECTORY, missing.c_str(), (dir + "/no such").c_str())},
         {"a folder too long for the file beside", deep + "/g.ps",
-         vx_msgf(cat, DY_GRAPH_FOLDER_TOO_LONG, (deep + "/g.ps").c_str(), 245, 244), false},
+         vx_msgf(cat, DY_GRAPH_FOLDER_TOO_LONG, (deep + "/g.ps").c_str(), 245, 244), "", false},
     };
     // Another account's link and file in a shared folder (root makes
     // them nobody's).
@@ -239,20 +346,29 @@ TEST_F(PrintFiles, FilesNotToBeWrittenAreRefusedWithTheirCause)
         vxtest::write_file(shared + "/theirs.ps", "theirs\n");
         ASSERT_EQ(chown((shared + "/theirs.ps").c_str(), pw->pw_uid, pw->pw_gid), 0);
         chmod((shared + "/theirs.ps").c_str(), 0666);
-        rows.push_back({"a link another account made", shared + "/planted.ps",
-                        vx_msgf(cat, DY_GRAPH_LINK_NOT_OWN, (shared + "/planted.ps").c_str())});
-        rows.push_back({"another account's file in a shared folder", shared + "/theirs.ps",
-                        vx_msgf(cat, DY_GRAPH_FILE_NOT_OWN, (shared + "/theirs.ps").c_str())});
+        const std::string planted = shared + "/planted.ps", theirs = shared + "/theirs.ps";
+        rows.push_back({"a link another account made", planted,
+                        vx_msgf(cat, DY_GRAPH_LINK_NOT_OWN, planted.c_str(), pw->pw_name),
+                        vx_msgf(cat, DY_TABLE_LINK_NOT_OWN, planted.c_str(), pw->pw_name)});
+        rows.push_back({"another account's file in a shared folder", theirs,
+                        vx_msgf(cat, DY_GRAPH_FILE_NOT_OWN, theirs.c_str()),
+                        vx_msgf(cat, DY_TABLE_FILE_NOT_OWN, theirs.c_str())});
     }
     for (const Row &r : rows)
-        for (int format : {1, 4, 6}) {
-            if (format == 6 && !r.conversion_too)
+        for (int format : {1, 4, 6, 0}) {
+            if ((format == 6 && !r.conversion_too) || (format == 0 && r.table.empty()))
                 continue;
             SCOPED_TRACE(std::string(r.what) + ", format " + std::to_string(format));
-            set_graph_print(format, 1, r.file);
-            const std::vector<std::string> boxes = print_graph();
+            std::vector<std::string> boxes;
+            if (format == 0) {
+                boxes = print_table(r.file);
+            } else {
+                set_graph_print(format, 1, r.file);
+                boxes = print_graph();
+            }
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_TRUE(vxdl::shows_text(boxes[0], r.box)) << boxes[0] << "\n" << r.box;
+            const std::string &box = format ? r.box : r.table;
+            EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
             EXPECT_EQ(gomain_go_device_type(), 0) << "the screen device back";
         }
     EXPECT_EQ(vxtest::read_file(work + "/mine"), "mine\n");
@@ -320,7 +436,7 @@ TEST_F(PrintFiles, ConversionsThatWriteNothingLeaveTheUsersFile)
     EXPECT_EQ(vxtest::read_file(older).rfind("P6", 0), 0u);
     EXPECT_EQ(stat_of(older).st_mode & 07777, 0600u);
     EXPECT_TRUE(fs::is_symlink(name));
-    EXPECT_EQ(log_text(), "convert 600 600\nmail 600\n");
+    EXPECT_EQ(log_text(), "convert 600 600 700 " + me() + "\nmail 600\n");
 }
 
 // The copies e-mailed and previewed, in every format and through a
@@ -335,7 +451,7 @@ TEST_F(PrintFiles, MailedAndPreviewedCopiesStayPrivate)
         fs::remove(log_path);
         set_graph_print(format, 1, work + "/unused");
         mn_send_via_email(nullptr);
-        EXPECT_EQ(log_text(), std::string(format == 6 ? "convert 600 600\n" : "") + "mail 600\n");
+        EXPECT_EQ(log_text(), (format == 6 ? "convert 600 600 700 " + me() + "\n" : std::string()) + "mail 600\n");
     }
     fs::remove(log_path);
     mn_print_preview(nullptr);
@@ -347,6 +463,290 @@ TEST_F(PrintFiles, MailedAndPreviewedCopiesStayPrivate)
         EXPECT_NE(n.rfind("graphfile_" + std::to_string(getpid()) + "_", 0), 0u) << n;
         EXPECT_NE(n.rfind(".ghostview." + std::to_string(getpid()), 0), 0u) << n;
     }
+}
+
+// ---- every format and the table file, against another account ---------------------------
+
+// A link of the user's that leads through a link of another account's (in
+// the shared temporary folder, to the user's profile) is refused in every
+// format and for the table file, with a box naming that link and whose it
+// is; the profile is not written.
+TEST_F(PrintFiles, AChainThroughAnotherAccountsLinkIsRefused)
+{
+    other::Who nobody;
+    if (!two_accounts(&nobody))
+        GTEST_SKIP() << "not run by root, or no account nobody";
+    const std::string home = work + "/chain", sticky = work + "/chain-shared";
+    fs::create_directories(home);
+    fs::create_directories(sticky);
+    fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+    const std::string profile = home + "/.profile";
+    vxtest::write_file(profile, "the profile\n");
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(kind_name(k));
+        const std::string shared = sticky + "/shared." + k.extension, name = home + "/g." + k.extension;
+        fs::create_symlink(profile, shared);
+        ASSERT_EQ(lchown(shared.c_str(), nobody.uid, nobody.gid), 0);
+        fs::create_symlink(shared, name);
+        const std::vector<std::string> boxes = print_kind(k, name);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string box = box_of(k, DY_GRAPH_LINK_ON_WAY_NOT_OWN, DY_TABLE_LINK_ON_WAY_NOT_OWN, name.c_str(),
+                                       shared.c_str(), "nobody");
+        EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
+        EXPECT_TRUE(vxtest::read_file(profile) == "the profile\n") << "the profile written";
+        EXPECT_TRUE(fs::is_symlink(name));
+        EXPECT_TRUE(left_beside(home).empty()) << left_beside(home).front();
+        EXPECT_EQ(gomain_go_device_type(), 0) << "the screen device back";
+    }
+    EXPECT_EQ(log_text(), "") << "nothing converted or mailed";
+}
+
+// The new file a print makes beside the name, in a folder nobody's group
+// may write (2775) and in one anyone may write (0777): the account nobody
+// puts its own link to another file of the user's in its place the moment
+// it is made, before anything is written (or, over a file already there,
+// the moment it is about to take the name).  In every format and for the
+// table file, the other file is unchanged, the name holds what it held,
+// nothing of nobody's takes it, and the box says what happened.
+TEST_F(PrintFiles, TheNewFileBesideSwappedForALinkChangesNothing)
+{
+    other::Who nobody;
+    if (!two_accounts(&nobody))
+        GTEST_SKIP() << "not run by root, or no account nobody";
+    other::Account theirs(nobody);
+    ASSERT_TRUE(theirs.ok);
+    const std::string victim = work + "/victim";
+    vxtest::write_file(victim, "another file of the user's\n");
+    for (mode_t mode : {02775, 0777})
+        for (bool existing : {false, true})
+            for (const Kind &k : kinds) {
+                const VxUserFileStage stage = existing ? VxUserFileStage::PLACING : VxUserFileStage::MADE;
+                SCOPED_TRACE(kind_name(k) + (mode == 0777 ? " in 0777" : " in 2775") +
+                             (existing ? ", over a file, when placed" : ", new, when made"));
+                const std::string team = work + "/team";
+                fs::create_directories(team);
+                ASSERT_EQ(chown(team.c_str(), 0, nobody.gid), 0);
+                ASSERT_EQ(chmod(team.c_str(), mode), 0);
+                const std::string name = team + "/g." + k.extension;
+                if (existing) {
+                    vxtest::write_file(name, "older\n");
+                    chmod(name.c_str(), 0640);
+                }
+                std::string beside;
+                int acted = -1;
+                Hook hook(stage, [&](const VxUserFile &f) {
+                    beside = f.temp;
+                    acted = theirs.remove(f.temp);
+                    if (acted == 0)
+                        acted = theirs.link(victim, f.temp);
+                });
+                const std::vector<std::string> boxes = print_kind(k, name);
+                EXPECT_EQ(acted, 0) << strerror(acted);
+                ASSERT_EQ(boxes.size(), 1u);
+                const std::string box = box_of(k, DY_GRAPH_BESIDE_REPLACED, DY_TABLE_BESIDE_REPLACED, name.c_str(),
+                                               beside.c_str(), "nobody");
+                EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
+                EXPECT_TRUE(vxtest::read_file(victim) == "another file of the user's\n") << "the other file written";
+                if (existing) {
+                    EXPECT_FALSE(fs::is_symlink(name));
+                    EXPECT_TRUE(vxtest::read_file(name) == "older\n") << "the older file replaced";
+                    EXPECT_EQ(stat_of(name).st_mode & 07777, 0640u);
+                } else {
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << "nothing took the name";
+                }
+                // Only nobody's link is left beside, theirs to remove.
+                std::vector<std::string> expected = {fs::path(beside).filename().string()};
+                if (existing)
+                    expected.push_back("g." + std::string(k.extension));
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(names_in(team), expected);
+                EXPECT_EQ(gomain_go_device_type(), 0) << "the screen device back";
+                fs::remove_all(team);
+            }
+    EXPECT_EQ(log_text().find("mail"), std::string::npos) << "nothing mailed";
+}
+
+// The user's own NAME.tmp beside the file stays as it is through a
+// conversion that succeeds, one that fails and one that writes nothing
+// (which keep their PostScript under a name no file had), and through
+// one whose last step fails; the conversion's own files go with it.
+TEST_F(PrintFiles, TheUsersTmpFileIsKeptThroughConversions)
+{
+    const std::string dir = work + "/tmpkept", tmpdir = work + "/tmpdir";
+    fs::create_directories(dir);
+    fs::create_directories(tmpdir);
+    chmod(tmpdir.c_str(), 0700);
+    const char *old_tmpdir = getenv("TMPDIR");
+    const std::string kept_tmpdir = old_tmpdir ? old_tmpdir : "";
+    setenv("TMPDIR", tmpdir.c_str(), 1);
+    const std::string name = dir + "/g.ppm", mine = name + ".tmp";
+    vxtest::write_file(mine, "the user's own\n");
+    chmod(mine.c_str(), 0644);
+    const nl_catd cat = go_dy_nlsfd();
+    auto users_tmp_kept = [&] {
+        EXPECT_EQ(vxtest::read_file(mine), "the user's own\n");
+        EXPECT_EQ(stat_of(mine).st_mode & 07777, 0644u);
+        EXPECT_TRUE(fs::is_empty(tmpdir)) << "the conversion's folder gone";
+    };
+    // Ending well.
+    set_graph_print(6, 1, name);
+    EXPECT_TRUE(print_graph().empty());
+    EXPECT_EQ(vxtest::read_file(name).rfind("P6", 0), 0u);
+    users_tmp_kept();
+    // Failing, and writing nothing: the PostScript kept as g.ppm.1.tmp.
+    struct Row {
+        int format;
+        std::string command, how;
+    } rows[] = {{8, "echo half > \"$OUTFILE\"; exit 3", vx_msgf(cat, DY_COMMAND_EXIT_STATUS, 3)}, {7, "exit 0", ""}};
+    const std::string kept = name + ".1.tmp";
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.command);
+        set_graph_print(r.format, 1, name);
+        const std::vector<std::string> boxes = print_graph();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string box =
+            r.how.empty() ? vx_msgf(cat, DY_COMMAND_WROTE_NOTHING, r.command.c_str(), name.c_str(), kept.c_str())
+                          : vx_msgf(cat, DY_COMMAND_FAILED, r.command.c_str(), r.how.c_str(), "", kept.c_str());
+        EXPECT_EQ(boxes[0], boxed(box));
+        EXPECT_EQ(vxtest::read_file(kept).rfind("%!PS-Adobe-3.0", 0), 0u) << "its PostScript kept";
+        EXPECT_EQ(stat_of(kept).st_mode & 07777, 0600u);
+        EXPECT_EQ(vxtest::read_file(name).rfind("P6", 0), 0u) << "the older picture stays";
+        users_tmp_kept();
+        fs::remove(kept);
+    }
+    // The last step failing after the conversion ended well: the file
+    // made again under the name meanwhile.
+    {
+        Hook hook(VxUserFileStage::MADE, [&](const VxUserFile &) {
+            fs::remove(name);
+            vxtest::write_file(name, "made again\n");
+        });
+        set_graph_print(6, 1, name);
+        const std::vector<std::string> boxes = print_graph();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], boxed(vx_msgf(cat, DY_GRAPH_FILE_CHANGED, name.c_str())));
+    }
+    EXPECT_EQ(vxtest::read_file(name), "made again\n");
+    users_tmp_kept();
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"g.ppm", "g.ppm.tmp"}));
+    if (old_tmpdir)
+        setenv("TMPDIR", kept_tmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+// The output of getfacl for a file, without its name.
+std::string acl_of(const std::string &file)
+{
+    const std::string out = work + "/acl.out";
+    if (std::system(("getfacl -p '" + file + "' 2>/dev/null | grep -v '^# file' > '" + out + "'").c_str()) != 0)
+        return "getfacl failed";
+    const std::string text = vxtest::read_file(out);
+    fs::remove(out);
+    return text;
+}
+
+// A private file shared with one account through an access-control list,
+// its group kept out (group::--- with a mask): printed over in every
+// format and as the table file, it keeps its list (getfacl before and
+// after), the account still reads it, and its group still may not.
+TEST_F(PrintFiles, AFileKeepsItsAccessList)
+{
+    other::Who nobody;
+    if (!two_accounts(&nobody))
+        GTEST_SKIP() << "not run by root, or no account nobody";
+    if (std::system("command -v getfacl >/dev/null && command -v setfacl >/dev/null") != 0)
+        GTEST_SKIP() << "no getfacl and setfacl (the package acl)";
+    other::Account theirs(nobody);
+    ASSERT_TRUE(theirs.ok);
+    const std::string dir = work + "/acl";
+    fs::create_directories(dir);
+    chmod(dir.c_str(), 0755);
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(kind_name(k));
+        const std::string name = dir + "/g." + k.extension;
+        vxtest::write_file(name, "older\n");
+        ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+        ASSERT_EQ(std::system(("setfacl -m u:nobody:r,g::---,m::r '" + name + "'").c_str()), 0);
+        const std::string before = acl_of(name);
+        ASSERT_NE(before.find("user:nobody:r--"), std::string::npos) << before;
+        const std::vector<std::string> boxes = print_kind(k, name);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_TRUE(holds_print(k, name));
+        EXPECT_EQ(acl_of(name), before);
+        EXPECT_EQ(stat_of(name).st_mode & 07777, 0640u) << "the mode the list gives: its mask as the group's";
+        EXPECT_EQ(theirs.read(name), 0) << "the account it is shared with still reads it";
+        EXPECT_TRUE(left_beside(dir).empty()) << left_beside(dir).front();
+    }
+}
+
+// A file deleted and made again under the name while the print draws (the
+// file system often gives the new one the old one's number): in every
+// format and for the table file the newcomer is not replaced, and the box
+// says the file changed.
+TEST_F(PrintFiles, AFileMadeAgainWhileDrawnIsNotReplaced)
+{
+    const std::string dir = work + "/remade";
+    fs::create_directories(dir);
+    for (const Kind &k : kinds)
+        for (int i = 0; i < 3; i++) {
+            SCOPED_TRACE(kind_name(k) + " try " + std::to_string(i));
+            const std::string name = dir + "/g." + k.extension;
+            vxtest::write_file(name, "older\n");
+            Hook hook(VxUserFileStage::MADE, [&](const VxUserFile &) {
+                fs::remove(name);
+                vxtest::write_file(name, "made again\n");
+            });
+            const std::vector<std::string> boxes = print_kind(k, name);
+            ASSERT_EQ(boxes.size(), 1u);
+            const std::string box = box_of(k, DY_GRAPH_FILE_CHANGED, DY_TABLE_FILE_CHANGED, name.c_str());
+            EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
+            EXPECT_EQ(vxtest::read_file(name), "made again\n");
+            EXPECT_TRUE(left_beside(dir).empty()) << left_beside(dir).front();
+        }
+}
+
+// A file of the user's in a folder the user may not write (made immutable,
+// which holds for root too): every format and the table file, a
+// conversion as well, write into the file itself.
+TEST_F(PrintFiles, AFileInAFolderThatCannotBeWrittenIsWrittenInto)
+{
+    const std::string dir = work + "/locked";
+    fs::create_directories(dir);
+    for (const Kind &k : kinds)
+        vxtest::write_file(dir + "/g." + k.extension, "older\n");
+    // Immutable while the test runs, and writable again however it ends.
+    struct Locked {
+        int fd = -1, flags = 0;
+        bool on = false;
+        explicit Locked(const std::string &d) : fd(open(d.c_str(), O_RDONLY | O_DIRECTORY))
+        {
+            int with = 0;
+            on = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                 ioctl(fd, FS_IOC_SETFLAGS, &(with = flags | FS_IMMUTABLE_FL)) == 0;
+        }
+        ~Locked()
+        {
+            if (on)
+                ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            if (fd >= 0)
+                close(fd);
+        }
+    };
+    std::optional<Locked> locked(std::in_place, dir);
+    if (!locked->on)
+        GTEST_SKIP() << "the folder cannot be made immutable here";
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(kind_name(k));
+        const std::string name = dir + "/g." + k.extension;
+        const ino_t before = stat_of(name).st_ino;
+        const std::vector<std::string> boxes = print_kind(k, name);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_TRUE(holds_print(k, name));
+        EXPECT_EQ(stat_of(name).st_ino, before) << "the same file, written into";
+    }
+    locked.reset();
+    EXPECT_EQ(names_in(dir).size(), std::size(kinds)) << "nothing left beside";
 }
 
 }  // namespace

@@ -706,7 +706,8 @@ private:
 // A print to a full file system is told in one box naming the step that
 // failed and the system's reason, and leaves nothing: no file, partial or
 // empty, under the name asked for, none beside it, and no temporary file;
-// with TMPDIR full the print command, which never ran, is not blamed.
+// with TMPDIR full the print command, which never ran, is not blamed, and
+// a conversion names the PostScript it could not write there.
 TEST_F(PrintWindow, AFullFileSystemIsToldAndLeavesNothing)
 {
     FullFileSystem full(work + "/full");
@@ -726,9 +727,9 @@ TEST_F(PrintWindow, AFullFileSystemIsToldAndLeavesNothing)
         set_graph_print(r.format, 1, file);
         const std::vector<std::string> boxes = print_graph();
         ASSERT_EQ(boxes.size(), 1u);
-        std::string box = r.format == 6 ? vx_msgf(cat, DY_GRAPH_CONVERSION_INPUT_FAILED, file.c_str(),
-                                                  (file + ".tmp").c_str(), space.c_str())
-                                        : vx_msgf(cat, DY_GRAPH_WRITE_FAILED, file.c_str(), space.c_str());
+        // A conversion's PostScript and output are made in a folder of its
+        // own in TMPDIR: what fails here is the writing of its output.
+        std::string box = vx_msgf(cat, DY_GRAPH_WRITE_FAILED, file.c_str(), space.c_str());
         box.erase(std::remove(box.begin(), box.end(), '\n'), box.end());
         EXPECT_EQ(boxes[0], box);
         EXPECT_TRUE(full.others().empty()) << full.others().front();
@@ -746,12 +747,32 @@ TEST_F(PrintWindow, AFullFileSystemIsToldAndLeavesNothing)
     else
         setenv("TMPDIR", tmpdir.c_str(), 1);
     ASSERT_EQ(boxes.size(), 1u);
-    const std::string head = vx_msgf(cat, DY_GRAPH_PRINT_FILE_FAILED, "\x01", space.c_str());
-    const std::string before = head.substr(0, head.find('\x01')), after = head.substr(head.find('\x01') + 1);
     auto joined = [](std::string t) {
         t.erase(std::remove(t.begin(), t.end(), '\n'), t.end());
         return t;
     };
+    // A conversion's PostScript, in a folder of its own in a full TMPDIR.
+    setenv("TMPDIR", (work + "/full").c_str(), 1);
+    const std::string converted = work + "/converted-in-full.ppm";
+    set_graph_print(6, 1, converted);
+    const std::vector<std::string> conversion_boxes = print_graph();
+    ASSERT_EQ(conversion_boxes.size(), 1u);
+    const std::string conversion_head = vx_msgf(cat, DY_GRAPH_CONVERSION_INPUT_FAILED, converted.c_str(), "\x01",
+                                                space.c_str());
+    EXPECT_EQ(conversion_boxes[0].rfind(joined(conversion_head.substr(0, conversion_head.find('\x01'))) + work +
+                                            "/full/vostrelane-convert-",
+                                        0),
+              0u)
+        << conversion_boxes[0];
+    EXPECT_NE(conversion_boxes[0].find("/converted-in-full.ppm.tmp"), std::string::npos) << conversion_boxes[0];
+    EXPECT_FALSE(fs::exists(converted));
+    EXPECT_TRUE(full.others().empty()) << full.others().front();
+    if (tmpdir.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+    const std::string head = vx_msgf(cat, DY_GRAPH_PRINT_FILE_FAILED, "\x01", space.c_str());
+    const std::string before = head.substr(0, head.find('\x01')), after = head.substr(head.find('\x01') + 1);
     EXPECT_EQ(boxes[0].rfind(joined(before) + work + "/full/vostrelane-graph-", 0), 0u) << boxes[0];
     EXPECT_EQ(boxes[0].substr(boxes[0].size() - joined(after).size()), joined(after)) << boxes[0];
     EXPECT_TRUE(full.others().empty()) << full.others().front();

@@ -6,12 +6,16 @@
 
 #include "vxsafefile.h"
 
+#include "otheraccount.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <pwd.h>
+#include <sys/xattr.h>
 #include <sstream>
 #include <string>
 #include <grp.h>
@@ -152,19 +156,20 @@ TEST_F(SafeFile, AnotherAccountsFilesAndFolders)
 
 // ---- files the user names ------------------------------------------------------------
 
-// Writes `text` to `path` as a print does: begun, filled, committed.
-VxUserFileResult put_user(const fs::path &path, const std::string &text, VxUserFile *seen = nullptr)
+// Writes `text` to `path` as a print does: begun, filled through the new
+// file's descriptor, committed.  The way it was put in place in `way`.
+VxUserFileResult put_user(const fs::path &path, const std::string &text, VxUserFileWay *way = nullptr)
 {
     VxUserFile f;
     const VxUserFileResult begun = vx_user_file_begin(path.string(), &f);
-    if (seen)
-        *seen = f;
+    if (way)
+        *way = f.way;
     if (begun != VxUserFileResult::WRITTEN)
         return begun;
     struct stat st {};
-    EXPECT_EQ(stat(f.temp.c_str(), &st), 0);
+    EXPECT_EQ(fstat(f.fd, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << "the new text is the user's alone while it is made";
-    std::ofstream(f.temp) << text;
+    EXPECT_EQ(write(f.fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     return vx_user_file_commit(f);
 }
 
@@ -224,9 +229,9 @@ TEST_F(SafeFile, UserFileKeepsModeOwnerGroupAndLinks)
             ASSERT_EQ(chown(c.file.c_str(), static_cast<uid_t>(-1), group), 0);
         }
         const struct stat before = stat_of(c.file);
-        VxUserFile seen;
-        ASSERT_EQ(put_user(c.name, "new\n", &seen), VxUserFileResult::WRITTEN);
-        EXPECT_EQ(seen.way, c.way);
+        VxUserFileWay way{};
+        ASSERT_EQ(put_user(c.name, "new\n", &way), VxUserFileResult::WRITTEN);
+        EXPECT_EQ(way, c.way);
         EXPECT_EQ(slurp(c.file), "new\n") << "the file written, cut to the new text";
         const struct stat after = stat_of(c.file);
         EXPECT_EQ(after.st_mode & 07777, c.mode);
@@ -310,13 +315,393 @@ TEST_F(SafeFile, UserFileOfAnotherAccount)
     EXPECT_EQ(slurp(root / "mine"), "mine\n");
     EXPECT_EQ(put_user(root / "sticky/theirs", "x"), VxUserFileResult::FILE_NOT_OWN);
     EXPECT_EQ(slurp(root / "sticky/theirs"), "theirs\n");
-    VxUserFile seen;
-    EXPECT_EQ(put_user(root / "given", "graph\n", &seen), VxUserFileResult::WRITTEN);
-    EXPECT_EQ(seen.way, VxUserFileWay::IN_PLACE);
+    VxUserFileWay way{};
+    EXPECT_EQ(put_user(root / "given", "graph\n", &way), VxUserFileResult::WRITTEN);
+    EXPECT_EQ(way, VxUserFileWay::IN_PLACE);
     EXPECT_EQ(slurp(root / "given"), "graph\n");
     EXPECT_EQ(stat_of(root / "given").st_uid, pw->pw_uid);
     EXPECT_EQ(stat_of(root / "given").st_mode & 07777, 0660u);
     EXPECT_EQ(entries(root / "sticky"), 2u) << "no temporary left";
+}
+
+// ---- files the user names, against another account -----------------------------------
+
+// What a print of `text` to `path` came to: its result, and what the
+// file told of it (the link refused and whose, the new file's name, the
+// owner of what replaced it).
+struct Put {
+    VxUserFileResult result = VxUserFileResult::FAILED;
+    int error = 0;
+    std::string link, temp;
+    uid_t owner = static_cast<uid_t>(-1);
+    VxUserFileWay way = VxUserFileWay::NEW;
+};
+
+Put print_to(const fs::path &path, const std::string &text)
+{
+    Put p;
+    VxUserFile f;
+    p.result = vx_user_file_begin(path.string(), &f);
+    p.error = errno;
+    p.link = f.link;
+    p.owner = f.owner;
+    p.temp = f.temp;
+    p.way = f.way;
+    if (p.result != VxUserFileResult::WRITTEN)
+        return p;
+    // Written through the descriptor alone, as the devices do.
+    if (write(f.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        p.error = errno;
+    p.result = vx_user_file_commit(f);
+    p.error = errno;
+    p.owner = f.owner;
+    return p;
+}
+
+// The test's hook for one stage of the print, taken away again when it goes.
+class Hook {
+public:
+    Hook(VxUserFileStage stage, std::function<void(const VxUserFile &)> act)
+    {
+        vx_user_file_hook = [stage, act](VxUserFileStage now, const VxUserFile &f) {
+            if (now == stage)
+                act(f);
+        };
+    }
+    ~Hook() { vx_user_file_hook = nullptr; }
+    Hook(const Hook &) = delete;
+    Hook &operator=(const Hook &) = delete;
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path &dir)
+{
+    std::vector<std::string> out;
+    for (const auto &e : fs::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string text_of(const std::vector<std::string> &names)
+{
+    std::string out;
+    for (const std::string &n : names)
+        out += n + " ";
+    return out;
+}
+
+// Root as the user and the account nobody as the other, who owns the
+// links it is given (lchown) and acts through a process of its own.
+class TwoAccounts : public SafeFile {
+protected:
+    other::Who nobody = other::account("nobody");
+    void SetUp() override
+    {
+        SafeFile::SetUp();
+        if (geteuid() != 0 || !nobody.known)
+            GTEST_SKIP() << "not run by root, or no account nobody";
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    // A link at `at` to `to` that the account nobody made.
+    void their_link(const fs::path &to, const fs::path &at)
+    {
+        fs::create_symlink(to, at);
+        ASSERT_EQ(lchown(at.c_str(), nobody.uid, nobody.gid), 0);
+    }
+    // A folder the group nogroup (nobody's) may write (2775), or anyone
+    // (0777), without the sticky bit: another account there may remove or
+    // rename any name.
+    fs::path team_folder(const std::string &name, mode_t mode)
+    {
+        const fs::path d = root / name;
+        fs::create_directories(d);
+        EXPECT_EQ(chown(d.c_str(), 0, nobody.gid), 0);
+        EXPECT_EQ(chmod(d.c_str(), mode), 0);
+        return d;
+    }
+};
+
+// Every link on the way to the file, not only the one at its name, must be
+// the user's or root's: one of another account's, at the name, behind a
+// link of the user's, in a folder on the way or several links down, is
+// refused, naming that link and whose it is, and nothing is written
+// anywhere.  A chain of the user's own links (absolute, relative, through
+// "..") is written through to its end; a loop is a link leading nowhere.
+TEST_F(TwoAccounts, EveryLinkOnTheWayIsTheUsersOrRoots)
+{
+    const fs::path home = root / "home", sticky = root / "sticky", elsewhere = root / "elsewhere";
+    fs::create_directories(home);
+    fs::create_directories(elsewhere);
+    fs::create_directories(sticky);
+    fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path profile = home / ".profile";
+    std::ofstream(profile) << "the profile\n";
+    // nobody's links in the shared folder: to the profile, and to home.
+    their_link(profile, sticky / "shared.ps");
+    their_link(home, sticky / "theirdir");
+    // The user's links towards them.
+    fs::create_symlink(sticky / "shared.ps", home / "g.ps");
+    fs::create_symlink(sticky, home / "tmp");
+    fs::create_symlink(home / "g.ps", home / "a.ps");
+    fs::create_symlink("a.ps", home / "b.ps");
+    const std::vector<std::string> home_before = names_in(home);
+    struct Case {
+        const char *what;
+        fs::path name, link;  // the link refused
+    } cases[] = {
+        {"another account's link at the name", sticky / "shared.ps", sticky / "shared.ps"},
+        {"the user's link to another account's link", home / "g.ps", sticky / "shared.ps"},
+        {"the user's link to a folder, then another account's link", home / "tmp/shared.ps", sticky / "shared.ps"},
+        {"another account's link to a folder on the way", sticky / "theirdir/.profile", sticky / "theirdir"},
+        {"another account's link three links down", home / "b.ps", sticky / "shared.ps"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Put p = print_to(c.name, "graph\n");
+        EXPECT_EQ(p.result, VxUserFileResult::LINK_NOT_OWN);
+        EXPECT_EQ(p.link, c.link.string()) << "the link named";
+        EXPECT_EQ(p.owner, nobody.uid) << "and whose";
+        EXPECT_EQ(slurp(profile), "the profile\n");
+        EXPECT_EQ(names_in(home), home_before) << "nothing made";
+        EXPECT_EQ(text_of(names_in(sticky)), "shared.ps theirdir ");
+    }
+    // The user's own chain: absolute, relative and through "..", to a file
+    // that is there and to one made new.
+    fs::create_directories(elsewhere / "deeper");
+    std::ofstream(elsewhere / "target.ps") << "older\n";
+    fs::create_symlink("../target.ps", elsewhere / "deeper/rel.ps");
+    fs::create_symlink(elsewhere / "deeper/rel.ps", home / "c2.ps");
+    fs::create_symlink(home / "c2.ps", home / "c1.ps");
+    fs::create_symlink(elsewhere / "deeper", home / "deeplink");
+    Put p = print_to(home / "c1.ps", "through the chain\n");
+    EXPECT_EQ(p.result, VxUserFileResult::WRITTEN);
+    EXPECT_EQ(slurp(elsewhere / "target.ps"), "through the chain\n");
+    EXPECT_TRUE(fs::is_symlink(home / "c1.ps"));
+    EXPECT_TRUE(fs::is_symlink(elsewhere / "deeper/rel.ps"));
+    p = print_to(home / "deeplink/../new.ps", "new\n");
+    EXPECT_EQ(p.result, VxUserFileResult::WRITTEN);
+    EXPECT_EQ(slurp(elsewhere / "new.ps"), "new\n") << "\"..\" after a link is the link's folder's parent";
+    // A loop.
+    fs::create_symlink(home / "loop2", home / "loop1");
+    fs::create_symlink(home / "loop1", home / "loop2");
+    p = print_to(home / "loop1", "x");
+    EXPECT_EQ(p.result, VxUserFileResult::LINK_BROKEN);
+    EXPECT_EQ(p.error, ELOOP);
+}
+
+// A user who is not root (the account daemon): a link of root's on the
+// way is followed, one of the user's too, one of nobody's is refused.
+TEST_F(TwoAccounts, AUserNotRootFollowsRootsLinksAndTheirOwn)
+{
+    const other::Who user = other::account("daemon");
+    if (!user.known)
+        GTEST_SKIP() << "no account daemon";
+    const fs::path home = root / "home";
+    fs::create_directories(home / "real");
+    std::ofstream(home / "real/target") << "older\n";
+    std::ofstream(home / "secret") << "the user's secret\n";
+    fs::create_symlink(home / "real/target", home / "roots");  // root's
+    fs::create_symlink(home / "secret", home / "theirs");
+    ASSERT_EQ(lchown((home / "theirs").c_str(), nobody.uid, nobody.gid), 0);
+    for (const auto &e : fs::recursive_directory_iterator(home))
+        lchown(e.path().c_str(), e.path().filename() == "theirs" ? nobody.uid : e.path().filename() == "roots" ? 0 : user.uid,
+               e.path().filename() == "theirs" ? nobody.gid : user.gid);
+    ASSERT_EQ(chown(home.c_str(), user.uid, user.gid), 0);
+    const std::string r = other::as(user, [&] {
+        std::string out;
+        if (symlink((home / "roots").c_str(), (home / "mine").c_str()) != 0)
+            return std::string("cannot make the user's link");
+        Put p = print_to(home / "mine", "graph\n");
+        if (p.result != VxUserFileResult::WRITTEN)
+            out += "the user's link to root's link: " + std::to_string(static_cast<int>(p.result)) + "\n";
+        if (slurp(home / "real/target") != "graph\n")
+            out += "not written through root's link\n";
+        if (symlink((home / "theirs").c_str(), (home / "mine2").c_str()) != 0)
+            return out + "cannot make the second link";
+        p = print_to(home / "mine2", "graph\n");
+        if (p.result != VxUserFileResult::LINK_NOT_OWN || p.link != (home / "theirs").string())
+            out += "nobody's link followed: " + std::to_string(static_cast<int>(p.result)) + " " + p.link + "\n";
+        if (slurp(home / "secret") != "the user's secret\n")
+            out += "the secret written\n";
+        return out;
+    });
+    EXPECT_EQ(r, "");
+}
+
+// The new file made beside the name, in a folder nobody's group may write
+// (2775) and in one anyone may write (0777): the account nobody takes it
+// away, or puts its own link to another file of the user's in its place,
+// the moment it is made (before anything is written) or the moment it is
+// about to take the name.  The print writes into the file it made alone:
+// the other file is unchanged, the name holds what it held (the older
+// file, or nothing), nothing of nobody's takes the name, and the result
+// says the new file was replaced, and by whom.
+TEST_F(TwoAccounts, TheNewFileBesideReplacedByAnotherAccount)
+{
+    other::Account theirs(nobody);
+    ASSERT_TRUE(theirs.ok);
+    const fs::path victim = root / "victim";
+    std::ofstream(victim) << "another file of the user's\n";
+    chmod(victim.c_str(), 0644);
+    for (mode_t mode : {02775, 0777})
+        for (bool existing : {false, true})
+            for (VxUserFileStage stage : {VxUserFileStage::MADE, VxUserFileStage::PLACING})
+                for (bool with_link : {true, false}) {
+                    SCOPED_TRACE(std::string(mode == 0777 ? "0777" : "2775") + (existing ? ", over a file" : ", new") +
+                                 (stage == VxUserFileStage::MADE ? ", when made" : ", when placed") +
+                                 (with_link ? ", a link put in its place" : ", taken away"));
+                    const fs::path team = team_folder("team", mode);
+                    const fs::path name = team / "g.ps";
+                    if (existing) {
+                        std::ofstream(name) << "older\n";
+                        chmod(name.c_str(), 0640);
+                    }
+                    int acted = -1;
+                    Hook hook(stage, [&](const VxUserFile &f) {
+                        acted = theirs.remove(f.temp);
+                        if (acted == 0 && with_link)
+                            acted = theirs.link(victim, f.temp);
+                    });
+                    const Put p = print_to(name, "graph\n");
+                    EXPECT_EQ(acted, 0) << "nobody could act: " << strerror(acted);
+                    EXPECT_EQ(p.result, VxUserFileResult::REPLACED);
+                    EXPECT_EQ(p.owner, with_link ? nobody.uid : static_cast<uid_t>(-1));
+                    EXPECT_EQ(slurp(victim), "another file of the user's\n");
+                    if (existing) {
+                        EXPECT_FALSE(fs::is_symlink(name));
+                        EXPECT_EQ(slurp(name), "older\n");
+                        EXPECT_EQ(stat_of(name).st_mode & 07777, 0640u);
+                    } else {
+                        EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << "nothing took the name";
+                    }
+                    // What nobody left under the new file's name stays
+                    // theirs: nothing of it is removed.
+                    const std::string left = fs::path(p.temp).filename().string();
+                    std::vector<std::string> expected;
+                    if (with_link)
+                        expected.push_back(left);
+                    if (existing)
+                        expected.push_back("g.ps");
+                    EXPECT_EQ(names_in(team), expected) << text_of(names_in(team));
+                    if (with_link) {
+                        EXPECT_TRUE(fs::is_symlink(team / left));
+                    }
+                    fs::remove_all(team);
+                }
+}
+
+// A file deleted and made again under the name while the new text is
+// made, again and again (the file system gives the new one the old one's
+// number back often): never replaced, whichever way it would have been
+// written, and the newcomer stays as it is.
+TEST_F(SafeFile, AFileRemadeMeanwhileIsNeverReplaced)
+{
+    for (VxUserFileWay way : {VxUserFileWay::REPLACE, VxUserFileWay::IN_PLACE})
+        for (int i = 0; i < 10; i++) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(way)) + " try " + std::to_string(i));
+            const fs::path name = root / "g.ps";
+            std::ofstream(name) << "older\n";
+            if (way == VxUserFileWay::IN_PLACE)
+                fs::create_hard_link(name, root / "second");
+            Hook hook(VxUserFileStage::MADE, [&](const VxUserFile &) {
+                fs::remove(name);
+                std::ofstream(name) << "made again " << i << "\n";
+            });
+            const Put p = print_to(name, "graph\n");
+            EXPECT_EQ(p.way, way);
+            EXPECT_EQ(p.result, VxUserFileResult::CHANGED);
+            EXPECT_EQ(slurp(name), "made again " + std::to_string(i) + "\n");
+            if (way == VxUserFileWay::IN_PLACE) {
+                EXPECT_EQ(slurp(root / "second"), "older\n") << "the old file's other link untouched";
+            }
+            fs::remove(root / "second");
+            EXPECT_EQ(text_of(names_in(root)), "g.ps ");
+            fs::remove(name);
+        }
+    // Deleted and not made again: not made again by the print either.
+    std::ofstream(root / "g.ps") << "older\n";
+    Hook hook(VxUserFileStage::MADE, [&](const VxUserFile &) { fs::remove(root / "g.ps"); });
+    EXPECT_EQ(print_to(root / "g.ps", "graph\n").result, VxUserFileResult::CHANGED);
+    EXPECT_TRUE(names_in(root).empty());
+}
+
+// The output of getfacl for a file, its name left out.
+std::string acl_of(const fs::path &p)
+{
+    const std::string out = (fs::path(p).parent_path() / "acl.out").string();
+    if (std::system(("getfacl -p '" + p.string() + "' 2>/dev/null | grep -v '^# file' > '" + out + "'").c_str()) != 0)
+        return "getfacl failed";
+    const std::string text = slurp(out);
+    fs::remove(out);
+    return text;
+}
+
+bool set_acl(const std::string &spec, const fs::path &p)
+{
+    return std::system(("setfacl " + spec + " '" + p.string() + "'").c_str()) == 0;
+}
+
+// A file with an access-control list, or other extended attributes, keeps
+// them whichever way it is written: one shared with another account stays
+// readable by it, one whose group may not read it (group::--- with a mask)
+// is not opened to its group; and a file without a list does not take the
+// default one of its folder.
+TEST_F(TwoAccounts, AccessListsAndAttributesAreKept)
+{
+    if (std::system("command -v getfacl >/dev/null && command -v setfacl >/dev/null") != 0)
+        GTEST_SKIP() << "no getfacl and setfacl (the package acl)";
+    other::Account theirs(nobody);
+    ASSERT_TRUE(theirs.ok);
+    const fs::path dir = root / "files";
+    fs::create_directories(dir);
+    chmod(dir.c_str(), 0755);
+    struct Case {
+        const char *what;
+        std::string name, acl;  // setfacl's arguments
+        mode_t mode;
+        bool hard_link, nobody_reads;
+    } cases[] = {
+        {"a private file shared with one account", "shared.ps", "-m u:nobody:r", 0600, false, true},
+        {"its group kept out, a mask", "masked.ps", "-m u:nobody:rw,g::---,m::rw", 0600, false, true},
+        {"a hard link shared with one account", "linked.ps", "-m u:nobody:r", 0600, true, true},
+        {"no list, in a folder with a default one", "plain.ps", "", 0600, false, false},
+    };
+    ASSERT_TRUE(set_acl("-d -m u:nobody:rwx", dir));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path name = dir / c.name;
+        {
+            std::ofstream(name) << "older\n";
+        }
+        if (c.acl.empty()) {
+            // The default list gave it one: taken away, as a file made
+            // elsewhere would have none.
+            ASSERT_TRUE(set_acl("-b", name));
+        }
+        ASSERT_EQ(chmod(name.c_str(), c.mode), 0);
+        if (!c.acl.empty()) {
+            ASSERT_TRUE(set_acl(c.acl, name));
+        }
+        ASSERT_EQ(setxattr(name.c_str(), "user.origin", "the user's note", 15, 0), 0);
+        if (c.hard_link)
+            fs::create_hard_link(name, dir / (c.name + ".second"));
+        const std::string before = acl_of(name);
+        const mode_t mode_before = stat_of(name).st_mode & 07777;
+        const Put p = print_to(name, "graph\n");
+        ASSERT_EQ(p.result, VxUserFileResult::WRITTEN);
+        EXPECT_EQ(p.way, c.hard_link ? VxUserFileWay::IN_PLACE : VxUserFileWay::REPLACE);
+        EXPECT_EQ(slurp(name), "graph\n");
+        EXPECT_EQ(acl_of(name), before);
+        EXPECT_EQ(stat_of(name).st_mode & 07777, mode_before);
+        char note[64] = "";
+        EXPECT_EQ(getxattr(name.c_str(), "user.origin", note, sizeof note), 15);
+        EXPECT_STREQ(note, "the user's note");
+        EXPECT_EQ(theirs.read(name), c.nobody_reads ? 0 : EACCES);
+    }
+    EXPECT_NE(acl_of(dir / "masked.ps").find("group::---"), std::string::npos);
+    EXPECT_NE(acl_of(dir / "masked.ps").find("mask::rw-"), std::string::npos);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +27,29 @@ FILE *GHOpenOutputPipe(const char *command) { return fopen_pipe("/bin/sh", "sh",
 
 int GHCloseOutputPipe(FILE *stream) { return fclose_pipe(stream); }
 
+// The file written through a descriptor, and that descriptor.
+std::string through_name;
+int through_fd = -1;
+
+// A stream on a copy of the descriptor, emptied and from its start.
+FILE *open_through()
+{
+    const int fd = fcntl(through_fd, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        const int why = errno;
+        if (fd >= 0)
+            close(fd);
+        failed_with(why);
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, "w");
+    if (!f) {
+        failed_with(errno);
+        close(fd);
+    }
+    return f;
+}
+
 }  // namespace
 
 FILE *ghout_GHOpenOutput(const char *name, unsigned char kind)
@@ -41,6 +66,8 @@ FILE *ghout_GHOpenOutput(const char *name, unsigned char kind)
             failed_with(errno);
         return pipe;
     }
+    if (through_fd >= 0 && through_name == name)
+        return open_through();
     // Only a leading "~" is expanded, and only to $HOME: "~/plot.ps" is
     // plot.ps in the home directory; "~user" forms are not understood.
     std::string path = name;
@@ -71,6 +98,12 @@ int ghout_GHCloseOutput(FILE *stream, unsigned char kind)
     if (fclose(stream) != 0)
         return failed_with(errno);
     return failed ? -1 : 0;
+}
+
+void ghout_GHWriteFileThrough(const char *name, int fd)
+{
+    through_name = fd >= 0 && name ? name : "";
+    through_fd = fd >= 0 && name ? fd : -1;
 }
 
 int ghout_GHLastError() { return last_error; }

@@ -14,6 +14,11 @@ enum : unsigned char { GHOUT_FILE = 0, GHOUT_SPOOL = 1 };
 // Otherwise `name` is a path (a leading "~" stands for $HOME when it is
 // set), created or truncated.  Null on failure; nothing is registered.
 FILE *ghout_GHOpenOutput(const char *name, unsigned char kind);
+// A file written through a descriptor already open, never opened by its
+// name: while `fd` is set for `name`, the file output `name` is a copy of
+// `fd` (emptied first, written from its start; `fd` stays open).  A `fd`
+// of -1 forgets it.
+void ghout_GHWriteFileThrough(const char *name, int fd);
 // 0, or -1 when a write or the close failed or the spool command ended
 // with a non-zero status or a signal.  No stream: 0.
 int ghout_GHCloseOutput(FILE *stream, unsigned char kind);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,46 @@ TEST(OutputChannel, TildeStaysLiteralWithoutHome)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(ghout_GHCloseOutput(f, 0), 0);
     EXPECT_TRUE(exists(dir + "/~/a.ps"));
+}
+
+// A file written through a descriptor: the name is never opened (what
+// stands under it, a link here, stays as it is), the file the descriptor
+// holds is emptied and written from its start each time it is opened, the
+// descriptor stays open, and once forgotten the name is opened again.
+TEST(OutputChannel, AFileWrittenThroughItsDescriptorNotItsName)
+{
+    const std::string dir = vxtest::temp_dir("ghout-through");
+    const std::string made = dir + "/made", name = dir + "/name", elsewhere = dir + "/elsewhere";
+    {
+        std::ofstream(elsewhere) << "untouched\n";
+    }
+    ASSERT_EQ(symlink(elsewhere.c_str(), name.c_str()), 0);
+    const int fd = open(made.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "an older and longer text\n", 25), 25);
+    ghout_GHWriteFileThrough(name.c_str(), fd);
+    for (const char *text : {"first\n", "second\n"}) {
+        FILE *f = ghout_GHOpenOutput(name.c_str(), GHOUT_FILE);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(ghout_GHWriteStringOutput(f, text), 0);
+        EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_FILE), 0);
+        EXPECT_EQ(slurp(made), text) << "emptied, then written from its start";
+    }
+    EXPECT_EQ(slurp(elsewhere), "untouched\n");
+    EXPECT_EQ(fcntl(fd, F_GETFD), 0) << "the descriptor still open";
+    // Another name is opened as ever.
+    FILE *other = ghout_GHOpenOutput((dir + "/other").c_str(), GHOUT_FILE);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(ghout_GHCloseOutput(other, GHOUT_FILE), 0);
+    EXPECT_EQ(slurp(made), "second\n");
+    ghout_GHWriteFileThrough(nullptr, -1);
+    FILE *f = ghout_GHOpenOutput(name.c_str(), GHOUT_FILE);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ghout_GHWriteStringOutput(f, "by name\n"), 0);
+    EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_FILE), 0);
+    EXPECT_EQ(slurp(elsewhere), "by name\n") << "forgotten: the name opened again";
+    EXPECT_EQ(slurp(made), "second\n");
+    close(fd);
 }
 
 TEST(OutputChannel, UnopenableFileGivesNone)
