@@ -552,7 +552,10 @@ void category_labels(const LabelJob &j, GoAxisBlock *own, const DozColDesc *type
         const double *val = j.vertical ? t.y : t.x;
         const char *txt = j.vertical ? t.ytext : t.xtext;
         if (index % every == 0) {
-            const double pos = forward(own, first + index * size + shift);
+            // Horizontal bars stand at their rows' numbers, 0 for the first
+            // row drawn (as a text's rows are counted), whatever the scale.
+            const double slot = j.vertical ? index : first + index * size;
+            const double pos = forward(own, slot + shift);
             if (within(pos, lo, hi, span)) {
                 if (txt)
                     format_GFormatLabel(label, txt, DOZ_T_STRING);
