@@ -204,7 +204,8 @@ TEST_F(KindRoads, HorizontalBarsOfNumberCategoriesFromEveryRoadAlike)
 
 // A number y beside a text x is refused by every road with one cause: the
 // kind, the data's shape and the shapes the kind draws.  The kind dialog
-// keeps the graph's kind; a procedure's graph of the kind draws nothing.
+// and a loaded format leave the graph its kind; a procedure's graph of the
+// kind draws nothing.
 TEST_F(KindRoads, HorizontalBarsRefuseANumberBesideATextWithItsCauseOnEveryRoad)
 {
     const int rect[4] = {5, 5, 590, 440};
@@ -231,6 +232,18 @@ TEST_F(KindRoads, HorizontalBarsRefuseANumberBesideATextWithItsCauseOnEveryRoad)
     ASSERT_EQ(dygrph_dy_notify_property_change(0, 0, &changed), 1);
     std::string format = gofmt::written(g);
     dygrph_dy_clear_graph(0, 0);
+    // Graph, Load of that format over the data: refused as the dialog's.
+    g = dygrph_dy_new_graph(0, 0, 0, rect);
+    budgets_by_name(0);
+    dygrph_dy_new_data(1);
+    gokit::boxes().clear();
+    dlmess_reset_error_suppression();
+    EXPECT_EQ(gofmt::read_into(g, format), 1);
+    EXPECT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 0);
+    EXPECT_EQ(g->kind, GK_LINE);
+    EXPECT_EQ(gokit::boxes(), std::vector<std::string>{dialog});
+    dygrph_dy_clear_graph(0, 0);
+
     FILE *f = reading(format);
     ASSERT_EQ(prgraph_create_graph(rect[0], rect[1], rect[2], rect[3], f), 1);
     fclose(f);
