@@ -225,8 +225,10 @@ int dygrph_dy_graph_dataset_compatible(GoGraph *graph, int dataset, int report)
     }
     if (graph->kept == -1 || dataset == graph->first) {
         if (!(character & c->character_mask)) {
+            // The box says why, as the kind's choice does: the data's
+            // shape and the shapes the kind draws.
             if (report)
-                go_show_error(DY_KIND_REFUSES_DATA);
+                gostd_std_say_data_refused(graph, character);
             return 0;
         }
         return 1;

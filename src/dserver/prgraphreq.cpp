@@ -354,6 +354,11 @@ int prgraph_gdata(PrConnection &c, vxmsg &m)
     qymgr_qy_fake_query(copy.data(), rows, bytes);
     if (qymgr_qy_returned_data())
         wait_for_display();
+    // Rows the graph's kind does not draw (its box says why): refused, not
+    // done, though nothing was drawn.
+    if (dygrph_dy_graph_mode() && qymgr_qy_returned_data() && dsmgr_ds_new_rows() > 0 &&
+        !dygrph_dy_graph_dataset_compatible(g, dsmgr_ds_current(), 0))
+        return PR_DISPLAY_REFUSED;
     return after_data(keep);
 }
 

@@ -365,7 +365,12 @@ bool hbar_point(GkDraw &s, const GkPoint &p)
 {
     Bars &b = own(s);
     const double raw = p.tuple->x ? *p.tuple->x : 0, end = p.x;
-    const double centre = gk_through(s.fy, (p.tuple->y ? *p.tuple->y : 0) + b.shift);
+    // The row's own category, 0 for the first row drawn, 1 for the next,
+    // as a text's rows are counted: where the axis writes its label.
+    // Numbers as categories (budgets beside an index) are labels in the
+    // rows' order too; a bar placed by its number stood away from its label.
+    const double category = static_cast<double>(p.index);
+    const double centre = gk_through(s.fy, category + b.shift);
     const double bottom = centre - b.shift + (b.centred ? b.gap : 0), top = bottom + b.group;
     // The bar takes the colour of its value.
     GColourMapModes cm{};
@@ -406,7 +411,34 @@ const GkKind bar_kind = {
     .end = bar_end,
 };
 
-// The value axis (x) of horizontal bars reaches 0 as the bars' y axis does.
+// The rows of the first dataset that are drawn (those whose values are
+// all there), in the reader's steps: one category each.
+long drawn_rows(GoGraph *graph)
+{
+    const GoClass *cls = gomain_go_class(graph);
+    auto reader = reinterpret_cast<GoTupleReader>(
+        goprop_go_property(graph, GP_DATAFUNC, cls ? cls->datafunc_qualifier : 0, 0));
+    if (!reader)
+        reader = goprop_triple_reader;
+    long n = 0;
+    GoTuple t{};
+    t.dataset = graph->first;
+    const int was = goprop_go_tuple_autoinc_get();
+    goprop_go_tuple_autoinc(0);
+    for (;; goprop_go_next_point(&t)) {
+        reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        n += !goprop_null_tuple(&t);
+    }
+    goprop_go_tuple_autoinc(was);
+    return n;
+}
+
+// The value axis (x) of horizontal bars reaches 0 as the bars' y axis
+// does.  The category axis (y) has a slot for each row drawn, in the
+// rows' order (0 to the number of rows less one, as a text's rows are
+// counted), whatever the y values are: numbers are the rows' labels.
 int hbar_auto_scale(GoGraph *graph, int axis_mode)
 {
     if (!graph)
@@ -415,7 +447,19 @@ int hbar_auto_scale(GoGraph *graph, int axis_mode)
     gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     GkReachZero from_origin;
     from_origin.add(graph, GK_X_PROPS, 0, xt, &graph->xblock);
-    return std_auto_scale(graph, axis_mode);
+    GoAxisBlock &y = graph->yblock;
+    const long rows = graph->first >= 0 ? drawn_rows(graph) : 0;
+    if (rows <= 0)
+        return std_auto_scale(graph, axis_mode);
+    const double kept[3] = {y.min, y.max, y.changes};
+    y.min = 0;
+    y.max = static_cast<double>(rows - 1);
+    y.changes = static_cast<double>(rows);
+    const int done = std_auto_scale(graph, axis_mode);
+    y.min = kept[0];
+    y.max = kept[1];
+    y.changes = kept[2];
+    return done;
 }
 
 const GkKind hbar_kind = {

@@ -25,7 +25,6 @@
 #include "dsmgr.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -80,97 +79,14 @@ struct Layout {
     std::vector<double> edges;  // count + 1 edges, the bars' and the counting's
 };
 
-// A decimal m x 10^e, exact: the numbers a user types and the scale's
-// divisions (which it computes in decimal) are such decimals, and the bins
-// are counted and their edges placed in them rather than in binary, where
-// 1 - 0.7 is 0.30000000000000004 (four bins of 0.1 for three) and
-// -0.3 + 3 x 0.1 lies 5.55e-17 off 0.
-struct Decimal {
-    __int128 m = 0;
-    int e = 0;
-};
-
-constexpr __int128 DECIMAL_MOST = static_cast<__int128>(1) << 120;
-
-// The decimal v stands for: the digits typed, or those a format file
-// stored, or a division of the scale.  The shortest decimal that reads
-// back as v exactly is what a user typed whenever it has at most 15
-// digits.  A value of 16 or 17 digits may be a sum made in binary
-// (0.30000000000000004); unless `exact`, the shortest decimal of at most
-// 15 digits within 8 units of its last place is taken for it.  False for
-// infinities and not a number.
-bool decimal_of(double v, Decimal *d, bool exact = false)
-{
-    if (!std::isfinite(v))
-        return false;
-    char text[64] = "";
-    std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::scientific);
-    *r.ptr = '\0';
-    const char *e = std::strchr(text, 'e');
-    const char *point = std::strchr(text, '.');
-    int places = point && point < e ? static_cast<int>(e - point - 1) : 0;
-    if (!exact && places >= 15) {
-        const double near = 8 * (std::nextafter(std::fabs(v), HUGE_VAL) - std::fabs(v));
-        for (int p = 0; p < 15; p++) {
-            char shorter[64];
-            r = std::to_chars(shorter, shorter + sizeof shorter - 1, v, std::chars_format::scientific, p);
-            *r.ptr = '\0';
-            double back = 0;
-            std::from_chars(shorter, r.ptr, back);
-            if (std::fabs(back - v) <= near) {
-                std::memcpy(text, shorter, sizeof text);
-                places = p;
-                break;
-            }
-        }
-    }
-    const char *p = text;
-    const bool negative = *p == '-';
-    if (negative)
-        p++;
-    __int128 m = 0;
-    for (; *p && *p != 'e'; p++)
-        if (*p != '.')
-            m = m * 10 + (*p - '0');
-    const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-    d->m = negative ? -m : m;
-    d->e = exponent - places;
-    return true;
-}
-
-// Both decimals to the smaller exponent; false when a mantissa would
-// not fit.
-bool align(Decimal &a, Decimal &b)
-{
-    Decimal &big = a.e > b.e ? a : b;
-    const int to = std::min(a.e, b.e);
-    for (; big.e > to; big.e--) {
-        if (big.m > DECIMAL_MOST / 10 || big.m < -DECIMAL_MOST / 10)
-            return false;
-        big.m *= 10;
-    }
-    return true;
-}
-
-// The double the decimal's literal reads as, as the interpreter reads the
-// edges of a COUNT ... WHERE V >= lo AND V < hi.
-double double_of(const Decimal &d)
-{
-    char digits[64];
-    char *p = digits + sizeof digits;
-    *--p = '\0';
-    __int128 m = d.m < 0 ? -d.m : d.m;
-    do {
-        *--p = static_cast<char>('0' + static_cast<int>(m % 10));
-        m /= 10;
-    } while (m > 0);
-    char text[96];
-    snprintf(text, sizeof text, "%s%se%d", d.m < 0 ? "-" : "", p, d.e);
-    double v = 0;
-    std::from_chars(text, text + strlen(text), v);
-    return v + 0.0;  // + 0.0: an edge of -0 is 0
-}
-
+// The bins are counted and their edges placed in decimal (the numbers a
+// user types and the scale's divisions are decimals) rather than in
+// binary, where 1 - 0.7 is 0.30000000000000004 (four bins of 0.1 for
+// three) and -0.3 + 3 x 0.1 lies 5.55e-17 off 0.  A value's decimal is
+// what a user typed (of at most 15 digits); an edge is the double its
+// decimal's literal reads as, as the interpreter reads the edges of a
+// COUNT ... WHERE V >= lo AND V < hi.
+//
 // Bins of `size` from `first` to `last` in decimal: their number and
 // their edges.  False when one of them is no finite decimal or the
 // exponents lie too far apart to be aligned, or the bins would be more
@@ -178,14 +94,15 @@ double double_of(const Decimal &d)
 // reading of a binary sum would make them equal, both are taken exactly.
 bool decimal_bins(double first, double last, double size, long *count, std::vector<double> *edges)
 {
-    Decimal f, l, s;
-    if (!decimal_of(first, &f) || !decimal_of(last, &l) || !decimal_of(size, &s) || s.m <= 0)
+    GsDecimal f, l, s;
+    if (!scalsup_DecimalOf(first, &f, false) || !scalsup_DecimalOf(last, &l, false) ||
+        !scalsup_DecimalOf(size, &s, false) || s.m <= 0)
         return false;
-    if (double_of(f) == double_of(l) && first != last) {
-        decimal_of(first, &f, true);
-        decimal_of(last, &l, true);
+    if (scalsup_DecimalToDouble(f) == scalsup_DecimalToDouble(l) && first != last) {
+        scalsup_DecimalOf(first, &f, true);
+        scalsup_DecimalOf(last, &l, true);
     }
-    if (!align(f, l) || !align(f, s) || !align(l, s))
+    if (!scalsup_AlignDecimals(f, l) || !scalsup_AlignDecimals(f, s) || !scalsup_AlignDecimals(l, s))
         return false;
     const __int128 range = l.m > f.m ? l.m - f.m : f.m - l.m;
     const __int128 n = std::max<__int128>((range + s.m - 1) / s.m, 1);
@@ -195,7 +112,7 @@ bool decimal_bins(double first, double last, double size, long *count, std::vect
     if (edges) {
         edges->resize(static_cast<size_t>(n) + 1);
         for (long i = 0; i <= *count; i++)
-            (*edges)[static_cast<size_t>(i)] = double_of({f.m + i * s.m, f.e});
+            (*edges)[static_cast<size_t>(i)] = scalsup_DecimalToDouble(GsDecimal{f.m + i * s.m, f.e});
     }
     return true;
 }
@@ -216,9 +133,10 @@ double division_step(ScaleRec *x, double first, double last)
     // The walk of the divisions begins at the first.
     scale_GetFirstDiv(x, &next);
     if (scale_GetNextDiv(x, &next) >= 0) {
-        Decimal a, b;
-        if (decimal_of(first, &a) && decimal_of(next, &b) && align(a, b) && b.m > a.m)
-            return double_of({b.m - a.m, a.e});
+        GsDecimal a, b;
+        if (scalsup_DecimalOf(first, &a, false) && scalsup_DecimalOf(next, &b, false) && scalsup_AlignDecimals(a, b) &&
+            b.m > a.m)
+            return scalsup_DecimalToDouble(GsDecimal{b.m - a.m, a.e});
         if (std::isfinite(next - first) && next - first > 0)
             return next - first;
     }

@@ -540,6 +540,22 @@ void gomain_go_process_margins(GoGraph *graph, const GCanvasModes *modes, int64_
         margins[2] = std::max<int64_t>(margins[2], clamp_long(bottom_text_room(graph)));
         margins[3] = std::max<int64_t>(margins[3], clamp_long(top_text_room(graph)));
     }
+    // The plot keeps at least half the canvas along each axis: on a narrow
+    // or low picture (half an inch of paper) the texts' room and the
+    // margins set could take all of it, or more, and the plot then had no
+    // size, or a negative one that put the drawing off its frame, off the
+    // paper.  Both margins of the axis give up room in their proportion;
+    // the texts then stand over the plot's edges, inside the picture.
+    const int16_t *extent = modes ? modes->ccextent : graph && graph->canvas ? graph->canvas->modes.ccextent : nullptr;
+    for (int axis = 0; extent && axis < 2; axis++) {
+        int64_t &first = margins[2 * axis], &second = margins[2 * axis + 1];
+        const double room = 0.5 * std::max(0.0, static_cast<double>(extent[axis]));
+        const double taken = static_cast<double>(first) + static_cast<double>(second);
+        if (first >= 0 && second >= 0 && taken > room) {
+            first = clamp_long(std::floor(static_cast<double>(first) * room / taken));
+            second = clamp_long(std::floor(static_cast<double>(second) * room / taken));
+        }
+    }
 }
 
 void gomain_go_set_wid(unsigned long window) { client_window = window; }

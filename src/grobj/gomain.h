@@ -289,6 +289,9 @@ int gostd_std_mutate_2dz_graph(GoGraph *graph, int previous_kind);
 // (its zoom, its several y axes or its data) and what would allow the
 // change said in a message box when `report` is set.
 int gostd_std_may_become(GoGraph *graph, int kind, int report);
+// The message box of data of `character` that a graph of its kind does
+// not draw: the kind, the data's shape and the shapes the kind draws.
+void gostd_std_say_data_refused(GoGraph *graph, int character);
 int gostd_graph_multi_zoomed(GoGraph *graph);
 int gostd_zoom_stack_depth(const GoGraph *graph);
 int gomain_go_get_zoom_limits(GoGraph *graph, char *xmin, char *xmax, char *vmin, char *vmax);

@@ -252,6 +252,15 @@ int gostd_std_may_become(GoGraph *graph, int kind, int report)
     return 1;
 }
 
+void gostd_std_say_data_refused(GoGraph *graph, int character)
+{
+    const GoClass *c = graph ? gomain_go_class(graph) : nullptr;
+    if (!c)
+        return;
+    const std::string name = gomain_kind_name ? gomain_kind_name(graph->kind) : std::to_string(graph->kind);
+    go_show_error(GO_DATA_SHAPE, name.c_str(), shapes(character).c_str(), shapes(c->character_mask).c_str());
+}
+
 // ---- set-data ------------------------------------------------------------------------------
 
 int gostd_std_parmsetdata_scalar_graph(GoGraph *graph, int dataset, GoAutoScaleProc auto_scale)

@@ -129,6 +129,28 @@ void scalsup_ClearScaleErrno();
 int scalsup_GetScaleErrno();
 int scalsup_GetScaleWarning();
 
+// An exact decimal m x 10^e, its mantissa wide enough for the sums and
+// quotients of two doubles' decimals: the numbers a user types and the
+// divisions a scale computes are such decimals, and divisions and bins
+// are counted and placed in them rather than in binary, where 1 - 0.7 is
+// 0.30000000000000004.
+struct GsDecimal {
+    __int128 m = 0;
+    int e = 0;
+};
+// The decimal v stands for: with `exact` the shortest digits that read
+// back as v; without, a value of 16 or 17 digits (perhaps a sum made in
+// binary) is taken for the shortest decimal of at most 15 digits within 8
+// units of its last place (0.30000000000000004 for 0.3).  False for
+// infinities and not a number.
+bool scalsup_DecimalOf(double v, GsDecimal *d, bool exact);
+// Both to the smaller exponent; false, with them partly moved, when a
+// mantissa would leave its range (2^120).
+bool scalsup_AlignDecimals(GsDecimal &a, GsDecimal &b);
+// The double nearest to the decimal, as its literal reads; past the
+// doubles' range the largest double of its sign, below it 0.
+double scalsup_DecimalToDouble(const GsDecimal &d);
+
 // Ten significant digits of the value, rounded to the nearest.
 pfloat scalsup_SplitDouble(double value);
 // (max - min) / n worked out on the decimals the two limits stand for

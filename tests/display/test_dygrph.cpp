@@ -214,7 +214,11 @@ TEST_F(GraphView, Compatibility)
     g->kind = 14;  // histograms take one-column data only
     EXPECT_EQ(dygrph_dy_graph_dataset_compatible(g, d3, 1), 0);
     ASSERT_EQ(gokit::boxes().size(), 1u);
-    EXPECT_EQ(gokit::boxes()[0].rfind("69/2:", 0), 0u);
+    // The cause: the data's shape and what the kind draws.
+    EXPECT_EQ(gokit::boxes()[0].rfind("67/43:", 0), 0u) << gokit::boxes()[0];
+    EXPECT_NE(gokit::boxes()[0].find("it is number x and y columns, and that kind draws one number column"),
+              std::string::npos)
+        << gokit::boxes()[0];
     // A graph keeping dataset 3 given 4: only with several datasets.
     gokit::boxes().clear();
     g->kind = 0;

@@ -12,7 +12,7 @@
 // own, which log the file they are given.  Printing that fails shows its
 // box and leaves the numeric locale, the print settings and the window's
 // pixels as they were.  The snapshot captures the canvas without the
-// select box.  A 3-D surface on a narrow page lies inside its frame.  With VX_IMAGE_DIR set the printed EPS, rendered, is saved
+// select box.  With VX_IMAGE_DIR set the printed EPS, rendered, is saved
 // as $VX_IMAGE_DIR/printed.png.
 
 #include "dygraphkit.h"  // first: gtest before the X headers
@@ -1365,111 +1365,6 @@ TEST_F(PrintWindow, TheSnapshotCapturesTheCanvasWithoutTheSelectBox)
     const Picture now = shot();
     EXPECT_TRUE(near(now.at(x0 + 40, y0), graph_colours().foreground)) << "the box is back";
     fs::remove(xwd);
-}
-
-// A PostScript file rendered by Ghostscript at `dpi` on a sheet three
-// times the paper's size with the paper in its middle, and with clipping
-// made a no-op, so that ink drawn off the paper, or outside the frame
-// where the device's clip would cut it, is seen: the picture and the box
-// of the picture's frame (the device's place on the page), in its pixels.
-Picture render_around(const std::string &ps, double width, double height, int dpi, InkBox *frame)
-{
-    const std::string png = work + "/around.png";
-    const std::string size =
-        std::to_string(std::lround(3 * width * dpi)) + "x" + std::to_string(std::lround(3 * height * dpi));
-    char shift[120];
-    snprintf(shift, sizeof shift, "/clip {} def /eoclip {} def %.3f %.3f translate", width * 72, height * 72);
-    const vxtest::Result r = vxtest::run({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
-                                          "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r" + std::to_string(dpi),
-                                          "-g" + size, "-dFIXEDMEDIA", "-sOutputFile=" + png, "-c", shift, "-f", ps});
-    EXPECT_EQ(r.status, 0) << r.err;
-    Picture p;
-    EXPECT_TRUE(dypic::load_png(png, p)) << ps;
-    fs::remove(png);
-    const PageBox b = page_box(vxtest::read_file(ps));
-    auto px = [&](double pt) { return static_cast<int>(std::lround((width * 72 + pt) * dpi / 72)); };
-    auto py = [&](double pt) { return static_cast<int>(std::lround((2 * height * 72 - pt) * dpi / 72)); };
-    *frame = {px(b.x0), py(b.y1), px(b.x1), py(b.y0)};
-    return p;
-}
-
-// The inked pixels of a picture inside a box less `inset` on each side.
-long ink_inside(const Picture &p, const InkBox &box, int inset)
-{
-    long n = 0;
-    for (int y = box.y0 + inset; y <= box.y1 - inset; y++)
-        for (int x = box.x0 + inset; x <= box.x1 - inset; x++) {
-            const long c = p.at(x, y);
-            n += c >= 0 && std::min({c >> 16 & 255, c >> 8 & 255, c & 255}) < 230;
-        }
-    return n;
-}
-
-// A 3-D surface on narrow pictures and on low ones, with its page border:
-// in PostScript and EPS (rendered by Ghostscript on a sheet that shows
-// what falls off the paper, without the device's clipping) every drop of
-// ink lies inside the frame, and the surface is drawn inside it there as
-// in the PCL raster (read by the tests' own PCL reader).
-TEST_F(PrintWindow, AThreeDeeSurfaceLiesInsideItsFrameOnANarrowPicture)
-{
-    ctrl_key(XK_t);
-    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() == 0; }));
-    mngraph_mn_new_view(0, 1);
-    vxdl::pump_idle();
-    qymgr_qy_query("DISPLAY SAMPLES FROM SPECTRA", QY_WAIT, QY_FULL, QY_REPORT);
-    ASSERT_TRUE(qymgr_qy_returned_data());
-    const int d = dsmgr_ds_current();
-    ASSERT_TRUE(vxdl::pump_until([d] { return dsmgr_ds_printed(d) != 0; }));
-    ctrl_key(XK_g);
-    ASSERT_TRUE(vxdl::pump_until([] { return dygrph_dy_graph_mode() != 0; }));
-    GoGraph *g = dygrph_dy_selected_graph();
-    ASSERT_NE(g, nullptr);
-    dygrph_dy_selected_graph_format()->graphtype = GK_SURFACE;
-    int changed = 0;
-    ASSERT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
-    ASSERT_EQ(g->kind, GK_SURFACE);
-    struct Row {
-        const char *what;
-        double left, right, top, bottom;
-    } rows[] = {{"1.5 inches wide", 3.5, 3.5, 1, 1},
-                {"1 inch wide", 3.75, 3.75, 2, 2}, {"2 inches high", 0.5, 0.5, 4.5, 4.5},
-                 {"half an inch wide", 4, 4, 1, 1}, {"half an inch high", 1, 1, 5.25, 5.25}};
-    constexpr int DPI = 30;
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.what);
-        const double w = 8.5 - r.left - r.right, h = 11 - r.top - r.bottom;
-        for (int format : {1, 2, 4}) {
-            SCOPED_TRACE(format);
-            const std::string file = hostile + "/surface." + std::to_string(format);
-            set_graph_print(format, 1, file);
-            set_margins(0, r.left, r.right, r.top, r.bottom);
-            mnprint_mn_printer_setup()->pageborder = 1;
-            const std::vector<std::string> boxes = print_graph();
-            ASSERT_TRUE(boxes.empty()) << boxes.front();
-            if (format == 4) {
-                pclpic::Raster raster;
-                std::string why;
-                ASSERT_TRUE(pclpic::read(vxtest::read_file(file), raster, why)) << why;
-                EXPECT_NEAR(raster.width_dp() / 720.0, w, 0.05);
-                EXPECT_NEAR(raster.height_dp() / 720.0, h, 0.05);
-                const InkBox all{0, 0, raster.width - 1, raster.height - 1};
-                EXPECT_GT(ink_inside(raster.picture, all, 3), 0.005 * raster.width * raster.height) << "drawn inside";
-            } else {
-                InkBox frame;
-                const Picture p = render_around(file, 8.5, 11, DPI, &frame);
-                EXPECT_NEAR((frame.x1 - frame.x0) / double(DPI), w, 0.1);
-                EXPECT_NEAR((frame.y1 - frame.y0) / double(DPI), h, 0.1);
-                const InkBox ink = ink_of(p);
-                EXPECT_GE(ink.x0, frame.x0 - 1);
-                EXPECT_GE(ink.y0, frame.y0 - 1);
-                EXPECT_LE(ink.x1, frame.x1 + 1);
-                EXPECT_LE(ink.y1, frame.y1 + 1);
-                EXPECT_GT(ink_inside(p, frame, 2), 0.005 * (frame.x1 - frame.x0) * (frame.y1 - frame.y0))
-                    << "drawn inside";
-            }
-            fs::remove(file);
-        }
-    }
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include "goformat.h"
 #include "kindkit.h"
 
+#include "dlmess.h"
 #include "dygrph.h"
 #include "grkind.h"
 #include "prgraph.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,6 +48,28 @@ void budgets(int kind)
     for (auto [dept, budget] : {std::pair{10, 500000}, {20, 1200000}, {30, 2000000}, {40, 3500000}})
         rows.push_back(kind == GK_HBAR ? std::vector{num(dept), num(budget)} : std::vector{num(budget), num(dept)});
     dsmgr_archive.current = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, rows, 3);
+}
+
+// The same budgets as the categories (y) beside an index (x) of the
+// departments, in the demo's order: the horizontal bars' values are the
+// index, their labels the budgets.
+void budgets_by_index(int)
+{
+    std::vector<std::vector<gokit::Cell>> rows;
+    int index = 1;
+    for (double budget : {880000, 640000, 3100000, 2400000, 1250000})
+        rows.push_back({num(budget), num(index++)});
+    dsmgr_archive.current = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, rows, 3);
+}
+
+// Budgets (y) beside department names (x): a shape horizontal bars do not
+// draw.
+void budgets_by_name(int)
+{
+    dsmgr_archive.current = gokit::load({col(DOZ_T_REAL, 0, 10, "BUDGET"), col(DOZ_T_STRING, 0, 8, "DNAME")},
+                                        {{num(500000), gokit::txt("SALES")}, {num(300000), gokit::txt("PLANT")},
+                                         {num(800000), gokit::txt("ADMIN")}},
+                                        3);
 }
 
 // Highs of 50 to 80 and lows of 5 to 20 by day (y, x, z).
@@ -149,6 +174,100 @@ TEST_F(KindRoads, BarsFromTheDialogAFormatAndAProcedureAlike)
             EXPECT_EQ(road.lines, p[0].lines);
         }
     }
+}
+
+// Budgets as the categories: by every road one bar a row, each in a slot
+// of its own (none over another), as long as its index.
+TEST_F(KindRoads, HorizontalBarsOfNumberCategoriesFromEveryRoadAlike)
+{
+    const std::array<Picture, 3> p = by_every_road(GK_HBAR, budgets_by_index);
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    for (const Picture &road : p) {
+        EXPECT_EQ(road.bars, p[0].bars);
+        EXPECT_EQ(road.lines, p[0].lines);
+    }
+    // A rectangle: its corner and its size, in device points.
+    ASSERT_EQ(p[0].bars.size(), 5u);
+    for (size_t i = 0; i < 5; i++) {
+        ASSERT_EQ(p[0].bars[i].size(), 4u);
+        // The lengths stand as the indexes 1 to 5 do.
+        EXPECT_NEAR(std::abs(p[0].bars[i][2]), std::abs(p[0].bars[0][2]) * static_cast<double>(i + 1), 2.0 * (i + 1));
+        for (size_t k = 0; k < i; k++) {
+            const int a0 = std::min(p[0].bars[i][1], p[0].bars[i][1] + p[0].bars[i][3]),
+                      a1 = std::max(p[0].bars[i][1], p[0].bars[i][1] + p[0].bars[i][3]);
+            const int b0 = std::min(p[0].bars[k][1], p[0].bars[k][1] + p[0].bars[k][3]),
+                      b1 = std::max(p[0].bars[k][1], p[0].bars[k][1] + p[0].bars[k][3]);
+            EXPECT_TRUE(a1 <= b0 || b1 <= a0) << "bars " << k << " and " << i << " over each other";
+        }
+    }
+}
+
+// A number y beside a text x is refused by every road with one cause: the
+// kind, the data's shape and the shapes the kind draws.  The kind dialog
+// and a loaded format leave the graph its kind; a procedure's graph of the
+// kind draws nothing.
+TEST_F(KindRoads, HorizontalBarsRefuseANumberBesideATextWithItsCauseOnEveryRoad)
+{
+    const int rect[4] = {5, 5, 590, 440};
+    const std::string shape = "its data is a number y beside a text, date or time x";
+    GoGraph *g = dygrph_dy_new_graph(0, 0, 0, rect);
+    ASSERT_NE(g, nullptr);
+    budgets_by_name(0);
+    dygrph_dy_new_data(1);
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    g->format->graphtype = GK_HBAR;
+    int changed = 0;
+    EXPECT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 0);
+    EXPECT_EQ(g->kind, GK_LINE);
+    ASSERT_EQ(gokit::boxes().size(), 1u);
+    const std::string dialog = gokit::boxes()[0];
+    EXPECT_EQ(dialog.rfind("67/40:", 0), 0u) << dialog;
+    EXPECT_NE(dialog.find(shape), std::string::npos) << dialog;
+    dygrph_dy_clear_graph(0, 0);
+
+    // The format of a horizontal bar graph, and a procedure's graph made
+    // from it before the data comes.
+    g = dygrph_dy_new_graph(0, 0, 0, rect);
+    g->format->graphtype = GK_HBAR;
+    ASSERT_EQ(dygrph_dy_notify_property_change(0, 0, &changed), 1);
+    std::string format = gofmt::written(g);
+    dygrph_dy_clear_graph(0, 0);
+    // Graph, Load of that format over the data: refused as the dialog's.
+    g = dygrph_dy_new_graph(0, 0, 0, rect);
+    budgets_by_name(0);
+    dygrph_dy_new_data(1);
+    gokit::boxes().clear();
+    dlmess_reset_error_suppression();
+    EXPECT_EQ(gofmt::read_into(g, format), 1);
+    EXPECT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 0);
+    EXPECT_EQ(g->kind, GK_LINE);
+    EXPECT_EQ(gokit::boxes(), std::vector<std::string>{dialog});
+    dygrph_dy_clear_graph(0, 0);
+
+    FILE *f = reading(format);
+    ASSERT_EQ(prgraph_create_graph(rect[0], rect[1], rect[2], rect[3], f), 1);
+    fclose(f);
+    g = dygrph_dy_focussed_graph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->kind, GK_HBAR);
+    gokit::boxes().clear();
+    dlmess_reset_error_suppression();
+    budgets_by_name(0);
+    grec::clear();
+    dygrph_dy_new_data(1);
+    ASSERT_EQ(gokit::boxes().size(), 1u);
+    const std::string replayed = gokit::boxes()[0];
+    EXPECT_EQ(replayed.rfind("67/43:", 0), 0u) << replayed;
+    // The cause as the dialog gives it: the shape and what the kind draws.
+    auto cause = [](const std::string &box) {
+        const size_t from = box.find("is a number y"), to = box.find(". Query");
+        return from == std::string::npos || to == std::string::npos ? box : box.substr(from, to - from);
+    };
+    EXPECT_EQ(cause(replayed), cause(dialog));
+    EXPECT_NE(replayed.find("\"Horizontal bar\""), std::string::npos) << replayed;
+    EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 0);
+    EXPECT_FALSE(dygrph_dy_graph_dataset_compatible(g, dsmgr_ds_current(), 0));
+    dygrph_dy_clear_graph(0, 0);
 }
 
 TEST_F(KindRoads, HighLowFromEveryRoadReachesTheLows)

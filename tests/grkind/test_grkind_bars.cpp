@@ -400,7 +400,7 @@ TEST_F(Kinds, BarsStandOnZeroUnlessTheUserSetTheAxis)
 
 TEST_F(Kinds, HorizontalBars)
 {
-    // Values against categories 1 to 3 on the y axis.
+    // Values against categories 1 to 3 on the y axis, in the rows' order.
     const int d = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, {{num(4), num(1)}, {num(-2), num(2)}, {num(6), num(3)}}, 1);
     Plain m(6, d, d);
     m.width(0.6);
@@ -426,7 +426,8 @@ TEST_F(Kinds, HorizontalBars)
         SCOPED_TRACE("bar " + std::to_string(i));
         EXPECT_NEAR(bars[i].x0, std::min(0.0, values[i]), 2 * u.first);
         EXPECT_NEAR(bars[i].x1, std::max(0.0, values[i]), 2 * u.first);
-        EXPECT_NEAR(bars[i].y0, (i + 1) + gap, 2 * u.second) << "the side gap";
+        // Categories in the rows' order, counted from 0.
+        EXPECT_NEAR(bars[i].y0, i + gap, 2 * u.second) << "the side gap";
         EXPECT_NEAR(bars[i].y1 - bars[i].y0, t, 2 * u.second) << "the thickness";
         EXPECT_EQ(labels[i].text, values[i] > 0 ? std::to_string(static_cast<int>(values[i])) + ".00" : "-2.00");
         // Beyond the end: left-aligned right of it, right-aligned left of
@@ -574,6 +575,96 @@ TEST_F(Kinds, HorizontalBarsRefuseANumberBesideATextWithItsCause)
                                     {{gokit::txt("SALES"), num(500)}, {gokit::txt("PLANT"), num(300)}});
     ASSERT_EQ(dsmgr_ds_character(names_y), DS_CH_YOTHER_X);
     EXPECT_NE(gomain_graph_class[GK_HBAR]->character_mask & DS_CH_YOTHER_X, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Horizontal bars of five kinds of category column, as the graph view
+// takes two columns (the first y, the categories, the second x, the
+// values): one bar a row, in the rows' order from the bottom, each where
+// the y axis writes its row's category, as long as its value.  Budgets as
+// categories beside an index stood at their amounts, away from their
+// labels, over each other.
+TEST_F(Kinds, HorizontalBarsStandAtTheirOwnCategoryLabels)
+{
+    struct Case {
+        const char *what;
+        std::vector<gokit::Cell> categories;
+        std::vector<double> values;
+        std::vector<std::string> labels;  // the y axis's text of each row
+        bool text;
+    } cases[] = {
+        {"budgets beside an index",
+         {num(880000), num(640000), num(3100000), num(2400000), num(1250000)},
+         {1, 2, 3, 4, 5},
+         {"880000.00", "640000.00", "3100000.00", "2400000.00", "1250000.00"},
+         false},
+        {"an index beside budgets",
+         {num(1), num(2), num(3), num(4), num(5)},
+         {880000, 640000, 3100000, 2400000, 1250000},
+         {"1.00", "2.00", "3.00", "4.00", "5.00"},
+         false},
+        {"numbers falling", {num(50), num(40), num(30), num(20)}, {1, 2, 3, 4},
+         {"50.00", "40.00", "30.00", "20.00"}, false},
+        {"a number twice", {num(7), num(7), num(3)}, {5, 6, 7}, {"7.00", "7.00", "3.00"}, false},
+        {"names", {gokit::txt("SALES"), gokit::txt("PLANT"), gokit::txt("ADMIN")}, {500, 300, 800},
+         {"SALES", "PLANT", "ADMIN"}, true},
+        // A row without its value has no bar and no label: the next row's
+        // stands where it would have.
+        {"names, one without its value",
+         {gokit::txt("SALES"), gokit::txt("PLANT"), gokit::txt("ADMIN"), gokit::txt("STORE")},
+         {500, NAN, 800, 200},
+         {"SALES", "ADMIN", "STORE"},
+         true},
+        {"names, the last without its value", {gokit::txt("SALES"), gokit::txt("PLANT"), gokit::txt("ADMIN")},
+         {500, 300, NAN}, {"SALES", "PLANT"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<gokit::Cell>> rows;
+        std::vector<double> drawn;  // the values of the rows that have one
+        for (size_t i = 0; i < c.values.size(); i++) {
+            rows.push_back({c.categories[i], std::isnan(c.values[i]) ? none() : num(c.values[i])});
+            if (!std::isnan(c.values[i]))
+                drawn.push_back(c.values[i]);
+        }
+        const int d = gokit::load({c.text ? col(DOZ_T_STRING, 0, 8) : col(DOZ_T_REAL, 0, 12), col(DOZ_T_REAL, 0, 12)},
+                                  rows);
+        Made m(GK_HBAR, d, d);
+        m.set(GP_COLOUR, 5);
+        m.set(GP_HATCHSTYLE, 1);
+        m.set(GP_LABELFONT, 0);
+        grec::clear();
+        m.draw(GO_PROPERTIES);
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        const std::vector<Box> bars = boxes(m.g, 5);
+        ASSERT_EQ(bars.size(), drawn.size()) << "a bar a row";
+        const double s = slot_half(m.g, GO_AXES_CATEGORY_Y);
+        ASSERT_GT(s, 0);
+        const auto u = unit(m.g);
+        const std::vector<Text> written = texts(m.g);
+        for (size_t i = 0; i < bars.size(); i++) {
+            SCOPED_TRACE("row " + std::to_string(i + 1));
+            // From 0 to the row's value, above the bar before it.
+            EXPECT_NEAR(bars[i].x0, 0, 2 * u.first);
+            EXPECT_NEAR(bars[i].x1, drawn[i], 2 * u.first);
+            if (i > 0) {
+                EXPECT_GE(bars[i].y0, bars[i - 1].y1 - 2 * u.second) << "over the bar before it";
+            }
+            // The text the axis wrote nearest the bar's middle is its row's,
+            // within a quarter of a slot.
+            const double middle = (bars[i].y0 + bars[i].y1) / 2;
+            const Text *nearest = nullptr;
+            for (const Text &t : written)
+                if (t.x < bars[i].x0 && (!nearest || std::fabs(t.y - middle) < std::fabs(nearest->y - middle)))
+                    nearest = &t;
+            ASSERT_NE(nearest, nullptr) << "no label left of the bars";
+            EXPECT_EQ(nearest->text, c.labels[i]);
+            EXPECT_LT(std::fabs(nearest->y - middle), s / 2);
+        }
+    }
 }
 
 }  // namespace
