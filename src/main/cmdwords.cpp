@@ -109,26 +109,27 @@ bool cmdwords_holds_password(const std::string &word)
         // A comment's marks and the blanks before the name.
         while (!line.empty() && (blank(line.front()) || line.front() == '!' || line.front() == '#'))
             line.remove_prefix(1);
-        // The name ends at the colon, or at a blank where the colon is
-        // missing; a value follows.
-        size_t name_end = 0;
-        while (name_end < line.size() && line[name_end] != ':' && !blank(line[name_end]))
-            name_end++;
-        std::string_view value = line.substr(name_end);
+        // The name ends at the colon (blanks in it are no part of it), or,
+        // where the colon is missing, at the first blank; a value follows.
+        const size_t colon = line.find(':');
+        size_t name_end = colon;
+        if (colon == std::string_view::npos) {
+            name_end = 0;
+            while (name_end < line.size() && !blank(line[name_end]))
+                name_end++;
+        }
+        std::string name;
+        for (char c : line.substr(0, name_end))
+            if (!blank(c))
+                name += c;
+        std::string_view value = line.substr(colon == std::string_view::npos ? name_end : colon + 1);
         while (!value.empty() && blank(value.front()))
             value.remove_prefix(1);
-        if (!value.empty() && value.front() == ':')
-            value.remove_prefix(1);
-        while (!value.empty() && blank(value.front()))
-            value.remove_prefix(1);
-        if (!value.empty() && cmdwords_names_password(line.substr(0, name_end)))
+        if (!value.empty() && cmdwords_names_password(name))
             return true;
     }
     return false;
 }
-
-namespace {
-}  // namespace
 
 std::vector<CmdWord> cmdwords_read(std::span<const XrmOptionDescRec> table, const std::vector<std::string> &words)
 {

@@ -90,7 +90,7 @@ TEST(RestartCommand, WordsWithoutThePassword)
         {{"v", "-xrm", "! *password:PW", "-xrm", "!*password:PW", "-xrm", " #\t.password: PW"}, {"v"}, {2, 4, 6}},
         {{"v", "-xrm", "*font: fixed\n*password: PW"}, {"v"}, {2}},
         {{"v", "-xrm", "*pass\\\nword: PW", "-xrm", "*password: \\\nPW"}, {"v"}, {2, 4}},
-        {{"v", "-xrm", "*password PW", "-xrm", "*password\t\t:\tPW"}, {"v"}, {2, 4}},
+        {{"v", "-xrm", "*password PW", "-xrm", "*password\t\t:\tPW", "-xrm", "! * password : PW"}, {"v"}, {2, 4, 6}},
         // the password resource without a value, and other resources
         {{"v", "-xrm", "*password"}, {"v", "-xrm", "*password"}, {}},
         {{"v", "-xrm", "*password:  ", "-xrm", "! *password:"}, {"v", "-xrm", "*password:  ", "-xrm", "! *password:"}, {}},
