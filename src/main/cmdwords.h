@@ -46,9 +46,9 @@ std::span<const XrmOptionDescRec> cmdwords_class_table();
 bool cmdwords_names_password(std::string_view resource);
 // Whether a word read as resource lines gives the password a value: one
 // of its lines (a backslash before the line's end continues it), with
-// comment marks ("!", "#") and blanks before the name dropped, names the
-// password and has something after its colon (or, with the colon
-// missing, after the blanks that end the name).
+// comment marks ("!", "#") before the name and blanks in it dropped,
+// names the password and has something after its colon (or, with the
+// colon missing, after the blank that ends the name).
 bool cmdwords_holds_password(const std::string &word);
 
 // The words that carry the password: each value (`values`) and the option
