@@ -297,10 +297,11 @@ void handle_connect(const XClientMessageEvent &ev)
     }
     const Window window = static_cast<Window>(ev.data.l[0]);
     // Its connection would hold a client id for good, and a request of it
-    // that waits (gcursor, a box) every other client, after it ended.
+    // that waits (gcursor, a box) every other client, after it ended.  Not
+    // answered: an answer to that window goes to its maker (the X server
+    // for a root window, this program for its own), not to the client.
     if (unwatchable(window)) {
         say(vx_msgf(catd(), DSV_WINDOW_UNWATCHABLE, static_cast<unsigned long>(window)));
-        send_ack(window, 0, PR_NOT_POSSIBLE);
         return;
     }
     const int cid = free_client_id();

@@ -21,6 +21,9 @@ using vxclient::Client;
 namespace {
 
 constexpr auto bound = 10s;
+// How long a box may take to come up (the data drawn first, on a busy
+// machine): only what follows it is timed.
+constexpr auto box_bound = 60s;
 
 // A request sent again while the server answers busy: the status, or -1
 // when an answer did not come within the bound.
@@ -101,12 +104,14 @@ Window error_box(Client &c)
 
 // Sends `c`'s request as it stands and waits, within the bound, until an
 // error box is on the screen and `other` is answered busy: the request
-// holds every other client while someone reads the box.
+// holds every other client while someone reads the box.  (The box is up
+// once its window is viewable: the request that raised it is inside its
+// loop, and the other client's request comes after.)
 ::testing::AssertionResult box_holds(Client &c, Client &other)
 {
     c.notify();
     XSync(c.dpy, False);
-    if (!vxtest::wait_for([&] { return error_box(other) != 0; }, bound))
+    if (!vxtest::wait_for([&] { return error_box(other) != 0; }, box_bound))
         return ::testing::AssertionFailure() << "no error box came";
     other.clear();
     other.type(dskit::DSTATUS);
@@ -179,7 +184,7 @@ TEST(DisplayServerHeld, ABoxRaisedForAClientThatGoesHoldsNoOne)
             char x = 0;
             ASSERT_EQ(read(ready[0], &x, 1), 1) << "the client did not send its data";
             close(ready[0]);
-            ASSERT_TRUE(vxtest::wait_for([&] { return error_box(b) != 0; }, bound)) << server->child().err();
+            ASSERT_TRUE(vxtest::wait_for([&] { return error_box(b) != 0; }, box_bound)) << server->child().err();
             b.clear();
             b.type(dskit::DSTATUS);
             ASSERT_EQ(b.request(bound), 19);
