@@ -33,6 +33,12 @@ bool prompt_accepted = false;
 // Whether each box is shown: every box waits for its own, so that a box
 // shown from inside another's loop does not end the outer wait.
 bool mapped[NBOXES] = {};
+// The boxes shown now, each waiting in a loop of its own inside the loop
+// of the one before; boxes deeper than `withdrawn_above` are taken down
+// and none is shown deeper (-1: none withdrawn).
+int boxes_open = 0;
+int withdrawn_above = -1;
+bool withdrawn(int depth) { return withdrawn_above >= 0 && depth > withdrawn_above; }
 bool suppression_on = false;
 std::vector<int32_t> first_hit_list, suppression_list;
 
@@ -341,9 +347,14 @@ void run(DialogRecord *rec, Box which, void *value, Widget parent)
     if (rec->popup(rec, x, y, mode, 5) < 0)
         return;
     mapped[which] = true;
+    const int depth = ++boxes_open;
     XtAppContext app = XtWidgetToApplicationContext(parent);
-    while (mapped[which] && rec->widget && XtIsManaged(rec->widget))
+    while (mapped[which] && rec->widget && XtIsManaged(rec->widget) && !withdrawn(depth))
         XtAppProcessEvent(app, XtIMAll);
+    // Withdrawn: taken down as the window manager's close would.
+    if (withdrawn(depth) && mapped[which] && rec->widget)
+        rec->popdown(rec);
+    boxes_open--;
     mapped[which] = false;
     XSync(XtDisplay(parent), False);
     XmUpdateDisplay(parent);
@@ -430,6 +441,10 @@ Widget resolve_parent(Widget parent)
 
 void show(Box which, DialogRecord *rec, Widget parent, void *value)
 {
+    // A box that would be withdrawn is not shown: its caller has the
+    // answer of a box closed.
+    if (withdrawn(boxes_open + 1))
+        return;
     if (prepare(rec, which, parent))
         run(rec, which, value, parent);
 }
@@ -562,6 +577,13 @@ int dlmess_dialog_get_error_mode()
 void dlmess_dialog_set_error_mode(int mode)
 {
     dialog_show_errs = mode;
+}
+
+int dlmess_dialog_boxes_open() { return boxes_open; }
+
+void dlmess_dialog_withdraw_boxes(int depth)
+{
+    withdrawn_above = depth < 0 ? -1 : depth;
 }
 
 void dlmess_add_error_suppression(int32_t key)

@@ -113,6 +113,15 @@ private:
 int dlmess_dialog_get_error_mode();
 void dlmess_dialog_set_error_mode(int mode);
 
+// The error, warning, confirm and prompt boxes shown now, each waiting in
+// a loop of its own inside the one before.
+int dlmess_dialog_boxes_open();
+// Takes down every box shown deeper than `depth` (as the window manager's
+// close would: a confirm answers no, a prompt gives nothing) and shows
+// none deeper until called with -1.  For boxes asked for by someone who
+// has gone, who cannot read them and whom no one else should wait for.
+void dlmess_dialog_withdraw_boxes(int depth);
+
 // The key under which an error is suppressed: its set times its number.
 inline int32_t dlmess_error_key(int set, int number)
 {

@@ -287,7 +287,10 @@ GoGraph *dygrph_dy_new_graph(int with_data, int interactive, int redraw, const i
     dygrph_dy_take_format_kind(g);
     dygrph_dy_restore_graph(redraw);
     GoGraph *old_focus = focussed;
-    if (old_focus && old_focus->kept == -1) {
+    // The graph that had the focus keeps the data it shows; one that has
+    // shown none (a graph just made) has nothing to keep, and nothing
+    // stands in the way of the new one.
+    if (old_focus && old_focus->kept == -1 && old_focus->last != -1) {
         const int shown = old_focus->last;
         if (dygrph_dy_graph_dataset_compatible(old_focus, shown, 0)) {
             dsmgr_ds_retain();

@@ -4,6 +4,7 @@
 
 #include "prproto.h"
 
+#include "dlmess.h"
 #include "dsvmsgs.h"
 #include "dymain.h"
 #include "prproto_int.h"
@@ -33,6 +34,14 @@ std::vector<PrConnection> connections;
 // The id of the connection whose request is handled: taken while it runs,
 // even when the connection goes meanwhile.
 int handling_cid = 0;
+// That connection's window, and the message boxes shown when its request
+// began: a box the request shows for it (-tsledit) waits for someone to
+// read it, and while it does every other client is answered busy.  When
+// the client is gone no one reads it: the boxes the request showed are
+// taken down, and it shows no more.
+Window handling_window = 0;
+int handling_boxes = 0;
+bool boxes_withdrawn = false;
 // Set while a request is handled.  A request runs with the query manager
 // attached to its client's interpreter and segment, so no other request
 // can run inside it: a notify that comes meanwhile (through the nested
@@ -219,6 +228,10 @@ void client_window_gone(Window w)
         return;
     if (point_wait.active && point_wait.client == w)
         end_point_wait();
+    if (handling && handling_window == w && !boxes_withdrawn) {
+        boxes_withdrawn = true;
+        dlmess_dialog_withdraw_boxes(handling_boxes);
+    }
     for (auto it = connections.begin(); it != connections.end();) {
         if (it->window == w) {
             say(vx_msgf(catd(), DSV_CLIENT_GONE, it->cid));
@@ -265,6 +278,17 @@ int free_client_id()
     return cid;
 }
 
+// Whether `w` is a window whose end the server could never see: a root
+// window (never destroyed) or one of this program's own (destroyed only
+// with it).  A client has a window of its own, which goes when it ends.
+bool unwatchable(Window w)
+{
+    for (int i = 0; i < ScreenCount(pr.display); i++)
+        if (w == RootWindow(pr.display, i))
+            return true;
+    return w == published || XtWindowToWidget(pr.display, w) != nullptr;
+}
+
 void handle_connect(const XClientMessageEvent &ev)
 {
     if (ev.format != 32) {
@@ -272,6 +296,14 @@ void handle_connect(const XClientMessageEvent &ev)
         return;
     }
     const Window window = static_cast<Window>(ev.data.l[0]);
+    // Its connection would hold a client id for good, and a request of it
+    // that waits (gcursor, a box) every other client, after it ended.  Not
+    // answered: an answer to that window goes to its maker (the X server
+    // for a root window, this program for its own), not to the client.
+    if (unwatchable(window)) {
+        say(vx_msgf(catd(), DSV_WINDOW_UNWATCHABLE, static_cast<unsigned long>(window)));
+        return;
+    }
     const int cid = free_client_id();
     if (cid == 0) {
         say(vx_msgf(catd(), DSV_NO_FREE_CID));
@@ -312,9 +344,16 @@ void handle_notify(const XClientMessageEvent &ev)
     bool acknowledged = false;
     handling = true;
     handling_cid = cid;
+    handling_window = conn.window;
+    handling_boxes = dlmess_dialog_boxes_open();
     int status = prrequest_handle(conn, m, &acknowledged);
     handling = false;
     handling_cid = 0;
+    handling_window = 0;
+    if (boxes_withdrawn) {
+        boxes_withdrawn = false;
+        dlmess_dialog_withdraw_boxes(-1);
+    }
     // The client may have ended meanwhile (its window gone): no one to
     // answer.
     PrConnection *still = find(cid);

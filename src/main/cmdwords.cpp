@@ -7,9 +7,10 @@
 #include <X11/Intrinsic.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -71,35 +72,64 @@ int option_named(std::span<const XrmOptionDescRec> table, const std::string &wor
     return beginnings == 1 ? found : -1;
 }
 
-// The names and classes a resource of the program is looked up under:
-// its name ("-name", the environment's RESOURCE_NAME, the last part of
-// word 0, or "vostrelane") and class ("-class" or "Vostrelane").  Every
-// one a reading may give is taken.
-struct Identities {
-    std::vector<std::string> names{"vostrelane"}, classes{"Vostrelane"};
-};
+bool blank(char c) { return c == ' ' || c == '\t'; }
 
-bool sets_password(const std::string &line, const Identities &who)
+bool same_letters(std::string_view a, std::string_view b)
 {
-    XrmDatabase db = nullptr;
-    XrmPutLineResource(&db, line.c_str());
-    if (!db)
-        return false;
-    bool set = false;
-    for (const std::string &name : who.names)
-        for (const std::string &cls : who.classes) {
-            const XrmQuark names[] = {XrmStringToName(name.c_str()), XrmStringToName("password"), NULLQUARK};
-            const XrmQuark classes[] = {XrmStringToClass(cls.c_str()), XrmStringToClass("Password"), NULLQUARK};
-            XrmRepresentation type = NULLQUARK;
-            XrmValue value{};
-            if (XrmQGetResource(db, const_cast<XrmQuark *>(names), const_cast<XrmQuark *>(classes), &type, &value))
-                set = true;
-        }
-    XrmDestroyDatabase(db);
-    return set;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 }  // namespace
+
+bool cmdwords_names_password(std::string_view resource)
+{
+    const size_t last = resource.find_last_of(".*?");
+    return same_letters(last == std::string_view::npos ? resource : resource.substr(last + 1), "password");
+}
+
+bool cmdwords_holds_password(const std::string &word)
+{
+    // Lines continued by a backslash before their end are one line.
+    std::string text;
+    for (size_t i = 0; i < word.size(); i++) {
+        if (word[i] == '\\' && i + 1 < word.size() && word[i + 1] == '\n')
+            i++;
+        else
+            text += word[i];
+    }
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        // A comment's marks and the blanks before the name.
+        while (!line.empty() && (blank(line.front()) || line.front() == '!' || line.front() == '#'))
+            line.remove_prefix(1);
+        // The name ends at the colon (blanks in it are no part of it), or,
+        // where the colon is missing, at the first blank; a value follows.
+        const size_t colon = line.find(':');
+        size_t name_end = colon;
+        if (colon == std::string_view::npos) {
+            name_end = 0;
+            while (name_end < line.size() && !blank(line[name_end]))
+                name_end++;
+        }
+        std::string name;
+        for (char c : line.substr(0, name_end))
+            if (!blank(c))
+                name += c;
+        std::string_view value = line.substr(colon == std::string_view::npos ? name_end : colon + 1);
+        while (!value.empty() && blank(value.front()))
+            value.remove_prefix(1);
+        if (!value.empty() && cmdwords_names_password(name))
+            return true;
+    }
+    return false;
+}
 
 std::vector<CmdWord> cmdwords_read(std::span<const XrmOptionDescRec> table, const std::vector<std::string> &words)
 {
@@ -149,51 +179,44 @@ std::span<const XrmOptionDescRec> cmdwords_class_table() { return class_option; 
 
 PasswordWords cmdwords_password_words(const std::vector<std::string> &words)
 {
-    XrmInitialize();
-    Identities who;
     // The first reading takes "-class" and its word off the line.
     std::vector<size_t> left;
     const std::vector<CmdWord> first = cmdwords_read(cmdwords_class_table(), words);
-    for (size_t i = 1; i < words.size(); i++) {
-        if (first[i].value_of >= 0)
-            who.classes.push_back(words[i]);
-        else if (first[i].option < 0)
+    for (size_t i = 1; i < words.size(); i++)
+        if (first[i].option < 0 && first[i].value_of < 0)
             left.push_back(i);
-    }
     // The toolkit reads what is left.
     std::vector<std::string> rest{words.empty() ? std::string() : words[0]};
     for (size_t i : left)
         rest.push_back(words[i]);
     const std::vector<XrmOptionDescRec> table = cmdwords_toolkit_table();
     const std::vector<CmdWord> second = cmdwords_read(table, rest);
-    if (!rest[0].empty())
-        who.names.push_back(rest[0].substr(rest[0].find_last_of('/') + 1));
-    if (const char *name = getenv("RESOURCE_NAME"))
-        who.names.emplace_back(name);
-    auto option_of = [&](size_t j) -> const XrmOptionDescRec & {
-        return table[static_cast<size_t>(second[static_cast<size_t>(second[j].value_of)].option)];
-    };
-    for (size_t j = 1; j < rest.size(); j++)
-        if (second[j].value_of >= 0 && option_of(j).specifier && strcmp(option_of(j).specifier, ".name") == 0)
-            who.names.push_back(rest[j]);
     PasswordWords found;
     for (size_t j = 1; j < rest.size(); j++) {
-        if (second[j].value_of < 0)
-            continue;
-        const XrmOptionDescRec &o = option_of(j);
-        // A resource line is the word itself; an option's word is the value
-        // of the resource the option names, under the program's name.
         bool password = false;
-        if (o.argKind == XrmoptionResArg) {
-            password = sets_password(rest[j], who);
-        } else if (o.specifier) {
-            for (const std::string &name : who.names)
-                password = password || sets_password(name + o.specifier + ":x", who);
+        bool alone = second[j].value_of < 0;
+        if (second[j].option >= 0) {
+            continue;
+        } else if (alone) {
+            // A word no option takes: the program ends on it, but a resource
+            // line of the password the user meant for -xrm is wiped first.
+            password = cmdwords_holds_password(rest[j]);
+        } else {
+            const XrmOptionDescRec &o = table[static_cast<size_t>(second[static_cast<size_t>(second[j].value_of)].option)];
+            // A resource line is the word itself, whatever it binds and
+            // whether or not the toolkit takes it; an option's word is the
+            // value of the resource the option names.
+            if (o.argKind == XrmoptionResArg)
+                password = cmdwords_holds_password(rest[j]);
+            else if (o.specifier)
+                password = cmdwords_names_password(o.specifier);
         }
-        if (password) {
+        if (!password)
+            continue;
+        if (!alone)
             found.options.push_back(left[static_cast<size_t>(second[j].value_of) - 1]);
-            found.values.push_back(left[j - 1]);
-        }
+        found.values.push_back(left[j - 1]);
     }
+    std::sort(found.options.begin(), found.options.end());
     return found;
 }

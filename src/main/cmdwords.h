@@ -2,11 +2,14 @@
 // options and which as their values, and from that the words that carry
 // the database password.  The program's start reads the line twice: the
 // "-class" option alone (get_class_name), then the toolkit with its own
-// options and the program's (XtInitialize).  A password is found exactly
-// where those two readings find it: "-password" and its word, and each
-// resource line of -xrm (or a short form of it the toolkit takes) that
-// sets the `password` resource, wherever such words stand, whatever other
-// options take words before them.
+// options and the program's (XtInitialize).  The words an option takes
+// are found exactly as those two readings find them, whatever other
+// options take words before them.  Of those, a password is every word
+// that may hold one, whether or not the toolkit uses it: the word of
+// "-password", and each resource line of -xrm (or a short form of it the
+// toolkit takes) that gives the `password` resource a value in any
+// spelling (any binding, any case, a comment, a line after the first), as
+// is a word no option takes that reads so (the program ends on it).
 #pragma once
 
 #include <X11/Xresource.h>
@@ -14,6 +17,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What one word is to a reading: an option (its index in the table), the
@@ -36,8 +40,20 @@ std::vector<XrmOptionDescRec> cmdwords_toolkit_table();
 // The option read before the toolkit's reading: "-class".
 std::span<const XrmOptionDescRec> cmdwords_class_table();
 
+// Whether a resource name (a line's part before its colon, or an
+// option's specifier) names the password: its last component is
+// "password" in any case.
+bool cmdwords_names_password(std::string_view resource);
+// Whether a word read as resource lines gives the password a value: one
+// of its lines (a backslash before the line's end continues it), with
+// comment marks ("!", "#") before the name and blanks in it dropped,
+// names the password and has something after its colon (or, with the
+// colon missing, after the blank that ends the name).
+bool cmdwords_holds_password(const std::string &word);
+
 // The words that carry the password: each value (`values`) and the option
-// word before it (`options`), as indexes of `words`, ascending.
+// word before it (`options`; a word no option takes has none), as indexes
+// of `words`, ascending.
 struct PasswordWords {
     std::vector<size_t> options, values;
 };

@@ -43,8 +43,9 @@ void arm_idle_timer();
 // the open database's name (null: none) and whether it was opened
 // exclusively.
 // The indexes of the words that hold a password (the value of "-password",
-// a resource line of -xrm that sets the password), found as the program's
-// start reads the line (cmdwords.h).
+// a resource line of -xrm that gives the password resource a value in any
+// spelling, used or not), found as the program's start reads the line
+// (cmdwords.h).
 std::vector<size_t> startup_password_values(const std::vector<std::string> &words);
 // The words of a command line without the password in them.
 std::vector<std::string> command_without_password(const std::vector<std::string> &argv);

@@ -497,8 +497,9 @@ void arm_idle_timer()
 }
 
 // The bytes of each word that carries a password: the value of
-// "-password", a resource line of -xrm that sets the password, as the
-// start reads the line (cmdwords.h).  Every local user reads them in
+// "-password", a resource line of -xrm that gives the password resource a
+// value in any spelling, whether or not the toolkit uses it, as the start
+// reads the line (cmdwords.h).  Every local user reads them in
 // /proc/<pid>/cmdline, so they are overwritten once the resources hold the
 // password.  The readings move the words of the options they take, never
 // their bytes, so they are found first.

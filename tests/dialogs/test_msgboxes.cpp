@@ -344,6 +344,65 @@ TEST_F(MessageBoxes, BoxShownFromInsideAnotherWaitsForItsOwnAnswer)
     EXPECT_TRUE(confirm_still_up);
 }
 
+// Boxes withdrawn above a depth: those shown deeper are taken down (as a
+// close would: a confirm answers no), none is shown deeper until the
+// withdrawal ends, and a box below the depth waits on for its own answer.
+TEST_F(MessageBoxes, WithdrawnBoxesAreTakenDownAndNoneShownUntilTheEnd)
+{
+    EXPECT_EQ(dlmess_dialog_boxes_open(), 0);
+    int inner_depth = -1, after_withdrawal = -1;
+    bool outer_still_up = false, error_shown = false, prompt_shown = false;
+    const char *reply = "unset";
+    auto outer = vxdl::when_shown("confirm", [&](Widget) {
+        // The error box comes up inside the confirm box's loop and is
+        // withdrawn from inside its own.
+        auto inner = vxdl::when_shown("error", [&](Widget) {
+            inner_depth = dlmess_dialog_boxes_open();
+            dlmess_dialog_withdraw_boxes(1);
+        });
+        dlmess_dialog_show_error(app().top, app().adata.catd, MANDATORY);
+        after_withdrawal = dlmess_dialog_boxes_open();
+        outer_still_up = XtIsManaged(dlmain_dialogs[DL_CONFIRM].widget);
+        // Deeper boxes are not shown at all while withdrawn.
+        auto again = vxdl::when_shown(
+            "error",
+            [&](Widget b) {
+                error_shown = true;
+                vxdl::press_box(b, XmDIALOG_OK_BUTTON);
+            },
+            std::chrono::milliseconds(300));
+        dlmess_dialog_show_error(app().top, app().adata.catd, MANDATORY);
+        auto asked = vxdl::when_shown(
+            "prompt",
+            [&](Widget b) {
+                prompt_shown = true;
+                vxdl::press_box(b, XmDIALOG_OK_BUTTON);
+            },
+            std::chrono::milliseconds(300));
+        reply = dlmess_dialog_prompt(app().top, app().adata.catd, -1, "Name?", "x");
+        vxdl::cancel_pending();
+        dlmess_dialog_withdraw_boxes(-1);
+        vxdl::when_shown("confirm", [](Widget b) { vxdl::press_box(b, XmDIALOG_OK_BUTTON); });
+    });
+    EXPECT_EQ(dlmess_dialog_confirm(app().top, app().adata.catd, MANDATORY, -1, -1, 1), 1)
+        << "the confirm box below the depth answered by its own OK";
+    EXPECT_TRUE(outer->ran);
+    EXPECT_EQ(inner_depth, 2);
+    EXPECT_EQ(after_withdrawal, 1);
+    EXPECT_TRUE(outer_still_up);
+    EXPECT_FALSE(XtIsManaged(dlmain_dialogs[DL_ERROR].widget)) << "taken down";
+    EXPECT_FALSE(error_shown);
+    EXPECT_FALSE(prompt_shown);
+    EXPECT_EQ(reply, nullptr);
+    // Withdrawn from the top: a confirm answers no at once; ended, boxes
+    // are shown again.
+    dlmess_dialog_withdraw_boxes(0);
+    EXPECT_EQ(dlmess_dialog_confirm(app().top, app().adata.catd, MANDATORY, -1, -1, 1), 0);
+    dlmess_dialog_withdraw_boxes(-1);
+    EXPECT_EQ(shown_error(app().top, MANDATORY), vx_msg(app().adata.catd, MANDATORY));
+    EXPECT_EQ(dlmess_dialog_boxes_open(), 0);
+}
+
 TEST_F(MessageBoxes, RevisionBoxShowsItsTextsFormatted)
 {
     DialogRecord *r = &dlmain_dialogs[DL_LONG_TEXT_PROMPT];

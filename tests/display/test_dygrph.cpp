@@ -342,6 +342,38 @@ TEST_F(GraphView, NewDataDrawFlag)
     EXPECT_EQ(flag_of[h], 0u) << "it shows more than it keeps";
 }
 
+// A new graph takes the focus from the one that had it, which keeps the
+// data it shows.  A graph that has shown no data has nothing to keep:
+// graph after graph is made without a word (the display server makes
+// several before it sends data); data its kind cannot draw is not kept,
+// and the box says so.
+TEST_F(GraphView, ANewGraphBesideOneWithoutDataSaysNothing)
+{
+    GoGraph *first = graph(5, 5, 300, 200, K_COUNT);
+    dygrph_dy_enable_graph_mode(1);
+    GoGraph *second = graph(320, 250, 50, 60, K_COUNT);
+    GoGraph *third = graph(380, 250, 50, 60, K_COUNT);
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    EXPECT_EQ(dygrph_dy_focussed_graph(), third);
+    for (GoGraph *g : {first, second})
+        EXPECT_EQ(g->kept, -1);
+    // The focussed graph shows data: the next new graph leaves it kept.
+    const int d = arrived();
+    dygrph_dy_new_data(1);
+    ASSERT_EQ(third->last, d);
+    GoGraph *fourth = graph(440, 250, 50, 60, K_COUNT);
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    EXPECT_EQ(third->kept, d);
+    // Data the focussed graph's kind cannot draw is not kept.
+    const int texts = gokit::load({col(DOZ_T_STRING)}, {{gokit::txt("a")}}, 1);
+    fourth->last = texts;
+    graph(500, 250, 50, 60, K_COUNT);
+    EXPECT_EQ(fourth->kept, -1);
+    ASSERT_EQ(gokit::boxes().size(), 1u);
+    EXPECT_EQ(gokit::boxes()[0].rfind("69/4:", 0), 0u) << gokit::boxes()[0];
+    dygrph_dy_enable_graph_mode(0);
+}
+
 TEST_F(GraphView, TheDrawGuard)
 {
     init_fpe_handling();

@@ -497,6 +497,10 @@ void expect_password_not_left(Display *dpy, const PasswordWay &way, const std::s
     EXPECT_NE(words.find(way.option + '\0'), std::string::npos) << "the program's own arguments: " << words;
     EXPECT_EQ(words.find(secret), std::string::npos);
     EXPECT_TRUE(holders.empty()) << "processes showing the password: " << holders.size();
+    const vxtest::Result listed = vxtest::run({"/bin/ps", "-e", "-ww", "-o", "args"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("password-test"), std::string::npos) << "ps lists the program";
+    EXPECT_EQ(listed.out.find(secret), std::string::npos) << "ps shows the password";
 
     // WM_COMMAND as the program set it, then as WM_SAVE_YOURSELF rewrote it.
     Window query = 0;
@@ -550,7 +554,9 @@ void expect_password_not_left(Display *dpy, const PasswordWay &way, const std::s
 
 // The password given with -password, and through a resource line of -xrm
 // (or its short form -xr, blanks and a class name around the name), also
-// where an option before takes a word that looks like one.
+// where an option before takes a word that looks like one; and in lines
+// the toolkit does not use: bound to no program name, in capitals, after
+// another line, commented.
 TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
 {
     const std::string secret = "Pw" + std::to_string(getpid()) + "x";
@@ -561,6 +567,10 @@ TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
         {{"-xr", "*password:" + secret}, "-xr", {}},
         // the first -xrm takes "-password" as its (empty) resource line
         {{"-xrm", "-password", "-xrm", "*password:" + secret}, "-xrm", {"-xrm", "-password"}},
+        {{"-xrm", ".password:" + secret}, "-xrm", {}},
+        {{"-xrm", "password:" + secret}, "-xrm", {}},
+        {{"-xrm", "*PASSWORD: " + secret, "-xrm", "*font: fixed\nother.Password: " + secret}, "-xrm", {}},
+        {{"-xrm", "! *password:" + secret}, "-xrm", {}},
     };
     for (const PasswordWay &way : ways) {
         std::string line;

@@ -47,9 +47,10 @@ TEST(RestartCommand, Rewrite)
 }
 
 // The words of a command line a password leaves: "-password" and its word,
-// an -xrm line setting the password resource; a password file's path stays.
-// The words overwritten in the process's own arguments are the values of
-// those left out.
+// an -xrm line giving the password resource a value in any spelling,
+// whether or not the toolkit uses it; a password file's path stays. The
+// words overwritten in the process's own arguments are the values of those
+// left out.
 TEST(RestartCommand, WordsWithoutThePassword)
 {
     struct Case {
@@ -69,20 +70,33 @@ TEST(RestartCommand, WordsWithoutThePassword)
         {{"v", "-xr", "*password:S", "-xr", "*font: fixed"}, {"v", "-xr", "*font: fixed"}, {2}},
         {{"v", "-xrm", " \t*Password\t: S", "-xrm", "?.password:S", "-tsl"}, {"v", "-tsl"}, {2, 4}},
         // "-x" names no option alone; an option word shorter than
-        // "-password" is also one of "-passwordfile": neither is taken
-        {{"v", "-x", "*password:S", "-passw", "S"}, {"v", "-x", "*password:S", "-passw", "S"}, {}},
+        // "-password" is also one of "-passwordfile": neither is taken,
+        // and the program ends on the words left, but a resource line of
+        // the password among them is wiped
+        {{"v", "-x", "*password:S", "-passw", "S"}, {"v", "-x", "-passw", "S"}, {2}},
         // words an option takes as its value are no options: the
         // resource line after a -xrm whose own line was "-password"
         {{"v", "-xrm", "-password", "-xrm", "*password:PW"}, {"v", "-xrm", "-password"}, {4}},
         {{"v", "-title", "-password", "-password", "PW", "-tsl"}, {"v", "-title", "-password", "-tsl"}, {4}},
         {{"v", "-password", "-xrm", "-xrm", "*font: fixed"}, {"v", "-xrm", "*font: fixed"}, {2}},
-        {{"v", "-xrm", "-xrm", "*password:PW"}, {"v", "-xrm", "-xrm", "*password:PW"}, {}},
-        // a line that sets the password under the name or class the
-        // program is given
-        {{"v", "-name", "ops", "-xrm", "ops.password:PW", "-xrm", "other.password:X"},
-         {"v", "-name", "ops", "-xrm", "other.password:X"}, {4}},
+        {{"v", "-xrm", "-xrm", "*password:PW"}, {"v", "-xrm", "-xrm"}, {3}},
+        // a line for the name or class the program is given, and one the
+        // toolkit does not use: any binding, any case, commented, a line
+        // after the first, a line without its colon
+        {{"v", "-name", "ops", "-xrm", "ops.password:PW", "-xrm", "other.password:X"}, {"v", "-name", "ops"}, {4, 6}},
         {{"v", "-cl", "Ops", "-xrm", "Ops.Password:PW"}, {"v", "-cl", "Ops"}, {4}},
+        {{"v", "-xrm", ".password:PW", "-xrm", "password:PW", "-tsl"}, {"v", "-tsl"}, {2, 4}},
+        {{"v", "-xrm", "*PASSWORD:PW", "-xrm", "a.b?PassWord: PW"}, {"v"}, {2, 4}},
+        {{"v", "-xrm", "! *password:PW", "-xrm", "!*password:PW", "-xrm", " #\t.password: PW"}, {"v"}, {2, 4, 6}},
+        {{"v", "-xrm", "*font: fixed\n*password: PW"}, {"v"}, {2}},
+        {{"v", "-xrm", "*pass\\\nword: PW", "-xrm", "*password: \\\nPW"}, {"v"}, {2, 4}},
+        {{"v", "-xrm", "*password PW", "-xrm", "*password\t\t:\tPW", "-xrm", "! * password : PW"}, {"v"}, {2, 4, 6}},
+        // the password resource without a value, and other resources
         {{"v", "-xrm", "*password"}, {"v", "-xrm", "*password"}, {}},
+        {{"v", "-xrm", "*password:  ", "-xrm", "! *password:"}, {"v", "-xrm", "*password:  ", "-xrm", "! *password:"}, {}},
+        {{"v", "-xrm", "*password.x: PW", "-xrm", "*mypassword: PW", "-xrm", "! *passwordfile: /p"},
+         {"v", "-xrm", "*password.x: PW", "-xrm", "*mypassword: PW", "-xrm", "! *passwordfile: /p"}, {}},
+        {{"v", "-title", "*password:PW"}, {"v", "-title", "*password:PW"}, {}},
         // "-class" is taken off the line first, with the word after it
         {{"v", "-class", "-password", "PW"}, {"v", "-class", "-password", "PW"}, {}},
     };
