@@ -49,6 +49,8 @@ protected:
     {
         d = XOpenDisplay(nullptr);
         ASSERT_TRUE(d);
+        // (A window gone is a failure to report, not an end.)
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         helpprops::clear(d);
         dir = vxtest::temp_dir("qelhelp-wm");
         hold = dir + "/hold";
