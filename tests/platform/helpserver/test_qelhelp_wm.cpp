@@ -81,21 +81,25 @@ protected:
         fs::remove_all(dir);
     }
 
-    // twm with the hook, once it frames a window of its own.
+    // twm with the hook.
     vxtest::Child start_twm()
     {
         vxtest::Options o;
         o.set_env = {{"LD_PRELOAD", TWMHOLD_PATH}, {"VX_TWM_HOLD", hold}, {"HOME", dir}, {"LANG", "C"}};
         o.unset_env = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
         o.timeout = 600s;
-        vxtest::Child wm = vxtest::start({"/usr/bin/twm", "-f", dir + "/twmrc"}, o);
+        return vxtest::start({"/usr/bin/twm", "-f", dir + "/twmrc"}, o);
+    }
+    // True once the window manager frames a window of this client's.
+    bool managing()
+    {
         const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 8, 8, 0, 0, 0);
         XMapWindow(d, probe);
         XSync(d, False);
-        vxtest::wait_for([&] { return place(probe).parent != 0; }, 30s);
+        const bool framed = vxtest::wait_for([&] { return place(probe).parent != 0; }, 30s);
         XDestroyWindow(d, probe);
         XSync(d, False);
-        return wm;
+        return framed;
     }
 
     // The server started as the help client starts it; its window.
@@ -177,6 +181,7 @@ protected:
 TEST_F(SlowWindowManager, ClosedWindowStaysHiddenAndReopensFramedWhereItWas)
 {
     vxtest::Child wm = start_twm();
+    ASSERT_TRUE(managing()) << wm.err();
     const Window w = start_server();
     ASSERT_NE(w, 0u);
     Place p, first;
