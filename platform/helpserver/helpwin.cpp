@@ -56,6 +56,24 @@ bool helpwin_frame_extents(Display *d, Window w, HelpExtents &e)
     return true;
 }
 
+long helpwin_wm_state(Display *d, Window w)
+{
+    XErrorTrap trap(d);
+    const Atom wm_state = XInternAtom(d, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(d, w, wm_state, 0, 1, False, wm_state, &type, &format, &count, &after, &data) ==
+            Success &&
+        !trap.lost() && type == wm_state && format == 32 && count == 1 && data)
+        state = *reinterpret_cast<long *>(data);
+    if (data)
+        XFree(data);
+    return state;
+}
+
 std::vector<HelpRect> helpwin_shown_windows(Display *d, Window asker, Window own)
 {
     std::vector<HelpRect> out;

@@ -33,6 +33,10 @@ Window helpwin_frame_of(Display *d, Window w);
 // is gone.
 bool helpwin_frame_extents(Display *d, Window w, HelpExtents &e);
 
+// The state a window manager gives a window in its WM_STATE (NormalState,
+// IconicState, WithdrawnState), -1 when it has none.
+long helpwin_wm_state(Display *d, Window w);
+
 // The viewable top-level windows (or their frames) other than the asking
 // window's and the help window's own, as outer rectangles.
 std::vector<HelpRect> helpwin_shown_windows(Display *d, Window asker, Window own);

@@ -234,6 +234,20 @@ bool outer_rect(Rect &outer)
     return true;
 }
 
+// Keeps where the help window's frame lies beside `asker` (at `from`).
+void keep_offset(Window asker, const Rect &from, const Rect &help)
+{
+    Offset *o = offset_of(asker);
+    if (!o) {
+        if (offsets.size() >= 16)
+            offsets.erase(offsets.begin());
+        offsets.push_back({asker, 0, 0});
+        o = &offsets.back();
+    }
+    o->dx = help.x - from.x;
+    o->dy = help.y - from.y;
+}
+
 // Records where the help window lies beside the window that asked last.
 void note_offset()
 {
@@ -242,15 +256,7 @@ void note_offset()
         last_asker = 0;
         return;
     }
-    Offset *o = offset_of(last_asker);
-    if (!o) {
-        if (offsets.size() >= 16)
-            offsets.erase(offsets.begin());
-        offsets.push_back({last_asker, 0, 0});
-        o = &offsets.back();
-    }
-    o->dx = help.x - from.x;
-    o->dy = help.y - from.y;
+    keep_offset(last_asker, from, help);
 }
 
 // Places the hidden help window before it maps; a shown one stays where it
@@ -306,8 +312,94 @@ void place_window(Window asker)
     hints.x = help.x;
     hints.y = help.y;
     XSetWMNormalHints(dpy, w, &hints);
+    // Kept as chosen: a window manager that moves the window there has
+    // not always done so yet.
+    help_outer = help;
+    help_outer_known = true;
     if (known)
-        note_offset();
+        keep_offset(asker, from, help);
+}
+
+// ---- shown and hidden under a window manager --------------------------------------
+// A window that a window manager holds (its WM_STATE normal or iconic) is
+// withdrawn, and the manager lets it go in its own time: a reparenting one
+// puts it back on the root then.  Until it has, the window is not mapped
+// again (the map would go to a frame about to go); and a manager that
+// catches up late on the map it made just before maps it once more and then
+// leaves it shown on the root, without a frame.  So once the manager has
+// let it go, the window is brought to the state last wanted: hidden, or
+// shown again through the manager, framed where it was.  A manager that
+// has not let go within a bound is taken to have; should its word come
+// later for a window wanted shown, the window is shown through it again.
+bool wanted_shown = false;
+bool letting_go = false;   // withdrawn, not yet let go by the manager
+bool map_waiting = false;  // asked for while it was being let go
+Window shown_for = 0;      // the window that asked last
+XtIntervalId let_go_bound = 0;
+constexpr unsigned long let_go_ms = 5000;
+Atom a_wm_state;
+
+bool held_by_manager(long state) { return state == NormalState || state == IconicState; }
+
+void settle(bool let_go_word);
+
+void let_go_timeout(XtPointer, XtIntervalId *)
+{
+    let_go_bound = 0;
+    letting_go = false;
+    settle(false);
+}
+
+void withdraw()
+{
+    XWithdrawWindow(dpy, XtWindow(shell), DefaultScreen(dpy));
+    letting_go = held_by_manager(helpwin_wm_state(dpy, XtWindow(shell)));
+    if (letting_go && !let_go_bound)
+        let_go_bound = XtAppAddTimeOut(XtWidgetToApplicationContext(shell), let_go_ms, let_go_timeout, nullptr);
+    XFlush(dpy);
+}
+
+void map_shown(Window asker)
+{
+    place_window(asker);
+    XMapRaised(dpy, XtWindow(shell));
+}
+
+// Brings the window to the state wanted, once the manager has let it go;
+// `let_go_word`: its WM_STATE has just changed.
+void settle(bool let_go_word)
+{
+    const long state = helpwin_wm_state(dpy, XtWindow(shell));
+    if (letting_go && held_by_manager(state))
+        return;
+    letting_go = false;
+    if (let_go_bound) {
+        XtRemoveTimeOut(let_go_bound);
+        let_go_bound = 0;
+    }
+    XWindowAttributes attr;
+    if (!XGetWindowAttributes(dpy, XtWindow(shell), &attr))
+        return;
+    const bool mapped = attr.map_state != IsUnmapped;
+    if (!wanted_shown) {
+        if (mapped)
+            withdraw();
+    } else if (map_waiting || (let_go_word && state == WithdrawnState)) {
+        map_waiting = false;
+        if (mapped)
+            XUnmapWindow(dpy, XtWindow(shell));
+        map_shown(shown_for);
+    }
+    XFlush(dpy);
+}
+
+// The manager's word on the window (its WM_STATE), and maps it made.
+void window_changed(Widget, XtPointer, XEvent *ev, Boolean *)
+{
+    if (ev->type == PropertyNotify && ev->xproperty.atom == a_wm_state)
+        settle(true);
+    else if (ev->type == MapNotify)
+        settle(false);
 }
 
 void show_help(int id, Window asker)
@@ -328,8 +420,13 @@ void show_help(int id, Window asker)
     XmTextShowPosition(text, 0);
     std::string window_title = vx_msgf(catd, QH_SHOWN_TITLE, title.c_str());
     XtVaSetValues(shell, XmNtitle, window_title.c_str(), nullptr);
-    place_window(asker);
-    XMapRaised(dpy, XtWindow(shell));
+    wanted_shown = true;
+    shown_for = asker;
+    if (letting_go) {
+        map_waiting = true;
+    } else {
+        map_shown(asker);
+    }
     // The shown text goes public once the window is asked to map.
     std::string shown = title + "\n" + body;
     XChangeProperty(dpy, XtWindow(shell), a_text, XA_STRING, 8, PropModeReplace,
@@ -347,9 +444,12 @@ void client_message(Widget, XtPointer, XEvent *ev, Boolean *)
 
 void hide(Widget, XtPointer, XtPointer)
 {
-    note_offset();
-    XWithdrawWindow(dpy, XtWindow(shell), DefaultScreen(dpy));
-    XFlush(dpy);
+    wanted_shown = false;
+    map_waiting = false;
+    XWindowAttributes attr;
+    if (XGetWindowAttributes(dpy, XtWindow(shell), &attr) && attr.map_state == IsViewable)
+        note_offset();
+    withdraw();
 }
 
 // Clears the public state, when it is still ours, and ends.
@@ -564,6 +664,8 @@ int main(int argc, char **argv)
     Atom wm_delete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     XmAddWMProtocolCallback(shell, wm_delete, hide, nullptr);
     XtAddEventHandler(shell, NoEventMask, True, client_message, nullptr);
+    a_wm_state = XInternAtom(dpy, "WM_STATE", False);
+    XtAddEventHandler(shell, StructureNotifyMask | PropertyChangeMask, False, window_changed, nullptr);
 
     if (pipe(quit_pipe) == 0) {
         fcntl(quit_pipe[1], F_SETFL, O_NONBLOCK);
