@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -212,33 +213,61 @@ void dygraph_dy_get_graph_ids(GoGraph **ids)
 
 int dygrph_dy_graph_has_data() { return focussed && focussed->kept != -1; }
 
-int dygrph_dy_graph_dataset_compatible(GoGraph *graph, int dataset, int report)
+namespace {
+
+// Why a graph does not draw a dataset.
+enum Refusal { DRAWS, NO_GRAPH, NO_CHARACTER, SHAPE, ONE_DATASET };
+
+Refusal refusal(GoGraph *graph, int dataset, int *character)
 {
     const GoClass *c = class_of(graph);
     if (!graph || !c || dataset == -1)
-        return 0;
-    const int character = dsmgr_ds_character(dataset);
-    if (character == 0) {
-        if (report)
-            go_show_error(DY_NO_CHARACTER);
-        return 0;
-    }
-    if (graph->kept == -1 || dataset == graph->first) {
-        if (!(character & c->character_mask)) {
-            // The box says why, as the kind's choice does: the data's
-            // shape and the shapes the kind draws.
-            if (report)
-                gostd_std_say_data_refused(graph, character);
-            return 0;
+        return NO_GRAPH;
+    *character = dsmgr_ds_character(dataset);
+    if (*character == 0)
+        return NO_CHARACTER;
+    if (graph->kept == -1 || dataset == graph->first)
+        return *character & c->character_mask ? DRAWS : SHAPE;
+    return c->multi_dataset ? DRAWS : ONE_DATASET;
+}
+
+int held_refusals = 0;
+
+}  // namespace
+
+int dygrph_dy_graph_dataset_compatible(GoGraph *graph, int dataset, int report)
+{
+    int character = 0;
+    const Refusal r = refusal(graph, dataset, &character);
+    if (report) {
+        switch (r) {
+        case NO_CHARACTER: go_show_error(DY_NO_CHARACTER); break;
+        // The box says why, as the kind's choice does: the data's shape
+        // and the shapes the kind draws.
+        case SHAPE: gostd_std_say_data_refused(graph, character); break;
+        case ONE_DATASET: go_show_error(DY_ONE_DATASET_ONLY); break;
+        default: break;
         }
-        return 1;
     }
-    if (!c->multi_dataset) {
-        if (report)
-            go_show_error(DY_ONE_DATASET_ONLY);
-        return 0;
+    return r == DRAWS ? 1 : 0;
+}
+
+std::string dygrph_dy_graph_refusal(GoGraph *graph, int dataset)
+{
+    int character = 0;
+    switch (refusal(graph, dataset, &character)) {
+    case NO_CHARACTER: return vx_msgf(go_dy_nlsfd(), DY_NO_CHARACTER);
+    case SHAPE: return gostd_std_data_refused_text(graph, character);
+    case ONE_DATASET: return vx_msgf(go_dy_nlsfd(), DY_ONE_DATASET_ONLY);
+    default: return "";
     }
-    return 1;
+}
+
+int dygrph_dy_hold_refusals(int hold)
+{
+    const int was = held_refusals;
+    held_refusals = hold;
+    return was;
 }
 
 int dygrph_dy_take_format_kind(GoGraph *g)
@@ -580,7 +609,8 @@ void dygrph_dy_new_data(int draw)
     if (g->first == -1)
         g->first = current;
     g->last = current;
-    if (!dygrph_dy_graph_dataset_compatible(g, current, 1))
+    // Refused data is said in a box, unless whoever sent it says why itself.
+    if (!dygrph_dy_graph_dataset_compatible(g, current, !held_refusals))
         return;
     // The draw can take long: the workspace is busy and Stop sets the flag.
     int mode = 0;

@@ -13,6 +13,7 @@
 #include <X11/Intrinsic.h>
 
 #include <cstdint>
+#include <string>
 
 // What the graph view reaches in the display menus; start-up fills it, an
 // empty member is skipped.  The data-point markers follow the selected
@@ -73,9 +74,17 @@ int dygrph_dy_keep_graph();
 // shown again in the new order.
 int dygrph_dy_set_new_data_order(int order);
 
-// 1 when the dataset can be drawn by the graph; errors 69/1-69/3 when
-// `report` is set.
+// 1 when the dataset can be drawn by the graph; when `report` is set, the
+// box of why not: 69/1, 67/43 (the data's shape and the shapes the kind
+// draws) or 69/3.
 int dygrph_dy_graph_dataset_compatible(GoGraph *graph, int dataset, int report);
+// The text of that box, empty when the graph draws the dataset (or there
+// is no graph or dataset to judge).
+std::string dygrph_dy_graph_refusal(GoGraph *graph, int dataset);
+// While held (1), new data the focussed graph refuses is not said in a
+// box: whoever sent it (a procedure's replay) says why with its own
+// failure.  Returns the setting before.
+int dygrph_dy_hold_refusals(int hold);
 
 // ---- placement ----------------------------------------------------------------
 

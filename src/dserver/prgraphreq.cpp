@@ -81,11 +81,16 @@ void wait_for_display()
 
 // Rows shown and the graph keeping them (requests 55 and 59), judged by
 // the dataset this request made: a query that delivered nothing, or data
-// that was refused, leaves the current dataset as it was: no data.
-int after_data(int keep)
+// that was refused, leaves the current dataset as it was: no data.  Rows
+// the graph's kind does not draw (a number beside a text for horizontal
+// bars; under -tsledit its box said why) are refused, not done, though
+// the display took them.
+int after_data(GoGraph *g, int keep)
 {
     if (!qymgr_qy_returned_data() || qymgr_qy_rows() <= 0 || dsmgr_ds_new_rows() <= 0)
         return PR_NO_DATA;
+    if (dygrph_dy_graph_mode() && !dygrph_dy_graph_dataset_compatible(g, dsmgr_ds_current(), 0))
+        return PR_DISPLAY_REFUSED;
     if (!keep)
         return PR_OK;
     if (dsmgr_ds_check_datanull())
@@ -258,7 +263,7 @@ int prgraph_gdraw(PrConnection &, vxmsg &m)
         wait_for_display();
     if (!qymgr_qy_ok())
         return PR_QUERY_FAILED;
-    return after_data(keep);
+    return after_data(g, keep);
 }
 
 int prgraph_gstat(PrConnection &, vxmsg &m)
@@ -354,12 +359,7 @@ int prgraph_gdata(PrConnection &c, vxmsg &m)
     qymgr_qy_fake_query(copy.data(), rows, bytes);
     if (qymgr_qy_returned_data())
         wait_for_display();
-    // Rows the graph's kind does not draw (its box says why): refused, not
-    // done, though nothing was drawn.
-    if (dygrph_dy_graph_mode() && qymgr_qy_returned_data() && dsmgr_ds_new_rows() > 0 &&
-        !dygrph_dy_graph_dataset_compatible(g, dsmgr_ds_current(), 0))
-        return PR_DISPLAY_REFUSED;
-    return after_data(keep);
+    return after_data(g, keep);
 }
 
 int prgraph_gnameval(PrConnection &, vxmsg &m)

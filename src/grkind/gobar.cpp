@@ -28,6 +28,7 @@ struct Bars {
     bool labels = false;
     double label_gap = 0;
     int k = 0;                      // the bar dataset being drawn (from 0)
+    bool by_row = false;            // categories in the rows' order (rows_are_categories)
     bool asline = false, first = true;
     double px = 0, py = 0;          // as a line: the previous point
     double base = 0;
@@ -47,6 +48,57 @@ struct Bars {
 };
 
 Bars &own(GkDraw &s) { return *static_cast<Bars *>(s.own); }
+
+// The reader of a graph's data, as its class names it.
+GoTupleReader reader_of(GoGraph *graph)
+{
+    const GoClass *cls = gomain_go_class(graph);
+    auto reader = reinterpret_cast<GoTupleReader>(
+        goprop_go_property(graph, GP_DATAFUNC, cls ? cls->datafunc_qualifier : 0, 0));
+    return reader ? reader : goprop_triple_reader;
+}
+
+// Whether the vertical bars' categories are the first dataset's rows in
+// their order (0 for the first row drawn, 1 for the next, as a text's rows
+// are counted) rather than its x numbers on a scaled axis.  The axis
+// writes the n-th row's label on its n-th division: numbers stand there
+// only when they rise by one step from row to row (1 to 5, years).  Other
+// numbers as categories (budgets in any order, steps of differing size)
+// stood away from their labels, a label over another row's bar, bars over
+// each other: each such row is a category of its own, as a text is.  Every
+// row with an x counts, so that a row without its value keeps its slot
+// when the numbers are in step.
+bool rows_are_categories(GoGraph *graph)
+{
+    // A logarithmic axis has no slot 0: its numbers stay where they are.
+    if (!graph || graph->first < 0 || gk_iprop(graph, GP_XLOGARITHMIC))
+        return false;
+    const GoTupleReader reader = reader_of(graph);
+    std::vector<double> x;
+    bool text = false;
+    GoTuple t{};
+    t.dataset = graph->first;
+    const int was = goprop_go_tuple_autoinc_get();
+    goprop_go_tuple_autoinc(0);
+    for (;; goprop_go_next_point(&t)) {
+        reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        text = text || t.xtext;
+        if (t.x && std::isfinite(*t.x))
+            x.push_back(*t.x);
+    }
+    goprop_go_tuple_autoinc(was);
+    if (text || x.size() < 2)
+        return false;
+    const double step = (x.back() - x.front()) / static_cast<double>(x.size() - 1);
+    if (!(step > 0))
+        return true;
+    for (size_t i = 1; i < x.size(); i++)
+        if (std::fabs(x[i] - x[i - 1] - step) > step * 1e-6)
+            return true;
+    return false;
+}
 
 bool as_line(GoGraph *g, int d) { return gk_iprop(g, GP_ASLINE, d - g->first) != 0; }
 
@@ -205,6 +257,7 @@ void bar_begin(GkDraw &s)
     const double slot = 2.0 * b.shift;
     b.group = slot * gk_dprop(g, GP_BARWIDTH);
     b.gap = (slot - b.group) * 0.5;
+    b.by_row = rows_are_categories(g);
     b.labels = gk_iprop(g, GP_LABELBARS) != 0;
     if (b.labels) {
         label_modes(s, 7);
@@ -247,12 +300,15 @@ bool bar_start(GkDraw &s)
 bool bar_point(GkDraw &s, const GkPoint &p)
 {
     Bars &b = own(s);
-    const double centre = gk_through(s.fx, p.rawx + b.shift);
+    // The row's slot: its x, or its place among the rows drawn (where the
+    // axis writes its label) when the rows are the categories.
+    const double rawx = b.by_row && !s.spread ? static_cast<double>(p.index) : p.rawx;
+    const double centre = gk_through(s.fx, rawx + b.shift);
     if (b.asline)
         return line_point(s, centre, p.y);
     const bool side_by_side = b.type == 0 && b.n > 0;
     const double width = side_by_side ? b.group / b.n : b.group;
-    const double left_raw = p.rawx + (b.centred ? b.gap : 0) + (side_by_side ? b.k * width : 0);
+    const double left_raw = rawx + (b.centred ? b.gap : 0) + (side_by_side ? b.k * width : 0);
     const double left = gk_through(s.fx, left_raw), right = gk_through(s.fx, left_raw + width);
     double base = b.base, top = p.y;
     const size_t at = s.graph->multiy ? static_cast<size_t>(std::max(0, stack_of(s.graph, s.d))) : 0;
@@ -415,11 +471,7 @@ const GkKind bar_kind = {
 // all there), in the reader's steps: one category each.
 long drawn_rows(GoGraph *graph)
 {
-    const GoClass *cls = gomain_go_class(graph);
-    auto reader = reinterpret_cast<GoTupleReader>(
-        goprop_go_property(graph, GP_DATAFUNC, cls ? cls->datafunc_qualifier : 0, 0));
-    if (!reader)
-        reader = goprop_triple_reader;
+    const GoTupleReader reader = reader_of(graph);
     long n = 0;
     GoTuple t{};
     t.dataset = graph->first;
@@ -566,9 +618,17 @@ int vbar_auto_scale(GoGraph *graph, int)
     gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
     GoAxisBlock &x = graph->xblock;
     double lo = x.min, hi = x.max, changes = std::isfinite(x.changes) ? x.changes : 0;
-    categories_with_missing_values(graph, lo, hi, changes);
+    const long rows = rows_are_categories(graph) ? drawn_rows(graph) : 0;
+    if (rows > 0) {
+        // A slot for each row drawn, 0 to the number of rows less one.
+        lo = 0;
+        hi = static_cast<double>(rows - 1);
+        changes = static_cast<double>(rows);
+    } else {
+        categories_with_missing_values(graph, lo, hi, changes);
+    }
     const int n = static_cast<int>(std::clamp(changes, 0.0, 2147483647.0));
-    const double xmin = lo, xmax = n == 1 ? 2 * hi : hi + (hi - lo) / (n - 1);
+    const double xmin = lo, xmax = rows > 0 ? static_cast<double>(rows) : n == 1 ? 2 * hi : hi + (hi - lo) / (n - 1);
     static const int xprops[7] = {GP_XLOGARITHMIC, GP_XORIGIN, GP_XMAXIMUM, GP_XMINIMUM, GP_XDIVISION, GP_XNUMDIVS,
                                   GP_XNUMTICKS};
     static const int yprops[7] = {GP_YLOGARITHMIC, GP_YORIGIN, GP_YMAXIMUM, GP_YMINIMUM, GP_YDIVISION, GP_YNUMDIVS,

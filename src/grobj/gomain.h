@@ -292,6 +292,8 @@ int gostd_std_may_become(GoGraph *graph, int kind, int report);
 // The message box of data of `character` that a graph of its kind does
 // not draw: the kind, the data's shape and the shapes the kind draws.
 void gostd_std_say_data_refused(GoGraph *graph, int character);
+// The text of that box (empty without a graph of a known kind).
+std::string gostd_std_data_refused_text(GoGraph *graph, int character);
 int gostd_graph_multi_zoomed(GoGraph *graph);
 int gostd_zoom_stack_depth(const GoGraph *graph);
 int gomain_go_get_zoom_limits(GoGraph *graph, char *xmin, char *xmax, char *vmin, char *vmax);

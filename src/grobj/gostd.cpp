@@ -261,6 +261,16 @@ void gostd_std_say_data_refused(GoGraph *graph, int character)
     go_show_error(GO_DATA_SHAPE, name.c_str(), shapes(character).c_str(), shapes(c->character_mask).c_str());
 }
 
+std::string gostd_std_data_refused_text(GoGraph *graph, int character)
+{
+    const GoClass *c = graph ? gomain_go_class(graph) : nullptr;
+    if (!c)
+        return "";
+    const std::string name = gomain_kind_name ? gomain_kind_name(graph->kind) : std::to_string(graph->kind);
+    return vx_msgf(go_dy_nlsfd(), GO_DATA_SHAPE, name.c_str(), shapes(character).c_str(),
+                   shapes(c->character_mask).c_str());
+}
+
 // ---- set-data ------------------------------------------------------------------------------
 
 int gostd_std_parmsetdata_scalar_graph(GoGraph *graph, int dataset, GoAutoScaleProc auto_scale)

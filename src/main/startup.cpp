@@ -764,7 +764,6 @@ static void connect_graph_view()
     };
     prexec_hooks.clear_graphs = [] { dygrph_dy_clear_graph(dygrph_dy_graph_mode(), 0); };
     prexec_hooks.focussed_graph = [] { return static_cast<void *>(dygrph_dy_focussed_graph()); };
-    prexec_hooks.keep_dataset = [] { dygrph_dy_keep_graph(); };
     prexec_hooks.data_order = mnform_mn_data_order;
     prexec_hooks.set_data_order = mnform_mn_set_data_order;
     // The Procedure pane saves the focussed graph with the recording and

@@ -29,6 +29,7 @@ volatile int pr_handled_data = 0;
 struct Replay {
     bool no_prompts = false;
     bool graphs = false;  // the display shows graphs
+    std::string refused;  // why a graph did not take its block's data
 };
 
 int header(void *client, int graphs)
@@ -154,8 +155,14 @@ int end_block(void *client, PrQueryBlock &block, const PrGraphBlock &g)
     if (data) {
         if (!r->graphs)
             dscol_ds_characterise(g.order);
-        if (h.keep_dataset)
-            h.keep_dataset();
+        // A graph that does not draw its data (a kind that refuses the
+        // data's shape) ends the replay: the procedure did not draw what
+        // it recorded.  A table view keeps no graph, and shows the data.
+        std::string why;
+        if (h.keep_dataset && !h.keep_dataset(why) && r->graphs && !why.empty()) {
+            r->refused = why;
+            return 0;
+        }
         dsmgr_ds_retain();
     }
     prmgr_pr_retain_query(kind);
@@ -211,8 +218,15 @@ int prexec_pr_execute_procedure(FILE *file, int no_prompts, int to_csv, const ch
     Replay r;
     r.no_prompts = no_prompts != 0;
     PrReplayOps ops{&r, header, graph, next_group, prompt, statement, end_block, end};
-    int result = prread_walk(file, ops, prexec_hooks.run_mode == 6);
-    if (!result)
+    // Data a graph refuses is said once, by the replay's failure.
+    const PrExecHooks &h = prexec_hooks;
+    const int held = h.hold_refusals ? h.hold_refusals(1) : 0;
+    int result = prread_walk(file, ops, h.run_mode == 6);
+    if (h.hold_refusals)
+        h.hold_refusals(held);
+    if (!result && !r.refused.empty())
+        fault_text = vx_msgf(h.catd, PR_FAULT_REFUSED_TEXT, prread_last_fault().line, r.refused.c_str());
+    else if (!result)
         fault_text = text_of(prread_last_fault());
     return result;
 }

@@ -34,9 +34,14 @@ struct PrExecHooks {
     // new data; 0 when it cannot.
     int (*create_default_graph)();
     void (*canvas_size)(int *width, int *height);
-    // The focussed graph, and keeping the current dataset in it.
+    // The focussed graph, and keeping the current dataset in it: 0 when
+    // the graph does not draw that data, with why in `why` (the display
+    // says nothing of it while refusals are held).
     void *(*focussed_graph)();
-    void (*keep_dataset)();
+    int (*keep_dataset)(std::string &why);
+    // Holds (1) or lets go (0) the display's boxes of data its graph
+    // refuses, for the replay's run; the setting before.
+    int (*hold_refusals)(int hold);
     // The data order new data is shown with.
     int (*data_order)();
     void (*set_data_order)(int order);
@@ -56,8 +61,8 @@ struct PrExecHooks {
 extern PrExecHooks prexec_hooks;
 
 // Replays the open file.  1 when the replay ran to its end or stopped at a
-// failing query, 0 when the file does not follow the grammar or the data
-// came back otherwise than recorded.  With `to_csv` only the CSV file at
+// failing query, 0 when the file does not follow the grammar, the data
+// came back otherwise than recorded or its graph does not draw it.  With `to_csv` only the CSV file at
 // `csv_path` is written (exec_output_to_csv).
 int prexec_pr_execute_procedure(FILE *file, int no_prompts, int to_csv, const char *csv_path, int csv_mode);
 // Where and why the last replay that answered 0 stopped ("Line 7: ..."),

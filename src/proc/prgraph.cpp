@@ -37,6 +37,14 @@ void write_format(FILE *file, void *graph)
         gofile_go_write_graph(g, file);
 }
 
+// The focussed graph keeps the current dataset, or says why it does not
+// draw it (its kind refuses the data's shape), without a box.
+int keep_dataset(std::string &why)
+{
+    why = dygrph_dy_graph_refusal(dygrph_dy_focussed_graph(), dsmgr_ds_current());
+    return why.empty() && dygrph_dy_keep_graph();
+}
+
 }  // namespace
 
 int prgraph_create_graph(int x, int y, int width, int height, FILE *file)
@@ -55,6 +63,8 @@ void prgraph_use_graph_view()
         return dygrph_dy_new_graph(0, 0, dygrph_dy_graph_mode(), nullptr) != nullptr ? 1 : 0;
     };
     prexec_hooks.canvas_size = dymain_dy_get_canvas_size;
+    prexec_hooks.keep_dataset = keep_dataset;
+    prexec_hooks.hold_refusals = dygrph_dy_hold_refusals;
     prmgr_graph_writer.geometry = geometry;
     prmgr_graph_writer.canvas_size = dymain_dy_get_canvas_size;
     prmgr_graph_writer.write_format = write_format;

@@ -267,6 +267,19 @@ TEST_F(KindRoads, HorizontalBarsRefuseANumberBesideATextWithItsCauseOnEveryRoad)
     EXPECT_NE(replayed.find("\"Horizontal bar\""), std::string::npos) << replayed;
     EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 0);
     EXPECT_FALSE(dygrph_dy_graph_dataset_compatible(g, dsmgr_ds_current(), 0));
+    // The text a replay gives as its failure is the box's, and while a
+    // replay holds the display's refusals no box is shown: the cause is
+    // said once.
+    EXPECT_EQ("67/43: " + dygrph_dy_graph_refusal(g, dsmgr_ds_current()), replayed);
+    gokit::boxes().clear();
+    dlmess_reset_error_suppression();
+    EXPECT_EQ(dygrph_dy_hold_refusals(1), 0);
+    budgets_by_name(0);
+    dygrph_dy_new_data(1);
+    EXPECT_EQ(dygrph_dy_hold_refusals(0), 1);
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 0);
+    EXPECT_EQ(dygrph_dy_keep_graph(), 0);
     dygrph_dy_clear_graph(0, 0);
 }
 

@@ -229,6 +229,69 @@ TEST_F(DozClient, ProcedureFlagsReplayWithoutPromptsAndWithoutCsvPath)
     dskit::stop(*server);
 }
 
+// A horizontal bar graph given a number beside a text by a query of the
+// client's (gdraw) or by a procedure (request 1): answered 11 and 16, as
+// gdata's rows are, kept or not; the other column order draws and is
+// kept.  The graph's kind comes from gsetprop and from the procedure's
+// format.
+TEST_F(DozClient, HorizontalBarsRefuseANumberBesideATextOnEveryDrawingRequest)
+{
+    const std::string dir = vxtest::temp_dir("dserver-hbar");
+    fs::create_directories(dir + "/procs");
+    auto procedure = [&](const char *name, const char *query) {
+        std::ofstream(dir + "/procs/" + name) << "graph\nstartgraph\nposition 5 5\nsize 90 90\norder 3\n"
+                                                 "\tgraphtype 6\n\t;\nendgraph\nstartquery\n\tdata\n\tquery "
+                                              << query << "\nendquery\n";
+    };
+    const char *refused = "DISPLAY BUDGET, DNAME FROM DEPT", *drawn = "DISPLAY DNAME, BUDGET FROM DEPT";
+    procedure("HBREFUSED", refused);
+    procedure("HBDRAWN", drawn);
+    vxtest::Options o;
+    o.set_env["VX_PROC_PATH"] = dir + "/procs";
+    auto server = dskit::start({"-tsl", "-displayname", "dserver-hbar"}, "hbar", o);
+    ASSERT_TRUE(server->running());
+    Client &c = *client;
+    ASSERT_EQ(c.connect(server->instance), 0);
+    struct Case {
+        const char *query;
+        int keep;
+        int status;
+    } cases[] = {{refused, 0, 11}, {refused, 1, 11}, {drawn, 1, 0}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.query) + ", keep " + std::to_string(k.keep));
+        const uint64_t graph = new_graph(c);
+        ASSERT_NE(graph, 0u);
+        c.clear();
+        c.type(dskit::GSETPROP);
+        c.put64(0, graph);
+        c.put32(8, 0);  // graphtype
+        c.put32(16, 1);
+        c.put64(24, 6);
+        ASSERT_EQ(c.request(), 0);
+        draw(c, graph, k.query, k.keep);
+        EXPECT_EQ(c.request(), k.status) << server->child().err();
+        EXPECT_EQ(c.keeps(), k.status == 0 ? 1 : 0);
+    }
+    struct Run {
+        const char *name;
+        int status;
+    } runs[] = {{"HBREFUSED", 16}, {"HBDRAWN", 0}};
+    for (const Run &r : runs) {
+        SCOPED_TRACE(r.name);
+        c.clear();
+        c.type(dskit::PROCEDURE);
+        c.putstr(0, r.name);
+        c.put32(272, 1);
+        EXPECT_EQ(c.request(), r.status) << server->child().err();
+        c.clear();
+        c.type(dskit::DOP);
+        ASSERT_EQ(c.request(), 0);
+        EXPECT_EQ(c.keeps(), r.status == 0 ? 1 : 0);
+    }
+    ASSERT_TRUE(server->running());
+    dskit::stop(*server);
+}
+
 // The interpreter the program itself started, or -1.
 int own_interpreter(int parent)
 {

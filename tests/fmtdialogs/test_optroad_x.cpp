@@ -25,6 +25,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -70,9 +71,9 @@ std::set<std::string> managed_options()
 
 // Each bar as the world puts it (left and right edge in pixels, the
 // middle of its height) and as the window shows it (the outermost pixels
-// of the series colour along that middle, near the edges).  Budgets close
-// together give bars that overlap: only a bar clear of the others shows
-// its own edges and label.
+// of the series colour along that middle, near the edges).  The budgets
+// (not in step) are the categories, one slot a row drawn in the rows'
+// order; only a bar clear of the others shows its own edges and label.
 struct Bar {
     int left, right, y, top;
     int seen_left = -1, seen_right = -1;
@@ -83,10 +84,14 @@ std::vector<Bar> bars_of(GoGraph *g, const Picture &p)
     std::vector<Bar> out;
     const double shift = kindcase::half_slot(g, GO_AXES_CATEGORY_X), o = kindcase::origin(g->yblock);
     const double width = *static_cast<const double *>(goprop_go_property(g, GP_BARWIDTH, 0, 1));
+    double slot = 0;
     for (const kindcase::Row &r : kindcase::rows_of(g)) {
-        if (r.missing || r.y == o)
+        if (r.missing)
             continue;
-        const double group = 2 * shift * width, left = r.x + shift - group / 2;
+        const double at = slot++;
+        if (r.y == o)
+            continue;
+        const double group = 2 * shift * width, left = at + shift - group / 2;
         const auto a = pixel(g, left, (o + r.y) / 2), b = pixel(g, left + group, (o + r.y) / 2);
         Bar bar{a[0], b[0], a[1], pixel(g, left, r.y)[1]};
         for (int x = bar.left - 3; x <= bar.right + 3; x++)
@@ -99,7 +104,7 @@ std::vector<Bar> bars_of(GoGraph *g, const Picture &p)
     }
     for (Bar &a : out)
         for (const Bar &b : out)
-            if (&a != &b && b.right >= a.left - 20 && b.left <= a.right + 20)
+            if (&a != &b && b.right >= a.left - 4 && b.left <= a.right + 4)
                 a.alone = false;
     return out;
 }
@@ -173,10 +178,14 @@ TEST_F(OptionsRoad, BarsHalvedAndLabelledThenSavedAndLoaded)
     ASSERT_TRUE(vxdl::pump_until([] { return !shown(options()->widget); }));
     EXPECT_EQ(*static_cast<const double *>(goprop_go_property(g, GP_BARWIDTH, 0, 0)), 0.4) << "Cancel after Apply";
 
-    // Every bar half as wide about the same middle, its value above it.
+    // Every bar half as wide about the same middle, its value above it;
+    // the tallest bar's value is written inside the plot, over its bar.
     const Picture after = shot();
     const std::vector<Bar> narrow = bars_of(g, after);
     ASSERT_EQ(narrow.size(), wide.size());
+    int tallest = after.height;
+    for (const Bar &b : narrow)
+        tallest = std::min(tallest, b.top);
     int ink_after = 0;
     for (size_t i = 0; i < narrow.size(); i++) {
         const Bar &a = wide[i], &b = narrow[i];
@@ -186,6 +195,8 @@ TEST_F(OptionsRoad, BarsHalvedAndLabelledThenSavedAndLoaded)
             continue;
         EXPECT_NEAR(b.seen_left, b.left, 2) << "bar " << i;
         EXPECT_NEAR(b.seen_right, b.right, 2) << "bar " << i;
+        if (b.top == tallest)
+            continue;
         const int ink = ink_above(after, b, colours.background);
         EXPECT_GT(ink, 0) << "a label above bar " << i;
         ink_after += ink;

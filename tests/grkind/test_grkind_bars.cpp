@@ -667,4 +667,72 @@ TEST_F(Kinds, HorizontalBarsStandAtTheirOwnCategoryLabels)
     }
 }
 
+// Vertical bars over number categories: one bar a row, each over the
+// label of its own row's number, none over another, as tall as its value.
+// Numbers rising by one step stand at their numbers on the axis; others
+// (budgets in any order, steps of differing size, a number twice) take a
+// slot each in the rows' order, as texts do.
+TEST_F(Kinds, BarsStandOverTheirOwnNumberLabels)
+{
+    struct Case {
+        const char *what;
+        std::vector<double> x, y;
+        std::vector<std::string> labels;
+        bool at_numbers;  // each bar at its x on the axis
+    } cases[] = {
+        {"budgets in the demo's order",
+         {880000, 640000, 3100000, 2400000, 1250000},
+         {1, 2, 3, 4, 5},
+         {"880000.00", "640000.00", "3100000.00", "2400000.00", "1250000.00"},
+         false},
+        {"rising by steps of differing size", {1, 2, 10}, {4, 5, 6}, {"1.00", "2.00", "10.00"}, false},
+        {"falling", {50, 40, 30, 20}, {1, 2, 3, 4}, {"50.00", "40.00", "30.00", "20.00"}, false},
+        {"a number twice", {7, 7, 3}, {5, 6, 7}, {"7.00", "7.00", "3.00"}, false},
+        {"rising by one step", {1, 2, 3, 4, 5}, {3, 1, 4, 1, 5}, {"1.00", "2.00", "3.00", "4.00", "5.00"}, true},
+        {"years", {2001, 2002, 2003}, {7, 8, 9}, {"2001.00", "2002.00", "2003.00"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<gokit::Cell>> rows;
+        for (size_t i = 0; i < c.x.size(); i++)
+            rows.push_back({num(c.y[i]), num(c.x[i])});
+        const int d = gokit::load({col(DOZ_T_REAL, 0, 12), col(DOZ_T_REAL, 0, 12)}, rows);
+        Made m(GK_BAR, d, d);
+        m.set(GP_COLOUR, 5);
+        m.set(GP_HATCHSTYLE, 1);
+        m.set(GP_LABELFONT, 0);
+        goprop_go_set_property(m.g, GP_YORIGIN, 0, "0");
+        grec::clear();
+        m.draw(GO_PROPERTIES);
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        const std::vector<Box> bars = boxes(m.g, 5);
+        ASSERT_EQ(bars.size(), c.x.size()) << "a bar a row";
+        const double s = slot_half(m.g, GO_AXES_CATEGORY_X);
+        ASSERT_GT(s, 0);
+        const auto u = unit(m.g);
+        const std::vector<Text> written = texts(m.g);
+        for (size_t i = 0; i < bars.size(); i++) {
+            SCOPED_TRACE("row " + std::to_string(i + 1));
+            EXPECT_NEAR(bars[i].y0, 0, 2 * u.second);
+            EXPECT_NEAR(bars[i].y1, c.y[i], 2 * u.second) << "as tall as its value";
+            if (i > 0) {
+                EXPECT_GE(bars[i].x0, bars[i - 1].x1 - 2 * u.first) << "right of the bar before it";
+            }
+            const double middle = (bars[i].x0 + bars[i].x1) / 2;
+            if (c.at_numbers) {
+                EXPECT_NEAR(middle, c.x[i] + s, s) << "at its number";
+            }
+            // The text the axis wrote under the bars nearest the bar's
+            // middle is its row's, within a quarter of a slot.
+            const Text *nearest = nullptr;
+            for (const Text &t : written)
+                if (t.y < bars[i].y0 && (!nearest || std::fabs(t.x - middle) < std::fabs(nearest->x - middle)))
+                    nearest = &t;
+            ASSERT_NE(nearest, nullptr) << "no label under the bars";
+            EXPECT_EQ(nearest->text, c.labels[i]);
+            EXPECT_LT(std::fabs(nearest->x - middle), s / 2);
+        }
+    }
+}
+
 }  // namespace

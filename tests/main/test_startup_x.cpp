@@ -379,6 +379,65 @@ TEST_F(Program, DatabaseAndProcedureOfTheCommandLine)
     EXPECT_EQ(r.status, 1) << r.err;
 }
 
+// A procedure of the command line whose horizontal bar graph is given a
+// number beside a text fails as a broken one does: one box (the failure
+// with the graph's cause as its line; the texts are checked where the
+// replay and the display are run in the test's own process), no second
+// box of the graph that cannot keep its data, and status 1 once it is
+// answered.
+TEST_F(Program, AProcedureWhoseGraphRefusesItsDataFailsWithOneBox)
+{
+    vxtest::ensure_demo();
+    const std::string dir = vxtest::install_dir() + "/etc/procedures/DEMO.BRASK";
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "/CLHBREFUSED";
+    std::ofstream(file) << "graph\nstartgraph\nposition 5 5\nsize 90 90\norder 3\n\tgraphtype 6\n\t;\nendgraph\n"
+                           "startquery\n\tdata\n\tquery DISPLAY BUDGET, DNAME FROM DEPT\nendquery\n";
+    struct Cleanup {
+        std::string file;
+        ~Cleanup() { std::filesystem::remove(file); }
+    } cleanup{file};
+    vxtest::Options o;
+    o.set_env["QYUSER"] = "BRASK";
+    auto child = vxtest::start({launcher(), "-procedure", "CLHBREFUSED", "-database", "DEMO"}, o);
+    // Each box shown is answered once; the program ends after the last.
+    int boxes = 0;
+    vxtest::Result r;
+    bool ended = false;
+    while (!ended && boxes < 4) {
+        Window box = 0;
+        ASSERT_TRUE(vxtest::wait_for(
+            [&] {
+                box = find_window(dpy, DefaultRootWindow(dpy), "Error", false, true);
+                return box != 0 || child.wait(0ms, r);
+            },
+            60s))
+            << child.err();
+        if (!box) {
+            ended = true;
+            break;
+        }
+        boxes++;
+        // Return until this box is gone (a key sent before the box takes
+        // the focus is lost).
+        ASSERT_TRUE(vxtest::wait_for(
+            [&] {
+                if (!viewable(box))
+                    return true;
+                vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(box)});
+                vxtest::run({xdotool, "key", "Return"});
+                return false;
+            },
+            30s));
+        ended = child.wait(0ms, r);
+    }
+    if (!ended)
+        ended = child.wait(30s, r);
+    ASSERT_TRUE(ended) << child.err();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(r.status, 1) << r.err;
+}
+
 // PRIMARY as text, asked for from a window of the test's own.
 bool read_primary(Display *dpy, std::string &text, const char *target_name = "STRING")
 {

@@ -36,6 +36,7 @@
 #include <Xm/MessageB.h>
 #include <Xm/SelectioB.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <pwd.h>
 #include <fstream>
@@ -477,6 +478,51 @@ TEST_F(Commands, ABrokenProcedureSaysWhere)
     // The kit reads the box's lines without their breaks.
     EXPECT_EQ(shown, "The procedure BROKEN could not be run to its end"
                      "Line 5: \"dta\" does not belong here.");
+    if (XtIsManaged(dlmain_dialogs[DL_PROCEDURE].widget))
+        dlmain_dialogs[DL_PROCEDURE].popdown(&dlmain_dialogs[DL_PROCEDURE]);
+    std::filesystem::remove_all(dir);
+}
+
+// A procedure whose horizontal bar graph is given a number beside a text
+// fails with one box: the failure, with the graph's cause as its line.
+// The display's own box of the refusal and the box of a graph that cannot
+// keep its data are not shown besides.
+TEST_F(Commands, AProcedureWhoseGraphRefusesItsDataSaysWhyOnce)
+{
+    ASSERT_STREQ(mndb_mn_open_db("DEMO", "", "BRASK", 0), "DEMO");
+    const std::string dir = install + "/etc/procedures/DEMO.BRASK";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/HBREFUSED") << "graph\nstartgraph\nposition 5 5\nsize 90 90\norder 3\n"
+                                         "\tgraphtype 6\n\t;\nendgraph\nstartquery\n\tdata\n"
+                                         "\tquery DISPLAY BUDGET, DNAME FROM DEPT\nendquery\n";
+    chmod((dir + "/HBREFUSED").c_str(), 0644);
+    std::vector<std::string> shown;
+    auto first = vxdl::when_shown("error", [&](Widget box) {
+        shown.push_back(vxdl::message(box));
+        vxdl::press_box(box, XmDIALOG_OK_BUTTON);
+    });
+    auto second = vxdl::when_shown("error", [&](Widget box) {
+        shown.push_back(vxdl::message(box));
+        vxdl::press_box(box, XmDIALOG_OK_BUTTON);
+    });
+    // The replay runs to its end inside the press, each box in a loop of
+    // its own: every box it shows has been shown and answered here.
+    procedure(mnproc_mn_load_and_run, "HBREFUSED");
+    EXPECT_TRUE(first->ran);
+    EXPECT_FALSE(second->ran);
+    vxdl::cancel_pending();
+    ASSERT_EQ(shown.size(), 1u) << shown.back();
+    // The kit reads the box's lines without their breaks, and the box
+    // wraps long lines where it likes: compared without blanks.
+    auto packed = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    const std::string failed = packed("The procedure HBREFUSED could not be run to its end"
+                                      "Line 12: The graph of the kind \"Horizontal bar\" cannot draw this data: it "
+                                      "is a number y beside a text, date or time x, and that kind draws ");
+    EXPECT_EQ(packed(shown[0]).rfind(failed, 0), 0u) << shown[0];
+    EXPECT_FALSE(mnproc_mn_have_named_proc());
     if (XtIsManaged(dlmain_dialogs[DL_PROCEDURE].widget))
         dlmain_dialogs[DL_PROCEDURE].popdown(&dlmain_dialogs[DL_PROCEDURE]);
     std::filesystem::remove_all(dir);

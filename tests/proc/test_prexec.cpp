@@ -190,6 +190,77 @@ TEST_F(Replay, ABrokenFileNamesItsLine)
     EXPECT_EQ(prexec_pr_fault_text(), "");
 }
 
+// A graph that does not draw its block's data ends the replay as a
+// broken file does: answer 0, the graph's own cause as the fault with the
+// block's line, the display's box of it held for the replay's run and
+// let go after.  A table view keeps no graph; a graph that keeps its
+// data, or cannot say why it does not, leaves the replay as it was.
+namespace graphs {
+std::vector<int> held;
+int keeps = 0;
+const char *why = "";
+bool kept = true;
+}  // namespace graphs
+
+TEST_F(Replay, AGraphThatRefusesItsDataEndsTheReplayWithItsCause)
+{
+    prexec_hooks.show_graphs = [](int) { return 1; };
+    prexec_hooks.showing_graphs = [] { return 1; };
+    prexec_hooks.create_graph = [](int, int, int, int, FILE *f) {
+        std::string w;
+        return prread_word(f, w) && w == ";" ? 1 : 0;
+    };
+    prexec_hooks.focussed_graph = [] { return static_cast<void *>(&graphs::keeps); };
+    prexec_hooks.hold_refusals = [](int hold) {
+        graphs::held.push_back(hold);
+        return 7;  // what the display held before: given back
+    };
+    prexec_hooks.keep_dataset = [](std::string &why) {
+        graphs::keeps++;
+        why = graphs::why;
+        return graphs::kept ? 1 : 0;
+    };
+    const std::string cause = "The graph of the kind \"Horizontal bar\" cannot draw this data.";
+    const std::string graph_head = "graph\nstartgraph\nposition 5 5\nsize 90 90\norder 3\n\t;\nendgraph\n";
+    struct Case {
+        const char *what;
+        std::string file;
+        bool kept;
+        const char *why;
+        int answer;
+        std::string fault;
+        int eop;
+    } cases[] = {
+        {"refused", graph_head + block("data", depts) + block("nodata", "\tquery SET %DISPLAY TRUE\n"), false,
+         cause.c_str(), 0, "Line 11: " + cause, 0},
+        {"kept", graph_head + block("data", depts), true, "", 1, "", 1},
+        {"not kept, no cause", graph_head + block("data", depts), false, "", 1, "", 1},
+        {"a table view, which keeps no graph", head + block("data", depts), false, cause.c_str(), 1, "", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        graphs::held.clear();
+        graphs::keeps = 0;
+        graphs::why = c.why;
+        graphs::kept = c.kept;
+        eop_calls = 0;
+        qykit::sent().clear();
+        prmgr_pr_new_procedure();
+        EXPECT_EQ(replay(c.file), c.answer);
+        EXPECT_EQ(prexec_pr_fault_text(), c.fault);
+        EXPECT_EQ(graphs::keeps, 1);
+        EXPECT_EQ(graphs::held, (std::vector<int>{1, 7}));
+        EXPECT_EQ(eop_calls, c.eop);
+        // The refused replay stops at its block: the next is not run.
+        std::vector<std::string> sent = texts_sent();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "SET %DISPLAY TRUE"), 0);
+    }
+    prexec_hooks.showing_graphs = nullptr;
+    prexec_hooks.focussed_graph = nullptr;
+    prexec_hooks.hold_refusals = nullptr;
+    prexec_hooks.keep_dataset = nullptr;
+}
+
 // A replay records every block again (prompts too, even when they are not
 // asked): the recording written out is the file that was replayed.
 TEST_F(Replay, RecordsWhatItRan)
