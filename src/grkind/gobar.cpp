@@ -58,6 +58,24 @@ GoTupleReader reader_of(GoGraph *graph)
     return reader ? reader : goprop_triple_reader;
 }
 
+// Hands `row` each tuple of the graph's first dataset in the reader's
+// steps, the reader's own step setting kept.
+template <typename Row> void each_first_row(GoGraph *graph, Row row)
+{
+    const GoTupleReader reader = reader_of(graph);
+    GoTuple t{};
+    t.dataset = graph->first;
+    const int was = goprop_go_tuple_autoinc_get();
+    goprop_go_tuple_autoinc(0);
+    for (;; goprop_go_next_point(&t)) {
+        reader(&t);
+        if (t.status & GT_S_END)
+            break;
+        row(t);
+    }
+    goprop_go_tuple_autoinc(was);
+}
+
 // Whether the vertical bars' categories are the first dataset's rows in
 // their order (0 for the first row drawn, 1 for the next, as a text's rows
 // are counted) rather than its x numbers on a scaled axis.  The axis
@@ -73,22 +91,13 @@ bool rows_are_categories(GoGraph *graph)
     // A logarithmic axis has no slot 0: its numbers stay where they are.
     if (!graph || graph->first < 0 || gk_iprop(graph, GP_XLOGARITHMIC))
         return false;
-    const GoTupleReader reader = reader_of(graph);
     std::vector<double> x;
     bool text = false;
-    GoTuple t{};
-    t.dataset = graph->first;
-    const int was = goprop_go_tuple_autoinc_get();
-    goprop_go_tuple_autoinc(0);
-    for (;; goprop_go_next_point(&t)) {
-        reader(&t);
-        if (t.status & GT_S_END)
-            break;
+    each_first_row(graph, [&](const GoTuple &t) {
         text = text || t.xtext;
         if (t.x && std::isfinite(*t.x))
             x.push_back(*t.x);
-    }
-    goprop_go_tuple_autoinc(was);
+    });
     if (text || x.size() < 2)
         return false;
     const double step = (x.back() - x.front()) / static_cast<double>(x.size() - 1);
@@ -471,19 +480,8 @@ const GkKind bar_kind = {
 // all there), in the reader's steps: one category each.
 long drawn_rows(GoGraph *graph)
 {
-    const GoTupleReader reader = reader_of(graph);
     long n = 0;
-    GoTuple t{};
-    t.dataset = graph->first;
-    const int was = goprop_go_tuple_autoinc_get();
-    goprop_go_tuple_autoinc(0);
-    for (;; goprop_go_next_point(&t)) {
-        reader(&t);
-        if (t.status & GT_S_END)
-            break;
-        n += !goprop_null_tuple(&t);
-    }
-    goprop_go_tuple_autoinc(was);
+    each_first_row(graph, [&](GoTuple &t) { n += !goprop_null_tuple(&t); });
     return n;
 }
 
@@ -573,23 +571,11 @@ struct Settings {
 // an x, when they reach further.
 void categories_with_missing_values(GoGraph *graph, double &lo, double &hi, double &changes)
 {
-    const GoClass *cls = gomain_go_class(graph);
-    auto reader = reinterpret_cast<GoTupleReader>(
-        goprop_go_property(graph, GP_DATAFUNC, cls ? cls->datafunc_qualifier : 0, 0));
-    if (!reader)
-        reader = goprop_triple_reader;
     double a = HUGE_VAL, b = -HUGE_VAL, n = 0;
     bool missing = false;
-    GoTuple t{};
-    t.dataset = graph->first;
-    const int was = goprop_go_tuple_autoinc_get();
-    goprop_go_tuple_autoinc(0);
-    for (;; goprop_go_next_point(&t)) {
-        reader(&t);
-        if (t.status & GT_S_END)
-            break;
+    each_first_row(graph, [&](GoTuple &t) {
         if (!t.x)
-            continue;
+            return;
         missing = missing || goprop_null_tuple(&t);
         if (*t.x < a) {
             a = *t.x;
@@ -599,8 +585,7 @@ void categories_with_missing_values(GoGraph *graph, double &lo, double &hi, doub
             b = *t.x;
             n++;
         }
-    }
-    goprop_go_tuple_autoinc(was);
+    });
     if (missing && a <= b && (a < lo || b > hi)) {
         lo = a;
         hi = b;
