@@ -19,6 +19,7 @@
 #include "vxsafefile.h"
 
 #include "../util/otheraccount.h"
+#include "../util/userfilekit.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,6 +32,9 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+using userfile::Hook;
+using userfile::names_in;
 
 namespace {
 
@@ -204,30 +208,6 @@ template <class... A>
 std::string box_of(const Kind &k, const VxMsg<A...> &graph, const VxMsg<A...> &table, std::type_identity_t<A>... args)
 {
     return vx_msgf(go_dy_nlsfd(), k.format ? graph : table, args...);
-}
-
-// The test's hook for one stage of printing to a file, taken away again.
-class Hook {
-public:
-    Hook(VxUserFileStage stage, std::function<void(const VxUserFile &)> act)
-    {
-        vx_user_file_hook = [stage, act](VxUserFileStage now, const VxUserFile &f) {
-            if (now == stage)
-                act(f);
-        };
-    }
-    ~Hook() { vx_user_file_hook = nullptr; }
-    Hook(const Hook &) = delete;
-    Hook &operator=(const Hook &) = delete;
-};
-
-std::vector<std::string> names_in(const std::string &dir)
-{
-    std::vector<std::string> out;
-    for (const auto &e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // Root as the user and the account nobody as the other (who needs to

@@ -7,6 +7,7 @@
 #include "vxsafefile.h"
 
 #include "otheraccount.h"
+#include "userfilekit.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,9 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using userfile::Hook;
+using userfile::names_in;
 
 namespace {
 
@@ -356,31 +360,6 @@ Put print_to(const fs::path &path, const std::string &text)
     p.error = errno;
     p.owner = f.owner;
     return p;
-}
-
-// The test's hook for one stage of the print, taken away again when it goes.
-class Hook {
-public:
-    Hook(VxUserFileStage stage, std::function<void(const VxUserFile &)> act)
-    {
-        vx_user_file_hook = [stage, act](VxUserFileStage now, const VxUserFile &f) {
-            if (now == stage)
-                act(f);
-        };
-    }
-    ~Hook() { vx_user_file_hook = nullptr; }
-    Hook(const Hook &) = delete;
-    Hook &operator=(const Hook &) = delete;
-};
-
-// The names in a folder, sorted.
-std::vector<std::string> names_in(const fs::path &dir)
-{
-    std::vector<std::string> out;
-    for (const auto &e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 std::string text_of(const std::vector<std::string> &names)
