@@ -60,6 +60,22 @@ struct Opening {
 
 class Windows : public ProgramWindows {
 protected:
+    // A graph in the display window of a program with DEMO open: the rows
+    // of a statement, then the graph view.  The statement waits for the
+    // database to be open (Run shows): keys typed while it still opens are
+    // refused.
+    void show_graph(vxtest::Child &child, Window query, Window display)
+    {
+        ASSERT_TRUE(vxtest::wait_for([&] { return run_and_new(dpy, query).w > 0; }, 60s)) << "no Run button";
+        ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child.err();
+        if (Window doz = titled(dpy, "DOZ Query")) {
+            EXPECT_TRUE(dismiss(doz));
+        }
+        const Rect canvas = biggest_inside(dpy, display);
+        const std::vector<unsigned long> empty = pixels(dpy, canvas);
+        type_keys(display, {"ctrl+g"});
+        ASSERT_TRUE(vxtest::wait_for([&] { return pixels(dpy, canvas) != empty; }, 30s)) << "no graph drawn";
+    }
     // With `demo`, DEMO open and a graph drawn; else no database open.
     void dialogs_over_their_windows(const std::string &title, const std::vector<Opening> &openings, bool demo = true);
     void drop_on_first_table(Window query, Tool tool)
@@ -303,18 +319,9 @@ void Windows::dialogs_over_their_windows(const std::string &title, const std::ve
     Window query = 0, display = 0;
     ASSERT_TRUE(both_windows(title, query, display)) << child.err();
     if (demo) {
-        // A graph in the display window: the rows of a statement, then the
-        // graph view.  The statement waits for the database to be open (Run
-        // shows): keys typed while it still opens are refused.
-        ASSERT_TRUE(vxtest::wait_for([&] { return run_and_new(dpy, query).w > 0; }, 60s)) << "no Run button";
-        ASSERT_TRUE(type_statement(query, "DISPLAY N*N, N FROM NUMS WHERE N<50")) << child.err();
-        if (Window doz = titled(dpy, "DOZ Query")) {
-            EXPECT_TRUE(dismiss(doz));
-        }
-        const Rect canvas = biggest_inside(dpy, display);
-        const std::vector<unsigned long> empty = pixels(dpy, canvas);
-        type_keys(display, {"ctrl+g"});
-        ASSERT_TRUE(vxtest::wait_for([&] { return pixels(dpy, canvas) != empty; }, 30s)) << "no graph drawn";
+        show_graph(child, query, display);
+        if (HasFatalFailure())
+            return;
     }
     const Rect s = screen();
     // Where each dialog was beside the window that asked when it last went
@@ -646,6 +653,75 @@ TEST_F(Windows, DisplayFormatDialogs)
                                                    {false, {"shift+i"}, "implicit axes", false},
                                                    {false, {"shift+b"}, "background", true},
                                                });
+}
+
+// A dialog's buttons are taken from its foot only once the program has
+// drawn it.  A busy program may draw some of a dialog's windows (its
+// scales) well before the foot, which the dialog's own window shows once
+// the program takes its exposure: a foot still blank (made so here every
+// time, by clearing the dialog's wide windows with no exposure sent) shows
+// no row, though a scale above it shows a line like a button's shadow;
+// exposed again, it shows the whole row, whose Cancel closes the dialog.
+TEST_F(Windows, ButtonRowOnlyOnceTheFootIsDrawn)
+{
+    vxtest::ensure_demo();
+    auto child = vxtest::start({launcher(), "-displayname", "foot-test", "-database", "demo"});
+    Window query = 0, display = 0;
+    ASSERT_TRUE(both_windows("foot-test", query, display)) << child.err();
+    show_graph(child, query, display);
+    if (HasFatalFailure())
+        return;
+    std::vector<std::pair<Window, std::string>> all;
+    program_windows(dpy, DefaultRootWindow(dpy), all, true);
+    std::set<Window> known;
+    for (auto &[w, name] : all)
+        known.insert(w);
+    Window fonts = 0;
+    for (int attempt = 0; attempt < 3 && !fonts; attempt++) {
+        type_keys(display, {"shift+f"});
+        fonts = new_window(known, 8s);
+    }
+    ASSERT_NE(fonts, 0u) << child.err();
+    const std::vector<Rect> row = buttons_of(fonts);
+    ASSERT_EQ(row.size(), 4u) << "OK, Apply, Cancel, Help";
+    // Its wide windows (the one the foot is drawn in, which fills the
+    // dialog, and the work area's form and frames) shown as the program
+    // has not drawn them yet, its narrow ones (the scales) drawn.
+    const Rect whole = root_rect(dpy, fonts);
+    std::vector<Window> wide;
+    std::function<void(Window, int)> walk = [&](Window w, int depth) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (depth > 4 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+            return;
+        for (unsigned i = 0; i < n; i++) {
+            if (root_rect(dpy, children[i]).w > whole.w * 70 / 100 && viewable(dpy, children[i]))
+                wide.push_back(children[i]);
+            walk(children[i], depth + 1);
+        }
+        if (children)
+            XFree(children);
+    };
+    walk(fonts, 0);
+    ASSERT_GE(wide.size(), 3u) << "the dialog's window, its form and a frame";
+    for (Window w : wide)
+        XClearArea(dpy, w, 0, 0, 0, 0, False);
+    XSync(dpy, False);
+    const std::vector<Rect> undrawn = button_row(dpy, fonts);
+    EXPECT_TRUE(undrawn.empty()) << "a row of " << undrawn.size() << " taken from a foot not drawn, at "
+                                 << (undrawn.empty() ? Rect{} : undrawn[0]);
+    for (Window w : wide)
+        XClearArea(dpy, w, 0, 0, 0, 0, True);
+    XSync(dpy, False);
+    const std::vector<Rect> again = buttons_of(fonts);
+    ASSERT_EQ(again.size(), row.size());
+    for (size_t i = 0; i < row.size(); i++) {
+        EXPECT_EQ(again[i].x, row[i].x) << i;
+        EXPECT_EQ(again[i].w, row[i].w) << i;
+    }
+    std::string why;
+    EXPECT_TRUE(click_cancel(fonts, why)) << why;
+    EXPECT_EQ(end(child), 0) << child.err();
 }
 
 // The display window's dialogs of its Graph, View, Select, Colourmap and

@@ -553,19 +553,51 @@ inline void click(int x, int y, int button = 1)
 
 // ---- a dialog's buttons, found in its pixels ---------------------------------------------
 
+// Where a dialog's foot begins (a root y): below its windows as wide as
+// its work area (wider than any button of the row).  The foot's separator
+// and buttons are no windows but drawn by the dialog's own window when the
+// program takes its exposure, which a busy program may do well after its
+// work area's windows are drawn: until then the foot is blank, and a line
+// of the work area (a scale's) above it must not pass for a button.  The
+// window filling the whole dialog is the one the foot is drawn in.
+inline int foot_top(Display *dpy, Window dialog, const Rect &whole)
+{
+    int top = whole.y;
+    std::function<void(Window, int)> walk = [&](Window w, int depth) {
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (depth > 4 || !XQueryTree(dpy, w, &root, &parent, &children, &n))
+            return;
+        for (unsigned i = 0; i < n; i++) {
+            const Rect r = root_rect(dpy, children[i]);
+            if (!viewable(dpy, children[i]))
+                continue;
+            if (r.w >= whole.w && r.h >= whole.h)
+                walk(children[i], depth + 1);
+            else if (r.w > whole.w * 70 / 100)
+                top = std::max(top, r.y + r.h);
+        }
+        if (children)
+            XFree(children);
+    };
+    walk(dialog, 0);
+    return top;
+}
+
 // The push buttons along a dialog's foot (OK, Apply, Cancel, Help; a help
 // window's Close), as the screen shows them: a button's bottom shadow is a
 // line of one colour, not the dialog's own, as wide as the button, and
 // every button of the row has it on the same line.  The line searched is
 // the one below the foot's separator (a line across the whole dialog)
-// that crosses the most such lines; each button is given as its shadow's
-// span, one pixel high.  Empty when the foot on the screen shows no button
-// (a dialog cut short at the screen's edge shows its controls there).
+// that crosses the most such lines, in the foot (below the work area's
+// windows; see foot_top); each button is given as its shadow's span, one
+// pixel high.  Empty when the foot on the screen shows no button (not yet
+// drawn; a dialog cut short at the screen's edge shows its controls there).
 inline std::vector<Rect> button_row(Display *dpy, Window dialog)
 {
     const Rect whole = root_rect(dpy, dialog);
-    const int band = std::min(whole.h, 110);
-    const Rect seen = on_screen(dpy, {whole.x, whole.y + whole.h - band, whole.w, band});
+    const int top_y = std::max(whole.y + whole.h - std::min(whole.h, 110), foot_top(dpy, dialog, whole));
+    const Rect seen = on_screen(dpy, {whole.x, top_y, whole.w, whole.y + whole.h - top_y});
     if (seen.w < 40 || seen.h < 20)
         return {};
     const std::vector<unsigned long> px = pixels(dpy, seen);
