@@ -10,6 +10,7 @@
 #include "dozstore.h"
 #include "vxcat.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -419,26 +420,18 @@ bool lock_held(const std::string &path)
 }
 
 // The prefix lock file of the first free prefix from `start` (its
-// descriptor in `fd`), and how many prefixes are free in all, this one
-// included; -1 when none is free.  `opened` tells whether any lock file
-// could be opened at all.
-int lock_free_prefix(const std::function<std::string(unsigned)> &path_of, int &fd, bool &opened, unsigned &free)
+// descriptor in `fd`), and how many lock files could be opened at all
+// (`usable`); -1 when none is free.
+int lock_free_prefix(const std::function<std::string(unsigned)> &path_of, int &fd, unsigned &usable)
 {
-    opened = false;
-    free = 0;
+    usable = 0;
     int taken = -1;
     for (unsigned k = 0; k < DOZ_PREFIXES; k++) {
-        const std::string path = path_of(k);
-        int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int f = ::open(path_of(k).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (f < 0)
             continue;
-        opened = true;
-        if (flock(f, LOCK_EX | LOCK_NB) != 0) {
-            ::close(f);
-            continue;
-        }
-        free++;
-        if (taken < 0) {
+        usable++;
+        if (taken < 0 && flock(f, LOCK_EX | LOCK_NB) == 0) {
             fd = f;
             taken = static_cast<int>(k);
         } else {
@@ -446,6 +439,28 @@ int lock_free_prefix(const std::function<std::string(unsigned)> &path_of, int &f
         }
     }
     return taken;
+}
+
+// How many live connections of the server directory there are, of every
+// account: the connection slots (".user.<uid>.<n>.lock") whose lock is
+// held.  Only a live connection holds one for longer than a look, and the
+// looks are made in the claiming turn, so this is exact where a count of
+// the prefixes whose lock is held is not: an OPEN's sweep holds the lock
+// of a free prefix for a while.
+unsigned live_connections(const std::string &dir)
+{
+    unsigned live = 0;
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return 0;
+    while (const dirent *e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() > 11 && n.compare(0, 6, ".user.") == 0 && n.compare(n.size() - 5, 5, ".lock") == 0 &&
+            lock_held(dir + "/" + n))
+            live++;
+    }
+    closedir(d);
+    return live;
 }
 
 // The result-table prefix "RS" and two hex digits, unique among the live
@@ -465,18 +480,22 @@ std::string claim_prefix(const std::string &dir, bool holds_none, int &fd, int32
         snprintf(prefix, sizeof prefix, "RS%02X", (start + k) & 0xffu);
         return std::string(prefix);
     };
-    bool opened = false;
-    unsigned free = 0;
+    unsigned usable = 0;
     dozids::AsOwner me;  // the lock files are the database user's alone
     const int k = lock_free_prefix([&](unsigned n) { return dir + "/.result." + prefix_of(n) + ".lock"; }, fd,
-                                   opened, free);
+                                   usable);
+    // The free prefixes, this one included: each other live connection
+    // holds one of those that could be opened (this one holds its slot).
+    const unsigned live = k >= 0 && !holds_none ? live_connections(dir) : 0;
+    const unsigned others = live > 0 ? live - 1 : 0;
+    const unsigned free = usable > others ? usable - others : 0;
     if (k >= 0 && (holds_none || free > DOZ_PREFIX_RESERVE))
         return prefix_of(static_cast<unsigned>(k));
     if (k >= 0) {
         ::close(fd);
         fd = -1;
     }
-    refusal = opened ? TQL_E_NO_PREFIX : TQL_E_NO_ACCESS;
+    refusal = usable > 0 ? TQL_E_NO_PREFIX : TQL_E_NO_ACCESS;
     return "";
 }
 
@@ -510,6 +529,35 @@ bool claim_user_slot(const std::string &dir, int &fd, int32_t &refusal)
     refusal = opened ? TQL_E_USER_CONNECTIONS : TQL_E_NO_ACCESS;
     return false;
 }
+
+// Held while a starting engine looks at the connection slots and claims
+// its slot and prefix: the claims in a server directory are made one at a
+// time.  A look tries the lock of each slot, so another start's looks
+// would count as live connections and could refuse this one for want of
+// free prefixes; and two first connections of an account looking at once
+// would both find it holding none.  The lock file is the database user's,
+// ".claim.lock"; where it cannot be made the claims go on without it (and
+// fail as they would).
+class ClaimTurn {
+public:
+    explicit ClaimTurn(const std::string &dir)
+    {
+        dozids::AsOwner me;
+        fd_ = ::open((dir + "/.claim.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~ClaimTurn()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ClaimTurn(const ClaimTurn &) = delete;
+    ClaimTurn &operator=(const ClaimTurn &) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 bool probe(void *ctx)
 {
@@ -781,9 +829,12 @@ void *open_engine(const TqlSession *s)
     cfg.db = &db_layer();
     int32_t refusal = TQL_E_NO_PREFIX;
     std::string prefix;
-    const bool holds_none = account_holds_none(e->server_dir);
-    if (claim_user_slot(e->server_dir, e->user_lock, refusal))
-        prefix = claim_prefix(e->server_dir, holds_none, e->prefix_lock, refusal);
+    {
+        ClaimTurn turn(e->server_dir);
+        const bool holds_none = account_holds_none(e->server_dir);
+        if (claim_user_slot(e->server_dir, e->user_lock, refusal))
+            prefix = claim_prefix(e->server_dir, holds_none, e->prefix_lock, refusal);
+    }
     if (prefix.empty()) {
         if (e->user_lock >= 0)
             ::close(e->user_lock);

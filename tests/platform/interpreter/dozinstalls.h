@@ -108,14 +108,20 @@ protected:
             fs::remove_all(d);
     }
 
-    // A connection of an interpreter of the server directory `dir`.
-    int connect(const std::string &dir)
+    // A connection of an interpreter of the server directory `dir`; on a
+    // failure, -1 and in `why` (when given) the status codes and the
+    // library's error texts.
+    int connect(const std::string &dir, std::string *why = nullptr)
     {
         setenv("DOZ_SERVER_DIR", dir.c_str(), 1);
         int cid = -1;
-        if (doz_init(&cid, "", "TESTER", DOZ_START_WORD) != 0 || !doz_create_buffer(cid, 200000))
-            return -1;
-        return cid;
+        const bool started = doz_init(&cid, "", "TESTER", DOZ_START_WORD) == 0;
+        if (started && doz_create_buffer(cid, 200000))
+            return cid;
+        if (why)
+            *why = (started ? "no buffer " : "no start ") + (cid >= 0 ? codes(cid) : std::string("no slot")) +
+                   " " + qytest::errors();
+        return -1;
     }
     // The same, with the database open (named by its place: it is
     // registered in the watcher's server directory alone).

@@ -204,11 +204,12 @@ TEST_F(TwoInstallations, ConnectionsOpeningAtOnceClaimPrefixesApart)
                 }
                 return c == 'g';
             };
-            int cid = connect(i % 2 ? second : first);
-            if (cid < 0 || !wait_go()) {
-                say("no connection");
+            // Connected or why not, then all open at once.
+            std::string why;
+            int cid = connect(i % 2 ? second : first, &why);
+            say(cid < 0 ? "no connection: " + why : "connected");
+            if (cid < 0 || !wait_go())
                 _exit(0);
-            }
             std::string r = run(cid, "OPEN " + name + " ON '" + where + "'");
             if (r == "ok")
                 r = select(cid, 100 * i, 1 + i % 3);
@@ -235,22 +236,42 @@ TEST_F(TwoInstallations, ConnectionsOpeningAtOnceClaimPrefixesApart)
         }
         return text;
     };
-    auto go_all = [&] {
-        for (Kid &k : kids) {
-            ssize_t w = write(k.go, "g", 1);
-            (void)w;
+    // A kid that has given up is told nothing, and one that ended since
+    // leaves a write failing, not a SIGPIPE: its failure is reported.
+    struct IgnorePipe {
+        struct sigaction old {};
+        IgnorePipe()
+        {
+            struct sigaction ign {};
+            ign.sa_handler = SIG_IGN;
+            sigaction(SIGPIPE, &ign, &old);
         }
+        ~IgnorePipe() { sigaction(SIGPIPE, &old, nullptr); }
+    } ignore_pipe;
+    std::vector<bool> going(kids.size(), true);
+    auto go_all = [&] {
+        for (size_t i = 0; i < kids.size(); i++)
+            if (going[i] && write(kids[i].go, "g", 1) != 1)
+                going[i] = false;
     };
+    for (int i = 0; i < 2 * each; i++) {
+        const std::string said = line_of(kids[i].out);
+        going[i] = said == "connected";
+        EXPECT_TRUE(going[i]) << i << ": " << said;
+    }
     go_all();
     std::map<std::string, int> holder;
     for (int i = 0; i < 2 * each; i++) {
+        if (!going[i])
+            continue;
         const std::string p = line_of(kids[i].out);
         EXPECT_EQ(p.size(), 4u) << i << ": " << p;
         EXPECT_TRUE(holder.emplace(p, i).second) << p << " held by connections " << holder[p] << " and " << i;
     }
     go_all();
     for (int i = 0; i < 2 * each; i++)
-        EXPECT_EQ(line_of(kids[i].out), expected(100 * i, 1 + i % 3)) << i;
+        if (going[i])
+            EXPECT_EQ(line_of(kids[i].out), expected(100 * i, 1 + i % 3)) << i;
     for (Kid &k : kids) {
         close(k.go);
         close(k.out);
@@ -260,6 +281,41 @@ TEST_F(TwoInstallations, ConnectionsOpeningAtOnceClaimPrefixesApart)
     }
     EXPECT_EQ(run(dba, "DISPLAY %RNAME FROM %RELATNS WHERE STR(%RNAME,1,2)='RS'"), "ok");
     EXPECT_EQ(rows_of(dba), 0) << "no result table outlives its connection";
+}
+
+// Locks held for a while on free prefixes, as an OPEN's sweep or a
+// starting interpreter's look holds them: they are still free to the
+// count of an account that holds a connection already, which is refused
+// only where the other live connections leave no more than 32 free.
+TEST_F(TwoInstallations, PrefixesLockedForAWhileStillCountAsFree)
+{
+    std::set<std::string> keep;
+    for (unsigned k = 0xC0; k < 0xC0 + 34; k++)
+        keep.insert(prefix_name(k));
+    leave_only(first, keep);
+    std::string why;
+    const int a = connect(first, &why);
+    ASSERT_GE(a, 0) << why;
+    std::vector<int> held;
+    for (const std::string &p : keep) {
+        if (held.size() == 3)
+            break;
+        if (p == prefix(a))
+            continue;
+        int fd = open(server_lock(first, p).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << p;
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << p;
+        held.push_back(fd);
+    }
+    // 33 free, three of them locked for a while.
+    const int b = connect(first, &why);
+    EXPECT_GE(b, 0) << why;
+    EXPECT_EQ(held_in(first).size(), 2u + held.size());
+    for (int fd : held)
+        close(fd);
+    // 32 free: the reserve.
+    EXPECT_LT(connect(first, &why), 0);
+    EXPECT_EQ(why.substr(0, 14), "no start 29/0/") << why;
 }
 
 // The result tables of an interpreter killed in the middle of its session
