@@ -506,10 +506,10 @@ TEST_F(Commands, AProcedureWhoseGraphRefusesItsDataSaysWhyOnce)
         vxdl::press_box(box, XmDIALOG_OK_BUTTON);
     });
     // The replay runs to its end inside the press, each box in a loop of
-    // its own: every box it shows has been shown and answered here.
+    // its own: every box it shows has been shown and answered here, by
+    // whichever of the two watchers ticks first.
     procedure(mnproc_mn_load_and_run, "HBREFUSED");
-    EXPECT_TRUE(first->ran);
-    EXPECT_FALSE(second->ran);
+    EXPECT_EQ(int(first->ran) + int(second->ran), 1) << "one box, answered once";
     vxdl::cancel_pending();
     ASSERT_EQ(shown.size(), 1u) << shown.back();
     // The kit reads the box's lines without their breaks, and the box
