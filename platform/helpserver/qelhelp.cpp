@@ -331,9 +331,14 @@ void place_window(Window asker)
 // shown again through the manager, framed where it was.  A manager that
 // has not let go within a bound is taken to have; should its word come
 // later for a window wanted shown, the window is shown through it again.
+// A word that comes once the window is let go is no cause to map it again:
+// twm maps a window it lets go before its word comes, and a map asked for
+// on that word, after the one asked for on the map, goes to the frame made
+// for the first and moves it off the place chosen.
 bool wanted_shown = false;
 bool letting_go = false;   // withdrawn, not yet let go by the manager
 bool map_waiting = false;  // asked for while it was being let go
+bool word_late = false;    // taken as let go at the bound, the manager's word to come
 Window shown_for = 0;      // the window that asked last
 XtIntervalId let_go_bound = 0;
 constexpr unsigned long let_go_ms = 5000;
@@ -347,6 +352,7 @@ void let_go_timeout(XtPointer, XtIntervalId *)
 {
     let_go_bound = 0;
     letting_go = false;
+    word_late = held_by_manager(helpwin_wm_state(dpy, XtWindow(shell)));
     settle(false);
 }
 
@@ -354,6 +360,7 @@ void withdraw()
 {
     XWithdrawWindow(dpy, XtWindow(shell), DefaultScreen(dpy));
     letting_go = held_by_manager(helpwin_wm_state(dpy, XtWindow(shell)));
+    word_late = false;
     if (letting_go && !let_go_bound)
         let_go_bound = XtAppAddTimeOut(XtWidgetToApplicationContext(shell), let_go_ms, let_go_timeout, nullptr);
     XFlush(dpy);
@@ -373,6 +380,9 @@ void settle(bool let_go_word)
     if (letting_go && held_by_manager(state))
         return;
     letting_go = false;
+    const bool late_word = word_late && let_go_word && state == WithdrawnState;
+    if (late_word)
+        word_late = false;
     if (let_go_bound) {
         XtRemoveTimeOut(let_go_bound);
         let_go_bound = 0;
@@ -384,7 +394,7 @@ void settle(bool let_go_word)
     if (!wanted_shown) {
         if (mapped)
             withdraw();
-    } else if (map_waiting || (let_go_word && state == WithdrawnState)) {
+    } else if (map_waiting || late_word) {
         map_waiting = false;
         if (mapped)
             XUnmapWindow(dpy, XtWindow(shell));
