@@ -86,6 +86,17 @@ protected:
         snprintf(n, sizeof n, "R%05X", static_cast<unsigned>(getpid()) & 0xfffffu);
         name = n;
         where = vxtest::temp_dir("dozresults-db");
+        // The watcher's prefix is none the tests make the others meet on
+        // (RSDF, RSA0 up, RSC0 to RSE7): left to its interpreter's process
+        // id it would be RSDF once in 256 runs, held in the database from
+        // the start, and a connection wanting RSDF there would rightly
+        // take the next one.  Sixty-four, so that it may hold more than
+        // one connection at a time.
+        std::set<std::string> watcher_own;
+        for (unsigned k = 0; k < 0x40; k++)
+            watcher_own.insert(prefix_name(k));
+        leave_only(watcher_dir, watcher_own);
+        ASSERT_FALSE(HasFatalFailure());
         dba = connect(watcher_dir);
         ASSERT_GE(dba, 0) << qytest::errors();
         ASSERT_EQ(run(dba, "CREATE DATABASE " + name + " ON '" + where + "'"), "ok");
