@@ -91,18 +91,30 @@ bool sweep_file(int fd, const std::string &prefix, const std::string &root, cons
     return empty;
 }
 
+// Whether the account `uid` may own the lock files of the folder `dir`
+// besides the ids in effect: an interpreter run as root (a test
+// installation without set-id bits) shares the server directory with the
+// database account, whose own runs made files there; a folder only its
+// owner may write holds nobody else's.
+bool folder_owner_may(const std::string &dir, uid_t uid)
+{
+    struct stat d;
+    return geteuid() == 0 && stat(dir.c_str(), &d) == 0 && S_ISDIR(d.st_mode) && d.st_uid == uid &&
+           !(d.st_mode & (S_IWGRP | S_IWOTH));
+}
+
 // Whether an open lock file is to be trusted with a record: a plain file
-// of one link, the own account's (the ids in effect), that no other
-// account may write; else the reason, as an errno value.  Another
-// account's file, even one the client may open (0666), may have been
-// planted to name tables it wants dropped, or to read the record written
-// into it.
-int untrusted(int fd)
+// of one link, the own account's (the ids in effect; see
+// folder_owner_may), that no other account may write; else the reason,
+// as an errno value.  Another account's file, even one the client may
+// open (0666), may have been planted to name tables it wants dropped, or
+// to read the record written into it.
+int untrusted(int fd, const std::string &dir)
 {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return EINVAL;
-    if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)))
+    if ((st.st_uid != geteuid() && !folder_owner_may(dir, st.st_uid)) || (st.st_mode & (S_IWGRP | S_IWOTH)))
         return EPERM;
     if (st.st_nlink != 1)
         return EMLINK;
@@ -119,7 +131,8 @@ int open_prefix_lock(const std::string &path, bool create, std::string &why)
         why = std::strerror(errno);
         return -1;
     }
-    if (const int bad = untrusted(fd)) {
+    const size_t slash = path.rfind('/');
+    if (const int bad = untrusted(fd, slash == std::string::npos ? "." : path.substr(0, slash + 1))) {
         ::close(fd);
         why = std::strerror(bad);
         return -1;

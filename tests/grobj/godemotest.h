@@ -48,7 +48,7 @@ protected:
     static void statement(const char *text)
     {
         qymgr_qy_query(text, QY_NOWAIT, QY_ASIS, QY_REPORT);
-        EXPECT_TRUE(qymgr_qy_ok()) << text;
+        EXPECT_TRUE(qymgr_qy_ok()) << text << (gokit::boxes().empty() ? "" : "\n" + gokit::boxes().front());
     }
 };
 

@@ -101,6 +101,43 @@ TEST_F(Records, OnlyTheAccountsOwnFileIsTakenAsARecord)
     }
 }
 
+// An interpreter run by root (a test installation without set-id bits)
+// shares its folders with the database account: that account's file is a
+// record where the folder is the account's and only it may write there,
+// and not where its group may write too (another member could have made
+// it).
+TEST_F(Records, RootTakesTheFolderOwnersFileOnlyInTheOwnersOwnFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "root's reading of another account's folder";
+    struct Case {
+        const char *what;
+        mode_t folder;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the owner's 0700 folder", 0700, true},
+        {"the owner's 0755 folder", 0755, true},
+        {"the owner's 2770 folder", 02770, false},
+        {"the owner's 0777 folder", 0777, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        handed.clear();
+        make("RSA0", "RSA0\nRSA0X\n", 0600, OTHER);
+        ASSERT_EQ(chown(dir.c_str(), OTHER, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chmod(dir.c_str(), c.folder), 0);
+        int fd = -1;
+        std::string why;
+        EXPECT_EQ(claim("RSA0", fd, why, dropping(true)), c.taken ? "RSA0" : "RSA1");
+        const std::vector<std::string> swept = {"RSA0", "RSA0X"};
+        EXPECT_EQ(handed, c.taken ? swept : std::vector<std::string>());
+        close(fd);
+    }
+}
+
 // Neither a link, a second name of the own record, a FIFO nor a folder
 // at the wanted prefix is a record.
 TEST_F(Records, NoLinkFifoOrFolderIsARecord)
