@@ -686,6 +686,43 @@ TEST_F(PrintFiles, AFileMadeAgainWhileDrawnIsNotReplaced)
         }
 }
 
+// The same in a folder nobody's group may write (2775), the file deleted
+// and made again by the account nobody while the print draws: in every
+// format and for the table file the newcomer stays nobody's as it was,
+// nothing is left beside it, and the box says the file changed.
+TEST_F(PrintFiles, AFileMadeAgainByAnotherAccountInATeamFolderIsNotReplaced)
+{
+    other::Who nobody;
+    if (!two_accounts(&nobody))
+        GTEST_SKIP() << "not run by root, or no account nobody";
+    other::Account theirs(nobody);
+    ASSERT_TRUE(theirs.ok);
+    const std::string team = work + "/remadeteam";
+    fs::create_directories(team);
+    ASSERT_EQ(chown(team.c_str(), 0, nobody.gid), 0);
+    ASSERT_EQ(chmod(team.c_str(), 02775), 0);
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(kind_name(k));
+        const std::string name = team + "/g." + k.extension;
+        vxtest::write_file(name, "older\n");
+        int acted = -1;
+        Hook hook(VxUserFileStage::MADE, [&](const VxUserFile &) {
+            acted = theirs.remove(name);
+            if (acted == 0)
+                acted = theirs.make(name, "made again\n");
+        });
+        const std::vector<std::string> boxes = print_kind(k, name);
+        EXPECT_EQ(acted, 0) << strerror(acted);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string box = box_of(k, DY_GRAPH_FILE_CHANGED, DY_TABLE_FILE_CHANGED, name.c_str());
+        EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
+        EXPECT_EQ(vxtest::read_file(name), "made again\n");
+        EXPECT_EQ(lstat_of(name).st_uid, nobody.uid);
+        EXPECT_TRUE(left_beside(team).empty()) << left_beside(team).front();
+        fs::remove(name);
+    }
+}
+
 // A file of the user's in a folder the user may not write (made immutable,
 // which holds for root too): every format and the table file, a
 // conversion as well, write into the file itself.
