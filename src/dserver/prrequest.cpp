@@ -109,7 +109,9 @@ int r_dop(PrConnection &, vxmsg &m)
         return dygrph_dy_snapshot_display() ? PR_OK : PR_NOT_POSSIBLE;
     }
     case 4: {
-        const int printed = mndy_mn_output_mode() == 1 ? dygrph_dy_print_graph(1) : dytab_dy_print_table(0) == 0;
+        // The table's print shows its box as the graph's does (where boxes
+        // are shown at all: run mode 3) and fails as the graph's does.
+        const int printed = mndy_mn_output_mode() == 1 ? dygrph_dy_print_graph(1) : dytab_dy_print_table(1);
         return printed ? PR_OK : PR_NOT_POSSIBLE;
     }
     case 5:

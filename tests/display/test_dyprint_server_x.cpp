@@ -1,8 +1,10 @@
-// The installed program, as a display server whose boxes are shown
-// (-tsledit), ended by SIGTERM or SIGINT while the box of a print whose
-// conversion failed is up: the print's private conversion folder in
-// $TMPDIR is gone (its PostScript is kept beside the file asked for, as
-// the box says), though the program ends without unwinding.
+// The installed program as a display server printing for a client.  The
+// table's print is answered as the graph's: 0 when written, 10 when the
+// file cannot be (a name the system takes for a folder's, a folder not
+// there), with its box under -tsledit, where boxes are shown.  Ended by SIGTERM or SIGINT while the box of a print
+// whose conversion failed is up, the program leaves no private conversion
+// folder in $TMPDIR (its PostScript is kept beside the file asked for, as
+// the box says), though it ends without unwinding.
 
 #include "dserverkit.h"
 
@@ -78,7 +80,105 @@ std::vector<std::string> named(const std::string &dir, const std::string &head)
     return out;
 }
 
-TEST(PrintEnds, AFailedConversionsFolderGoesWhenTheProgramIsEndedUnderItsBox)
+// Keys typed into the window `w` as a user types them.
+void type_keys(Window w, const std::string &keys)
+{
+    const std::string id = std::to_string(w);
+    vxtest::run({vxtest::xdotool, "mousemove", "--window", id, "5", "5"});
+    vxtest::run({vxtest::xdotool, "windowfocus", "--sync", id});
+    vxtest::run({vxtest::xdotool, "key", "--clearmodifiers", keys});
+}
+
+// The window manager's close, sent to the box `w`.
+void close_box(Display *dpy, Window w)
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XFlush(dpy);
+}
+
+// The display's print into the table file `file` (the display showing
+// the table): the answer, and whether a box was up meanwhile (closed,
+// as the user would, for the answer to come).
+int print_table(Client &c, Client &watch, const std::string &file, bool *boxed)
+{
+    *boxed = false;
+    if (ask(c, [](Client &k) { k.type(dskit::DSETHC); k.put32(0, 1); k.put64(8, 1); }) != 0 ||
+        ask(c, [&](Client &k) { k.type(dskit::DSETHC); k.put32(0, 2); k.putstr(8, file); }) != 0)
+        return -2;
+    c.clear();
+    c.type(dskit::DOP);
+    c.put32(0, 4);
+    c.notify();
+    XSync(c.dpy, False);
+    int id = -1, status = -1;
+    Window box = 0;
+    const bool answered = vxtest::wait_for(
+        [&] {
+            if (c.wait_ack(&id, &status, 0s))
+                return true;
+            if (!box && (box = error_box(watch)) != 0) {
+                *boxed = true;
+                close_box(watch.dpy, box);
+            }
+            return false;
+        },
+        120s);
+    return answered && id == c.cid ? status : -1;
+}
+
+// Under -tsledit, where boxes are shown, the display turned to the table
+// (Ctrl-T, as the user does): its print into a file is answered 0 when
+// written, and 10 with its box when the file cannot be written, as the
+// graph's print is; the user's file stays as it was.
+TEST(PrintServer, ATableFileNotWrittenIsAFailureWithItsBox)
+{
+    const std::string dir = vxtest::temp_dir("dyprint-table");
+    vxtest::write_file(dir + "/kept.txt", "older\n");
+    auto server = dskit::start({"-tsledit", "-displayname", "dyprint-table"}, "table");
+    ASSERT_TRUE(server->running());
+    Client c(1 << 16), watch(4096);
+    ASSERT_TRUE(c.ready());
+    ASSERT_EQ(c.connect(server->instance), 0);
+    ASSERT_EQ(watch.connect(server->instance), 0);
+    // The table shown: a print then writes its file (the graph view's
+    // print, of no graph, writes none).
+    bool boxed = false;
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] {
+            type_keys(c.server, "ctrl+t");
+            return print_table(c, watch, dir + "/t.txt", &boxed) == 0 && fs::exists(dir + "/t.txt");
+        },
+        60s))
+        << server->child().err();
+    EXPECT_FALSE(boxed);
+    const struct {
+        const char *what;
+        std::string file;
+    } cases[] = {
+        {"a file with \"/\" after its name", dir + "/kept.txt/"},
+        {"a new name with \"/\" after it", dir + "/new.txt/"},
+        {"a folder not there", dir + "/no/such/t.txt"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(print_table(c, watch, k.file, &boxed), 10);
+        EXPECT_TRUE(boxed) << "no box";
+    }
+    EXPECT_EQ(vxtest::read_file(dir + "/kept.txt"), "older\n");
+    EXPECT_FALSE(fs::exists(dir + "/new.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/no"));
+    EXPECT_TRUE(server->running());
+    dskit::stop(*server);
+}
+
+TEST(PrintServer, AFailedConversionsFolderGoesWhenTheProgramIsEndedUnderItsBox)
 {
     const std::string dir = vxtest::temp_dir("dyprint-ends");
     const std::string filters = dir + "/filters", tmp = dir + "/tmp";
