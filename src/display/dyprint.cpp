@@ -200,6 +200,11 @@ bool file_takes_graph(const std::string &file, bool conversion)
         return false;
     }
     struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOTDIR) {
+        // A file on the way, or before a "/" that ends the name.
+        go_show_error(DY_GRAPH_OPEN_FAILED, file.c_str(), reason(ENOTDIR).c_str());
+        return false;
+    }
     if (lstat(path.c_str(), &st) != 0)
         return directory_takes_file(file);
     if (S_ISDIR(st.st_mode)) {

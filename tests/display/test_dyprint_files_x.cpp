@@ -723,6 +723,56 @@ TEST_F(PrintFiles, AFileMadeAgainByAnotherAccountInATeamFolderIsNotReplaced)
     }
 }
 
+// A file put under the name at the last moment, after the last look and
+// just before the print's new file takes the name: in every format and for
+// the table file it keeps the name, nothing is left hidden beside it, and
+// the box says the file changed.
+TEST_F(PrintFiles, AFilePutUnderTheNameAtTheLastMomentKeepsIt)
+{
+    const std::string dir = work + "/lastmoment";
+    fs::create_directories(dir);
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(kind_name(k));
+        const std::string name = dir + "/g." + k.extension;
+        vxtest::write_file(name, "older\n");
+        Hook hook(VxUserFileStage::PLACING, [&](const VxUserFile &) {
+            vxtest::write_file(dir + "/newcomer", "newcomer\n");
+            fs::rename(dir + "/newcomer", name);
+        });
+        const std::vector<std::string> boxes = print_kind(k, name);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string box = box_of(k, DY_GRAPH_FILE_CHANGED, DY_TABLE_FILE_CHANGED, name.c_str());
+        EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
+        EXPECT_EQ(vxtest::read_file(name), "newcomer\n");
+        EXPECT_TRUE(left_beside(dir).empty()) << left_beside(dir).front();
+    }
+}
+
+// A name ending in "/" (after a file, or a link whose text ends so): in
+// every format and for the table file the box says it cannot be opened,
+// with the system's reason, and the file is as it was.
+TEST_F(PrintFiles, ANameEndingInASlashIsRefused)
+{
+    const std::string dir = work + "/slashed";
+    fs::create_directories(dir);
+    for (const Kind &k : kinds) {
+        const std::string file = dir + "/g." + k.extension;
+        vxtest::write_file(file, "older\n");
+        fs::remove(dir + "/link");
+        fs::create_symlink("g." + std::string(k.extension) + "/", dir + "/link");
+        for (const std::string &name : {file + "/", dir + "/link"}) {
+            SCOPED_TRACE(kind_name(k) + " " + name);
+            const std::vector<std::string> boxes = print_kind(k, name);
+            ASSERT_EQ(boxes.size(), 1u);
+            const std::string box =
+                box_of(k, DY_GRAPH_OPEN_FAILED, DY_TABLE_OPEN_FAILED, name.c_str(), strerror(ENOTDIR));
+            EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
+            EXPECT_EQ(vxtest::read_file(file), "older\n");
+        }
+    }
+    EXPECT_TRUE(left_beside(dir).empty()) << left_beside(dir).front();
+}
+
 // A file of the user's in a folder the user may not write (made immutable,
 // which holds for root too): every format and the table file, a
 // conversion as well, write into the file itself.
