@@ -188,7 +188,7 @@ TEST_F(Accounts, ASecondAccountReadsADatabaseItMayOnlyRead)
     const std::string at = " ON '" + where + "'";
     int owner = connect();
     ASSERT_GE(owner, 0) << qytest::errors();
-    for (const std::string text : {"CREATE DATABASE SHR" + at, "OPEN SHR" + at, std::string("CREATE ITEM N AS LONG(9)"),
+    for (const std::string &text : {"CREATE DATABASE SHR" + at, "OPEN SHR" + at, std::string("CREATE ITEM N AS LONG(9)"),
                                    std::string("CREATE T[100] AS N"), std::string("SELECT 1 AS N FROMVAR TO T"),
                                    std::string("SELECT 2 AS N FROMVAR TO T"), std::string("CLOSE")})
         ASSERT_EQ(run(owner, text), "ok") << text;
