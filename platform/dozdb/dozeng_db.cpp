@@ -1234,8 +1234,13 @@ bool run(SessionState &st, Cursor &c, Sink &out, unsigned mode, Status &status)
         }
         if (watched && d.db.get() == watched && torn.ok())
             torn = sink.torn.ok() ? watched->unchanged() : sink.torn;
-        if (torn.ok())
-            return true;
+        if (torn.ok()) {
+            if (sink.held_cols || !sink.held.empty())
+                sink.release();  // a result set its statement left without an end
+            if (sink.torn.ok())
+                return true;
+            torn = sink.torn;
+        }
         st.variables = std::move(*saved);
         if (sink.passed || tries == TRIES || (word != "DISPLAY" && word != "COLLECT"))
             raise(torn);
