@@ -77,7 +77,8 @@ bool try_lock(int fd, short type)
 }
 
 // Is the database lock file free for a shared lock?  (Only looks: a file
-// that is not there is held by no one.)
+// that is not there, or that the connection may not read, is taken as
+// held by no one.)
 bool probe_shared(const std::string &path)
 {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -92,10 +93,10 @@ bool probe_shared(const std::string &path)
 }
 
 // A lock file of the database directory `dir` opened for reading and
-// writing, made when it is not there.  One of the connection's own
-// ids may be read by those who may read the database file, and by no
-// one else: an account that may read the database may open the
-// database beside its owner (taking shared locks alone).
+// writing, made when it is not there.  One the connection owns is given
+// the read bits of the database file: those who may read the database
+// may open it (and the database beside its owner, with shared locks
+// alone), and no one else may.
 int database_lock_file(const std::string &dir, const char *name)
 {
     Fd fd(open_lock_file(dir + "/" + name));
