@@ -1127,14 +1127,12 @@ class OneState {
     ds::Database *db_;
 };
 
-bool run(SessionState &st, Cursor &c, Sink &out, unsigned mode, Status &status)
+// Runs the statement of `word` (c past it); false when it is none of
+// this layer's.
+bool dispatch(Stmt &s, const std::string &word)
 {
-    if (const DbState &d = state(st); d.db)
-        d.db->follow();  // a file read as unchanging that another connection changed since
-    BlobSink sink(out, state(st));
-    Stmt s{st, c, sink, (mode & MODE_NOEVAL) != 0, status};
-    const std::string word = c.peek().text;
-    c.at++;
+    SessionState &st = s.st;
+    Cursor &c = s.c;
     if (word == "FETCH")
         st_fetch(s);
     else if (word == "WRITE")
@@ -1194,11 +1192,62 @@ bool run(SessionState &st, Cursor &c, Sink &out, unsigned mode, Status &status)
         ;
     else if (word == "DELETE" && st_delete(s))
         ;
-    else {
-        c.at = 0;
+    else
         return false;
-    }
     return true;
+}
+
+// A file read as unchanging that another connection changed during a
+// statement: the statement fails with the cause, and answers nothing read
+// since (BlobSink), nor leaves anything of it in the variables.  One that
+// only reads and handed nothing on yet is run again on the file opened
+// anew, a few times at most.
+bool run(SessionState &st, Cursor &c, Sink &out, unsigned mode, Status &status)
+{
+    DbState &d = state(st);
+    // a file read as unchanging that another connection changed since
+    const ds::Fault stale = d.db ? d.db->follow() : ds::Fault{};
+    const std::string word = c.peek().text;
+    // Nothing is answered from the file as it was; it is let go of alone.
+    if (!stale.ok() && word != "OPEN" && word != "CLOSE" && word != "UNUSE")
+        raise(stale);
+    constexpr int TRIES = 3;
+    for (int tries = 1;; tries++) {
+        ds::Database *watched = d.db && d.db->watched() ? d.db.get() : nullptr;
+        std::optional<decltype(st.variables)> saved;
+        if (watched)
+            saved = st.variables;
+        BlobSink sink(out, d);
+        Stmt s{st, c, sink, (mode & MODE_NOEVAL) != 0, status};
+        c.at = 1;
+        ds::Fault torn;
+        try {
+            if (!dispatch(s, word)) {
+                c.at = 0;
+                return false;
+            }
+        } catch (const Error &) {
+            // a failure met in pages of two states of the file is the change's
+            if (!watched || d.db.get() != watched || watched->unchanged().ok())
+                throw;
+            torn = watched->unchanged();
+        }
+        if (watched && d.db.get() == watched && torn.ok())
+            torn = sink.torn.ok() ? watched->unchanged() : sink.torn;
+        if (torn.ok()) {
+            if (sink.held_cols || !sink.held.empty())
+                sink.release();  // a result set its statement left without an end
+            if (sink.torn.ok())
+                return true;
+            torn = sink.torn;
+        }
+        st.variables = std::move(*saved);
+        if (sink.passed || tries == TRIES || (word != "DISPLAY" && word != "COLLECT"))
+            raise(torn);
+        status = Status{};
+        if (ds::Fault f = d.db->follow(); !f.ok())
+            raise(f);
+    }
 }
 
 // The row count SYSINFO(..., 'SIZE') tells of a user table: the rows the

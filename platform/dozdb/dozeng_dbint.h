@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace doz::dbl {
@@ -1230,31 +1231,82 @@ void change_with_access(Stmt &s, ds::Database &db, int level, const char *what, 
 
 // Numbers the blobs of each result row so that PRINT BLOB can name them:
 // a blob value delivered carries its number in e[0].i, its bytes in s.
+// On a connection that reads its file as unchanging (`watch`), nothing
+// goes on before the file is known to be as it was when the statement
+// began: the columns and rows are held, and handed on a batch at a time
+// once Database::unchanged() says so.  Once it does not, what is held is
+// dropped, the rows end and `torn` tells why; what was handed on before
+// was all read from the file as it was.
 struct BlobSink : Sink {
+    static constexpr size_t HELD_ROWS = 256;
     Sink &to;
     DbState &d;
     bool may_hold_blobs = true;  // until the columns say otherwise
-    BlobSink(Sink &t, DbState &ds_) : to(t), d(ds_) {}
+    ds::Database *watch = nullptr;
+    std::optional<std::vector<Column>> held_cols;
+    std::vector<std::vector<Value>> held;
+    bool passed = false;  // anything handed on
+    ds::Fault torn;
+    BlobSink(Sink &t, DbState &ds_) : to(t), d(ds_)
+    {
+        if (d.db && d.db->watched())
+            watch = d.db.get();
+    }
     void columns(const std::vector<Column> &c) override
     {
         auto blobs = [](const Column &col) { return col.type == BLOB || col.type == UNTYPED; };
         may_hold_blobs = std::any_of(c.begin(), c.end(), blobs);
-        to.columns(c);
+        if (watch)
+            held_cols = c;
+        else
+            to.columns(c);
     }
     bool row(const std::vector<Value> &v) override
     {
         auto blob = [](const Value &x) { return x.type == BLOB && !x.null; };
         if (!may_hold_blobs || std::none_of(v.begin(), v.end(), blob))
-            return to.row(v);
+            return watch ? hold(v) : to.row(v);
         std::vector<Value> out = v;
         for (Value &x : out)
             if (x.type == BLOB && !x.null)
                 x.e.assign(1, Elem{d.keep_blob(x.s), 0.0, 0.0});
-        return to.row(out);
+        return watch ? hold(std::move(out)) : to.row(out);
     }
-    bool takes_singles() const override { return !may_hold_blobs && to.takes_singles(); }
+    bool takes_singles() const override { return !watch && !may_hold_blobs && to.takes_singles(); }
     bool singles(const Elem *e, const unsigned char *present) override { return to.singles(e, present); }
-    void end() override { to.end(); }
+    void end() override
+    {
+        if (watch && !release() && !torn.ok())
+            return;
+        to.end();
+    }
+    bool hold(std::vector<Value> v)
+    {
+        held.push_back(std::move(v));
+        return held.size() < HELD_ROWS || release();
+    }
+    // What is held handed on, if the file is as it was; false when it is
+    // not (torn) or the receiver wants no more rows.
+    bool release()
+    {
+        if (!torn.ok() || !(torn = watch->unchanged()).ok()) {
+            held.clear();
+            held_cols.reset();
+            return false;
+        }
+        if (held_cols) {
+            to.columns(*held_cols);
+            held_cols.reset();
+            passed = true;
+        }
+        bool more = true;
+        for (size_t i = 0; more && i < held.size(); i++) {
+            more = to.row(held[i]);
+            passed = true;
+        }
+        held.clear();
+        return more;
+    }
 };
 
 // The statements of dozeng_dbrows.cpp.

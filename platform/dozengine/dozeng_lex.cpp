@@ -99,6 +99,8 @@ const CodeText code_texts[] = {
     {FILER_CODE, 3, &DZE_FILER_BUSY},
     {FILER_CODE, 4, &DZE_FILER_LOST},
     {FILER_CODE, 5, &DZE_FILER_DAMAGED},
+    {FILER_CODE, 6, &DZE_FILER_CHANGED},
+    {FILER_CODE, 7, &DZE_FILER_STALE},
 };
 
 }  // namespace

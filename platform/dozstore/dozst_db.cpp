@@ -54,24 +54,60 @@ int open_lock_file(const std::string &path)
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-// Takes a lock without waiting; false when another holder has it.
-bool try_flock(int fd, int how)
+// The database's open and forced locks are record locks of the open file
+// over the whole file (F_OFD_SETLK: held by the descriptor, as flock()'s
+// are, not by the process), never flock()s.  Their files are readable
+// by whoever may read the database (database_lock_file()), and a record
+// lock is exclusive only through a descriptor open for writing: another
+// account, which can open them only for reading, takes shared locks
+// alone and can keep no owner out that a reader would not keep out.
+// `type` is F_RDLCK, F_WRLCK or F_UNLCK; false when another holder
+// has a lock in the way.
+bool try_lock(int fd, short type)
 {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
     for (;;) {
-        if (::flock(fd, how | LOCK_NB) == 0)
+        if (::fcntl(fd, F_OFD_SETLK, &l) == 0)
             return true;
         if (errno != EINTR)
             return false;
     }
 }
 
-// Is the lock file free for a shared lock?  (Takes and drops it.)
+// Is the database lock file free for a shared lock?  (Only looks: a file
+// that is not there, or that the connection may not read, is taken as
+// held by no one.)
 bool probe_shared(const std::string &path)
 {
-    Fd fd(open_lock_file(path));
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.fd < 0)
         return true;
-    return try_flock(fd.fd, LOCK_SH);
+    struct flock l {};
+    l.l_type = F_RDLCK;
+    l.l_whence = SEEK_SET;
+    if (::fcntl(fd.fd, F_OFD_GETLK, &l) != 0)
+        return try_lock(fd.fd, F_RDLCK);
+    return l.l_type == F_UNLCK;
+}
+
+// A lock file of the database directory `dir` opened for reading and
+// writing, made when it is not there.  One the connection owns is given
+// the read bits of the database file: those who may read the database
+// may open it (and the database beside its owner, with shared locks
+// alone), and no one else may.
+int database_lock_file(const std::string &dir, const char *name)
+{
+    Fd fd(open_lock_file(dir + "/" + name));
+    struct stat lock, file;
+    if (fd.fd >= 0 && ::fstat(fd.fd, &lock) == 0 && lock.st_uid == ::geteuid() &&
+        ::stat((dir + "/" + DB_FILE).c_str(), &file) == 0) {
+        const mode_t want = 0600 | (file.st_mode & 0044);
+        if ((lock.st_mode & 07777) != want)
+            (void)::fchmod(fd.fd, want);  // a mode that stays only keeps others out
+    }
+    return fd.release();
 }
 
 std::string sys_error(const std::string &what)
@@ -309,11 +345,18 @@ Fault open_sqlite(const std::string &file, bool create, sqlite3 *&db)
 // itself), as an unchanging file (SQLite's "immutable"), read as it is
 // without locks.  Then nothing of the file is read from elsewhere, so the
 // connection keeps, through a descriptor of its own, the read lock a
-// reader of the file holds (`guard`): a connection that may write the
-// folder finds the file in use, and leaves its log beside it when it
-// closes, never copied into the file while this one reads.  Before each
-// statement (Database::follow()) a connection opened so looks again: a
-// log beside the file, or a file changed, and it opens the file anew.
+// reader of the file holds (`guard`): the last connection that may write
+// the folder to close finds the file in use and leaves its log beside it.
+// That lock keeps out no checkpoint while a writer has the file open:
+// SQLite's automatic one, once a writer's log grows past 1000 pages,
+// copies the log into the file under locks of the -shm alone, which this
+// connection cannot take.  A statement reading meanwhile would read pages
+// of two states of the file, and rows of neither.  So the file and its
+// log are watched: before each statement (Database::follow()) a
+// connection opened so looks again, and opens the file anew when another
+// connection changed it or has it open (a log beside it); during and
+// after it, the engine asks whether they are still as they were
+// (Database::unchanged()), and answers nothing read since they changed.
 
 bool folder_writable(const std::string &dir)
 {
@@ -387,6 +430,32 @@ bool file_exists(const std::string &path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+Seen seen_of(const std::string &file) { return {file_id(file), file_id(file + "-wal")}; }
+
+// The file and its log as they are, looked at once the clock's tick of
+// their last change is over: a change within the tick of the one before
+// may leave every time of a file as it was, but none after it can
+// (bounded: a time ahead of the clock, of a file system elsewhere, is
+// taken after a few ticks as it is).
+Seen settled_id(const std::string &file)
+{
+    Seen id;
+    for (int tries = 0; tries < 50; tries++) {
+        id = seen_of(file);
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        auto past = [&](const FileId &f) {
+            return !f.there || f.ctime.tv_sec < now.tv_sec ||
+                   (f.ctime.tv_sec == now.tv_sec && f.ctime.tv_nsec < now.tv_nsec);
+        };
+        if (past(id.file) && past(id.wal))
+            break;
+        struct timespec step {0, 1'000'000};
+        nanosleep(&step, nullptr);
+    }
+    return id;
+}
+
 }  // namespace
 
 // The database file opened for a connection, as the note above tells.
@@ -408,12 +477,12 @@ Fault Database::open_file()
     }
     if (file_exists(file + "-wal"))
         return f;
-    const FileId before = file_id(file);
+    const Seen before = settled_id(file);
     guard_fd_ = take_reader_lock(file);
     if (guard_fd_ < 0)
         return f;
-    if (!open_reading(uri_of(file) + "?immutable=1", SQLITE_OPEN_URI, db_).ok() || file_exists(file + "-wal") ||
-        !(file_id(file) == before)) {
+    if (!open_reading(uri_of(file) + "?immutable=1", SQLITE_OPEN_URI, db_).ok() || before.wal.there ||
+        !(seen_of(file) == before)) {
         sqlite3_close(db_);
         db_ = nullptr;
         ::close(guard_fd_);
@@ -421,37 +490,49 @@ Fault Database::open_file()
         return f;
     }
     read_only_ = unchanging_ = true;
-    seen_ = std::make_unique<FileId>(before);
+    seen_ = std::make_unique<Seen>(before);
     return {};
 }
 
-void Database::follow()
+Fault Database::unchanged() const
 {
-    if (!unchanging_ || txn_ || reading_)
-        return;
+    if (!unchanging_ || (seen_ && seen_of(dir_ + "/" + DB_FILE) == *seen_))
+        return {};
+    return filer_fault(FILER_CHANGED, name_);
+}
+
+Fault Database::follow()
+{
+    if ((!unchanging_ && stale_.ok()) || txn_ || reading_)
+        return {};
     const std::string file = dir_ + "/" + DB_FILE;
-    if (!file_exists(file + "-wal") && seen_ && file_id(file) == *seen_ && guard_fd_ >= 0)
-        return;
-    // Opened anew, the old connection kept should that fail.  Locks on a
-    // file are the process's, and closing any descriptor of the file lets
-    // go of them all: so the reader's lock goes before the new connection
-    // takes its own (SQLite's own connections keep a descriptor open while
-    // another holds a lock on the file), and is taken again after the old
-    // connection's descriptor is closed.
+    if (seen_ && seen_of(file) == *seen_ && guard_fd_ >= 0)
+        return {};
+    // Opened anew, the old connection kept should that fail (its calls
+    // then answer from the file as it was: stale_ keeps every statement
+    // from using them).  Locks on a file are the process's, and closing
+    // any descriptor of the file lets go of them all: so the reader's
+    // lock goes before the new connection takes its own (SQLite's own
+    // connections keep a descriptor open while another holds a lock on
+    // the file), and is taken again after the old connection's
+    // descriptor is closed.
     sqlite3 *old = db_;
     std::unique_ptr<DbCache> old_cache = std::move(cache_);
-    std::unique_ptr<FileId> old_seen = std::move(seen_);
+    std::unique_ptr<Seen> old_seen = std::move(seen_);
     ::close(guard_fd_);
     guard_fd_ = -1;
     db_ = nullptr;
-    const bool opened = open_file().ok();
-    if (!opened) {
+    const Fault opened = open_file();
+    if (!opened.ok()) {
         db_ = old;
         seen_ = std::move(old_seen);
         unchanging_ = read_only_ = true;
         old = nullptr;
+        stale_ = filer_fault(FILER_STALE, opened.detail);
+    } else {
+        stale_ = {};
     }
-    cache_ = opened ? std::make_unique<DbCache>() : std::move(old_cache);
+    cache_ = opened.ok() ? std::make_unique<DbCache>() : std::move(old_cache);
     old_cache.reset();
     if (old)
         sqlite3_close(old);
@@ -459,9 +540,10 @@ void Database::follow()
         if (guard_fd_ >= 0)
             ::close(guard_fd_);
         guard_fd_ = take_reader_lock(file);
-        if (guard_fd_ < 0 || !seen_ || file_exists(file + "-wal") || !(file_id(file) == *seen_))
+        if (guard_fd_ < 0 || !seen_ || !(seen_of(file) == *seen_))
             seen_.reset();  // looked at again before the next statement
     }
+    return stale_;
 }
 
 namespace {
@@ -492,10 +574,10 @@ void remove_database_files(const std::string &dir)
 // (drop, configure): refused while any connection has it open.
 Fault lock_unused(const std::string &dir, Fd &lock)
 {
-    lock.fd = open_lock_file(dir + "/" + OPEN_LOCK);
+    lock.fd = database_lock_file(dir, OPEN_LOCK);
     if (lock.fd < 0)
-        return filer_fault(FILER_FAILURE, sys_error(dir));
-    if (!try_flock(lock.fd, LOCK_EX) || !probe_shared(dir + "/" + FORCED_LOCK))
+        return filer_fault(FILER_FAILURE, sys_error(dir + "/" + OPEN_LOCK));
+    if (!try_lock(lock.fd, F_WRLCK) || !probe_shared(dir + "/" + FORCED_LOCK))
         return db_fault(DB_IN_USE, dir);
     return {};
 }
@@ -845,14 +927,15 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
     };
     // The open lock, shared or exclusive, or the forced lock.
     auto take_locks = [&]() -> bool {
-        Fd open_fd(open_lock_file(dir + "/" + OPEN_LOCK));
-        // In a folder it may not write a connection reads the database
-        // under the lock file that is there, and without one where none is
-        // and none can be made (it changes nothing).
-        if (open_fd.fd < 0 && (errno == EACCES || errno == EROFS) && mode == OpenMode::SHARED &&
-            !folder_writable(dir)) {
+        Fd open_fd(database_lock_file(dir, OPEN_LOCK));
+        // A shared open that may not write the lock file (another
+        // account's, or a folder it may not write) takes its shared lock
+        // through a descriptor that only reads; in a folder it may not
+        // write it reads without one where none is and none can be made
+        // (it changes nothing).
+        if (open_fd.fd < 0 && (errno == EACCES || errno == EROFS) && mode == OpenMode::SHARED) {
             open_fd.fd = ::open((dir + "/" + OPEN_LOCK).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (open_fd.fd < 0 && errno == ENOENT) {
+            if (open_fd.fd < 0 && errno == ENOENT && !folder_writable(dir)) {
                 if (!probe_shared(dir + "/" + FORCED_LOCK)) {
                     fault = db_fault(DB_EXCLUSIVE, name);
                     return false;
@@ -861,19 +944,19 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
             }
         }
         if (open_fd.fd < 0) {
-            fault = filer_fault(FILER_FAILURE, sys_error(dir));
+            fault = filer_fault(FILER_FAILURE, sys_error(dir + "/" + OPEN_LOCK));
             return false;
         }
         if (mode == OpenMode::FORCED) {
             // In regardless of the others; keeps later openers out.
-            Fd forced(open_lock_file(dir + "/" + FORCED_LOCK));
-            if (forced.fd < 0 || !try_flock(forced.fd, LOCK_EX)) {
+            Fd forced(database_lock_file(dir, FORCED_LOCK));
+            if (forced.fd < 0 || !try_lock(forced.fd, F_WRLCK)) {
                 fault = db_fault(DB_EXCLUSIVE, name);
                 return false;
             }
             d->forced_fd_ = forced.release();
         } else {
-            if (!try_flock(open_fd.fd, mode == OpenMode::EXCLUSIVE ? LOCK_EX : LOCK_SH)) {
+            if (!try_lock(open_fd.fd, mode == OpenMode::EXCLUSIVE ? F_WRLCK : F_RDLCK)) {
                 fault = db_fault(mode == OpenMode::EXCLUSIVE ? DB_IN_USE : DB_EXCLUSIVE, name);
                 return false;
             }
@@ -912,20 +995,18 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
             return {};
         }
         const int fd = d->open_fd_;
-        if (mode != OpenMode::EXCLUSIVE && !try_flock(fd, LOCK_EX)) {
-            // A shared lock that could not become exclusive is gone: taken
-            // again, unless an exclusive opener came between.
-            if (mode == OpenMode::SHARED && !try_flock(fd, LOCK_SH))
-                return db_fault(DB_EXCLUSIVE, name);
+        if (mode != OpenMode::EXCLUSIVE && !try_lock(fd, F_WRLCK)) {
+            // A shared lock that could not become exclusive stays as it was.
             return db_fault(DB_IN_USE, name);
         }
         Fault f = upgrade_row_order(d->db_, format, d->older_layout_);
         if (f.ok() && !d->older_layout_)
             d->format_ = FORMAT;
-        if (mode == OpenMode::SHARED && !try_flock(fd, LOCK_SH))
+        // Back to shared (no other holder can come between).
+        if (mode == OpenMode::SHARED && !try_lock(fd, F_RDLCK))
             return f.ok() ? db_fault(DB_EXCLUSIVE, name) : f;
         if (mode == OpenMode::FORCED)
-            ::flock(fd, LOCK_UN);
+            try_lock(fd, F_UNLCK);
         return f;
     };
     if (format < FORMAT && (fault = upgrade_alone(), !fault.ok()))

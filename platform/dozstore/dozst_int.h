@@ -42,16 +42,22 @@ inline constexpr int MAX_RESTRICTION = 81;
 inline constexpr int MAX_DIMS = 8;
 inline constexpr const char *DEFAULT_USER = "%DEFAULT";
 
-// What tells a file's contents changed: its place, size and time of change.
+// What tells a file's contents changed: whether it is there, its place,
+// size and times of change (of its bytes, and of the file: a write the
+// clock could not tell from the one before still moves the latter on no
+// further than a new tick, see settled_id()).
 struct FileId {
+    bool there = false;
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
     struct timespec mtime {};
+    struct timespec ctime {};
     bool operator==(const FileId &o) const
     {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec;
+        return there == o.there && dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
     }
 };
 inline FileId file_id(const std::string &file)
@@ -59,9 +65,16 @@ inline FileId file_id(const std::string &file)
     struct stat st;
     FileId id;
     if (::stat(file.c_str(), &st) == 0)
-        id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        id = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     return id;
 }
+
+// A file read as unchanging and its log beside it (none while it is
+// read so), as they were when the connection opened the file.
+struct Seen {
+    FileId file, wal;
+    bool operator==(const Seen &o) const { return file == o.file && wal == o.wal; }
+};
 
 inline Fault db_fault(int code, std::string detail = {})
 {

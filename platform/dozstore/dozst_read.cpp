@@ -193,6 +193,8 @@ Fault Database::scan(const std::string &name, Cursor &cursor, std::function<bool
     return {};
 }
 
+std::function<void(int64_t rows)> cursor_step_hook;
+
 Cursor::~Cursor() { sqlite3_finalize(stmt_); }
 
 Cursor::Cursor(Cursor &&o) noexcept { *this = std::move(o); }
@@ -212,6 +214,7 @@ Cursor &Cursor::operator=(Cursor &&o) noexcept
         sys_pos_ = o.sys_pos_;
         stop_ = std::move(o.stop_);
         polls_ = o.polls_;
+        stepped_ = o.stepped_;
         fault_ = std::move(o.fault_);
     }
     return *this;
@@ -243,6 +246,8 @@ bool Cursor::step_row()
         fault_ = sql_fault(sqlite3_db_handle(stmt_), rc);
         return false;
     }
+    if (cursor_step_hook)
+        cursor_step_hook(++stepped_);
     return true;
 }
 

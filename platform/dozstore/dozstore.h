@@ -75,6 +75,8 @@ enum Code : int {
     FILER_BUSY = 3,         // another process kept the database locked too long
     FILER_LOST = 4,         // SQLite undid the transaction after a failure; nothing of it stays
     FILER_DAMAGED = 5,      // a stored value cannot be read back (the table in the detail)
+    FILER_CHANGED = 6,      // a file read as unchanging changed while a statement read it
+    FILER_STALE = 7,        // it changed and could not be opened again (the cause in the detail)
     FILER_CONFIGURE = 25,   // a CONFIGURE of a system relation that changes nothing or is not allowed
     // query slot
     NO_DATABASE_OPEN = -104,
@@ -250,8 +252,14 @@ class Cursor {
     size_t sys_pos_ = 0;
     std::function<bool()> stop_;
     uint32_t polls_ = 0;
+    int64_t stepped_ = 0;  // rows stepped from the table
     Fault fault_;
 };
+
+// For tests: called by every cursor after each row it steps from a
+// table, with the rows it stepped so far (empty: nothing is called); a
+// test acts there as another connection would in the middle of a read.
+extern std::function<void(int64_t rows)> cursor_step_hook;
 
 // Rows into one table, many at a time: inside the transaction begin()
 // opened (or one of its own), one savepoint for all of them, statements
@@ -323,10 +331,21 @@ class Database {
     // holds its own.  end_read() is harmless when nothing was begun.
     Fault begin_read();
     void end_read();
-    // Called between statements: a connection that reads a file in a
+    // Called before each statement: a connection that reads a file in a
     // folder it may not write as unchanging opens it anew once another
-    // connection changed it or has it open (dozst_db.cpp).
-    void follow();
+    // connection changed it or has it open (dozst_db.cpp).  The fault
+    // (FILER_STALE) when that failed: the connection then reads the file
+    // as it was, which no statement may answer from (stale() keeps the
+    // fault until a later follow() opens it).
+    Fault follow();
+    const Fault &stale() const { return stale_; }
+    // Whether the connection reads its file as unchanging, and whether
+    // the file and its log are still as they were when it was opened
+    // (follow()): FILER_CHANGED once another connection changed either,
+    // and what was read since may be of two states of the file.  Always
+    // fine for any other connection, which SQLite's locks keep whole.
+    bool watched() const { return unchanging_; }
+    Fault unchanged() const;
 
     // Items.
     Fault create_item(const Item &item);
@@ -448,7 +467,8 @@ class Database {
     bool read_only_ = false;
     bool unchanging_ = false;
     int guard_fd_ = -1;
-    std::unique_ptr<struct FileId> seen_;
+    std::unique_ptr<struct Seen> seen_;
+    Fault stale_;  // follow() could not open the changed file anew
     std::unique_ptr<struct DbCache> cache_;  // prepared statements and table definitions
     std::unique_ptr<dozids::Scope> ids_;     // the ids its files are opened with (dozids.h)
     bool caller_rights_ = false;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <grp.h>
 #include <pwd.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -172,6 +173,70 @@ TEST_F(Accounts, PathsASecondAccountNamesAreOpenedWithItsRights)
     EXPECT_FALSE(fs::exists(closed + "/NB1"));
     EXPECT_FALSE(fs::exists(server + "/NB2"));
     fs::remove_all(closed);
+}
+
+// A database of root's in a folder of root's that nobody may read but
+// not write (the folder 0755, the file 0644): nobody opens it through the
+// interpreter and reads it while root's own connection has it open and
+// changes it, as docs/doz.md says.  Every change nobody tries is refused,
+// an exclusive open too, and nothing of nobody's is left held: root opens
+// it exclusively once nobody is gone.
+TEST_F(Accounts, ASecondAccountReadsADatabaseItMayOnlyRead)
+{
+    const std::string where = vxtest::temp_dir("accounts-shared");
+    ASSERT_EQ(chmod(where.c_str(), 0755), 0);
+    const std::string at = " ON '" + where + "'";
+    int owner = connect();
+    ASSERT_GE(owner, 0) << qytest::errors();
+    for (const std::string &text : {"CREATE DATABASE SHR" + at, "OPEN SHR" + at, std::string("CREATE ITEM N AS LONG(9)"),
+                                   std::string("CREATE T[100] AS N"), std::string("SELECT 1 AS N FROMVAR TO T"),
+                                   std::string("SELECT 2 AS N FROMVAR TO T"), std::string("CLOSE")})
+        ASSERT_EQ(run(owner, text), "ok") << text;
+    const std::string dir = where + "/SHR";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir + "/doz.sqlite").c_str(), 0644), 0);
+    ASSERT_EQ(run(owner, "OPEN SHR" + at), "ok");
+    ASSERT_EQ(run(owner, "SELECT 3 AS N FROMVAR TO T"), "ok");  // and keeps it open
+    std::set<std::string> before;
+    for (const auto &e : fs::directory_iterator(dir))
+        before.insert(e.path().filename());
+
+    std::string r = as_nobody([&] {
+        int cid = connect();
+        if (cid < 0)
+            return std::string("no connection: ") + qytest::errors();
+        std::string out;
+        auto step = [&](const std::string &what, const std::string &got) { out += what + "=" + got + "\n"; };
+        auto change = [&](const std::string &what, const std::string &text) {
+            step(what, run(cid, text) == "ok" ? "done" : "refused");
+        };
+        step("open", run(cid, "OPEN SHR" + at));
+        step("read", run(cid, "DISPLAY N FROM T") + " " + std::to_string(rows_of(cid)) + " rows");
+        change("insert", "SELECT 9 AS N FROMVAR TO T");
+        change("delete", "DELETE FROM T");
+        change("drop", "DROP T");
+        change("new item", "CREATE ITEM M AS LONG(9)");
+        change("new table", "CREATE U[10] AS N");
+        step("read again", run(cid, "DISPLAY N FROM T") + " " + std::to_string(rows_of(cid)) + " rows");
+        step("close", run(cid, "CLOSE"));
+        change("exclusive open", "OPEN SHR EXCLUSIVE" + at);
+        doz_term(cid);
+        return out;
+    });
+    EXPECT_EQ(r, "open=ok\nread=ok 3 rows\ninsert=refused\ndelete=refused\ndrop=refused\nnew item=refused\n"
+                 "new table=refused\nread again=ok 3 rows\nclose=ok\nexclusive open=refused\n");
+    std::set<std::string> after;
+    for (const auto &e : fs::directory_iterator(dir))
+        after.insert(e.path().filename());
+    EXPECT_EQ(after, before) << "nothing made beside the file";
+    EXPECT_EQ(run(owner, "DISPLAY N FROM T"), "ok");
+    EXPECT_EQ(rows_of(owner), 3);
+    ASSERT_EQ(run(owner, "CLOSE"), "ok");
+    EXPECT_EQ(run(owner, "OPEN SHR EXCLUSIVE" + at), "ok") << "nothing of nobody's is held";
+    EXPECT_EQ(run(owner, "CLOSE"), "ok");
+    EXPECT_EQ(run(owner, "DROP DATABASE SHR"), "ok");
+    doz_term(owner);
+    fs::remove_all(where);
 }
 
 // A server directory of the database account's that it cannot write:
