@@ -660,6 +660,7 @@ bool convert(const DyGraphPrintSettings &s, ConversionFolder &folder, VxUserFile
         if (copied)
             return true;
         vx_user_file_abandon(out);
+        folder.remove();
         go_show_error(DY_GRAPH_WRITE_FAILED, s.file.c_str(), reason(why).c_str());
         return false;
     }
@@ -667,6 +668,9 @@ bool convert(const DyGraphPrintSettings &s, ConversionFolder &folder, VxUserFile
         close(in);
     vx_user_file_abandon(out);
     const std::string kept = keep_postscript(s.file, folder);
+    // While the box is up the program may be ended by a signal, which
+    // leaves by _exit: the folder goes first, unless it holds what is kept.
+    folder.remove();
     if (r.failed())
         show_command_failed(s.conversion, r, kept);
     else
@@ -684,7 +688,10 @@ bool make_target(Drawn drawn, const DyGraphPrintSettings &s, int type, VxUserFil
         const VxUserFileResult r = vx_user_file_begin(path, &out);
         if (r != VxUserFileResult::WRITTEN) {
             const int why = errno;
-            if (r == VxUserFileResult::FAILED && access(path.c_str(), F_OK) == 0)
+            // A file there, or a name the system takes for a folder's
+            // ("g.ps/"), cannot be opened.
+            if (r == VxUserFileResult::FAILED &&
+                (access(path.c_str(), F_OK) == 0 || why == ENOTDIR || why == EISDIR))
                 go_show_error(DY_GRAPH_OPEN_FAILED, s.file.c_str(), reason(why).c_str());
             else
                 show_not_written(r, why, s.file, out, "");
@@ -808,6 +815,7 @@ int dygrph_dy_print_graph(int reset)
         dy_reset_screen();
         return 0;
     }
+    folder.remove();  // all it held is copied into the new file
     if (drawn == Drawn::COMMAND) {
         const DyCommandResult r = dyprint_run(command, target, nullptr, nullptr, &target);
         if (r.failed()) {

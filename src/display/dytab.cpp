@@ -803,7 +803,7 @@ void show_table_not_written(VxUserFileResult r, int why, const std::string &file
         const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
         if (!opening)
             dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_WRITE_FAILED, file.c_str(), cause.c_str());
-        else if (lstat(file.c_str(), &st) == 0)
+        else if (lstat(file.c_str(), &st) == 0 || why == ENOTDIR || why == EISDIR)
             dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_OPEN_FAILED, file.c_str(), cause.c_str());
         else if (stat(dir.c_str(), &st) != 0 && errno == ENOENT)
             dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_NO_DIRECTORY, file.c_str(), dir.c_str());

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -165,21 +166,38 @@ std::string above(const std::string &dir)
     return slash == std::string::npos ? "" : slash == 0 ? "/" : dir.substr(0, slash);
 }
 
+// On the names still to be followed, after a name the text ended with
+// "/": that name must be a folder, as the system would have it.  No name
+// holds a "/", so it is none.
+const char *const FOLDER_ASKED = "/";
+
 // The names of `text` put on `todo` so that its first is taken first
-// (from the back); "" and "." are none.
+// (from the back); "" and "." are none.  A text with a "/" after its last
+// name ("g.ps/", "g.ps/.") has FOLDER_ASKED after that name.
 void push_names(const std::string &text, std::vector<std::string> *todo)
 {
     std::vector<std::string> names;
+    size_t last_end = 0;
     for (size_t at = 0; at <= text.size();) {
         size_t slash = text.find('/', at);
         if (slash == std::string::npos)
             slash = text.size();
         std::string name = text.substr(at, slash - at);
-        if (!name.empty() && name != ".")
+        if (!name.empty() && name != ".") {
             names.push_back(std::move(name));
+            last_end = slash;
+        }
         at = slash + 1;
     }
+    if (!names.empty() && last_end < text.size())
+        names.emplace_back(FOLDER_ASKED);
     todo->insert(todo->end(), names.rbegin(), names.rend());
+}
+
+// Whether all that is left to follow asks only for folders.
+bool only_folders_asked(const std::vector<std::string> &todo)
+{
+    return std::all_of(todo.begin(), todo.end(), [](const std::string &n) { return n == FOLDER_ASKED; });
 }
 
 // Where a path leads, followed name by name through folders held open, so
@@ -219,7 +237,13 @@ VxUserFileResult reach(const std::string &path, Reached *r)
     while (!todo.empty()) {
         const std::string name = todo.back();
         todo.pop_back();
+        if (name == FOLDER_ASKED)
+            continue;  // the name before it was a folder
         const bool last = todo.empty();
+        // A name followed by "/" and nothing else: the system makes no
+        // file under it ("Is a directory") and writes none through it when
+        // it is one ("Not a directory").
+        const bool folder_asked = !last && only_folders_asked(todo);
         const int fd = openat(cur, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat st {};
         if (fd < 0 || fstat(fd, &st) != 0) {
@@ -232,6 +256,8 @@ VxUserFileResult reach(const std::string &path, Reached *r)
                 r->leaf = name;
                 return VxUserFileResult::WRITTEN;
             }
+            if (why == ENOENT && folder_asked && !at_name)
+                return failed(VxUserFileResult::FAILED, EISDIR);
             return broken(why);
         }
         const std::string here = joined(cur_path, name);
@@ -269,7 +295,7 @@ VxUserFileResult reach(const std::string &path, Reached *r)
         }
         if (!S_ISDIR(st.st_mode)) {
             close(fd);
-            return broken(ENOTDIR);
+            return folder_asked ? failed(VxUserFileResult::FAILED, ENOTDIR) : broken(ENOTDIR);
         }
         let_go(cur);
         cur = fd;
@@ -297,6 +323,24 @@ std::string temporary_folder()
     return tmp && *tmp ? tmp : "/tmp";
 }
 
+// `size` bytes of the system's randomness: false with errno when it has
+// none to give.
+bool system_random(unsigned char *to, size_t size)
+{
+    for (size_t got = 0; got < size;) {
+        const ssize_t n = getrandom(to + got, size - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // A new, empty file of our own in `dir` named ".vxXXXXXX" and `suffix`
 // (O_EXCL, mode 0600): its descriptor, -1 with errno.
 int make_new_file(int dir, const std::string &suffix, std::string *name)
@@ -306,10 +350,11 @@ int make_new_file(int dir, const std::string &suffix, std::string *name)
         errno = EINVAL;
         return -1;
     }
+    // The names come from the system's randomness, different in every
+    // process: names another account could foresee, it could take first.
     unsigned char random[6 * 100];
-    if (getentropy(random, 256) != 0 || getentropy(random + 256, sizeof random - 256) != 0)
-        for (size_t i = 0; i < sizeof random; i++)
-            random[i] = static_cast<unsigned char>(rand());
+    if (!system_random(random, sizeof random))
+        return -1;
     for (int attempt = 0; attempt < 100; attempt++) {
         *name = ".vx";
         for (int i = 0; i < 6; i++)
@@ -545,6 +590,15 @@ VxUserFileResult place_over(VxUserFile &f, const struct stat &ts)
         f.owner = who;
         errno = EEXIST;
         return VxUserFileResult::REPLACED;
+    }
+    // What came off the name must be the file held from the start: one
+    // put under the name after the last look (by another account, in a
+    // folder others may write) is given its name back and the new file
+    // taken away again, never left hidden under the new file's name.
+    if (look(f.temp_dir, f.temp_leaf, &now) && !same_file(now, held)) {
+        renameat2(f.dir, f.leaf.c_str(), f.temp_dir, f.temp_leaf.c_str(), RENAME_EXCHANGE);
+        errno = EEXIST;
+        return VxUserFileResult::CHANGED;
     }
     // The older file now stands under the new file's name: it goes.
     if (look(f.temp_dir, f.temp_leaf, &now) && same_file(now, held))

@@ -18,6 +18,12 @@
 #include <pwd.h>
 #include <sys/xattr.h>
 #include <sstream>
+#include <cstddef>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <string>
 #include <grp.h>
 #include <sys/stat.h>
@@ -681,6 +687,208 @@ TEST_F(TwoAccounts, AccessListsAndAttributesAreKept)
     }
     EXPECT_NE(acl_of(dir / "masked.ps").find("group::---"), std::string::npos);
     EXPECT_NE(acl_of(dir / "masked.ps").find("mask::rw-"), std::string::npos);
+}
+
+// ---- the new file's name, a name ending in "/", the last moment ---------------------
+
+// `body` run in a process of its own (forked, as root or not): what it
+// returned.
+std::string in_child(const std::function<std::string()> &body)
+{
+    int p[2];
+    if (pipe(p) != 0)
+        return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        const std::string out = body();
+        other::write_all(p[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(p[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(p[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            out.append(buf, static_cast<size_t>(n));
+    close(p[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return pid < 0 ? "no process" : out;
+}
+
+// The name of the new file a print of `path` makes first, in a process of
+// its own (the print abandoned).
+std::string first_new_name(const fs::path &path)
+{
+    return in_child([&] {
+        VxUserFile f;
+        if (vx_user_file_begin(path.string(), &f) != VxUserFileResult::WRITTEN)
+            return std::string("refused: ") + strerror(errno);
+        return fs::path(f.temp).filename().string();
+    });
+}
+
+// The hundred names an unseeded rand() gave every process, as the new
+// file's names once came: foreseen by anyone, planted by anyone.
+std::vector<std::string> foreseeable_names()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    srand(1);
+    std::vector<std::string> out;
+    for (int n = 0; n < 100; n++) {
+        std::string name = ".vx";
+        for (int i = 0; i < 6; i++)
+            name += letters[static_cast<unsigned char>(rand()) % (sizeof letters - 1)];
+        out.push_back(name);
+    }
+    return out;
+}
+
+// The new file's names come from the system's randomness: two processes
+// printing into the same folder try different names first, and another
+// account that planted, in a sticky folder, the names any process could
+// foresee and a thousand more ".vx" names stops no print there; its files
+// stay as they are.
+TEST_F(TwoAccounts, PlantedNamesBesideStopNothing)
+{
+    const fs::path sticky = root / "sticky";
+    fs::create_directories(sticky);
+    fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+    const std::string one = first_new_name(sticky / "g.ps"), two = first_new_name(sticky / "g.ps");
+    EXPECT_EQ(one.rfind(".vx", 0), 0u) << one;
+    EXPECT_NE(one, two) << "the same first name in two processes";
+    EXPECT_TRUE(names_in(sticky).empty()) << text_of(names_in(sticky));
+
+    std::vector<std::string> planted = foreseeable_names();
+    for (int n = 0; n < 1000; n++)
+        planted.push_back(".vx" + std::to_string(100000 + n));
+    for (const std::string &name : planted) {
+        std::ofstream(sticky / name) << "theirs\n";
+        ASSERT_EQ(chown((sticky / name).c_str(), nobody.uid, nobody.gid), 0);
+    }
+    for (int i = 0; i < 20; i++) {
+        const Put p = print_to(sticky / "g.ps", "graph " + std::to_string(i) + "\n");
+        ASSERT_EQ(p.result, VxUserFileResult::WRITTEN) << strerror(p.error);
+        EXPECT_EQ(std::count(planted.begin(), planted.end(), fs::path(p.temp).filename().string()), 0);
+    }
+    EXPECT_EQ(slurp(sticky / "g.ps"), "graph 19\n");
+    EXPECT_EQ(names_in(sticky).size(), planted.size() + 1) << "nothing of theirs taken, nothing left";
+    for (const std::string &name : foreseeable_names())
+        EXPECT_EQ(slurp(sticky / name), "theirs\n") << name;
+}
+
+// A system that gives no randomness (getrandom refused to the process by a
+// filter): no file is made under a name anyone could foresee; the print
+// is refused with the system's cause and nothing is left.
+TEST_F(SafeFile, NoRandomnessNoNewFile)
+{
+    const std::string r = in_child([&] {
+        struct sock_filter code[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        struct sock_fprog prog = {static_cast<unsigned short>(std::size(code)), code};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+            return std::string("no filter: ") + strerror(errno);
+        VxUserFile f;
+        const VxUserFileResult got = vx_user_file_begin((root / "g.ps").string(), &f);
+        const int why = errno;
+        if (got != VxUserFileResult::FAILED)
+            return "not refused: " + std::to_string(static_cast<int>(got));
+        return std::string(strerror(why));
+    });
+    if (r.rfind("no filter", 0) == 0)
+        GTEST_SKIP() << r;
+    EXPECT_EQ(r, strerror(ENOSYS));
+    EXPECT_TRUE(names_in(root).empty()) << text_of(names_in(root));
+}
+
+// A name ending in "/" asks for a folder: where the system refuses to make
+// or open a file under it, the print is refused the same way (its errno),
+// nothing is written and nothing made; a folder is no file.
+TEST_F(SafeFile, ANameEndingInASlashIsRefusedAsTheSystemDoes)
+{
+    fs::create_directories(root / "adir");
+    std::ofstream(root / "g.ps") << "older\n";
+    fs::create_symlink(root / "g.ps", root / "link");
+    fs::create_symlink("g.ps/", root / "slashed");
+    fs::create_symlink(root / "adir", root / "dirlink");
+    struct Case {
+        const char *what;
+        std::string name;
+        VxUserFileResult result;
+    } cases[] = {
+        {"a file", (root / "g.ps").string() + "/", VxUserFileResult::FAILED},
+        {"a file, with \"/.\" after it", (root / "g.ps").string() + "/.", VxUserFileResult::FAILED},
+        {"the user's link to a file", (root / "link").string() + "/", VxUserFileResult::FAILED},
+        {"a link whose text ends in \"/\"", (root / "slashed").string(), VxUserFileResult::FAILED},
+        {"a name not there", (root / "new.ps").string() + "/", VxUserFileResult::FAILED},
+        {"a folder", (root / "adir").string() + "/", VxUserFileResult::NOT_A_FILE},
+        {"a link to a folder", (root / "dirlink").string() + "/", VxUserFileResult::NOT_A_FILE},
+    };
+    const std::vector<std::string> before = names_in(root);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The system's word on the name: opening what is there ("Not a
+        // directory"), or making it where nothing is ("Is a directory").
+        int fd = open(c.name.c_str(), O_WRONLY);
+        if (fd < 0 && errno == ENOENT)
+            fd = open(c.name.c_str(), O_WRONLY | O_CREAT, 0600);
+        const int system_says = errno;
+        ASSERT_LT(fd, 0) << "the system opened " << c.name;
+        const Put p = print_to(c.name, "graph\n");
+        EXPECT_EQ(p.result, c.result);
+        if (c.result == VxUserFileResult::FAILED) {
+            EXPECT_EQ(p.error, system_says) << strerror(p.error) << " where the system says " << strerror(system_says);
+        }
+        EXPECT_EQ(slurp(root / "g.ps"), "older\n");
+        EXPECT_EQ(names_in(root), before);
+        EXPECT_TRUE(names_in(root / "adir").empty());
+    }
+    // Without the "/", the file and the link are written as ever.
+    EXPECT_EQ(print_to(root / "link", "through\n").result, VxUserFileResult::WRITTEN);
+    EXPECT_EQ(slurp(root / "g.ps"), "through\n");
+}
+
+// A file put under the name at the last moment, after the last look and
+// just before the new file takes the name (by the user's own hand, or by
+// the account nobody in a folder its group may write): it keeps the name,
+// is never left hidden beside it, and the print says the file changed.
+TEST_F(TwoAccounts, AFilePutUnderTheNameAtTheLastMomentKeepsIt)
+{
+    other::Account theirs(nobody);
+    ASSERT_TRUE(theirs.ok);
+    for (bool by_nobody : {false, true}) {
+        SCOPED_TRACE(by_nobody ? "nobody's, in 2775" : "the user's own, in the user's folder");
+        const fs::path dir = by_nobody ? team_folder("team", 02775) : root / "own";
+        fs::create_directories(dir);
+        const fs::path name = dir / "g.ps";
+        std::ofstream(name) << "older\n";
+        int acted = -1;
+        Hook hook(VxUserFileStage::PLACING, [&](const VxUserFile &) {
+            if (by_nobody) {
+                acted = theirs.remove(name);
+                if (acted == 0)
+                    acted = theirs.make(name, "newcomer\n");
+                return;
+            }
+            std::ofstream(dir / "newcomer") << "newcomer\n";
+            fs::rename(dir / "newcomer", name);
+            acted = 0;
+        });
+        const Put p = print_to(name, "graph\n");
+        EXPECT_EQ(acted, 0) << strerror(acted);
+        EXPECT_EQ(p.way, VxUserFileWay::REPLACE);
+        EXPECT_EQ(p.result, VxUserFileResult::CHANGED);
+        EXPECT_EQ(slurp(name), "newcomer\n");
+        EXPECT_EQ(stat_of(name).st_uid, by_nobody ? nobody.uid : geteuid());
+        EXPECT_EQ(text_of(names_in(dir)), "g.ps ") << "nothing hidden beside it";
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace
