@@ -1,11 +1,13 @@
 // Blobs the client library saves into files the interpreter names (its
 // READ_BLOB with a destination, and WRITE_BLOB into a file), as two local
-// accounts: root the user, nobody the other.  Both walk the table of
-// blobfilecases.h; besides, a failed read or write leaves the older file
-// whole, and a blob file the user did not have is the user's alone.
+// accounts: root the user, nobody the other.  Both walk the one table of
+// cases of tests/util/userfilekit.h; besides, a failed read leaves the
+// older file whole, and a blob file the user did not have is the user's
+// alone.
 
-#include "blobfilecases.h"
+#include "../util/userfilekit.h"
 #include "dozrow.h"
+#include "../util/otheraccount.h"
 #include "qytest.h"
 #include "vxcat.h"
 #include "vxmsg.h"
@@ -45,18 +47,10 @@ class BlobFiles : public Interpreter {
   protected:
     void SetUp() override
     {
-        nobody = other::account("nobody");
-        if (geteuid() != 0 || !nobody.known)
-            GTEST_SKIP() << "not run by root, or no account nobody";
-        // Before the interpreter starts, so that it sees the full disc's
-        // file system too.
-        blobfiles::own_mounts();
         Interpreter::SetUp();
-        root = other::account("root");
         cid = qytest::start();
         ASSERT_GE(cid, 0);
         work = vxtest::temp_dir("blobfiles");
-        bytes.clear();
         for (int i = 0; i < 20000; i++)
             bytes += static_cast<char>(i * 7 + i / 251);
         source = work + "/source.bin";
@@ -68,7 +62,7 @@ class BlobFiles : public Interpreter {
         if (!work.empty())
             fs::remove_all(work);
     }
-    // READ_BLOB of the source into `dst`: the client's result code.
+    // READ_BLOB of the source (or `src`) into `dst`: the library's result.
     int read_into(const std::string &dst, const std::string &src = "")
     {
         std::string q = "TEST READBLOB '" + (src.empty() ? source : src) + "' '" + dst + "'";
@@ -76,7 +70,7 @@ class BlobFiles : public Interpreter {
             return 1;
         return first_long(cid);
     }
-    // WRITE_BLOB of a blob made from the file `src` into `dst`.
+    // WRITE_BLOB of a blob made from the source (or `src`) into `dst`.
     int write_into(const std::string &dst, const std::string &src = "")
     {
         DozColDesc col{};
@@ -101,28 +95,12 @@ class BlobFiles : public Interpreter {
         doz_clear_blob_write_specs();
         return r;
     }
-    // The road of `write`: each name written in turn, what the library
-    // reported said.  The C library's rand() is unseeded before each, as
-    // in a process just started.
-    blobfiles::Road road(const std::function<int(const std::string &)> &write)
+    // The road of `write`: written when the library's result is 0; what
+    // it reported is what it said.
+    static userfile::Outcome outcome(int result)
     {
-        blobfiles::Road r;
-        r.bytes = bytes;
-        r.write_all = [write](const std::vector<std::string> &names) {
-            std::vector<blobfiles::Said> out;
-            for (const std::string &n : names) {
-                qytest::errors().clear();
-                srand(1);
-                const int result = write(n);
-                out.push_back({result == 0, qytest::errors()});
-            }
-            return out;
-        };
-        r.link_refused = said_link;
-        r.not_written = said_failed;
-        return r;
+        return {result == 0, qytest::errors()};
     }
-    other::Who nobody, root;
     int cid = -1;
     std::string work, bytes, source;
     DozBlobWriteSpec spec{};
@@ -130,12 +108,53 @@ class BlobFiles : public Interpreter {
 
 TEST_F(BlobFiles, ReadBlobIntoAFileWalksTheTable)
 {
-    blobfiles::walk(road([this](const std::string &n) { return read_into(n); }), work + "/read", root, nobody);
+    userfile::walk_cases([this](const std::string &path) {
+        qytest::errors().clear();
+        return outcome(read_into(path));
+    });
 }
 
 TEST_F(BlobFiles, WriteBlobIntoAFileWalksTheTable)
 {
-    blobfiles::walk(road([this](const std::string &n) { return write_into(n); }), work + "/write", root, nobody);
+    userfile::walk_cases([this](const std::string &path) {
+        qytest::errors().clear();
+        return outcome(write_into(path));
+    });
+}
+
+// What the library says: another account's link named with its owner, and
+// a full disc with the system's reason.
+TEST_F(BlobFiles, RefusalsAndFailuresAreToldInTheLibrarysWords)
+{
+    other::Who nobody = other::account("nobody");
+    if (geteuid() != 0 || !nobody.known)
+        GTEST_SKIP() << "not run by root, or no account nobody";
+    const std::string shared = work + "/shared", planted = shared + "/planted.bin", mine = work + "/mine";
+    fs::create_directories(shared);
+    chmod(shared.c_str(), 01777);
+    vxtest::write_file(mine, "mine\n");
+    fs::create_symlink(mine, planted);
+    ASSERT_EQ(lchown(planted.c_str(), nobody.uid, nobody.gid), 0);
+    qytest::errors().clear();
+    EXPECT_EQ(read_into(planted), -198);
+    EXPECT_EQ(qytest::errors(), said_link(planted, planted, "nobody"));
+    qytest::errors().clear();
+    EXPECT_EQ(write_into(planted), -197);
+    EXPECT_EQ(qytest::errors(), said_link(planted, planted, "nobody"));
+    EXPECT_EQ(vxtest::read_file(mine), "mine\n");
+
+    for (bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "READ_BLOB" : "WRITE_BLOB");
+        qytest::errors().clear();
+        int r;
+        {
+            userfile::FullDisk full(16);
+            r = reading ? read_into(mine) : write_into(mine);
+        }
+        EXPECT_EQ(r, reading ? -199 : -202);
+        EXPECT_EQ(qytest::errors(), said_failed(mine, EFBIG));
+        EXPECT_EQ(vxtest::read_file(mine), "mine\n");
+    }
 }
 
 // A source that fails while it is read (a folder) leaves the older file
@@ -160,7 +179,9 @@ TEST_F(BlobFiles, AFailedCopyKeepsTheOlderFileAndANewOneIsPrivate)
     for (const char *n : {"/new-read.bin", "/new-write.bin"}) {
         SCOPED_TRACE(n);
         EXPECT_EQ(vxtest::read_file(work + n), bytes);
-        EXPECT_EQ(blobfiles::stat_of(work + n).st_mode & 07777, 0600u);
+        struct stat st {};
+        EXPECT_EQ(stat((work + n).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
 }
 

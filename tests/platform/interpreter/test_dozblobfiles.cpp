@@ -1,5 +1,5 @@
 // PRINT BLOB ... TO 'file' through the installed interpreter, as two local
-// accounts: the table of tests/scheduler/blobfilecases.h walked with root
+// accounts: the table of blobfilecases.h walked with root
 // as the client and nobody as the other account, and again with nobody as
 // the client and the database account as the other (only against an
 // interpreter with its set-id bits: there the interpreter runs as the

@@ -1,15 +1,19 @@
-// One table of cases that every road saving a blob into a file the user
-// names walks, as two local accounts: the user (root, or nobody in a
-// process of its own) and another account that plants links and names.
-// Another account's link at the name, on the way and down a chain is
-// refused with what the road says about it; a file the user has keeps
-// its mode, owner, group, hard links and access list; a full disc leaves
-// the older file whole and is told; names the other account planted
-// beside the name stop nothing.  All cases are laid out first, then the
-// road writes every name (as the user), then each is checked.
+// The table of cases a road saving a blob into a file the user names
+// walks when the writing is another process's (the interpreter's PRINT
+// BLOB), as two local accounts: the user (root, or nobody in a process of
+// its own) and another account that plants links and names.  The cases
+// are those of tests/util/userfilekit.h, which walks a road of this
+// process with root as the user: another account's link at the name, on
+// the way and down a chain is refused with what the road says about it; a
+// file the user has keeps its mode, owner, group, hard links and access
+// list; a full disc (a small file system of its own, which the
+// interpreter sees too) leaves the older file whole and is told; names
+// the other account planted beside the name stop nothing.  All cases are
+// laid out first, then the road writes every name (as the user, in one
+// process), then each is checked.
 #pragma once
 
-#include "../util/otheraccount.h"
+#include "../../util/otheraccount.h"
 #include "vxtest.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +162,15 @@ inline void walk(const Road &road, const std::string &work, const other::Who &us
     cases.push_back({"another account's link on the way", way + "/out.bin", false,
                      road.link_refused(way + "/out.bin", way, other.name),
                      [elsewhere] { EXPECT_FALSE(fs::exists(elsewhere + "/out.bin")); }});
+    const std::string group = work + "/group";  // a team folder of the other's group (2775)
+    fs::create_directories(group);
+    EXPECT_EQ(chown(group.c_str(), 0, other.gid), 0);
+    EXPECT_EQ(chmod(group.c_str(), 02775), 0);
+    const std::string theirdir = group + "/theirdir";
+    link_of(elsewhere, theirdir, other);
+    cases.push_back({"another account's link on the way, in a team folder", theirdir + "/new.bin", false,
+                     road.link_refused(theirdir + "/new.bin", theirdir, other.name),
+                     [elsewhere] { EXPECT_FALSE(fs::exists(elsewhere + "/new.bin")); }});
     const std::string chain = mine + "/chain.bin", chained = shared + "/chained";
     link_of(precious, chained, other);
     link_of(chained, chain, user);
@@ -178,6 +191,15 @@ inline void walk(const Road &road, const std::string &work, const other::Who &us
                          EXPECT_EQ(after.st_gid, before.st_gid);
                          EXPECT_EQ(after.st_nlink, 2u);
                          EXPECT_EQ(stat_of(second).st_ino, after.st_ino) << "the two names one file";
+                     }});
+    // A link of the user's: written through, and it stays a link.
+    const std::string via = mine + "/via.bin", real = elsewhere + "/real.bin";
+    file_of(real, "older\n", user, 0604);
+    link_of(real, via, user);
+    cases.push_back({"a link of the user's", via, true, "", [&road, via, real] {
+                         EXPECT_TRUE(fs::is_symlink(via));
+                         EXPECT_EQ(vxtest::read_file(real), road.bytes);
+                         EXPECT_EQ(stat_of(real).st_mode & 07777, 0604u);
                      }});
     // Its access list.
     if (std::system("command -v getfacl >/dev/null && command -v setfacl >/dev/null") == 0) {
