@@ -50,6 +50,8 @@ class BlobFiles : public Interpreter {
         Interpreter::SetUp();
         cid = qytest::start();
         ASSERT_GE(cid, 0);
+        // Again: the library's first start sets its own.
+        doz_set_system_error_proc(qytest::collect_error);
         work = vxtest::temp_dir("blobfiles");
         for (int i = 0; i < 20000; i++)
             bytes += static_cast<char>(i * 7 + i / 251);
