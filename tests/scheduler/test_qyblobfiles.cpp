@@ -180,7 +180,7 @@ TEST_F(BlobFiles, AFailedCopyKeepsTheOlderFileAndANewOneIsPrivate)
     umask(mask);
     for (const char *n : {"/new-read.bin", "/new-write.bin"}) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(vxtest::read_file(work + n), bytes);
+        EXPECT_TRUE(vxtest::read_file(work + n) == bytes) << "the blob's bytes";
         struct stat st {};
         EXPECT_EQ(stat((work + n).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);

@@ -185,7 +185,7 @@ inline void walk(const Road &road, const std::string &work, const other::Who &us
     const struct stat before = stat_of(kept);
     cases.push_back({"a file with a second name, its group another's", kept, true, "", [&road, kept, second, before] {
                          const struct stat after = stat_of(kept);
-                         EXPECT_EQ(vxtest::read_file(kept), road.bytes);
+                         EXPECT_TRUE(vxtest::read_file(kept) == road.bytes) << "the new bytes in";
                          EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
                          EXPECT_EQ(after.st_uid, before.st_uid);
                          EXPECT_EQ(after.st_gid, before.st_gid);
@@ -198,7 +198,7 @@ inline void walk(const Road &road, const std::string &work, const other::Who &us
     link_of(real, via, user);
     cases.push_back({"a link of the user's", via, true, "", [&road, via, real] {
                          EXPECT_TRUE(fs::is_symlink(via));
-                         EXPECT_EQ(vxtest::read_file(real), road.bytes);
+                         EXPECT_TRUE(vxtest::read_file(real) == road.bytes) << "the new bytes in";
                          EXPECT_EQ(stat_of(real).st_mode & 07777, 0604u);
                      }});
     // Its access list.
@@ -209,7 +209,7 @@ inline void walk(const Road &road, const std::string &work, const other::Who &us
         const std::string acl = acl_of(listed, scratch);
         EXPECT_NE(acl.find("user:" + other.name + ":r--"), std::string::npos) << acl;
         cases.push_back({"a file with an access list", listed, true, "", [&road, listed, scratch, acl] {
-                             EXPECT_EQ(vxtest::read_file(listed), road.bytes);
+                             EXPECT_TRUE(vxtest::read_file(listed) == road.bytes) << "the new bytes in";
                              EXPECT_EQ(acl_of(listed, scratch), acl);
                          }});
     }
@@ -223,7 +223,7 @@ inline void walk(const Road &road, const std::string &work, const other::Who &us
     for (const std::string &p : planted)
         file_of(p, "theirs\n", other, 0644);
     cases.push_back({"names planted beside it", beside, true, "", [&road, beside, planted, other, user] {
-                         EXPECT_EQ(vxtest::read_file(beside), road.bytes);
+                         EXPECT_TRUE(vxtest::read_file(beside) == road.bytes) << "the new bytes in";
                          EXPECT_EQ(stat_of(beside).st_uid, user.uid);
                          for (const std::string &p : planted) {
                              EXPECT_EQ(vxtest::read_file(p), "theirs\n") << p;
@@ -244,7 +244,7 @@ inline void walk(const Road &road, const std::string &work, const other::Who &us
         EXPECT_GT(road.bytes.size(), 4096u) << "more than the page left";
         cases.push_back({"a full disc", full + "/older.bin", false, road.not_written(full + "/older.bin", ENOSPC),
                          [full, older] {
-                             EXPECT_EQ(vxtest::read_file(full + "/older.bin"), older);
+                             EXPECT_TRUE(vxtest::read_file(full + "/older.bin") == older) << "the older file whole";
                              std::vector<std::string> names;
                              for (const auto &e : fs::directory_iterator(full))
                                  names.push_back(e.path().filename());

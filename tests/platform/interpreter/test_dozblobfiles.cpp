@@ -39,13 +39,14 @@ std::string said_failed(const std::string &file, int error)
     return "0/161/0 " + text_of(vx_msgf(NL_NO_CATALOGUE, DZE_DB_FILE_NOT_WRITTEN, file.c_str(), strerror(error)));
 }
 
-// Makes the database `name` in `where`, with one row whose blob holds the
-// bytes of `file`, and delivers that blob: its name ("$n"), or "" with the
-// reason in `why`.
-std::string make_blob(int cid, const std::string &name, const std::string &where, const std::string &file,
-                      std::string *why)
+// Makes the database `name` in the server directory, with one row whose
+// blob holds the bytes of `file`, and delivers that blob: its name ("$n"),
+// or "" with the reason in `why`.  (A database of the server directory is
+// worked with the database account's ids; one elsewhere with the
+// client's, which would hide whose ids PRINT BLOB takes.)
+std::string make_blob(int cid, const std::string &name, const std::string &file, std::string *why)
 {
-    for (const std::string &s : {"CREATE DATABASE " + name + " ON '" + where + "'", "OPEN " + name,
+    for (const std::string &s : {"CREATE DATABASE " + name, "OPEN " + name,
                                  std::string("CREATE ITEM N AS LONG(9)"), std::string("CREATE ITEM B AS BLOB CLASS 1"),
                                  std::string("CREATE T[10] AS N PRIMARY,B NULL CONFIGURE AS EXTENSIBLE NOCACHED SLOTTED")})
         if (const std::string r = run(cid, s); r != "ok") {
@@ -158,10 +159,8 @@ TEST_F(PrintBlob, TheCallersFilesWalkTheTable)
 {
     const int cid = qytest::start();
     ASSERT_GE(cid, 0);
-    const std::string db = work + "/db";
-    fs::create_directories(db);
     std::string why;
-    const std::string blob = make_blob(cid, name, db, source, &why);
+    const std::string blob = make_blob(cid, name, source, &why);
     ASSERT_FALSE(blob.empty()) << why;
     road.write_all = [&](const std::vector<std::string> &names) { return print_all(cid, blob, names); };
     blobfiles::walk(road, work + "/cases", root, nobody);
@@ -178,9 +177,6 @@ TEST_F(PrintBlob, ASecondAccountsFilesAreItsOwnThroughASetIdInterpreter)
     const passwd *pw = getpwuid(st.st_uid);
     ASSERT_NE(pw, nullptr);
     const other::Who database = other::account(pw->pw_name);
-    const std::string db = work + "/nobodys-db";
-    fs::create_directories(db);
-    ASSERT_EQ(chown(db.c_str(), nobody.uid, nobody.gid), 0);
     const other::Who client = nobody;
     const std::string dbname = name, from = source;
     road.write_all = [&](const std::vector<std::string> &names) {
@@ -192,7 +188,7 @@ TEST_F(PrintBlob, ASecondAccountsFilesAreItsOwnThroughASetIdInterpreter)
             if (doz_init(&cid, "", "BRASK", DOZ_START_WORD) != 0 || !doz_create_buffer(cid, 200000))
                 return "0no connection: " + qytest::errors() + "\x1e";
             std::string why;
-            const std::string blob = make_blob(cid, dbname, db, from, &why);
+            const std::string blob = make_blob(cid, dbname, from, &why);
             if (blob.empty())
                 return "0" + why + "\x1e";
             const std::string out = blobfiles::pack(print_all(cid, blob, names));
