@@ -469,6 +469,15 @@ constexpr int E_BAD_INPUT = 152;
 // Database code: no row matches a FETCH ... WHERE.
 constexpr int E_NO_MATCH = 9;
 constexpr int E_NO_BLOB = 153;
+// Database codes: PRINT BLOB's file refused or not written (the text
+// names the file, or the link and its owner).
+constexpr int E_FILE_LINK_NOT_OWN = 155;
+constexpr int E_FILE_LINK_BROKEN = 156;
+constexpr int E_FILE_NOT_A_FILE = 157;
+constexpr int E_FILE_NOT_OWN = 158;
+constexpr int E_FILE_CHANGED = 159;
+constexpr int E_FILE_REPLACED = 160;
+constexpr int E_FILE_NOT_WRITTEN = 161;
 
 const char *const PRIV_WORDS[] = {"NONE", "READ", "APPEND", "WRITE", "LOCK", "ADMIN", "OWNERSHIP"};
 const char *const ACCESS_WORDS[] = {"SELECT", "CREATE", "DBA"};

@@ -3,7 +3,13 @@
 // rows the client packed and PRINT BLOB.
 #include "dozeng_dbint.h"
 
+#include "vxsafefile.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 #include <utility>
 
 namespace doz::dbl {
@@ -451,6 +457,82 @@ int32_t blob_number(const std::string &name)
     return n > 0 && n <= INT32_MAX ? static_cast<int32_t>(n) : 0;
 }
 
+// What came of writing a blob into a file the client named.
+struct BlobFile {
+    VxUserFileResult result = VxUserFileResult::WRITTEN;
+    int why = 0;
+    std::string link;  // a link refused or leading nowhere
+    uid_t owner = static_cast<uid_t>(-1);
+};
+
+// Writes `bytes` into `file` as every file a user names is written
+// (vxsafefile.h), with the client's ids in effect all along: each name
+// looked at, the new file made beside it and its exchange for the old one
+// are the client's doing, so that the file is the client's, a link is
+// trusted when the client (or root) made it, and nothing is reached that
+// the client could not reach itself.  An older file stays whole unless
+// the new one is whole.
+BlobFile write_blob_file(const std::string &file, const std::string &bytes)
+{
+    BlobFile b;
+    dozids::AsCaller named;
+    VxUserFile out;  // let go (its new file removed) while the ids are still the client's
+    b.result = vx_user_file_begin(file, &out);
+    if (b.result == VxUserFileResult::WRITTEN) {
+        size_t at = 0;
+        errno = 0;
+        while (at < bytes.size()) {
+            const ssize_t w = ::write(out.fd, bytes.data() + at, bytes.size() - at);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                break;
+            at += static_cast<size_t>(w);
+        }
+        if (at < bytes.size()) {
+            b.result = VxUserFileResult::FAILED;
+            if (errno == 0)
+                errno = EIO;
+        } else {
+            b.result = vx_user_file_commit(out);
+        }
+    }
+    b.why = errno;
+    b.link = out.link;
+    b.owner = out.owner;
+    return b;
+}
+
+// The name of the account `uid`, or its number.
+std::string account_name(uid_t uid)
+{
+    if (const passwd *pw = getpwuid(uid))
+        return pw->pw_name;
+    return std::to_string(uid);
+}
+
+// The statement's failure for a blob not written into `file`: what stood
+// in its way, in the catalogue's words.
+[[noreturn]] void fail_blob_file(SessionState &st, const BlobFile &b, const std::string &file)
+{
+    const nl_catd cd = st.config.catalogue;
+    const char *name = file.c_str();
+    switch (b.result) {
+    case VxUserFileResult::LINK_NOT_OWN:
+        fail_db(E_FILE_LINK_NOT_OWN,
+                vx_msgf(cd, DZE_DB_FILE_LINK_NOT_OWN, b.link.c_str(), account_name(b.owner).c_str()));
+    case VxUserFileResult::LINK_BROKEN:
+        fail_db(E_FILE_LINK_BROKEN, vx_msgf(cd, DZE_DB_FILE_LINK_BROKEN, (b.link.empty() ? file : b.link).c_str()));
+    case VxUserFileResult::NOT_A_FILE: fail_db(E_FILE_NOT_A_FILE, vx_msgf(cd, DZE_DB_FILE_NOT_A_FILE, name));
+    case VxUserFileResult::FILE_NOT_OWN: fail_db(E_FILE_NOT_OWN, vx_msgf(cd, DZE_DB_FILE_NOT_OWN, name));
+    case VxUserFileResult::CHANGED: fail_db(E_FILE_CHANGED, vx_msgf(cd, DZE_DB_FILE_CHANGED, name));
+    case VxUserFileResult::REPLACED: fail_db(E_FILE_REPLACED, vx_msgf(cd, DZE_DB_FILE_REPLACED, name));
+    case VxUserFileResult::FAILED:
+    case VxUserFileResult::WRITTEN: break;
+    }
+    fail_db(E_FILE_NOT_WRITTEN, vx_msgf(cd, DZE_DB_FILE_NOT_WRITTEN, name, strerror(b.why ? b.why : EIO)));
+}
+
 // PRINT BLOB $n TO 'file': the bytes of a blob a result delivered.
 void st_print_blob(Stmt &s)
 {
@@ -466,18 +548,9 @@ void st_print_blob(Stmt &s)
         fail_db(E_NO_BLOB, name);
     if (s.noeval)
         return;
-    FILE *f = nullptr;
-    {
-        dozids::AsCaller named;  // a file the client names is opened with its own rights
-        f = fopen(file.c_str(), "wbe");
-    }
-    if (!f)
-        throw Error{FILER_CODE, 1, file};
-    const std::string &bytes = found->second;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = fclose(f) == 0 && ok;
-    if (!ok)
-        throw Error{FILER_CODE, 2, file};
+    const BlobFile written = write_blob_file(file, found->second);
+    if (written.result != VxUserFileResult::WRITTEN)
+        fail_blob_file(s.st, written, file);
 }
 
 

@@ -410,6 +410,8 @@ inline bool same_definition(const Item &a, const Item &b)
     return a.type == b.type && a.len == b.len && a.frac == b.frac && a.arr == b.arr && a.dims == b.dims;
 }
 
+// A table's use lock: the program's own file in the database's folder,
+// which only its owner may write; nothing is written into it.
 inline int open_lock(const std::string &path) { return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600); }
 
 }  // namespace

@@ -50,7 +50,10 @@ struct Fd {
 
 int open_lock_file(const std::string &path)
 {
-    // A link planted in a shared server directory is not followed.
+    // A lock file is the program's own, never one a user names: in the
+    // server directory or a database's folder, which only their owner may
+    // write; nothing is written into it.  A link planted in a shared
+    // server directory is not followed.
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
@@ -212,7 +215,8 @@ struct Registry {
         for (auto &e : entries)
             text += e.first + '\t' + e.second + '\n';
         // A new file of ours (the registry lock is held): whatever lies
-        // under the name, a planted link say, goes first.
+        // under the name, a planted link say, goes first.  The registry is
+        // the database account's own, in its server directory.
         ::unlink(tmp.c_str());
         Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.fd < 0)
@@ -618,6 +622,8 @@ Fault set_meta(sqlite3 *db, const char *key, int64_t value)
 
 // An empty file only its owner may read or write, made before SQLite
 // opens it: SQLite gives its journal files the modes of the database file.
+// The database file itself, new (O_EXCL) in the database's folder just
+// made 0700: never a file that was there.
 Fault make_private_file(const std::string &path)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -693,6 +699,9 @@ Fault write_database_list(const std::string &server_dir, const std::string &path
     std::vector<std::pair<std::string, std::string>> dbs;
     if (Fault f = list_databases(server_dir, dbs); !f.ok())
         return f;
+    // For the tests and the fuzzer alone: the program answers DUMP kind 4
+    // through the caller's own buffer (tqlserver.cpp) and never writes
+    // this list into a file for a user.
     std::ofstream out(path, std::ios::trunc);
     for (auto &d : dbs)
         out << d.first << ' ' << d.second << '\n';

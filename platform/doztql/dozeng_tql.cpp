@@ -388,7 +388,9 @@ int ask(void *ctx, const char *question)
 
 // The first of `count` lock files, named by `path_of`, that this process
 // can lock (its descriptor in `fd`), or -1; `opened` tells whether any of
-// them could be opened at all.
+// them could be opened at all.  (Lock files are the program's own, in the
+// server directory only the database account may write; nothing is
+// written into them.)
 int lock_first_free(unsigned count, const std::function<std::string(unsigned)> &path_of, int &fd, bool &opened)
 {
     opened = false;

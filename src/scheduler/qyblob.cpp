@@ -2,6 +2,7 @@
 // procedure, and sending the program's own blobs for rows it writes.
 
 #include "qysched_int.h"
+#include "vxsafefile.h"
 
 using namespace qy;
 
@@ -61,20 +62,118 @@ int copy_fd(int in, int out, size_t block, int read_fail, int write_fail, int *e
     }
 }
 
-int open_blob_destination(Connection *c, const std::string &dest)
+// The name of the account `uid`, or its number.
+std::string account_name(uid_t uid)
 {
-    std::string path = dest;
-    if (path.empty()) {
-        if (!c->fifo[0])
-            report(QY_NO_FIFO);
-        path = c->fifo;
-    }
-    int fd;
-    do
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    if (const passwd *pw = getpwuid(uid))
+        return pw->pw_name;
+    return std::to_string(uid);
 }
+
+// Tells why a blob was not written into `path`: what stood in its way
+// (another account's link named with its owner), or the system's reason.
+// `beside` is the name the new file had.
+void report_not_written(VxUserFileResult r, int why, const std::string &path, const VxUserFile &f,
+                        const std::string &beside)
+{
+    const char *name = path.c_str();
+    switch (r) {
+    case VxUserFileResult::LINK_NOT_OWN:
+        report(QY_BLOB_LINK_NOT_OWN, name, f.link.c_str(), account_name(f.owner).c_str());
+        return;
+    case VxUserFileResult::LINK_BROKEN:
+        report(QY_BLOB_LINK_BROKEN, name, (f.link.empty() ? path : f.link).c_str(), strerror(why));
+        return;
+    case VxUserFileResult::NOT_A_FILE: report(QY_BLOB_NOT_A_FILE, name); return;
+    case VxUserFileResult::FILE_NOT_OWN: report(QY_BLOB_FILE_NOT_OWN, name); return;
+    case VxUserFileResult::CHANGED: report(QY_BLOB_FILE_CHANGED, name); return;
+    case VxUserFileResult::REPLACED: report(QY_BLOB_BESIDE_REPLACED, name, beside.c_str()); return;
+    case VxUserFileResult::FAILED:
+    case VxUserFileResult::WRITTEN: break;
+    }
+    report(QY_BLOB_NOT_WRITTEN, name, strerror(why ? why : EIO));
+}
+
+// Where a blob's bytes go: the fifo the interpreter announced, or a file
+// it names, written as every file the user names is (vxsafefile.h): into
+// a new file put in its place only when whole, so that a failure leaves an
+// older file as it was, and never through another account's link.
+class Destination {
+  public:
+    Destination() = default;
+    Destination(const Destination &) = delete;
+    Destination &operator=(const Destination &) = delete;
+    ~Destination()
+    {
+        if (fifo_ >= 0)
+            close(fifo_);
+    }
+
+    // False, with errno and the cause reported, when it cannot be written.
+    bool open(Connection *c, const std::string &dest)
+    {
+        if (dest.empty())
+            return open_fifo(c);
+        path_ = dest;
+        const VxUserFileResult r = vx_user_file_begin(dest, &file_);
+        if (r == VxUserFileResult::WRITTEN)
+            return true;
+        const int why = errno;
+        report_not_written(r, why, path_, file_, "");
+        errno = why;
+        return false;
+    }
+    int fd() const { return fifo_ >= 0 ? fifo_ : file_.fd; }
+    // Puts the file in place: false, with errno and the cause reported,
+    // when it is not (an older file then stays as it was).  A blob file
+    // the user did not have is the user's alone (mode 0600), as its
+    // bytes may be private.
+    bool finish()
+    {
+        if (fifo_ >= 0)
+            return true;
+        const std::string beside = file_.temp;
+        // The new file takes the mode the umask gives: no thread of the
+        // client library makes files meanwhile.
+        const mode_t mask = umask(077);
+        const VxUserFileResult r = vx_user_file_commit(file_);
+        const int why = errno;
+        umask(mask);
+        if (r == VxUserFileResult::WRITTEN)
+            return true;
+        report_not_written(r, why, path_, file_, beside);
+        errno = why;
+        return false;
+    }
+    // Gives up a file whose bytes could not all be had: nothing is put in
+    // place.
+    void abandon() { vx_user_file_abandon(file_); }
+
+  private:
+    // The fifo SET_FIFO named: written into as it is (nothing is made or
+    // cut there), and only when it is a fifo.
+    bool open_fifo(Connection *c)
+    {
+        if (!c->fifo[0]) {
+            report(QY_NO_FIFO);
+            errno = ENOENT;
+            return false;
+        }
+        do
+            fifo_ = ::open(c->fifo, O_WRONLY | O_CLOEXEC);
+        while (fifo_ < 0 && errno == EINTR);
+        struct stat st {};
+        if (fifo_ >= 0 && (fstat(fifo_, &st) != 0 || !S_ISFIFO(st.st_mode))) {
+            close(fifo_);
+            fifo_ = -1;
+            errno = EINVAL;
+        }
+        return fifo_ >= 0;
+    }
+    VxUserFile file_;
+    std::string path_;
+    int fifo_ = -1;
+};
 
 int write_blob(Connection *c, const std::string &dest, uint64_t token, int32_t *error)
 {
@@ -84,43 +183,41 @@ int write_blob(Connection *c, const std::string &dest, uint64_t token, int32_t *
         report(QY_NULL_WRITE_SPEC);
         return -201;
     }
-    if (spec->kind == 0) {
-        int fd = open_blob_destination(c, dest);
-        if (fd < 0) {
-            *error = errno;
-            return -197;
-        }
-        close(fd);
+    if (spec->kind < 0 || spec->kind > 3 || (spec->kind >= 2 && !spec->proc))
         return 0;
-    }
+    int in = -1;
     if (spec->kind == 1) {
-        int in = open(spec->path, O_RDONLY | O_CLOEXEC);
+        in = open(spec->path, O_RDONLY | O_CLOEXEC);
         if (in < 0) {
             *error = errno;
             return -201;
         }
-        int out = open_blob_destination(c, dest);
-        if (out < 0) {
-            *error = errno;
+    }
+    Destination out;
+    if (!out.open(c, dest)) {
+        *error = errno;
+        if (in >= 0)
             close(in);
-            return -197;
-        }
+        return -197;
+    }
+    int r = 0;
+    if (spec->kind == 1) {
         int e = 0;
-        int r = copy_fd(in, out, 8192, -204, -202, &e);
+        r = copy_fd(in, out.fd(), 8192, -204, -202, &e);
         *error = e;
         close(in);
-        close(out);
+        if (r == -202)
+            report(QY_BLOB_NOT_WRITTEN, dest.empty() ? c->fifo : dest.c_str(), strerror(e ? e : EIO));
+    } else if (spec->kind >= 2) {
+        spec->proc(spec->kind == 2 ? spec->argument : reinterpret_cast<long>(spec), out.fd());
+    }
+    if (r != 0) {
+        out.abandon();
         return r;
     }
-    if ((spec->kind == 2 || spec->kind == 3) && spec->proc) {
-        int out = open_blob_destination(c, dest);
-        if (out < 0) {
-            *error = errno;
-            return -197;
-        }
-        spec->proc(spec->kind == 2 ? spec->argument : reinterpret_cast<long>(spec), out);
-        close(out);
-        return 0;
+    if (!out.finish()) {
+        *error = errno;
+        return -202;
     }
     return 0;
 }
@@ -162,16 +259,23 @@ int read_blob(Connection *c, DozReadBlobMsg *m, int len, int32_t *error)
         else
             r = -200;
     } else {
-        int out = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (out < 0) {
+        Destination out;
+        if (!out.open(c, dst)) {
             *error = errno;
             r = -198;
         } else {
             long block = fs_blksize(dst.c_str());
             int e = 0;
-            r = copy_fd(in, out, static_cast<size_t>(std::clamp<long>(block, 512, 1 << 20)), -203, -199, &e);
+            r = copy_fd(in, out.fd(), static_cast<size_t>(std::clamp<long>(block, 512, 1 << 20)), -203, -199, &e);
             *error = e;
-            close(out);
+            if (r == -199)
+                report(QY_BLOB_NOT_WRITTEN, dst.c_str(), strerror(e ? e : EIO));
+            if (r != 0) {
+                out.abandon();
+            } else if (!out.finish()) {
+                *error = errno;
+                r = -199;
+            }
         }
     }
     close(in);
