@@ -706,7 +706,10 @@ int scale_category_x(GoGraph *graph, const GoCategories &cats, const DozColDesc 
     // The scaling takes limits within the block's data range (and one past
     // it): the range with the empty slots for the while.
     const RangeFor range(x, lo, hi);
-    return gostat_go_auto_scale(xs.plog, xs.porigin, &xmax, &xmin, xs.pdiv, logarithmic ? nullptr : &n,
+    // The y axis stands at the first category unless the user set the x
+    // origin: numbers as categories around 0 put it through the bars.
+    return gostat_go_auto_scale(xs.plog, xs.porigin ? xs.porigin : &xmin, &xmax, &xmin, xs.pdiv,
+                                logarithmic ? nullptr : &n,
                                 logarithmic ? nullptr : &no_ticks, xt, &x);
 }
 
@@ -747,8 +750,8 @@ int vbar_auto_scale(GoGraph *graph, int)
 
 namespace {
 
-// The value axis (x) of horizontal bars reaches every series' values (their
-// totals when stacked) and 0, as the bars' y axis does.  The category axis
+// The value axis (x) of horizontal bars reaches the series' values (every
+// series' totals when stacked) and 0, as the bars' y axis does.  The category axis
 // (y) has a slot for each category of every series, in their order (0 to
 // the number of categories less one, as a text's rows are counted),
 // whatever the y values are: numbers are the rows' labels.  On a
@@ -762,7 +765,10 @@ int hbar_auto_scale(GoGraph *graph, int axis_mode)
     const GoCategories cats = gocateg_of(graph, true, gk_iprop(graph, GP_YLOGARITHMIC) != 0);
     GoAxisBlock &x = graph->xblock, &y = graph->yblock;
     double xlo = x.min, xhi = x.max;
-    value_range(graph, cats, true, hbar_stacked(graph), [](int) { return true; }, &xlo, &xhi);
+    // Stacked, the piles of every series; else every series' values when
+    // the x axis is to take all (`xallscale`), the first's alone otherwise.
+    const bool stacked = hbar_stacked(graph), all = stacked || gk_iprop(graph, GP_XALLSCALE) != 0;
+    value_range(graph, cats, true, stacked, [&](int d) { return all || d == graph->first; }, &xlo, &xhi);
     const RangeFor values(x, xlo, xhi);
     GkReachZero from_origin;
     from_origin.add(graph, GK_X_PROPS, 0, xt, &x);
