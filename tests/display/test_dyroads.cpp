@@ -209,7 +209,7 @@ TEST_F(KindRoads, HorizontalBarsOfNumberCategoriesFromEveryRoadAlike)
 TEST_F(KindRoads, HorizontalBarsRefuseANumberBesideATextWithItsCauseOnEveryRoad)
 {
     const int rect[4] = {5, 5, 590, 440};
-    const std::string shape = "its data is a number y beside a text, date or time x";
+    const std::string shape = "its data is a number y beside a text or other non-number x";
     GoGraph *g = dygrph_dy_new_graph(0, 0, 0, rect);
     ASSERT_NE(g, nullptr);
     budgets_by_name(0);
