@@ -335,6 +335,38 @@ TEST_F(Kinds, EverySeriesBarStandsAtItsOwnCategoryOnTheRecorder)
         }
 }
 
+// A logarithmic category axis speaks only of numbers at or below 0: over
+// numbers of 1 and above it is logarithmic and silent (horizontal bars
+// counted their slots from 0 and said the data was not above 0), over a 0
+// or a negative number it says so once and is linear, every bar still at
+// its own label.
+TEST_F(Kinds, ALogarithmicCategoryAxisSpeaksOnlyOfNumbersAtOrBelowZero)
+{
+    const std::string box = "67/21: A logarithmic axis needs data above 0: the axis is linear.";
+    const Case above{"1 to 10000", false, true, {{{"1", "10", "100", "1000", "10000"}, {5, 4, 3, 2, 1}}}};
+    const Case zero{"0 to 3", false, true, {{{"0", "1", "2", "3"}, {5, 4, 3, 2}}}};
+    const Case negative{"-5 to 40", false, true, {{{"-5", "10", "40"}, {1, 2, 3}}, {{"40", "10"}, {4, 5}}}};
+    for (const Case *c : {&above, &zero, &negative})
+        for (const bool horizontal : {false, true}) {
+            SCOPED_TRACE(std::string(c->what) + (horizontal ? ", horizontal" : ", vertical"));
+            const std::pair<int, int> range = load(*c, horizontal);
+            gokit::boxes().clear();
+            dlmess_reset_error_suppression();
+            BarGraph m(*c, horizontal, false, range);
+            grec::clear();
+            m.draw(GO_PROPERTIES);
+            const bool logarithmic = c == &above;
+            EXPECT_EQ((horizontal ? m.g->yblock : m.g->xblock).scale.type == SCALE_LOG, logarithmic);
+            if (logarithmic) {
+                EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+            } else {
+                ASSERT_FALSE(gokit::boxes().empty());
+                EXPECT_EQ(gokit::boxes()[0], box);
+            }
+            check(*c, false, recorded(m.g, *c, horizontal));
+        }
+}
+
 }  // namespace
 
 namespace {
