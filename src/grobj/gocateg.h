@@ -47,8 +47,9 @@ GoCategories gocateg_of(GoGraph *graph, bool on_y, bool logarithmic);
 // d, or -1 when it has none.
 int gocateg_of_point(const GoCategories &c, const GoGraph *graph, int d, long index);
 
-// The axis position (data units, before the axis's forward procedure) of
-// category i's slot's lower end; `shift` is half a slot on a linear axis.
+// The axis position of category i (data units, before the axis's forward
+// procedure): its slot's lower end on a linear axis, its middle on a
+// logarithmic one.
 double gocateg_position(const GoCategories &c, size_t i);
 
 // Category i's slot along the axis in world coordinates: its lower and
