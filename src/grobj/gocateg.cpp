@@ -29,6 +29,7 @@ struct Key {
 struct Series {
     std::vector<Key> all;    // every row with a category, its value there or not
     std::vector<Key> drawn;  // the rows the bar kinds draw (no value missing)
+    std::vector<size_t> drawn_at;  // where each drawn row stands in `all`
     bool spread = false;     // a dataset of another shape: spread over the axis
 };
 
@@ -77,8 +78,10 @@ Series read_series(GoGraph *graph, int d, bool on_y)
             continue;
         }
         s.all.push_back(k);
-        if (!goprop_null_tuple(&t))
+        if (!goprop_null_tuple(&t)) {
             s.drawn.push_back(k);
+            s.drawn_at.push_back(s.all.size() - 1);
+        }
     }
     goprop_go_tuple_autoinc(was);
     return s;
@@ -195,10 +198,13 @@ GoCategories gocateg_of(GoGraph *graph, bool on_y, bool logarithmic)
         c.place = GoCategories::NUMBERS;
         list = all;
     } else {
+        // Vertical bars keep a row's slot when its value is missing (an
+        // empty slot beside its label); horizontal bars leave it out.
         c.place = GoCategories::SLOTS;
-        list = merged(series, true, false);
+        list = merged(series, on_y, false);
     }
     const bool by_value = c.place != GoCategories::SLOTS;
+    const bool from_all = c.place == GoCategories::NUMBERS || (c.place == GoCategories::SLOTS && !on_y);
     std::map<Key, int> index;
     for (const Key &k : list) {
         index.emplace(k, static_cast<int>(c.list.size()));
@@ -207,9 +213,9 @@ GoCategories gocateg_of(GoGraph *graph, bool on_y, bool logarithmic)
     for (Series &s : series) {
         std::vector<int> of;
         if (!s.spread) {
-            count_repeats(s.drawn, by_value);
-            for (const Key &k : s.drawn) {
-                const auto at = index.find(k);
+            count_repeats(from_all ? s.all : s.drawn, by_value);
+            for (size_t j = 0; j < s.drawn.size(); j++) {
+                const auto at = index.find(from_all ? s.all[s.drawn_at[j]] : s.drawn[j]);
                 of.push_back(at == index.end() ? -1 : at->second);
             }
         }

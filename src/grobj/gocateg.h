@@ -22,7 +22,9 @@ struct GoCategory {
 struct GoCategories {
     // Where the categories stand on the axis: a slot each (0, 1, 2... in
     // the list's order), at their numbers on a linear axis, or at their
-    // numbers on a logarithmic one.
+    // numbers on a logarithmic one.  A row whose value is missing keeps
+    // its category's slot on vertical bars (left empty), not on horizontal
+    // ones.
     enum Place { SLOTS, NUMBERS, LOG_NUMBERS };
     Place place = SLOTS;
     std::vector<GoCategory> list;  // in the axis's order

@@ -74,6 +74,17 @@ const Case cases[] = {
      true,
      false,
      {{{"SALES", "PLANT", "ADMIN"}, {5, 3, 8}}, {{"ADMIN", "STORE", "SALES"}, {2, 7, 1}}}},
+    // A row without its value draws no bar; on vertical bars its category
+    // keeps its slot and label, left empty (the demo's department with no
+    // budget), on horizontal ones it has none unless another series has it.
+    {"names, values missing",
+     true,
+     false,
+     {{{"SALES", "ADMIN", "PLANT", "STORE"}, {5, NAN, 3, 4}}, {{"PLANT", "OFFICE", "SALES"}, {2, NAN, 6}}}},
+    {"numbers, values missing",
+     false,
+     false,
+     {{{"880000", "640000", "3100000"}, {1, NAN, 3}}, {{"3100000", "640000", "2400000"}, {4, 5, NAN}}}},
     {"a logarithmic axis, two series in other orders",
      false,
      true,
@@ -113,7 +124,8 @@ std::vector<std::vector<Key>> keys_of(const Case &c)
     return out;
 }
 
-// Each category's totals above and below 0 over every series.
+// Each category's totals above and below 0 over every series (0 for one
+// whose values are all missing).
 struct Totals {
     double above = 0, below = 0;
 };
@@ -124,7 +136,9 @@ std::map<Key, Totals> totals_of(const Case &c)
     for (size_t k = 0; k < c.series.size(); k++)
         for (size_t j = 0; j < c.series[k].values.size(); j++) {
             const double v = c.series[k].values[j];
-            (v > 0 ? t[keys[k][j]].above : t[keys[k][j]].below) += v;
+            Totals &of = t[keys[k][j]];
+            if (!std::isnan(v))
+                (v > 0 ? of.above : of.below) += v;
         }
     return t;
 }
@@ -139,8 +153,8 @@ std::pair<int, int> load(const Case &c, bool horizontal)
         std::vector<std::vector<gokit::Cell>> rows;
         for (size_t j = 0; j < s.values.size(); j++) {
             const gokit::Cell cat = c.texts ? gokit::txt(s.categories[j]) : num(std::stod(s.categories[j]));
-            rows.push_back(horizontal ? std::vector<gokit::Cell>{cat, num(s.values[j])}
-                                      : std::vector<gokit::Cell>{num(s.values[j]), cat});
+            const gokit::Cell value = std::isnan(s.values[j]) ? gokit::none() : num(s.values[j]);
+            rows.push_back(horizontal ? std::vector<gokit::Cell>{cat, value} : std::vector<gokit::Cell>{value, cat});
         }
         const DozColDesc category = c.texts ? col(DOZ_T_STRING, 0, 8) : col(DOZ_T_REAL, 0, 12);
         const DozColDesc value = col(DOZ_T_REAL, 0, 12);
@@ -214,7 +228,7 @@ std::string labels_text(const std::vector<Label> &labels)
 // label is its own category's; side by side each bar runs from 0 to its
 // value, stacked each category's pile runs from its total below 0 to its
 // total above it.
-void check(const Case &c, bool stacked, const Picture &p)
+void check(const Case &c, bool stacked, const Picture &p, bool horizontal)
 {
     const std::vector<std::vector<Key>> keys = keys_of(c);
     const std::map<Key, Totals> totals = totals_of(c);
@@ -224,9 +238,15 @@ void check(const Case &c, bool stacked, const Picture &p)
     const double tolerance = 2.5 * p.unit / std::fabs(p.scale);
     for (size_t k = 0; k < c.series.size(); k++) {
         SCOPED_TRACE("series " + std::to_string(k + 1));
-        ASSERT_EQ(p.bars[k].size(), c.series[k].values.size()) << "a bar a row";
-        for (size_t j = 0; j < p.bars[k].size(); j++) {
-            const Bar &b = p.bars[k][j];
+        // The rows with a value, each drawing a bar.
+        std::vector<size_t> drawn;
+        for (size_t j = 0; j < c.series[k].values.size(); j++)
+            if (!std::isnan(c.series[k].values[j]))
+                drawn.push_back(j);
+        ASSERT_EQ(p.bars[k].size(), drawn.size()) << "a bar a row with a value";
+        for (size_t i = 0; i < p.bars[k].size(); i++) {
+            const size_t j = drawn[i];
+            const Bar &b = p.bars[k][i];
             const Key &key = keys[k][j];
             SCOPED_TRACE("row " + std::to_string(j + 1) + ", " + key.first);
             const double middle = 0.5 * (b.c0 + b.c1);
@@ -246,6 +266,15 @@ void check(const Case &c, bool stacked, const Picture &p)
             if (!fresh)
                 at->second = {std::min(at->second.first, lo), std::max(at->second.second, hi)};
         }
+    }
+    // Every category has its label on vertical bars, one without a value
+    // among them; on horizontal bars only those with a bar.
+    for (const auto &category : totals) {
+        const std::string &text = category.first.first;
+        const bool has_bar = piles.count(category.first) != 0;
+        const auto labelled =
+            std::count_if(p.labels.begin(), p.labels.end(), [&](const Label &l) { return l.text == text; });
+        EXPECT_EQ(labelled > 0, has_bar || !horizontal) << text;
     }
     if (!stacked)
         return;
@@ -330,7 +359,7 @@ TEST_F(Kinds, EverySeriesBarStandsAtItsOwnCategoryOnTheRecorder)
                 EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
                 GoAxisBlock &axis = horizontal ? m.g->yblock : m.g->xblock;
                 EXPECT_EQ(axis.scale.type == SCALE_LOG, c.logarithmic) << "the category axis as asked";
-                check(c, stacked, recorded(m.g, c, horizontal));
+                check(c, stacked, recorded(m.g, c, horizontal), horizontal);
             }
         }
 }
@@ -363,7 +392,7 @@ TEST_F(Kinds, ALogarithmicCategoryAxisSpeaksOnlyOfNumbersAtOrBelowZero)
                 ASSERT_FALSE(gokit::boxes().empty());
                 EXPECT_EQ(gokit::boxes()[0], box);
             }
-            check(*c, false, recorded(m.g, *c, horizontal));
+            check(*c, false, recorded(m.g, *c, horizontal), horizontal);
         }
 }
 
@@ -484,7 +513,7 @@ TEST_F(Kinds, EverySeriesBarStandsAtItsOwnCategoryInAnEpsFile)
                 gomain_go_close_device();
                 gomain_go_set_device_type(0, nullptr, 0);
                 EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
-                check(c, stacked, printed(ps.filename, horizontal));
+                check(c, stacked, printed(ps.filename, horizontal), horizontal);
                 if (getenv("KEEP_EPS"))
                     std::filesystem::copy_file(ps.filename, dir + "/" + std::to_string(&c - cases) + (horizontal ? "h" : "v") + (stacked ? "s" : "b") + ".eps");
                 // A document Ghostscript reads to its end.
