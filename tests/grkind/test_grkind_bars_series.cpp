@@ -514,8 +514,6 @@ TEST_F(Kinds, EverySeriesBarStandsAtItsOwnCategoryInAnEpsFile)
                 gomain_go_set_device_type(0, nullptr, 0);
                 EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
                 check(c, stacked, printed(ps.filename, horizontal), horizontal);
-                if (getenv("KEEP_EPS"))
-                    std::filesystem::copy_file(ps.filename, dir + "/" + std::to_string(&c - cases) + (horizontal ? "h" : "v") + (stacked ? "s" : "b") + ".eps");
                 // A document Ghostscript reads to its end.
                 if (!stacked)
                     continue;
@@ -525,10 +523,7 @@ TEST_F(Kinds, EverySeriesBarStandsAtItsOwnCategoryInAnEpsFile)
                 EXPECT_EQ((r.out + r.err).find("Error"), std::string::npos) << r.out << r.err;
             }
         }
-    if (!getenv("KEEP_EPS"))
-        std::filesystem::remove_all(dir);
-    else
-        printf("EPS %s\n", dir.c_str());
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
