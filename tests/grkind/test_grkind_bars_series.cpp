@@ -481,6 +481,11 @@ TEST_F(Kinds, EverySeriesBarStandsAtItsOwnCategoryInAnEpsFile)
     char tmpl[] = "/tmp/vx-bars-series-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::string dir = tmpl;
+    // Gone however the test ends.
+    struct Gone {
+        std::string dir;
+        ~Gone() { std::filesystem::remove_all(dir); }
+    } gone{dir};
     static std::string prolog;
     prolog = gokit::build_dir() + "/etc/prolog.ps";
     GoDisplayHooks h{};
@@ -523,7 +528,6 @@ TEST_F(Kinds, EverySeriesBarStandsAtItsOwnCategoryInAnEpsFile)
                 EXPECT_EQ((r.out + r.err).find("Error"), std::string::npos) << r.out << r.err;
             }
         }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
