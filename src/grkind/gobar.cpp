@@ -1,9 +1,12 @@
-// The bar kinds: vertical bars over categorical x positions, several
-// datasets side by side, stacked or overlaid, and horizontal bars of one
-// dataset over categorical y positions; each bar's value can be written
-// beside it.  Both run on the skeleton (goskel).
+// The bar kinds: vertical bars over categorical x positions and horizontal
+// bars over categorical y positions, several datasets side by side,
+// stacked or overlaid; each bar's value can be written beside it.  Every
+// series' bar stands in its own category's slot, the categories of all
+// series merged (gocateg), where the axis writes the category's label.
+// Both run on the skeleton (goskel).
 
 #include "goaxes.h"
+#include "gocateg.h"
 #include "grkind.h"
 
 #include "goskel.h"
@@ -24,11 +27,11 @@ struct Bars {
     int n = 0;                      // the datasets drawn as bars
     double shift = 0;               // S, half a category slot
     bool centred = false;           // C: the group centred in its slot
-    double group = 0, gap = 0;      // G and the side gap
     bool labels = false;
     double label_gap = 0;
+    double fraction = 1;            // `barwidth`: the group's part of a slot
     int k = 0;                      // the bar dataset being drawn (from 0)
-    bool by_row = false;            // categories in the rows' order (rows_are_categories)
+    GoCategories cats;              // every series' categories, merged
     bool asline = false, first = true;
     double px = 0, py = 0;          // as a line: the previous point
     double base = 0;
@@ -45,6 +48,8 @@ struct Bars {
         ScaleProc ry = nullptr;
     };
     std::vector<Pile> piles;
+    // Horizontal bars stacked: each category's totals right and left of 0.
+    std::vector<double> right, left;
 };
 
 Bars &own(GkDraw &s) { return *static_cast<Bars *>(s.own); }
@@ -58,13 +63,13 @@ GoTupleReader reader_of(GoGraph *graph)
     return reader ? reader : goprop_triple_reader;
 }
 
-// Hands `row` each tuple of the graph's first dataset in the reader's
-// steps, the reader's own step setting kept.
-template <typename Row> void each_first_row(GoGraph *graph, Row row)
+// Hands `row` each tuple of dataset d (the graph's first by default) in
+// the reader's steps, the reader's own step setting kept.
+template <typename Row> void each_first_row(GoGraph *graph, Row row, int d = -1)
 {
     const GoTupleReader reader = reader_of(graph);
     GoTuple t{};
-    t.dataset = graph->first;
+    t.dataset = d >= 0 ? d : graph->first;
     const int was = goprop_go_tuple_autoinc_get();
     goprop_go_tuple_autoinc(0);
     for (;; goprop_go_next_point(&t)) {
@@ -74,39 +79,6 @@ template <typename Row> void each_first_row(GoGraph *graph, Row row)
         row(t);
     }
     goprop_go_tuple_autoinc(was);
-}
-
-// Whether the vertical bars' categories are the first dataset's rows in
-// their order (0 for the first row drawn, 1 for the next, as a text's rows
-// are counted) rather than its x numbers on a scaled axis.  The axis
-// writes the n-th row's label on its n-th division: numbers stand there
-// only when they rise by one step from row to row (1 to 5, years).  Other
-// numbers as categories (budgets in any order, steps of differing size)
-// stood away from their labels, a label over another row's bar, bars over
-// each other: each such row is a category of its own, as a text is.  Every
-// row with an x counts, so that a row without its value keeps its slot
-// when the numbers are in step.
-bool rows_are_categories(GoGraph *graph)
-{
-    // A logarithmic axis has no slot 0: its numbers stay where they are.
-    if (!graph || graph->first < 0 || gk_iprop(graph, GP_XLOGARITHMIC))
-        return false;
-    std::vector<double> x;
-    bool text = false;
-    each_first_row(graph, [&](const GoTuple &t) {
-        text = text || t.xtext;
-        if (t.x && std::isfinite(*t.x))
-            x.push_back(*t.x);
-    });
-    if (text || x.size() < 2)
-        return false;
-    const double step = (x.back() - x.front()) / static_cast<double>(x.size() - 1);
-    if (!(step > 0))
-        return true;
-    for (size_t i = 1; i < x.size(); i++)
-        if (std::fabs(x[i] - x[i - 1] - step) > step * 1e-6)
-            return true;
-    return false;
 }
 
 bool as_line(GoGraph *g, int d) { return gk_iprop(g, GP_ASLINE, d - g->first) != 0; }
@@ -263,10 +235,8 @@ void bar_begin(GkDraw &s)
     double used = 0;
     gostat_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, GO_AXES_CATEGORY_X, &b.shift, nullptr, &used, nullptr);
     b.centred = used != 0.0;
-    const double slot = 2.0 * b.shift;
-    b.group = slot * gk_dprop(g, GP_BARWIDTH);
-    b.gap = (slot - b.group) * 0.5;
-    b.by_row = rows_are_categories(g);
+    b.fraction = gk_dprop(g, GP_BARWIDTH);
+    b.cats = gocateg_of(g, false, g->xblock.scale.type == SCALE_LOG);
     b.labels = gk_iprop(g, GP_LABELBARS) != 0;
     if (b.labels) {
         label_modes(s, 7);
@@ -306,19 +276,45 @@ bool bar_start(GkDraw &s)
     return true;
 }
 
+// The slot of a point along the category axis in world coordinates: its
+// category's, or its spread x's for a dataset of another shape.  False for
+// a point without a place.
+bool slot_of(GkDraw &s, const GkPoint &p, GoAxisBlock *axis, ScaleProc forward, double *lo, double *hi)
+{
+    Bars &b = own(s);
+    const int cat = gocateg_of_point(b.cats, s.graph, s.d, p.index);
+    if (cat >= 0)
+        return gocateg_slot(b.cats, static_cast<size_t>(cat), axis, b.shift, lo, hi);
+    if (!s.spread)
+        return false;
+    *lo = gk_through(forward, p.rawx);
+    *hi = gk_through(forward, p.rawx + 2 * b.shift);
+    return std::isfinite(*lo) && std::isfinite(*hi);
+}
+
+// The lower and upper ends of bar dataset k's bar within a slot: the group
+// `barwidth` of the slot, centred in it or at its lower end, side by side
+// a bar dataset each or the whole group wide.
+void bar_ends(const Bars &b, double slot_lo, double slot_hi, double *lo, double *hi)
+{
+    const double slot = slot_hi - slot_lo, group = slot * b.fraction, gap = (slot - group) * 0.5;
+    const bool side_by_side = b.type == 0 && b.n > 0;
+    const double width = side_by_side ? group / b.n : group;
+    *lo = slot_lo + (b.centred ? gap : 0) + (side_by_side ? b.k * width : 0);
+    *hi = *lo + width;
+}
+
 bool bar_point(GkDraw &s, const GkPoint &p)
 {
     Bars &b = own(s);
-    // The row's slot: its x, or its place among the rows drawn (where the
-    // axis writes its label) when the rows are the categories.
-    const double rawx = b.by_row && !s.spread ? static_cast<double>(p.index) : p.rawx;
-    const double centre = gk_through(s.fx, rawx + b.shift);
+    // The slot of the row's category, where the axis writes its label.
+    double slot_lo = 0, slot_hi = 0;
+    if (!slot_of(s, p, &s.graph->xblock, s.fx, &slot_lo, &slot_hi))
+        return true;
     if (b.asline)
-        return line_point(s, centre, p.y);
-    const bool side_by_side = b.type == 0 && b.n > 0;
-    const double width = side_by_side ? b.group / b.n : b.group;
-    const double left_raw = rawx + (b.centred ? b.gap : 0) + (side_by_side ? b.k * width : 0);
-    const double left = gk_through(s.fx, left_raw), right = gk_through(s.fx, left_raw + width);
+        return line_point(s, 0.5 * (slot_lo + slot_hi), p.y);
+    double left = 0, right = 0;
+    bar_ends(b, slot_lo, slot_hi, &left, &right);
     double base = b.base, top = p.y;
     const size_t at = s.graph->multiy ? static_cast<size_t>(std::max(0, stack_of(s.graph, s.d))) : 0;
     if (b.stacked && at < b.piles.size()) {
@@ -393,6 +389,11 @@ void bar_end(GkDraw &s)
 
 // ---- horizontal bars --------------------------------------------------------------------
 
+// The bar datasets of horizontal bars: every dataset of the graph.
+int hbar_count(GoGraph *g) { return g->first >= 0 && g->last >= g->first ? g->last - g->first + 1 : 0; }
+
+bool hbar_stacked(GoGraph *g) { return gk_iprop(g, GP_BARTYPE) == 1 && hbar_count(g) > 1; }
+
 void hbar_begin(GkDraw &s)
 {
     Bars &b = own(s);
@@ -400,23 +401,29 @@ void hbar_begin(GkDraw &s)
     double used = 0;
     gostat_go_get_non_scalar_shift(g, &g->xblock, &g->yblock, GO_AXES_CATEGORY_Y, nullptr, &b.shift, nullptr, &used);
     b.centred = used != 0.0;
-    b.group = 2.0 * b.shift * gk_dprop(g, GP_BARWIDTH);
-    b.gap = (2.0 * b.shift - b.group) * 0.5;
+    b.fraction = gk_dprop(g, GP_BARWIDTH);
+    b.type = gk_iprop(g, GP_BARTYPE);
+    b.n = hbar_count(g);
+    b.stacked = hbar_stacked(g);
+    b.cats = gocateg_of(g, true, g->yblock.scale.type == SCALE_LOG);
+    b.right.assign(b.cats.list.size(), NAN);
+    b.left.assign(b.cats.list.size(), NAN);
     b.labels = gk_iprop(g, GP_LABELBARS) != 0;
     if (b.labels) {
         label_modes(s, 3);
         const double gap = GTransformLength(s.canvas, 6, 0, 5);
         b.label_gap = gap > 0 ? gap : 0;
     }
+    b.k = s.partial ? b.n - 1 : 0;
 }
 
 bool hbar_start(GkDraw &s)
 {
     Bars &b = own(s);
     GoGraph *g = s.graph;
-    const int colour = gk_iprop(g, GP_COLOUR);
-    gk_line_modes(s, 0x13, gk_iprop(g, GP_LINESTYLE), colour);
-    gofill_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE), colour);
+    const int colour = gk_iprop(g, GP_COLOUR, s.q);
+    gk_line_modes(s, 0x13, gk_iprop(g, GP_LINESTYLE, s.q), colour);
+    gofill_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE, s.q), colour);
     b.base = gk_origin(&g->xblock);
     const DozColDesc *yt = nullptr, *zt = nullptr;
     b.type_of_value = nullptr;
@@ -426,37 +433,86 @@ bool hbar_start(GkDraw &s)
     return true;
 }
 
+// A stacked horizontal bar's ends: the first bar of its category from the
+// origin, later ones from its category's total of their sign (values pile
+// up from 0, whatever the origin the axis shows).
+void hbar_pile(GkDraw &s, size_t cat, double raw, double *base, double *end)
+{
+    Bars &b = own(s);
+    if (cat >= b.right.size())
+        return;
+    double &total = raw > 0 ? b.right[cat] : b.left[cat];
+    const bool first = std::isnan(b.right[cat]) && std::isnan(b.left[cat]);
+    const double from = std::isnan(total) ? 0 : total;
+    total = from + raw;
+    if (!first) {
+        *base = gk_through(s.fx, from);
+        *end = gk_through(s.fx, total);
+    }
+    // The other side's total starts at 0.
+    double &other = raw > 0 ? b.left[cat] : b.right[cat];
+    if (std::isnan(other))
+        other = 0;
+}
+
 bool hbar_point(GkDraw &s, const GkPoint &p)
 {
     Bars &b = own(s);
-    const double raw = p.tuple->x ? *p.tuple->x : 0, end = p.x;
-    // The row's own category, 0 for the first row drawn, 1 for the next,
-    // as a text's rows are counted: where the axis writes its label.
-    // Numbers as categories (budgets beside an index) are labels in the
-    // rows' order too; a bar placed by its number stood away from its label.
-    const double category = static_cast<double>(p.index);
-    const double centre = gk_through(s.fy, category + b.shift);
-    const double bottom = centre - b.shift + (b.centred ? b.gap : 0), top = bottom + b.group;
+    const double raw = p.tuple->x ? *p.tuple->x : 0;
+    double base = b.base, end = p.x;
+    // The slot of the row's category (of every series' categories merged),
+    // where the axis writes its label.
+    double slot_lo = 0, slot_hi = 0;
+    if (!slot_of(s, p, &s.graph->yblock, s.fy, &slot_lo, &slot_hi))
+        return true;
+    double bottom = 0, top = 0;
+    bar_ends(b, slot_lo, slot_hi, &bottom, &top);
+    const int cat = gocateg_of_point(b.cats, s.graph, s.d, p.index);
+    if (b.stacked && cat >= 0)
+        hbar_pile(s, static_cast<size_t>(cat), raw, &base, &end);
     // The bar takes the colour of its value.
     GColourMapModes cm{};
     cm.fixed = 1;
     cm.fixed_value = raw;
     gcolval_GSetColourMapModes(s.canvas, GCMM_FIXED | GCMM_FIXEDVALUE, &cm);
-    if (end == b.base)
+    if (end == base)
         return true;
-    gk_rectangle(s.canvas, b.base, bottom, end, top);
-    if (b.labels) {
+    gk_rectangle(s.canvas, base, bottom, end, top);
+    if (b.labels && !b.stacked) {
         // Beyond the end: right of a bar to the right, left of one to the left.
-        const bool right = end > b.base;
+        const bool right = end > base;
         label_modes(s, right ? 3 : 5);
         label(s, GP_XLABELFORMAT, raw, right ? end + b.label_gap : end - b.label_gap, 0.5 * (bottom + top), true);
     }
     return true;
 }
 
-void hbar_end_dataset(GkDraw &s) { gofill_go_forget_colourmap(s.graph); }
+void hbar_end_dataset(GkDraw &s)
+{
+    gofill_go_forget_colourmap(s.graph);
+    own(s).k++;
+}
 
-void hbar_after(GkDraw &s) { gofill_go_setup_fill_modes(s.canvas, 0, 0); }
+// Stacked, each category's totals beyond its pile's ends.
+void hbar_after(GkDraw &s)
+{
+    Bars &b = own(s);
+    for (size_t i = 0; b.labels && b.stacked && !s.partial && i < b.cats.list.size(); i++) {
+        double lo = 0, hi = 0;
+        if (!gocateg_slot(b.cats, i, &s.graph->yblock, b.shift, &lo, &hi))
+            continue;
+        const double y = 0.5 * (lo + hi);
+        for (const bool right : {true, false}) {
+            const double total = right ? b.right[i] : b.left[i];
+            if (std::isnan(total) || total == 0)
+                continue;
+            const double end = gk_through(s.fx, total);
+            label_modes(s, right ? 3 : 5);
+            label(s, GP_XLABELFORMAT, total, right ? end + b.label_gap : end - b.label_gap, y, true);
+        }
+    }
+    gofill_go_setup_fill_modes(s.canvas, 0, 0);
+}
 
 const GkKind bar_kind = {
     .axis_mode = GO_AXES_CATEGORY_X,
@@ -476,41 +532,7 @@ const GkKind bar_kind = {
     .end = bar_end,
 };
 
-// The rows of the first dataset that are drawn (those whose values are
-// all there), in the reader's steps: one category each.
-long drawn_rows(GoGraph *graph)
-{
-    long n = 0;
-    each_first_row(graph, [&](GoTuple &t) { n += !goprop_null_tuple(&t); });
-    return n;
-}
-
-// The value axis (x) of horizontal bars reaches 0 as the bars' y axis
-// does.  The category axis (y) has a slot for each row drawn, in the
-// rows' order (0 to the number of rows less one, as a text's rows are
-// counted), whatever the y values are: numbers are the rows' labels.
-int hbar_auto_scale(GoGraph *graph, int axis_mode)
-{
-    if (!graph)
-        return 0;
-    const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
-    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
-    GkReachZero from_origin;
-    from_origin.add(graph, GK_X_PROPS, 0, xt, &graph->xblock);
-    GoAxisBlock &y = graph->yblock;
-    const long rows = graph->first >= 0 ? drawn_rows(graph) : 0;
-    if (rows <= 0)
-        return std_auto_scale(graph, axis_mode);
-    const double kept[3] = {y.min, y.max, y.changes};
-    y.min = 0;
-    y.max = static_cast<double>(rows - 1);
-    y.changes = static_cast<double>(rows);
-    const int done = std_auto_scale(graph, axis_mode);
-    y.min = kept[0];
-    y.max = kept[1];
-    y.changes = kept[2];
-    return done;
-}
+int hbar_auto_scale(GoGraph *graph, int axis_mode);
 
 const GkKind hbar_kind = {
     .axis_mode = GO_AXES_CATEGORY_Y,
@@ -565,32 +587,130 @@ struct Settings {
     }
 };
 
-// The statistics leave out the rows whose value is missing; their
-// categories still take a slot, left empty.  The x range and extreme
-// changes of the first dataset counted the same way over every row with
-// an x, when they reach further.
-void categories_with_missing_values(GoGraph *graph, double &lo, double &hi, double &changes)
-{
-    double a = HUGE_VAL, b = -HUGE_VAL, n = 0;
-    bool missing = false;
-    each_first_row(graph, [&](GoTuple &t) {
-        if (!t.x)
-            return;
-        missing = missing || goprop_null_tuple(&t);
-        if (*t.x < a) {
-            a = *t.x;
-            n++;
-        }
-        if (*t.x > b) {
-            b = *t.x;
-            n++;
-        }
-    });
-    if (missing && a <= b && (a < lo || b > hi)) {
-        lo = a;
-        hi = b;
-        changes = n - 1;
+const int xprops[7] = {GP_XLOGARITHMIC, GP_XORIGIN, GP_XMAXIMUM, GP_XMINIMUM, GP_XDIVISION, GP_XNUMDIVS, GP_XNUMTICKS};
+const int yprops[7] = {GP_YLOGARITHMIC, GP_YORIGIN, GP_YMAXIMUM, GP_YMINIMUM, GP_YDIVISION, GP_YNUMDIVS, GP_YNUMTICKS};
+const int sprops[7] = {GP_SYLOGARITHMIC, GP_SYORIGIN, GP_SYMAXIMUM, GP_SYMINIMUM, GP_SYDIVISION, GP_SYNUMDIVS,
+                       GP_SYNUMTICKS};
+
+// A block's data range set for the while a scaling takes it; the range
+// comes back after.
+class RangeFor {
+public:
+    RangeFor(GoAxisBlock &b, double lo, double hi) : b_(b), min_(b.min), max_(b.max)
+    {
+        b.min = lo;
+        b.max = hi;
     }
+    RangeFor(const RangeFor &) = delete;
+    RangeFor &operator=(const RangeFor &) = delete;
+    ~RangeFor()
+    {
+        b_.min = min_;
+        b_.max = max_;
+    }
+
+private:
+    GoAxisBlock &b_;
+    double min_, max_;
+};
+
+// The range of the bars' values over every series that `use` takes: each
+// value alone, or stacked each category's totals of either sign, summed
+// per category (never per row: a series in another row order piles on its
+// own categories).  False when no series has a value, or one is not a
+// number (infinite, not a number: the statistics' range stays, and says so).
+template <typename Use>
+bool value_range(GoGraph *graph, const GoCategories &cats, bool values_on_x, bool stacked, Use use, double *lo,
+                 double *hi)
+{
+    std::vector<double> above(cats.list.size(), NAN), below(cats.list.size(), NAN);
+    double a = HUGE_VAL, b = -HUGE_VAL;
+    bool bad = false;  // a value that is no number: the statistics say so
+    for (int d = graph->first; d >= 0 && d <= graph->last; d++) {
+        if (!use(d))
+            continue;
+        long i = 0;
+        each_first_row(
+            graph,
+            [&](GoTuple &t) {
+                if (goprop_null_tuple(&t))
+                    return;
+                const int c = gocateg_of_point(cats, graph, d, i++);
+                const double *v = values_on_x ? t.x : t.y;
+                if (!v)
+                    return;
+                bad = bad || !std::isfinite(*v);
+                if (bad)
+                    return;
+                if (stacked && c >= 0) {
+                    double &total = *v > 0 ? above[static_cast<size_t>(c)] : below[static_cast<size_t>(c)];
+                    total = (std::isnan(total) ? 0 : total) + *v;
+                } else {
+                    a = std::min(a, *v);
+                    b = std::max(b, *v);
+                }
+            },
+            d);
+    }
+    for (const std::vector<double> *totals : {&above, &below})
+        for (double t : *totals)
+            if (!std::isnan(t)) {
+                a = std::min(a, t);
+                b = std::max(b, t);
+            }
+    if (bad || !(a <= b) || !std::isfinite(a) || !std::isfinite(b))
+        return false;
+    *lo = a;
+    *hi = b;
+    return true;
+}
+
+// The x axis of vertical bars from every series' categories: a slot each,
+// or their numbers (rising by one step) with one slot past the last, or on
+// a logarithmic axis their numbers with half a slot either side.
+int scale_category_x(GoGraph *graph, const GoCategories &cats, const DozColDesc *xt)
+{
+    GoAxisBlock &x = graph->xblock;
+    const size_t count = cats.list.size();
+    double lo = x.min, hi = x.max, xmin = 0, xmax = 0;
+    int n = static_cast<int>(std::clamp(std::isfinite(x.changes) ? x.changes : 0, 0.0, 2147483647.0));
+    if (count > 0 && cats.place == GoCategories::SLOTS) {
+        lo = 0;
+        hi = static_cast<double>(count - 1);
+        n = static_cast<int>(std::min<size_t>(count, 2147483647));
+        xmin = 0;
+        xmax = static_cast<double>(count);
+    } else if (count > 0) {
+        lo = cats.list.front().value;
+        hi = cats.list.back().value;
+        n = static_cast<int>(std::min<size_t>(count, 2147483647));
+    }
+    const bool logarithmic = count > 0 && cats.place == GoCategories::LOG_NUMBERS;
+    if (logarithmic) {
+        const double widen = std::pow(10.0, cats.log_half);
+        lo /= widen;
+        hi *= widen;
+        xmin = lo;
+        xmax = hi;
+    } else if (!(count > 0 && cats.place == GoCategories::SLOTS)) {
+        xmin = lo;
+        xmax = n == 1 ? 2 * hi : hi + (hi - lo) / (n - 1);
+    }
+    // The scales take at most 1000 divisions, one a category.
+    if (n > 1000 && !logarithmic) {
+        gostat_go_show_autoscale_error(SCERR_TOO_MANY);
+        return 0;
+    }
+    const Settings xs(graph, xprops, 0);
+    const int no_ticks = 0;
+    // The scaling takes limits within the block's data range (and one past
+    // it): the range with the empty slots for the while.
+    const RangeFor range(x, lo, hi);
+    // The y axis stands at the first category unless the user set the x
+    // origin: numbers as categories around 0 put it through the bars.
+    return gostat_go_auto_scale(xs.plog, xs.porigin ? xs.porigin : &xmin, &xmax, &xmin, xs.pdiv,
+                                logarithmic ? nullptr : &n,
+                                logarithmic ? nullptr : &no_ticks, xt, &x);
 }
 
 }  // namespace
@@ -601,45 +721,19 @@ int vbar_auto_scale(GoGraph *graph, int)
         return 0;
     const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
     gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
-    GoAxisBlock &x = graph->xblock;
-    double lo = x.min, hi = x.max, changes = std::isfinite(x.changes) ? x.changes : 0;
-    const long rows = rows_are_categories(graph) ? drawn_rows(graph) : 0;
-    if (rows > 0) {
-        // A slot for each row drawn, 0 to the number of rows less one.
-        lo = 0;
-        hi = static_cast<double>(rows - 1);
-        changes = static_cast<double>(rows);
-    } else {
-        categories_with_missing_values(graph, lo, hi, changes);
-    }
-    const int n = static_cast<int>(std::clamp(changes, 0.0, 2147483647.0));
-    const double xmin = lo, xmax = rows > 0 ? static_cast<double>(rows) : n == 1 ? 2 * hi : hi + (hi - lo) / (n - 1);
-    static const int xprops[7] = {GP_XLOGARITHMIC, GP_XORIGIN, GP_XMAXIMUM, GP_XMINIMUM, GP_XDIVISION, GP_XNUMDIVS,
-                                  GP_XNUMTICKS};
-    static const int yprops[7] = {GP_YLOGARITHMIC, GP_YORIGIN, GP_YMAXIMUM, GP_YMINIMUM, GP_YDIVISION, GP_YNUMDIVS,
-                                  GP_YNUMTICKS};
-    static const int sprops[7] = {GP_SYLOGARITHMIC, GP_SYORIGIN, GP_SYMAXIMUM, GP_SYMINIMUM, GP_SYDIVISION,
-                                  GP_SYNUMDIVS, GP_SYNUMTICKS};
-    // The scales take at most 1000 divisions, one a category.
-    if (n > 1000) {
-        gostat_go_show_autoscale_error(SCERR_TOO_MANY);
+    const GoCategories cats = gocateg_of(graph, false, gk_iprop(graph, GP_XLOGARITHMIC) != 0);
+    if (!scale_category_x(graph, cats, xt))
         return 0;
-    }
-    const Settings xs(graph, xprops, 0);
-    const int no_ticks = 0;
-    // The scaling takes limits within the block's data range (and one past
-    // it): the range with the empty slots for the while.
-    const double kept_min = x.min, kept_max = x.max;
-    x.min = lo;
-    x.max = hi;
-    const int scaled = gostat_go_auto_scale(xs.plog, xs.porigin, &xmax, &xmin, xs.pdiv, &n, &no_ticks, xt, &x);
-    x.min = kept_min;
-    x.max = kept_max;
-    if (!scaled)
-        return 0;
+    // Stacked on one y axis: the piles are each category's totals, whatever
+    // the rows' order in each series.
+    GoAxisBlock &y = graph->yblock;
+    double lo = y.min, hi = y.max;
+    if ((graph->statopts & GO_STAT_STACKED) && !graph->multiy)
+        value_range(graph, cats, false, true, [&](int d) { return !as_line(graph, d); }, &lo, &hi);
+    const RangeFor range(y, lo, hi);
     GkReachZero from_origin;
     from_origin.add_y_axes(graph);
-    if (!Settings(graph, yprops, 0).scale(yt, &graph->yblock))
+    if (!Settings(graph, yprops, 0).scale(yt, &y))
         return 0;
     if (graph->multiy) {
         for (int d = graph->first + 1; d <= graph->last && d >= 0; d++) {
@@ -653,6 +747,52 @@ int vbar_auto_scale(GoGraph *graph, int)
     }
     return 1;
 }
+
+namespace {
+
+// The value axis (x) of horizontal bars reaches the series' values (every
+// series' totals when stacked) and 0, as the bars' y axis does.  The category axis
+// (y) has a slot for each category of every series, in their order (0 to
+// the number of categories less one, as a text's rows are counted),
+// whatever the y values are: numbers are the rows' labels.  On a
+// logarithmic axis the categories stand at their numbers instead.
+int hbar_auto_scale(GoGraph *graph, int axis_mode)
+{
+    if (!graph)
+        return 0;
+    const DozColDesc *xt = nullptr, *yt = nullptr, *zt = nullptr;
+    gostat_go_get_tinfos(graph, graph->first, &xt, &yt, &zt);
+    const GoCategories cats = gocateg_of(graph, true, gk_iprop(graph, GP_YLOGARITHMIC) != 0);
+    GoAxisBlock &x = graph->xblock, &y = graph->yblock;
+    double xlo = x.min, xhi = x.max;
+    // Stacked, the piles of every series; else every series' values when
+    // the x axis is to take all (`xallscale`), the first's alone otherwise.
+    const bool stacked = hbar_stacked(graph), all = stacked || gk_iprop(graph, GP_XALLSCALE) != 0;
+    value_range(graph, cats, true, stacked, [&](int d) { return all || d == graph->first; }, &xlo, &xhi);
+    const RangeFor values(x, xlo, xhi);
+    GkReachZero from_origin;
+    from_origin.add(graph, GK_X_PROPS, 0, xt, &x);
+    const size_t count = cats.list.size();
+    if (count == 0)
+        return std_auto_scale(graph, axis_mode);
+    if (cats.place == GoCategories::LOG_NUMBERS) {
+        const double widen = std::pow(10.0, cats.log_half);
+        const double lo = cats.list.front().value / widen, hi = cats.list.back().value * widen;
+        if (!Settings(graph, xprops, 0).scale(xt, &x))
+            return 0;
+        const Settings ys(graph, yprops, 0);
+        const RangeFor range(y, lo, hi);
+        return gostat_go_auto_scale(ys.plog, ys.porigin, &hi, &lo, ys.pdiv, nullptr, nullptr, yt, &y);
+    }
+    const double kept = y.changes;
+    const RangeFor range(y, 0, static_cast<double>(count - 1));
+    y.changes = static_cast<double>(count);
+    const int done = std_auto_scale(graph, axis_mode);
+    y.changes = kept;
+    return done;
+}
+
+}  // namespace
 
 // New data scales the axes as a draw does, stacked totals and all, so
 // that a graph given its data after its kind (a procedure's, a format's)

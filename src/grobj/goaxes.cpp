@@ -5,6 +5,7 @@
 
 #include "goaxes.h"
 #include "goaxesint.h"
+#include "gocateg.h"
 #include "gomain.h"
 #include "gsformat.h"
 #include "seams.h"
@@ -388,12 +389,6 @@ void fit_left(GCanvasRecord *c, std::vector<Placed> &labels, const std::function
         remeasure(l);
 }
 
-// The labels kept: every step-th from the first, the smallest step whose
-// labels stand half a line apart along the axis, so that labels too many
-// for the axis's length are thinned rather than printed over each other.
-// Only (nearly) evenly spaced divisions are thinned so, months of a time
-// axis among them; the uneven ones of a probability paper, which crowd at
-// its ends, are thinned by kept_labels().
 // Whether two labels stand half a line clear of each other along the axis
 // (a label not measured stands clear of any).
 bool apart(const Placed &a, const Placed &b)
@@ -434,10 +429,11 @@ size_t even_step(const std::vector<Placed> &labels)
     return 1;
 }
 
-size_t label_step(const std::vector<Placed> &labels) { return evenly_spaced(labels) ? even_step(labels) : 1; }
-
-// Which labels an axis of divisions prints: on evenly spaced divisions
-// every label_step()-th; on uneven ones that crowd (a probability paper's
+// Which labels an axis prints: on evenly spaced divisions every step-th
+// from the first, the smallest step whose labels stand half a line apart
+// along the axis, so that labels too many for the axis's length are
+// thinned rather than printed over each other (months of a time axis,
+// categories); on uneven ones that crowd (a probability paper's
 // ends), the first and the last, then the one nearest the axis's middle,
 // then outwards from it, each kept where it stands clear of every label
 // kept before it.  Uneven labels with room are all kept.
@@ -479,7 +475,7 @@ std::vector<bool> kept_labels(const std::vector<Placed> &labels)
 // Category labels wider than their slots (amounts of seven digits and two
 // decimals under narrow bars, long names) are written smaller, down to
 // seven tenths of their size, until each stands clear of the next; past
-// that label_step thins them.  The labels are measured again at each size.
+// that kept_labels thins them.  The labels are measured again at each size.
 void fit_categories(GCanvasRecord *c, std::vector<Placed> &labels, const std::function<void(Placed &)> &remeasure)
 {
     if (labels.size() < 2 || stand_apart(labels, 1))
@@ -508,6 +504,22 @@ void category_labels(const LabelJob &j, GoAxisBlock *own, const DozColDesc *type
     const double n = limit(g, j.vertical ? GP_YDIVISION : GP_XDIVISION, 1);
     int every = std::isfinite(n) ? static_cast<int>(std::clamp(n, 1.0, 1e9)) : 1;
     every = std::max(every, 1);
+    if (gocateg_used(g)) {
+        // Bars: every series' categories, each label where its bars stand.
+        const GoCategories cats = gocateg_of(g, j.vertical, own->scale.type == SCALE_LOG);
+        for (size_t i = 0; i < cats.list.size(); i += static_cast<size_t>(every)) {
+            double a = 0, b = 0;
+            if (!gocateg_slot(cats, i, own, shift, &a, &b) || !within(0.5 * (a + b), lo, hi, span))
+                continue;
+            const GoCategory &k = cats.list[i];
+            if (k.is_text)
+                format_GFormatLabel(label, k.text.c_str(), DOZ_T_STRING);
+            else
+                format_GFormatLabel(label, &k.value, type->type);
+            labels.push_back({0.5 * (a + b), label});
+        }
+        return;
+    }
     double first = 0;
     scale_GetFirstDiv(&own->scale, &first);
     const double size = scale_GetDivSize(&own->scale);
@@ -663,9 +675,12 @@ void draw_labels(const LabelJob &j)
         if (j.vertical && !right)
             fit_left(c, labels, place);
         fit_categories(c, labels, place);
-        const size_t step = label_step(labels);
-        for (size_t i = 0; i < labels.size(); i += step)
-            put(labels[i].pos, labels[i].text.c_str());
+        // Evenly spaced, every step-th; uneven (bars on a logarithmic
+        // axis) those that stand clear of each other.
+        const std::vector<bool> keep = kept_labels(labels);
+        for (size_t i = 0; i < labels.size(); i++)
+            if (keep[i])
+                put(labels[i].pos, labels[i].text.c_str());
     } else {
         const std::vector<double> divs = divisions(&own->scale, scale_GetNumDivs(&own->scale));
         // Where the other axis crosses inside the plot (axes through the

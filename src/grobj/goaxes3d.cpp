@@ -326,10 +326,11 @@ struct Label3 {
     std::string text;
 };
 
-// As label_step for a 3-D axis, whose labels may run any way across the
-// canvas: labels of one size, put alike, overlap when their anchors stand
-// closer than a label's width across and its height up (with half a line
-// between); every step-th label is kept from the first.
+// The step at which a 3-D axis's labels are thinned, as a 2-D axis's
+// evenly spaced ones are (kept_labels); its labels may run any way across
+// the canvas: labels of one size, put alike, overlap when their anchors
+// stand closer than a label's width across and its height up (with half a
+// line between); every step-th label is kept from the first.
 size_t label_step_3d(GCanvasRecord *c, const std::vector<Label3> &labels)
 {
     if (labels.size() < 2)

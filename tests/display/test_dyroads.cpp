@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -209,7 +210,7 @@ TEST_F(KindRoads, HorizontalBarsOfNumberCategoriesFromEveryRoadAlike)
 TEST_F(KindRoads, HorizontalBarsRefuseANumberBesideATextWithItsCauseOnEveryRoad)
 {
     const int rect[4] = {5, 5, 590, 440};
-    const std::string shape = "its data is a number y beside a text, date or time x";
+    const std::string shape = "its data is a number y beside a text or other non-number x";
     GoGraph *g = dygrph_dy_new_graph(0, 0, 0, rect);
     ASSERT_NE(g, nullptr);
     budgets_by_name(0);
@@ -280,6 +281,91 @@ TEST_F(KindRoads, HorizontalBarsRefuseANumberBesideATextWithItsCauseOnEveryRoad)
     EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
     EXPECT_EQ(grec::count(GEP_DRAW_RECTANGLE), 0);
     EXPECT_EQ(dygrph_dy_keep_graph(), 0);
+    dygrph_dy_clear_graph(0, 0);
+}
+
+// A second series kept in the graph view, the same budgets in another row
+// order (as a second query sorted by budget gives them): each stacked pile
+// stands over its own budget's label and is that budget's total; the
+// second series once piled on the first's bars of the same row, 30 over
+// "880000.00" where that budget's total is 11.
+TEST_F(KindRoads, AKeptSeriesInAnotherOrderPilesOnItsOwnCategories)
+{
+    const double budgets[5] = {880000, 640000, 3100000, 2400000, 1250000};
+    const double sorted[5] = {640000, 880000, 1250000, 2400000, 3100000};
+    auto arrive = [](const double *x, double scale) {
+        std::vector<std::vector<gokit::Cell>> rows;
+        for (int i = 0; i < 5; i++)
+            rows.push_back({num(scale * (i + 1)), num(x[i])});
+        dsmgr_archive.current = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL, 0, 12)}, rows, 3);
+    };
+    const int rect[4] = {5, 5, 590, 440};
+    GoGraph *g = dygrph_dy_new_graph(0, 0, 0, rect);
+    ASSERT_NE(g, nullptr);
+    arrive(budgets, 1);
+    dygrph_dy_new_data(1);
+    g->format->graphtype = GK_BAR;
+    int changed = 0;
+    ASSERT_EQ(dygrph_dy_notify_property_change(1, 1, &changed), 1);
+    const int stacked = 1;
+    goprop_go_set_property(g, GP_BARTYPE, 0, &stacked);
+    // Both series as bars, the labels in a device font the recorder reads.
+    const int zero = 0;
+    goprop_go_set_property(g, GP_ASLINE, 1, &zero);
+    goprop_go_set_property(g, GP_LABELFONT, 0, &zero);
+    g->pending = 1;  // changed since it was drawn: drawn whole
+    ASSERT_EQ(dygrph_dy_keep_graph(), 1);
+    dsmgr_ds_retain();  // as Keep does
+    arrive(sorted, 10);
+    grec::clear();
+    dygrph_dy_new_data(1);
+    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    ASSERT_EQ(g->last, g->first + 1);
+    // The totals by budget, from the rows above.
+    std::map<std::string, double> total;
+    for (int i = 0; i < 5; i++) {
+        char text[32];
+        snprintf(text, sizeof text, "%.2f", budgets[i]);
+        total[text] += i + 1;
+        snprintf(text, sizeof text, "%.2f", sorted[i]);
+        total[text] += 10.0 * (i + 1);
+    }
+    // The rectangles and the x axis's labels in device points (the
+    // recorder gets a text's lower left corner, its box 40 by 10).
+    struct Rect {
+        double x0, x1, y0, y1;
+    };
+    std::vector<Rect> bars;
+    for (const grec::Call &c : grec::of(GEP_DRAW_RECTANGLE)) {
+        const double x = c.points[0].at(0, 0), y = c.points[0].at(0, 1), w = c.points[1].at(0, 0),
+                     h = c.points[1].at(0, 1);
+        bars.push_back({std::min(x, x + w), std::max(x, x + w), std::min(y, y + h), std::max(y, y + h)});
+    }
+    ASSERT_EQ(bars.size(), 10u) << "five bars a series";
+    std::vector<std::pair<std::string, double>> labels;
+    for (const grec::Call &c : grec::of(GEP_PUT_TEXT))
+        if (total.count(c.text))
+            labels.push_back({c.text, c.points[0].at(0, 0) + 20});
+    ASSERT_EQ(labels.size(), 5u) << "a label a budget";
+    // Each bar's pile: the label nearest its middle; a pile's extent is
+    // that of its bars together.
+    std::map<std::string, std::pair<double, double>> piles;
+    for (const Rect &b : bars) {
+        const double middle = (b.x0 + b.x1) / 2;
+        const auto nearest = std::min_element(labels.begin(), labels.end(), [&](const auto &l, const auto &r) {
+            return std::fabs(l.second - middle) < std::fabs(r.second - middle);
+        });
+        auto [at, fresh] = piles.try_emplace(nearest->first, b.y0, b.y1);
+        if (!fresh)
+            at->second = {std::min(at->second.first, b.y0), std::max(at->second.second, b.y1)};
+    }
+    ASSERT_EQ(piles.size(), 5u) << "each label over a pile of its own";
+    // The piles' heights stand as the totals do (against the 640000 pile's,
+    // 2 + 10), each within a device point or two.
+    const auto &[lo, hi] = piles.at("640000.00");
+    const double unit = (hi - lo) / total.at("640000.00");
+    for (const auto &[label, extent] : piles)
+        EXPECT_NEAR(extent.second - extent.first, unit * total.at(label), 2.5) << label;
     dygrph_dy_clear_graph(0, 0);
 }
 

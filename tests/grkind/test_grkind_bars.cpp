@@ -568,8 +568,25 @@ TEST_F(Kinds, HorizontalBarsRefuseANumberBesideATextWithItsCause)
     ASSERT_EQ(gokit::boxes().size(), 1u);
     const std::string &box = gokit::boxes()[0];
     EXPECT_EQ(box.substr(0, 6), "67/40:") << box;
-    EXPECT_NE(box.find("\"Horizontal bar\": its data is a number y beside a text, date or time x"), std::string::npos)
+    EXPECT_NE(box.find("\"Horizontal bar\": its data is a number y beside a text or other non-number x"), std::string::npos)
         << box;
+    // Dates and times count as numbers: the box names no shape with them,
+    // and a number beside a date is drawn, not refused (the box once said
+    // horizontal bars refused "a number y beside a text, date or time x").
+    EXPECT_EQ(box.find("date"), std::string::npos) << box;
+    EXPECT_EQ(box.find("time"), std::string::npos) << box;
+    const int dated = gokit::load({col(DOZ_T_REAL, 0, 10, "BUDGET"), col(DOZ_T_DATE, 0, 10, "OPENED")},
+                                  {{num(500), gokit::ymd(2001, 3, 1)}, {num(300), gokit::ymd(2002, 5, 9)},
+                                   {num(800), gokit::ymd(2003, 7, 4)}});
+    EXPECT_NE(dsmgr_ds_character(dated), DS_CH_Y_XOTHER);
+    {
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        Plain h(5, dated, dated);
+        h.redraw();
+        EXPECT_EQ(gostd_std_may_become(h.g, GK_HBAR, 1), 1) << (gokit::boxes().empty() ? "" : gokit::boxes()[0]);
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    }
     // Names as y beside budgets as x are what horizontal bars draw.
     const int names_y = gokit::load({col(DOZ_T_STRING, 0, 8, "DNAME"), col(DOZ_T_REAL, 0, 10, "BUDGET")},
                                     {{gokit::txt("SALES"), num(500)}, {gokit::txt("PLANT"), num(300)}});

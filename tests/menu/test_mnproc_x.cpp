@@ -520,7 +520,7 @@ TEST_F(Commands, AProcedureWhoseGraphRefusesItsDataSaysWhyOnce)
     };
     const std::string failed = packed("The procedure HBREFUSED could not be run to its end"
                                       "Line 12: The graph of the kind \"Horizontal bar\" cannot draw this data: it "
-                                      "is a number y beside a text, date or time x, and that kind draws ");
+                                      "is a number y beside a text or other non-number x, and that kind draws ");
     EXPECT_EQ(packed(shown[0]).rfind(failed, 0), 0u) << shown[0];
     EXPECT_FALSE(mnproc_mn_have_named_proc());
     if (XtIsManaged(dlmain_dialogs[DL_PROCEDURE].widget))
