@@ -131,8 +131,9 @@ TEST_F(Kinds, LineAxesAtTheEndsOfTheDoubles)
         for (long k = 0; k < 5; k++) {
             const double want = a[0] + fraction(xs[static_cast<size_t>(k)], first, last) * (b[0] - a[0]);
             EXPECT_NEAR(lines[0].at(k, 0), want, 1.5) << "point " << k;
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_GT(lines[0].at(k, 0), lines[0].at(k - 1, 0)) << "point " << k;
+            }
         }
         // The x labels: one for each division, their values the
         // divisions', left to right and apart.

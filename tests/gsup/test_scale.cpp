@@ -844,8 +844,9 @@ TEST(LinearScale, AutomaticAxesAtTheEndsOfTheDoubles)
             EXPECT_GE(d.back(), c.hi);
             for (size_t k = 0; k < d.size(); k++) {
                 EXPECT_TRUE(std::isfinite(d[k])) << k;
-                if (k > 0)
+                if (k > 0) {
                     EXPECT_LT(d[k - 1], d[k]) << k;
+                }
             }
         }
     }
