@@ -64,7 +64,6 @@ struct LineCase {
     const char *what;
     double lo, hi;
     bool drawn;  // else refused with 67/47
-    bool labelled = true;  // the default label format writes 1e-300 as 0.00
 };
 
 const LineCase line_cases[] = {
@@ -73,7 +72,7 @@ const LineCase line_cases[] = {
     {"huge, one-sided", 0, 1.7e308, true},
     {"huge, one-sided below", -DBL_MAX, 0, true},
     {"huge, far from 0", 1e308, 1.7e308, true},
-    {"0 to 1e-300", 0, 1e-300, true, false},
+    {"0 to 1e-300", 0, 1e-300, true},
     {"tiny, 1e-306", 0, 1e-306, false},
     {"subnormal", 5e-324, 1e-310, false},
     {"subnormal across 0", -1e-310, 1e-310, false},
@@ -145,8 +144,6 @@ TEST_F(Kinds, LineAxesAtTheEndsOfTheDoubles)
             divs.push_back(v);
         const std::vector<Label> xl = labels("Drawing X Axis Division Labels");
         ASSERT_EQ(xl.size(), divs.size());
-        if (!c.labelled)
-            continue;
         for (size_t k = 0; k < xl.size(); k++) {
             SCOPED_TRACE("label " + xl[k].text);
             const double read = value_of(xl[k].text);
