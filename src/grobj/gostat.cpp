@@ -307,9 +307,14 @@ GoScaleRun gostat_run_scale(ScaleRec *s, int *code, const double *division_max)
 // from the axis to the device none at all (an axis 0 to 1e-306 fell onto
 // one device point).  Such an axis is refused with its ends, not drawn.
 static constexpr double SMALLEST_SPAN = 1e-301;
+// The division count of an axis whose scaling stopped on an arithmetic
+// error (never one a scaling leaves).
+static constexpr int32_t REFUSED_AXIS = -1;
 
 static bool too_short(const ScaleRec *s)
 {
+    if (s->ndivs == REFUSED_AXIS)
+        return true;
     if (s->type != SCALE_LINEAR || s->ndivs <= 0)
         return false;
     const double span = std::fabs(s->max - s->min);
@@ -402,7 +407,14 @@ int gostat_go_auto_scale(const int *logarithmic, const double *origin, const dou
     int code = 0;
     switch (gostat_run_scale(s, &code)) {
     case GO_SCALED_FAILED: return 0;
-    case GO_SCALED_BEYOND_REPAIR: go_say(GO_FATAL_SCALING, code); return 1;
+    case GO_SCALED_BEYOND_REPAIR:
+        go_say(GO_FATAL_SCALING, code);
+        // An arithmetic error (a logarithmic axis from a subnormal value
+        // to a huge one, whose ratio passes the doubles) leaves no scale
+        // to draw in: the graph draws nothing, as for an axis too short.
+        if (code == SCERR_FPE)
+            s->ndivs = REFUSED_AXIS;
+        return 1;
     default: return drawable_span(s);
     }
 }

@@ -156,6 +156,62 @@ TEST_F(Kinds, LineAxesAtTheEndsOfTheDoubles)
     }
 }
 
+// A logarithmic x axis, as the line kind allows: the points stand at
+// their logarithms, left to right; or, where the ratio of the ends passes
+// the doubles, the scaling's arithmetic error is said in a box and
+// nothing is drawn (no line on an axis left from an earlier scaling).
+TEST_F(Kinds, LogarithmicAxesAtTheEndsOfTheDoubles)
+{
+    const struct {
+        std::vector<double> xs;
+        bool drawn;
+    } cases[] = {
+        {{1e-300, 1e-295, 1e-290}, true},
+        {{1e290, 1e295, 1e300}, true},
+        {{1e-300, 1e-100, 1, 1e100, 1e300}, false},
+        {{1e300, 1e305, 1.7e308}, false},
+        {{5e-324, 1e-315, 1e-310}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(std::log10(c.xs.front())) + " to " + std::to_string(std::log10(c.xs.back())));
+        std::vector<std::vector<gokit::Cell>> rows;
+        for (size_t k = 0; k < c.xs.size(); k++)
+            rows.push_back({num(c.xs[k]), num(static_cast<double>(k))});
+        const int d = kindkit::xy(rows);
+        Made m(0, d, d);
+        m.set(GP_XLOGARITHMIC, 1);
+        m.set(GP_LABELFONT, 0);
+        grec::clear();
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        m.draw(GO_PROPERTIES);
+        const std::vector<grec::Points> lines = kindkit::polylines();
+        if (!c.drawn) {
+            ASSERT_EQ(gokit::boxes().size(), 1u);
+            EXPECT_EQ(gokit::boxes()[0].substr(0, 6), "67/23:") << gokit::boxes()[0];
+            EXPECT_TRUE(lines.empty()) << "nothing drawn";
+            EXPECT_TRUE(labels().empty()) << "nothing drawn";
+            continue;
+        }
+        for (const std::string &box : gokit::boxes())
+            ADD_FAILURE() << box;
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines[0].count(), static_cast<long>(c.xs.size()));
+        double first = 0, last = 0;
+        scale_GetFirstDiv(&m.g->xblock.scale, &first);
+        scale_GetLastDiv(&m.g->xblock.scale, &last);
+        ASSERT_GT(first, 0);
+        ASSERT_TRUE(std::isfinite(last));
+        const double l0 = std::log10(first), l1 = std::log10(last);
+        const std::array<int, 2> a = kindworld::device(m.g, l0, 0), b = kindworld::device(m.g, l1, 0);
+        ASSERT_GT(b[0] - a[0], 100);
+        for (long k = 0; k < lines[0].count(); k++) {
+            const double want = a[0] + (std::log10(c.xs[static_cast<size_t>(k)]) - l0) / (l1 - l0) * (b[0] - a[0]);
+            EXPECT_NEAR(lines[0].at(k, 0), want, 1.5) << "point " << k;
+        }
+    }
+}
+
 // A histogram of one value column.
 int values(const std::vector<double> &v)
 {

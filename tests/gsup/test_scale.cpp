@@ -851,3 +851,42 @@ TEST(LinearScale, AutomaticAxesAtTheEndsOfTheDoubles)
         }
     }
 }
+
+// A logarithmic axis over data at the ends of the doubles: finite
+// divisions above 0 that hold the data, each above the last; where the
+// ratio of the ends or of an end to a division passes the doubles, the
+// run stops with the arithmetic error (18), which the graph says in a
+// box and then draws nothing.
+TEST(LogScale, AutomaticAxesAtTheEndsOfTheDoubles)
+{
+    const struct {
+        double lo, hi;
+    } cases[] = {
+        {1e-300, 1e300}, {1e-320, 1e-305}, {5e-324, 1e-310}, {1e300, 1.7e308}, {1e-10, DBL_MAX}, {5e-324, DBL_MAX},
+        {1e-300, 1e-290}, {1e290, 1e300},  {3e-307, 2e-306},
+    };
+    int drawn = 0;
+    for (const auto &c : cases) {
+        char text[80];
+        snprintf(text, sizeof text, "%.17g to %.17g", c.lo, c.hi);
+        SCOPED_TRACE(text);
+        ScaleRec r = make({.type = SCALE_LOG, .min = c.lo, .max = c.hi});
+        int code = -1;
+        const int result = scale_ScaleAxis(&r, &code);
+        if (result == 2) {
+            EXPECT_EQ(code, SCERR_FPE);
+            continue;
+        }
+        const std::vector<double> d = divisions(r);
+        ASSERT_GE(d.size(), 2u);
+        EXPECT_GT(d.front(), 0);
+        EXPECT_LE(d.front(), c.lo);
+        EXPECT_GE(d.back(), c.hi);
+        for (size_t k = 1; k < d.size(); k++) {
+            EXPECT_TRUE(std::isfinite(d[k])) << k;
+            EXPECT_LT(d[k - 1], d[k]) << k;
+        }
+        drawn++;
+    }
+    EXPECT_GE(drawn, 3);
+}
