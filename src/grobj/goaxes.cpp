@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -48,13 +49,19 @@ double forward(GoAxisBlock *b, double v)
     return p ? p(v) : v;
 }
 
-bool same(double a, double b, double span) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(span)); }
+// A billionth of an axis's span: positions closer than it are one.  Of
+// the span itself, however small (an axis 0 to 1e-300 has all its
+// divisions within 1e-9 of each other); a span past the largest double
+// counts as the largest.
+double tolerance(double span) { return 1e-9 * (std::isfinite(span) ? std::fabs(span) : DBL_MAX); }
+
+bool same(double a, double b, double span) { return std::fabs(a - b) <= tolerance(span); }
 
 bool within(double v, double lo, double hi, double span)
 {
     if (lo > hi)
         std::swap(lo, hi);
-    const double e = 1e-9 * std::max(1.0, std::fabs(span));
+    const double e = tolerance(span);
     return v >= lo - e && v <= hi + e;
 }
 

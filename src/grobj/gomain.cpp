@@ -174,6 +174,9 @@ void gostd_std_draw_preamble(GoGraph *graph, int reason, uint64_t *flags, int *h
     }
     default: break;
     }
+    // An axis refused as too short to draw has no device mapping at all.
+    if (*has_data && gostat_go_axis_too_short(graph))
+        *has_data = 0;
 }
 
 int gomain_go_graph_drawable(GoGraph *graph, int reason)

@@ -226,6 +226,10 @@ void gostat_go_set_3d_coordinates(GoGraph *graph);
 int gostat_go_get_tinfos(GoGraph *graph, int dataset, const DozColDesc **x, const DozColDesc **y,
                          const DozColDesc **z);
 void gostat_go_correct_y_origin(GoGraph *graph);
+// True when the x or y axis of the graph is a linear one too short to be
+// drawn, or one whose scaling stopped on an arithmetic error (each said
+// so in a box): the graph then draws nothing.
+bool gostat_go_axis_too_short(const GoGraph *graph);
 void gostat_go_get_non_scalar_shift(GoGraph *graph, GoAxisBlock *x, GoAxisBlock *y, int axis_mode, double *xshift,
                                     double *yshift, double *xused, double *yused);
 int where_is_xval(double x, double **table, int *capacity, int *count, double **table2, double **table3);

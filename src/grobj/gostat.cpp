@@ -9,6 +9,7 @@
 #include "vxutil.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -301,6 +302,45 @@ GoScaleRun gostat_run_scale(ScaleRec *s, int *code, const double *division_max)
     return scale_ScaleAxis(s, &again) == 2 ? GO_SCALED_FAILED : GO_SCALED_REPAIRED;
 }
 
+// Below SMALLEST_SPAN a linear axis cannot be mapped onto a device: a
+// device unit's share of it would be no normal double, and the factor
+// from the axis to the device none at all (an axis 0 to 1e-306 fell onto
+// one device point).  Such an axis is refused with its ends, not drawn.
+static constexpr double SMALLEST_SPAN = 1e-301;
+// The division count of an axis whose scaling stopped on an arithmetic
+// error (never one a scaling leaves).
+static constexpr int32_t REFUSED_AXIS = -1;
+
+static bool too_short(const ScaleRec *s)
+{
+    if (s->ndivs == REFUSED_AXIS)
+        return true;
+    if (s->type != SCALE_LINEAR || s->ndivs <= 0)
+        return false;
+    const double span = std::fabs(s->max - s->min);
+    return span > 0 && span < SMALLEST_SPAN;
+}
+
+bool gostat_go_axis_too_short(const GoGraph *graph)
+{
+    return graph && (too_short(&graph->xblock.scale) || too_short(&graph->yblock.scale));
+}
+
+static int drawable_span(ScaleRec *s)
+{
+    if (!too_short(s))
+        return 1;
+    double first = 0, last = 0;
+    scale_GetFirstDiv(s, &first);
+    scale_GetLastDiv(s, &last);
+    // The shortest digits that read back as each end.
+    char from[32] = "", to[32] = "";
+    *std::to_chars(from, from + sizeof from - 1, first).ptr = '\0';
+    *std::to_chars(to, to + sizeof to - 1, last).ptr = '\0';
+    go_show_error(GO_SCALE_SPAN_TINY, from, to);
+    return 0;
+}
+
 int gostat_go_auto_scale(const int *logarithmic, const double *origin, const double *maximum, const double *minimum,
                          const double *division, const int *ndivs, const int *nticks, const DozColDesc *type,
                          GoAxisBlock *block)
@@ -367,8 +407,15 @@ int gostat_go_auto_scale(const int *logarithmic, const double *origin, const dou
     int code = 0;
     switch (gostat_run_scale(s, &code)) {
     case GO_SCALED_FAILED: return 0;
-    case GO_SCALED_BEYOND_REPAIR: go_say(GO_FATAL_SCALING, code); return 1;
-    default: return 1;
+    case GO_SCALED_BEYOND_REPAIR:
+        go_say(GO_FATAL_SCALING, code);
+        // An arithmetic error (a logarithmic axis from a subnormal value
+        // to a huge one, whose ratio passes the doubles) leaves no scale
+        // to draw in: the graph draws nothing, as for an axis too short.
+        if (code == SCERR_FPE)
+            s->ndivs = REFUSED_AXIS;
+        return 1;
+    default: return drawable_span(s);
     }
 }
 

@@ -225,7 +225,7 @@ double scalsup_AddPfloat(double base, pfloat offset)
     if (offset.mant == 0)
         return base;
     Wide a = wide_of(base), b{offset.mant, offset.exp};
-    if (!std::isfinite(base) || offset.exp > 308 || offset.exp < -307 || !align(a, b))
+    if (!std::isfinite(base) || offset.exp > 308 || offset.exp < -400 || !align(a, b))
         return base + scalsup_PfloatToDouble(offset);
     return double_of(Wide{a.m + b.m, a.e});
 }
@@ -244,9 +244,12 @@ double scalsup_DecimalRatio(double max, double min, pfloat div, bool up)
     return static_cast<double>(q);
 }
 
+// Subnormal values are numbers too: a division of 2e-311 is 2e-311, not
+// 0 (which put every division of an axis 0 to 1e-300 on 0).  Only what
+// lies below the smallest subnormal is 0.
 double scalsup_PfloatToDouble(pfloat p)
 {
-    if (p.mant == 0 || p.exp < -307)
+    if (p.mant == 0)
         return 0;
     if (p.exp > 308)
         return p.mant > 0 ? DBL_MAX : -DBL_MAX;
@@ -284,7 +287,7 @@ double scalsup_MyExp10(int power)
     if (power > 308)
         return DBL_MAX;
     if (power < -307)
-        return 0;
+        return double_of(Wide{1, power});  // subnormal, correctly rounded; 0 below them
     double v = 1;
     for (int i = power; i > 0; i--)
         v *= 10;

@@ -142,6 +142,10 @@ std::string print_real(double x, int w, int p)
     }
     if (p > 512)
         p = 512;
+    // A value that its decimals would write as 0 (2e-301 in two decimals)
+    // is written in the exponent form, as one too wide for its columns is.
+    if (p >= 0 && x != 0 && std::fabs(x) < 0.5 * std::pow(10.0, -p))
+        p = -1;
     if (p == -1) {
         int e = w - 7;
         e = e < 0 ? 0 : e > 13 ? 13 : e;

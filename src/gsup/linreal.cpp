@@ -3,6 +3,7 @@
 
 #include "gsscalint.h"
 
+#include <cfloat>
 #include <cmath>
 
 static int lin_div_index = 0;
@@ -26,10 +27,12 @@ static bool zero_div(const ScaleRec *r)
     return true;
 }
 
-// The leading digit of (max - min) / ndivs with its power of ten.
+// The leading digit of (max - min) / ndivs with its power of ten.  A span
+// past the largest double is twice the difference of the halves.
 static void best_div(ScaleRec *r)
 {
-    pfloat p = scalsup_SplitDouble(r->max - r->min);
+    const double half = r->max / 2 - r->min / 2;
+    pfloat p = half < DBL_MAX / 2 ? scalsup_SplitDouble(r->max - r->min) : scalsup_MultPfloat(scalsup_SplitDouble(half), 2);
     p.mant /= r->ndivs > 0 ? r->ndivs : 1;
     while (p.mant > 9) {
         p.mant /= 10;
@@ -38,7 +41,19 @@ static void best_div(ScaleRec *r)
     r->div = p;
 }
 
+static void IncreaseDivSize(pfloat *p);
+static void pick_digit(pfloat *p);
+
+// 1, 2 or 5 times a power of ten; among the smallest subnormals, the
+// first such size that is not 0 as a double (1e-324 is).
 static void PickOneTwoFive(pfloat *p)
+{
+    pick_digit(p);
+    while (p->mant != 0 && scalsup_PfloatToDouble(*p) == 0)
+        IncreaseDivSize(p);
+}
+
+static void pick_digit(pfloat *p)
 {
     if (p->mant <= 1)
         p->mant = 1;
@@ -69,7 +84,7 @@ static void IncreaseDivSize(pfloat *p)
             q.mant /= 10;
             q.exp++;
         }
-        PickOneTwoFive(&q);
+        pick_digit(&q);
         while (scalsup_PfloatToDouble(q) <= v)
             IncreaseDivSize(&q);
         *p = q;

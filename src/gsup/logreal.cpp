@@ -13,6 +13,11 @@ static double log_sdiv_step = 0;  // its small step
 
 static double factor_of(const ScaleRec *r) { return scalsup_PfloatToDouble(r->div); }
 
+// The decades from lo up to hi: the logarithm of their ratio, taken as a
+// difference, so that a ratio past the largest double (1e-300 to 1e300,
+// a subnormal to a huge value) does not overflow.
+static double decades(double hi, double lo) { return std::log10(hi) - std::log10(lo); }
+
 static pfloat RaisePfloatToPower(pfloat p, int power)
 {
     double f = scalsup_PfloatToDouble(p), v = 1;
@@ -36,7 +41,7 @@ static int factor_check(const ScaleRec *r)
 static void best_factor(ScaleRec *r)
 {
     int n = r->ndivs > 0 ? r->ndivs : 1;
-    pfloat p = scalsup_SplitDouble(std::pow(10.0, std::log10(r->max / r->min) / n));
+    pfloat p = scalsup_SplitDouble(std::pow(10.0, decades(r->max, r->min) / n));
     while (p.mant > 9) {
         p.mant /= 10;
         p.exp++;
@@ -84,7 +89,7 @@ static void floor_min(ScaleRec *r)
 
 static int count_for_factor(ScaleRec *r)
 {
-    return scalsup_CountFromDouble(std::ceil(std::log10(r->max / r->min) / std::log10(factor_of(r))), &r->ndivs);
+    return scalsup_CountFromDouble(std::ceil(decades(r->max, r->min) / std::log10(factor_of(r))), &r->ndivs);
 }
 
 static void grow_max(ScaleRec *r, double x)
@@ -131,7 +136,7 @@ static int cover_max(ScaleRec *r, void (*grow)(ScaleRec *, double))
     if (count_for_factor(&b) < 0)
         return -1;
     b.max = b.min * range_of(&b);
-    *r = (a.max / a.min < b.max / b.min) ? a : b;
+    *r = (decades(a.max, a.min) < decades(b.max, b.min)) ? a : b;
     return 0;
 }
 
@@ -163,7 +168,7 @@ static int case3(ScaleRec *r)
         return scalsup_SetScaleErrno(SCERR_COUNT_NOT_POSITIVE), -1;
     if (scalsup_CountCheck(r) < 0)
         return -1;
-    r->div = scalsup_SplitDouble(std::pow(10.0, std::log10(r->max / r->min) / r->ndivs));
+    r->div = scalsup_SplitDouble(std::pow(10.0, decades(r->max, r->min) / r->ndivs));
     return 0;
 }
 
@@ -173,7 +178,7 @@ static int case4(ScaleRec *r)
         return -1;
     if (!count_requested(r))
         r->ndivs = 5;
-    r->div = scalsup_SplitDouble(std::pow(10.0, std::log10(r->max / r->min) / r->ndivs));
+    r->div = scalsup_SplitDouble(std::pow(10.0, decades(r->max, r->min) / r->ndivs));
     return 0;
 }
 
@@ -217,7 +222,7 @@ static int case6(ScaleRec *r)
     if (count_for_factor(&b) < 0)
         return -1;
     b.min = b.max / range_of(&b);
-    *r = (a.max / a.min < b.max / b.min) ? a : b;
+    *r = (decades(a.max, a.min) < decades(b.max, b.min)) ? a : b;
     return 0;
 }
 
@@ -264,7 +269,7 @@ static int case11(ScaleRec *r)
     // The factor first: with a factor of 1 nothing can be covered.
     if (scalsup_LogRangeCheck(r) < 0 || factor_check(r) < 0)
         return -1;
-    if (range_of(r) < r->max / r->min)
+    if (std::log10(range_of(r)) < decades(r->max, r->min))
         return scalsup_SetScaleErrno(SCERR_CANNOT_COVER), -1;
     int p = static_cast<int>(std::floor(std::log10(r->min) / std::log10(factor_of(r))));
     if (power_of(r, p + r->ndivs) > r->max)

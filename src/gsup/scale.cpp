@@ -269,6 +269,11 @@ static int compute_divisions(ScaleRec *rec)
             }
         }
     }
+    // Near the ends of the doubles an end rounded out to a whole division
+    // could lie past the largest double: the data's own ends are the
+    // axis's ends there, divided in decimal.
+    if (c.type == SCALE_LINEAR && std::max(std::fabs(c.min), std::fabs(c.max)) > DBL_MAX / 8)
+        c.flags = static_cast<uint16_t>((c.flags & ~(SC_MAX_A | SC_MIN_A)) | SC_MAX_F | SC_MIN_F);
     if (sc_requested(&c, SC_NDIVS_A, SC_NDIVS_F)) {
         if (c.ndivs < 0)
             c.ndivs = c.ndivs == INT32_MIN ? INT32_MAX : -c.ndivs;

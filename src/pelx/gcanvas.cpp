@@ -163,10 +163,13 @@ int GComputeWcToPs(GCanvasRecord *c)
     gcoords_GInitialiseTransform(&wc2ps);
     for (int i = 0; i < 3; i++) {
         double range = m.world[i + 3] - m.world[i];
+        // A range past the largest double (-1.7e308 to 1.7e308) is
+        // scaled by its halves, whose difference does not overflow.
+        const double half = m.world[i + 3] / 2 - m.world[i] / 2;
         // An empty range maps one to one (for every axis: x and y as z).
-        if (range == 0.0 || !std::isfinite(range))
+        if (range == 0.0 || !std::isfinite(half))
             continue;
-        double s = m.psextent[i] / range;
+        double s = std::isfinite(range) ? m.psextent[i] / range : m.psextent[i] / 2.0 / half;
         wc2ps.forward.m[4 * i] = s;
         wc2ps.forward.offset[i] = -m.world[i] * s;
         wc2ps.inverse.m[4 * i] = 1 / s;

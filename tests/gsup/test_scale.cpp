@@ -215,6 +215,14 @@ TEST(LinearScale, TypedEndsDivideIntoTheDecimalsTheyStandFor)
         {-1000000000000000, -999999999999999, 0, 0},
         {0, 11, -1, 10},    // a count typed too: 0 to 1.1 by 0.11
         {-7, 20, -2, 3},
+        // At the ends of the doubles: a division below the normal doubles
+        // is a subnormal one, not 0; a span past the largest double is
+        // divided in decimal, where it does not overflow.
+        {0, 10, -301, 0},   // 0 to 1e-300
+        {0, 1, -310, 0},    // 0 to 1e-310: divisions of 2e-311
+        {1, 100, -312, 0},  // 1e-312 to 1e-310
+        {-17, 17, 307, 0},  // -1.7e308 to 1.7e308
+        {0, 17, 307, 0},
     };
     for (const Case &c : cases) {
         const int n = c.ndivs ? c.ndivs : 5;
@@ -478,11 +486,31 @@ TEST(DecimalNumbers, SplitAndConvert)
         EXPECT_EQ(p.exp, c.exp) << c.v;
     }
     EXPECT_EQ(scalsup_PfloatToDouble(pfloat{5, 309}), DBL_MAX);
-    EXPECT_EQ(scalsup_PfloatToDouble(pfloat{5, -308}), 0);
     EXPECT_EQ(scalsup_PfloatToDouble(pfloat{-25, -1}), -2.5);
+    // Down to the smallest subnormal a decimal is the double its literal
+    // reads as; only below it 0.
+    const struct {
+        pfloat p;
+        const char *literal;
+    } small[] = {
+        {{5, -308}, "5e-308"},           {{-5, -308}, "-5e-308"},     {{22250738585072014, -324}, "2.2250738585072014e-308"},
+        {{2000000000, -320}, "2e-311"},  {{1, -310}, "1e-310"},       {{123456789, -318}, "1.23456789e-310"},
+        {{5, -324}, "5e-324"},           {{3, -324}, "3e-324"},       {{-49406564584124654, -340}, "-4.9406564584124654e-324"},
+        {{2, -324}, "0"},                {{1, -400}, "0"},            {{INT64_MAX, -330}, "9.223372036854775807e-312"},
+    };
+    for (const auto &c : small) {
+        SCOPED_TRACE(c.literal);
+        const double want = std::strtod(c.literal, nullptr);
+        EXPECT_EQ(scalsup_PfloatToDouble(c.p), want);
+    }
+    // And back: the split of a subnormal reads as itself.
+    for (double v : {2e-311, -1e-310, 5e-324, 1.5e-323, 7.5e-320})
+        EXPECT_EQ(scalsup_PfloatToDouble(scalsup_SplitDouble(v)), v) << v;
     EXPECT_EQ(scalsup_MyExp10(3), 1000);
     EXPECT_EQ(scalsup_MyExp10(309), DBL_MAX);
-    EXPECT_EQ(scalsup_MyExp10(-308), 0);
+    EXPECT_EQ(scalsup_MyExp10(-308), 1e-308);
+    EXPECT_EQ(scalsup_MyExp10(-323), 1e-323);
+    EXPECT_EQ(scalsup_MyExp10(-324), 0);
 
     // Products keep the sign and never overflow the mantissa.
     pfloat big = scalsup_MultPfloat(pfloat{INT64_MAX / 3, 0}, -1000);
@@ -718,8 +746,8 @@ TEST(FloatingPointGuard, TrapAbandonsTheRunAndLeavesTheProcessHealthy)
     sigaction(SIGFPE, &mine, &old);
 
     for (int round = 0; round < 2; round++) {
-        // DBL_MAX - (-DBL_MAX) overflows while the division is picked.
-        ScaleRec r = make({.min = -DBL_MAX, .max = DBL_MAX});
+        // 1e300 / 1e-300 overflows while the divisions are counted.
+        ScaleRec r = make({.min = 0, .max = 1e300, .div = 1e-300, .divm = 'F'});
         ScaleRec before = r;
         int code = -1;
         EXPECT_EQ(scale_ScaleAxis(&r, &code), 2);
@@ -785,3 +813,80 @@ TEST(FloatingPointGuard, OverflowInsideTheLogarithmicScale)
 }
 
 }  // namespace
+
+// Data at the ends of the doubles on an automatic linear axis: every run
+// ends on finite divisions that hold the data, each above the last and
+// none lost to 0 or to the largest double; or it fails with an error
+// (never a trap's).
+TEST(LinearScale, AutomaticAxesAtTheEndsOfTheDoubles)
+{
+    const struct {
+        double lo, hi;
+    } cases[] = {
+        {-1.7e308, 1.7e308}, {-DBL_MAX, DBL_MAX}, {0, 1.7e308},     {0, DBL_MAX},     {-DBL_MAX, 0},
+        {1e308, 1.7e308},    {-1e308, 1e307},     {0, 1e-300},      {0, 1e-306},      {5e-324, 1e-310},
+        {-1e-310, 1e-310},   {0, 5e-324},         {1e-320, 3e-320}, {-2.5e-308, 1e-308},
+    };
+    for (const auto &c : cases) {
+        char text[80];
+        snprintf(text, sizeof text, "%.17g to %.17g", c.lo, c.hi);
+        SCOPED_TRACE(text);
+        for (int ndivs : {0, 4}) {
+            ScaleRec r = make({.min = c.lo, .max = c.hi, .ndivs = ndivs, .ndm = ndivs ? 'A' : '-'});
+            int code = -1;
+            const int result = scale_ScaleAxis(&r, &code);
+            EXPECT_LT(result, 2) << code << " in " << ndivs;
+            if (result == 2)
+                continue;
+            const std::vector<double> d = divisions(r);
+            ASSERT_GE(d.size(), 2u);
+            EXPECT_LE(d.front(), c.lo);
+            EXPECT_GE(d.back(), c.hi);
+            for (size_t k = 0; k < d.size(); k++) {
+                EXPECT_TRUE(std::isfinite(d[k])) << k;
+                if (k > 0) {
+                    EXPECT_LT(d[k - 1], d[k]) << k;
+                }
+            }
+        }
+    }
+}
+
+// A logarithmic axis over data at the ends of the doubles: finite
+// divisions above 0 that hold the data, each above the last; where the
+// ratio of the ends or of an end to a division passes the doubles, the
+// run stops with the arithmetic error (18), which the graph says in a
+// box and then draws nothing.
+TEST(LogScale, AutomaticAxesAtTheEndsOfTheDoubles)
+{
+    const struct {
+        double lo, hi;
+    } cases[] = {
+        {1e-300, 1e300}, {1e-320, 1e-305}, {5e-324, 1e-310}, {1e300, 1.7e308}, {1e-10, DBL_MAX}, {5e-324, DBL_MAX},
+        {1e-300, 1e-290}, {1e290, 1e300},  {3e-307, 2e-306},
+    };
+    int drawn = 0;
+    for (const auto &c : cases) {
+        char text[80];
+        snprintf(text, sizeof text, "%.17g to %.17g", c.lo, c.hi);
+        SCOPED_TRACE(text);
+        ScaleRec r = make({.type = SCALE_LOG, .min = c.lo, .max = c.hi});
+        int code = -1;
+        const int result = scale_ScaleAxis(&r, &code);
+        if (result == 2) {
+            EXPECT_EQ(code, SCERR_FPE);
+            continue;
+        }
+        const std::vector<double> d = divisions(r);
+        ASSERT_GE(d.size(), 2u);
+        EXPECT_GT(d.front(), 0);
+        EXPECT_LE(d.front(), c.lo);
+        EXPECT_GE(d.back(), c.hi);
+        for (size_t k = 1; k < d.size(); k++) {
+            EXPECT_TRUE(std::isfinite(d[k])) << k;
+            EXPECT_LT(d[k - 1], d[k]) << k;
+        }
+        drawn++;
+    }
+    EXPECT_GE(drawn, 3);
+}

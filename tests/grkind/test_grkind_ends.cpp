@@ -1,0 +1,361 @@
+// Axes at the ends of the doubles on the recording driver and on paper:
+// spans past the largest double, spans of subnormal numbers, and a
+// histogram's bins below the normal doubles, against exact arithmetic
+// done here; an axis too short to be drawn is refused with a box and
+// draws nothing.
+
+#include "kindworld.h"
+
+#include "gpinit.h"
+#include "vxtest.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gokit::col;
+using gokit::num;
+using kindkit::Kinds;
+using kindkit::Made;
+
+constexpr int SERIES = 5;
+
+// A decimal m x 10^e as its literal reads.
+double literal(long long m, int e) { return std::strtod((std::to_string(m) + "e" + std::to_string(e)).c_str(), nullptr); }
+
+// The division labels the device font put on the canvas, with their
+// device x, in drawing order.
+struct Label {
+    std::string text;
+    double x, y;
+};
+std::vector<Label> labels(const char *section = nullptr)
+{
+    std::vector<Label> out;
+    bool in = section == nullptr;
+    for (const grec::Call &c : grec::calls()) {
+        if (c.slot == GEP_COMMENT_OUTPUT && section)
+            in = c.text == section;
+        else if (in && c.slot == GEP_PUT_TEXT)
+            out.push_back({c.text, c.points[0].at(0, 0), c.points[0].at(0, 1)});
+    }
+    return out;
+}
+
+// A label's value; one rounded past the largest double reads as it.
+double value_of(const std::string &text)
+{
+    const double v = std::strtod(text.c_str(), nullptr);
+    return std::isinf(v) ? std::copysign(DBL_MAX, v) : v;
+}
+
+// The fraction of first..last at which v lies, worked out on halves so
+// that nothing overflows.
+double fraction(double v, double first, double last) { return (v / 2 - first / 2) / (last / 2 - first / 2); }
+
+struct LineCase {
+    const char *what;
+    double lo, hi;
+    bool drawn;  // else refused with 67/47
+};
+
+const LineCase line_cases[] = {
+    {"huge, symmetric", -1.7e308, 1.7e308, true},
+    {"the whole of the doubles", -DBL_MAX, DBL_MAX, true},
+    {"huge, one-sided", 0, 1.7e308, true},
+    {"huge, one-sided below", -DBL_MAX, 0, true},
+    {"huge, far from 0", 1e308, 1.7e308, true},
+    {"0 to 1e-300", 0, 1e-300, true},
+    {"tiny, 1e-306", 0, 1e-306, false},
+    {"subnormal", 5e-324, 1e-310, false},
+    {"subnormal across 0", -1e-310, 1e-310, false},
+    {"one subnormal step", 0, 5e-324, false},
+};
+
+// The line kind over five points spread evenly over lo..hi (halves
+// again): every point where the axis's span puts it, the x labels the
+// divisions' values, from left to right; or, for an axis too short, a
+// box and nothing drawn.
+TEST_F(Kinds, LineAxesAtTheEndsOfTheDoubles)
+{
+    for (const LineCase &c : line_cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> xs;
+        for (int k = 0; k <= 4; k++)
+            xs.push_back(c.lo / 4 * (4 - k) + c.hi / 4 * k);
+        xs.front() = c.lo;
+        xs.back() = c.hi;
+        std::vector<std::vector<gokit::Cell>> rows;
+        for (size_t k = 0; k < xs.size(); k++)
+            rows.push_back({num(xs[k]), num(static_cast<double>(k))});
+        const int d = kindkit::xy(rows);
+        Made m(0, d, d);
+        m.set(GP_LABELFONT, 0);
+        grec::clear();
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        m.draw(GO_PROPERTIES);
+        const std::vector<grec::Points> lines = kindkit::polylines();
+        if (!c.drawn) {
+            ASSERT_EQ(gokit::boxes().size(), 1u);
+            EXPECT_EQ(gokit::boxes()[0].substr(0, 6), "67/47:") << gokit::boxes()[0];
+            EXPECT_TRUE(lines.empty()) << "nothing drawn";
+            EXPECT_TRUE(labels().empty()) << "nothing drawn";
+            EXPECT_EQ(grec::count(GEP_DRAW_LINE) + grec::count(GEP_DRAW_RECTANGLE), 0);
+            // A redraw draws nothing either.
+            grec::clear();
+            m.draw(GO_REDRAW);
+            EXPECT_TRUE(kindkit::polylines().empty());
+            continue;
+        }
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        double first = 0, last = 0;
+        scale_GetFirstDiv(&m.g->xblock.scale, &first);
+        scale_GetLastDiv(&m.g->xblock.scale, &last);
+        ASSERT_TRUE(std::isfinite(first) && std::isfinite(last));
+        EXPECT_LE(first, c.lo);
+        EXPECT_GE(last, c.hi);
+        // The line: five points, each where its fraction of the axis puts it.
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines[0].count(), 5);
+        const std::array<int, 2> a = kindworld::device(m.g, first, 0), b = kindworld::device(m.g, last, 0);
+        ASSERT_GT(b[0] - a[0], 100) << "an axis of width";
+        for (long k = 0; k < 5; k++) {
+            const double want = a[0] + fraction(xs[static_cast<size_t>(k)], first, last) * (b[0] - a[0]);
+            EXPECT_NEAR(lines[0].at(k, 0), want, 1.5) << "point " << k;
+            if (k > 0) {
+                EXPECT_GT(lines[0].at(k, 0), lines[0].at(k - 1, 0)) << "point " << k;
+            }
+        }
+        // The x labels: one for each division, their values the
+        // divisions', left to right and apart.
+        std::vector<double> divs;
+        double v = first;
+        scale_GetFirstDiv(&m.g->xblock.scale, &v);
+        divs.push_back(v);
+        while (scale_GetNextDiv(&m.g->xblock.scale, &v) >= 0 && divs.size() < 100)
+            divs.push_back(v);
+        const std::vector<Label> xl = labels("Drawing X Axis Division Labels");
+        ASSERT_EQ(xl.size(), divs.size());
+        for (size_t k = 0; k < xl.size(); k++) {
+            SCOPED_TRACE("label " + xl[k].text);
+            const double read = value_of(xl[k].text);
+            EXPECT_NEAR(read, divs[k], std::fabs(last / 2 - first / 2) * 2e-3);
+            if (k > 0) {
+                EXPECT_GT(xl[k].x, xl[k - 1].x + 10);
+                EXPECT_GT(read, value_of(xl[k - 1].text));
+            }
+        }
+    }
+}
+
+// A logarithmic x axis, as the line kind allows: the points stand at
+// their logarithms, left to right; or, where the ratio of the ends passes
+// the doubles, the scaling's arithmetic error is said in a box and
+// nothing is drawn (no line on an axis left from an earlier scaling).
+TEST_F(Kinds, LogarithmicAxesAtTheEndsOfTheDoubles)
+{
+    const struct {
+        std::vector<double> xs;
+        bool drawn;
+    } cases[] = {
+        {{1e-300, 1e-295, 1e-290}, true},
+        {{1e290, 1e295, 1e300}, true},
+        {{1e-300, 1e-100, 1, 1e100, 1e300}, false},
+        {{1e300, 1e305, 1.7e308}, false},
+        {{5e-324, 1e-315, 1e-310}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(std::log10(c.xs.front())) + " to " + std::to_string(std::log10(c.xs.back())));
+        std::vector<std::vector<gokit::Cell>> rows;
+        for (size_t k = 0; k < c.xs.size(); k++)
+            rows.push_back({num(c.xs[k]), num(static_cast<double>(k))});
+        const int d = kindkit::xy(rows);
+        Made m(0, d, d);
+        m.set(GP_XLOGARITHMIC, 1);
+        m.set(GP_LABELFONT, 0);
+        grec::clear();
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        m.draw(GO_PROPERTIES);
+        const std::vector<grec::Points> lines = kindkit::polylines();
+        if (!c.drawn) {
+            ASSERT_EQ(gokit::boxes().size(), 1u);
+            EXPECT_EQ(gokit::boxes()[0].substr(0, 6), "67/23:") << gokit::boxes()[0];
+            EXPECT_TRUE(lines.empty()) << "nothing drawn";
+            EXPECT_TRUE(labels().empty()) << "nothing drawn";
+            continue;
+        }
+        for (const std::string &box : gokit::boxes())
+            ADD_FAILURE() << box;
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines[0].count(), static_cast<long>(c.xs.size()));
+        double first = 0, last = 0;
+        scale_GetFirstDiv(&m.g->xblock.scale, &first);
+        scale_GetLastDiv(&m.g->xblock.scale, &last);
+        ASSERT_GT(first, 0);
+        ASSERT_TRUE(std::isfinite(last));
+        const double l0 = std::log10(first), l1 = std::log10(last);
+        const std::array<int, 2> a = kindworld::device(m.g, l0, 0), b = kindworld::device(m.g, l1, 0);
+        ASSERT_GT(b[0] - a[0], 100);
+        for (long k = 0; k < lines[0].count(); k++) {
+            const double want = a[0] + (std::log10(c.xs[static_cast<size_t>(k)]) - l0) / (l1 - l0) * (b[0] - a[0]);
+            EXPECT_NEAR(lines[0].at(k, 0), want, 1.5) << "point " << k;
+        }
+    }
+}
+
+// A histogram of one value column.
+int values(const std::vector<double> &v)
+{
+    std::vector<std::vector<gokit::Cell>> rows;
+    for (double x : v)
+        rows.push_back({num(x)});
+    return gokit::load({col(DOZ_T_REAL)}, rows, 3);
+}
+
+struct HistCase {
+    const char *from, *to;  // typed
+    long long first, last;  // the same in units of 10^e
+    int e;
+    bool drawn;
+};
+
+const HistCase hist_cases[] = {
+    {"0", "1e-300", 0, 10, -301, true},
+    {"-1e-300", "1e-300", -10, 10, -301, true},
+    {"0", "5e-301", 0, 5, -301, true},
+    {"-1.7e308", "1.7e308", -17, 17, 307, true},
+    {"0", "1e-306", 0, 1, -306, false},
+    {"0", "1e-310", 0, 1, -310, false},
+};
+
+// Typed axes with the bin size automatic: five bins, their edges the
+// literals first + k x (last - first) / 5, and every value counted in the
+// bin whose edges hold it by comparisons with those literals alone.
+TEST_F(Kinds, HistogramAxesAtTheEndsOfTheDoubles)
+{
+    for (const HistCase &c : hist_cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        // Edges in units of 10^(e-2): 100 first + 20 k (last - first).
+        const long long step = 20 * (c.last - c.first), e0 = 100 * c.first;
+        std::vector<double> edges;
+        for (long long k = 0; k <= 5; k++)
+            edges.push_back(literal(e0 + k * step, c.e - 2));
+        std::vector<double> v;
+        for (long long k = 0; k < 5; k++) {
+            // Counts 2 1 1 0 2 in the first case: each bin's share.
+            const int n[5] = {2, 1, 1, 0, 2};
+            for (int i = 0; i < n[k]; i++)
+                v.push_back(literal(e0 + k * step + (i + 1) * step / 4, c.e - 2));
+        }
+        v.push_back(edges[1]);                               // on an edge: the bin it starts
+        v.push_back(std::nextafter(edges[1], -HUGE_VAL));    // just below it
+        v.push_back(edges[5]);                               // the end: the last bin
+        std::vector<double> expected(5, 0);
+        for (double x : v) {
+            size_t at = 0;
+            while (at + 1 < 5 && x >= edges[at + 1])
+                at++;
+            expected[at]++;
+        }
+        const int d = values(v);
+        Made m(14, d, d);
+        m.set(GP_COLOUR, SERIES, 0);
+        m.set(GP_HATCHSTYLE, 1, 0);
+        goprop_go_set_property(m.g, GP_XMINIMUM, 0, c.from);
+        goprop_go_set_property(m.g, GP_XMAXIMUM, 0, c.to);
+        grec::clear();
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        m.draw(GO_PROPERTIES);
+        const std::vector<kindworld::Box> bars = kindworld::boxes(m.g, SERIES);
+        if (!c.drawn) {
+            ASSERT_EQ(gokit::boxes().size(), 1u);
+            EXPECT_EQ(gokit::boxes()[0].substr(0, 6), "67/47:") << gokit::boxes()[0];
+            EXPECT_TRUE(bars.empty());
+            continue;
+        }
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        double first = 0, size = 0;
+        EXPECT_EQ(gohist_bins(m.g, &first, &size), expected);
+        EXPECT_EQ(first, edges[0]);
+        // One bar for each bin that holds values, between its edges'
+        // device points, each of width and left of the next.
+        const auto nonempty = std::count_if(expected.begin(), expected.end(), [](double n) { return n > 0; });
+        ASSERT_EQ(bars.size(), static_cast<size_t>(nonempty));
+        std::vector<grec::Call> rects;
+        for (const grec::Call &k : grec::of(GEP_DRAW_RECTANGLE))
+            if (k.fill.colour == SERIES)
+                rects.push_back(k);
+        size_t r = 0;
+        for (size_t i = 0; i < 5; i++) {
+            if (expected[i] == 0)
+                continue;
+            SCOPED_TRACE("bin " + std::to_string(i));
+            const std::array<int, 2> lo = kindworld::device(m.g, edges[i], 0), hi = kindworld::device(m.g, edges[i + 1], 0);
+            const double x0 = rects[r].points[0].at(0, 0), w = rects[r].points[1].at(0, 0);
+            EXPECT_NEAR(x0, lo[0], 1.5);
+            EXPECT_NEAR(x0 + w, hi[0], 1.5);
+            EXPECT_GT(w, 10);
+            r++;
+        }
+    }
+}
+
+// The span that drew no labels and no line before, printed as EPS: the
+// file holds every division label and draws the line across the plot.
+TEST_F(Kinds, HugeAxisPrintedAsEps)
+{
+    const std::string dir = vxtest::temp_dir("ends");
+    const std::string eps = dir + "/huge.eps";
+    static std::string prolog;
+    prolog = gokit::build_dir() + "/etc/prolog.ps";
+    GoDisplayHooks h{};
+    h.show_error = gokit::record_box;
+    h.ps_prolog = [] { return prolog.c_str(); };
+    go_set_display_hooks(&h);
+    // The real PostScript driver in place of the recorder.
+    grec::remove();
+    gpinit_GInstallDriver();
+    GoPrintSettings s{};
+    s.kind = 2;
+    s.destination = 1;
+    snprintf(s.filename, sizeof s.filename, "%s", eps.c_str());
+    s.page_width = 6;
+    s.page_height = 8;
+    s.left = s.right = s.top = s.bottom = 1;
+    s.image_option = 1;
+    ASSERT_EQ(gomain_go_set_device_type(2, &s, 0), 1);
+    {
+        const int d = kindkit::xy({{num(-1.7e308), num(0)}, {num(0), num(1)}, {num(1.7e308), num(2)}});
+        Made m(0, d, d);
+        m.set(GP_LABELFONT, 0);
+        m.draw(GO_PROPERTIES);
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+    }
+    gomain_go_close_device();
+    gomain_go_set_device_type(0, nullptr, 0);
+    std::ifstream in(eps);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    ASSERT_FALSE(text.empty());
+    for (const char *label : {"-1.700e+308", "-1.020e+308", "-3.400e+307", "3.400e+307", "1.020e+308", "1.700e+308"})
+        EXPECT_NE(text.find(std::string("(") + label + ")"), std::string::npos) << label;
+    // Ghostscript reads it without an error.
+    const vxtest::Result r = vxtest::run({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
+                                          "-r72", "-dEPSCrop", "-sOutputFile=" + dir + "/huge.png", eps});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("Error"), std::string::npos) << r.out << r.err;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
