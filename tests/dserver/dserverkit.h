@@ -155,6 +155,22 @@ inline void close_box(Display *dpy, Window box)
     XFlush(dpy);
 }
 
+// Waits, within `bound`, for `c`'s acknowledgement while closing every
+// error box that comes meanwhile (the request's own, and those a redraw of
+// a graph refused before raises again as a box goes): true with its status.
+inline bool ack_closing_boxes(vxclient::Client &c, int *status, std::chrono::seconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    int id = -1;
+    while (std::chrono::steady_clock::now() < end) {
+        if (c.wait_ack(&id, status, std::chrono::seconds(1)))
+            return true;
+        if (const Window box = error_box(c))
+            close_box(c.dpy, box);
+    }
+    return false;
+}
+
 // Ends a server with SIGTERM and waits for it.
 inline vxtest::Result stop(Server &s)
 {

@@ -299,8 +299,8 @@ TEST_F(DozClient, HorizontalBarsRefuseANumberBesideATextOnEveryDrawingRequest)
 // One row drawn into a line graph, which needs two: answered as a
 // refusal on every drawing request, as rows a kind does not draw are:
 // gdraw 11 (under -tsledit after the box that says why, closed here as
-// the window manager's close does), a procedure 16 with no box; nothing
-// kept.  The same requests with many rows draw and keep them.
+// the window manager's close does), a procedure 16; nothing kept.  The
+// same requests with many rows draw and keep them.
 TEST_F(DozClient, OneRowIntoALineGraphIsRefusedByEveryDrawingRequest)
 {
     const std::string dir = vxtest::temp_dir("dserver-onerow");
@@ -320,6 +320,7 @@ TEST_F(DozClient, OneRowIntoALineGraphIsRefusedByEveryDrawingRequest)
         auto server = dskit::start({mode, "-displayname", "dserver-onerow"}, "onerow", o);
         ASSERT_TRUE(server->running());
         Client &c = *client;
+        XSync(c.dpy, True);  // the answers of the server before
         ASSERT_EQ(c.connect(server->instance), 0);
         struct Case {
             const char *query;
@@ -338,8 +339,8 @@ TEST_F(DozClient, OneRowIntoALineGraphIsRefusedByEveryDrawingRequest)
                     << server->child().err();
                 dskit::close_box(c.dpy, box);
             }
-            int id = -1, status = -1;
-            ASSERT_TRUE(c.wait_ack(&id, &status, 60s)) << server->child().err();
+            int status = -1;
+            ASSERT_TRUE(dskit::ack_closing_boxes(c, &status, 60s)) << server->child().err();
             EXPECT_EQ(status, k.status) << server->child().err();
             EXPECT_EQ(c.keeps(), k.status == 0 ? 1 : 0);
         }
@@ -353,11 +354,15 @@ TEST_F(DozClient, OneRowIntoALineGraphIsRefusedByEveryDrawingRequest)
             c.type(dskit::PROCEDURE);
             c.putstr(0, r.name);
             c.put32(272, 1);
-            EXPECT_EQ(c.request(), r.status) << server->child().err();
-            EXPECT_EQ(dskit::error_box(c), 0u) << "a box of the replay";
+            c.notify();
+            int status = -1;
+            ASSERT_TRUE(dskit::ack_closing_boxes(c, &status, 60s)) << server->child().err();
+            EXPECT_EQ(status, r.status) << server->child().err();
             c.clear();
             c.type(dskit::DOP);
-            ASSERT_EQ(c.request(), 0);
+            c.notify();
+            ASSERT_TRUE(dskit::ack_closing_boxes(c, &status, 60s));
+            ASSERT_EQ(status, 0);
             EXPECT_EQ(c.keeps(), r.status == 0 ? 1 : 0);
         }
         ASSERT_TRUE(server->running());

@@ -238,8 +238,9 @@ TEST(DisplayServerHeld, SmallNewGraphsBesideAGraphWithDataAreMade)
 // display draws none of it, and gdata is answered 11, display refused, as
 // rows a kind does not draw are, kept or not (none is kept); under
 // -tsledit after the box that says why, which holds the request until it
-// is closed (here as the window manager's close does).  Two rows are drawn
-// and kept.
+// is closed (here as the window manager's close does; a graph refused
+// before raises its box again as the display is redrawn).  Two rows are
+// drawn and kept.
 TEST(DisplayServerHeld, OneRowIntoALineGraphIsRefused)
 {
     for (const std::string mode : {"-tsl", "-tsledit"}) {
@@ -265,8 +266,8 @@ TEST(DisplayServerHeld, OneRowIntoALineGraphIsRefused)
                     << server->child().err();
                 dskit::close_box(c.dpy, box);
             }
-            int id = -1, status = -1;
-            ASSERT_TRUE(c.wait_ack(&id, &status, box_bound)) << server->child().err();
+            int status = -1;
+            ASSERT_TRUE(dskit::ack_closing_boxes(c, &status, box_bound)) << server->child().err();
             EXPECT_EQ(status, k.status) << server->child().err();
             EXPECT_EQ(c.keeps(), k.status == 0 ? 1 : 0);
         }

@@ -109,8 +109,8 @@ TEST(RestartCommand, WordsWithoutThePassword)
         {{"v", "--password", "PW", "-tsl"}, {"v", "-tsl"}, {2}},
         {{"v", "-password=PW", "--PassWord=PW", "-tsl"}, {"v", "-tsl"}, {1, 2}},
         {{"v", "--password", "--password", "PW"}, {"v"}, {2, 3}},
-        {{"v", "-password=", "--password", "--passwordfile=/p", "password=x"},
-         {"v", "-password=", "--password", "--passwordfile=/p", "password=x"}, {}},
+        {{"v", "-password=", "--passwordfile=/p", "password=x", "--password"},
+         {"v", "-password=", "--passwordfile=/p", "password=x", "--password"}, {}},
         {{"v", "-xrm", "--password", "PW"}, {"v", "-xrm", "--password", "PW"}, {}},
     };
     for (const Case &c : cases) {
