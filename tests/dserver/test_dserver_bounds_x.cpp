@@ -1,15 +1,13 @@
 // Requests that cannot be carried out while the display is not shown,
 // against the installed program under -tsl and -tsledit: a cursor request
 // is answered at once instead of holding every other client at busy, and
-// a snapshot says it was not taken instead of leaving an empty file; a
-// graph the user deletes while a request waits for the display is answered
-// as gone.  Each answer is awaited for at most 10 s.
+// a snapshot says it was not taken instead of leaving an empty file.  Each
+// answer is awaited for at most 10 s.
 
 #include "dserverkit.h"
 #include "vxtest_x.h"
 
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
@@ -465,66 +463,6 @@ TEST(DisplayServerBounds, ResizingOffTheScreenLeavesTheDisplayOnItAndACursorBoun
             EXPECT_EQ(status, 26);
         }
     });
-}
-
-// The user asks for a new view (Ctrl-V in the display's menus, its
-// confirmation relaxed), which deletes every graph, while a client's
-// gdata waits for the display to take its data.  The X server is grabbed
-// while the request and the keys are sent, so that the keys reach the
-// program before the notice of new data it sends itself while it handles
-// the request: the new view comes inside the wait every time.  The graph
-// named is gone: answered 14, no such graph (a new graph the new view made
-// where it lay is not it), and the server goes on; under the sanitizer a
-// read of the deleted graph would end it.
-TEST(DisplayServerBounds, AGraphDeletedWhileItsDataWaitsForTheDisplayIsAnswered14)
-{
-    auto server = dskit::start({"-tsl", "-xrm", "*relaxedConfirmation: True", "-displayname", "dserver-gone"}, "gone");
-    ASSERT_TRUE(server->running());
-    Client c;
-    ASSERT_EQ(c.connect(server->instance), 0);
-    show(c);
-    for (int round = 0; round < 3; round++) {
-        SCOPED_TRACE(round);
-        const uint64_t graph = new_graph(c);
-        ASSERT_NE(graph, 0u);
-        std::vector<std::pair<double, double>> rows;
-        for (int i = 0; i < 20; i++)
-            rows.emplace_back(i, i % 7);
-        const std::vector<unsigned char> data = dskit::full_buffer(rows);
-        c.clear();
-        c.type(dskit::GDATA);
-        c.put64(0, graph);
-        c.put32(12, static_cast<int32_t>(rows.size()));
-        c.put32(16, static_cast<int32_t>(data.size()));
-        memcpy(c.shm + 4096, data.data(), data.size());
-        Display *d = c.dpy;
-        const std::array<int, 4> r = root_rectangle(d, c.server);
-        ASSERT_GT(r[2], 0);
-        const KeyCode control = XKeysymToKeycode(d, XK_Control_L), v = XKeysymToKeycode(d, XK_v);
-        XGrabServer(d);
-        c.notify();
-        XTestFakeMotionEvent(d, DefaultScreen(d), r[0] + r[2] / 2, r[1] + r[3] / 2, 0);
-        XSetInputFocus(d, c.server, RevertToPointerRoot, CurrentTime);
-        XTestFakeKeyEvent(d, control, True, 0);
-        XTestFakeKeyEvent(d, v, True, 0);
-        XTestFakeKeyEvent(d, v, False, 0);
-        XTestFakeKeyEvent(d, control, False, 0);
-        XUngrabServer(d);
-        XSync(d, False);
-        int who = -1, status = -1;
-        ASSERT_TRUE(c.wait_ack(&who, &status, bound)) << server->child().err();
-        EXPECT_EQ(status, 14) << server->child().err();
-        // The new view holds the one new graph it made.
-        c.clear();
-        c.type(dskit::DOP);
-        ASSERT_EQ(served(c), 0);
-        EXPECT_EQ(c.graphs(), 1);
-    }
-    XSetInputFocus(c.dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
-    XSync(c.dpy, False);
-    ASSERT_TRUE(server->running()) << server->child().err();
-    const vxtest::Result ended = dskit::stop(*server);
-    EXPECT_EQ(ended.status, 0) << ended.err;
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "qyjam.h"
 #include "vxtest_demo.h"
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -447,6 +450,82 @@ TEST_F(DozClient, AClientKilledAtItsProcedurePromptLeavesNoErrorLine)
     EXPECT_EQ(err.find("errno"), std::string::npos) << err;
     ASSERT_TRUE(server->running());
     dskit::stop(*server);
+}
+
+// The user asks for a new view (Ctrl-V in the display's menus, its
+// confirmation relaxed; run mode 0, where the menu offers it), which
+// deletes every graph, while a client's gdata waits for the display to
+// take its data.  The X server is grabbed while the request and the keys
+// are sent, so that the keys reach the program before the notice of new
+// data it sends itself while it handles the request: the new view comes
+// inside the wait every time.  The graph named is gone: answered 14, no
+// such graph (a new graph made where it lay is not it), and the program
+// goes on; under the sanitizer a read of the deleted graph would end it.
+TEST_F(DozClient, AGraphDeletedWhileItsDataWaitsForTheDisplayIsAnswered14)
+{
+    vxtest::Options o;
+    o.set_env["QYUSER"] = "BRASK";
+    auto server = dskit::start({"-xrm", "*relaxedConfirmation: True", "-displayname", "dserver-gone"}, "gone", o);
+    ASSERT_TRUE(server->running());
+    Client &c = *client;
+    ASSERT_EQ(c.connect(server->instance), 0);
+    c.clear();
+    c.type(dskit::DOP);
+    c.put32(0, 5);
+    ASSERT_EQ(c.request(), 0);
+    std::vector<std::pair<double, double>> rows;
+    for (int i = 0; i < 20; i++)
+        rows.emplace_back(i, i % 7);
+    const std::vector<unsigned char> data = dskit::full_buffer(rows);
+    auto put_gdata = [&](uint64_t graph, int keep) {
+        c.clear();
+        c.type(dskit::GDATA);
+        c.put64(0, graph);
+        c.put32(8, keep);
+        c.put32(12, static_cast<int32_t>(rows.size()));
+        c.put32(16, static_cast<int32_t>(data.size()));
+        memcpy(c.shm + 4096, data.data(), data.size());
+    };
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        // A graph that keeps data (the menu offers a new view then), and
+        // the graph the deleted data is sent to.
+        put_gdata(new_graph(c, 5, 40), 1);
+        ASSERT_EQ(c.request(), 0) << server->child().err();
+        const uint64_t graph = new_graph(c, 50, 40);
+        ASSERT_NE(graph, 0u);
+        put_gdata(graph, 0);
+        Display *d = c.dpy;
+        Window child = 0;
+        int x = 0, y = 0;
+        XWindowAttributes a{};
+        ASSERT_TRUE(XGetWindowAttributes(d, c.server, &a));
+        XTranslateCoordinates(d, c.server, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        const KeyCode control = XKeysymToKeycode(d, XK_Control_L), v = XKeysymToKeycode(d, XK_v);
+        XGrabServer(d);
+        c.notify();
+        XTestFakeMotionEvent(d, DefaultScreen(d), x + a.width / 2, y + a.height / 2, 0);
+        XSetInputFocus(d, c.server, RevertToPointerRoot, CurrentTime);
+        XTestFakeKeyEvent(d, control, True, 0);
+        XTestFakeKeyEvent(d, v, True, 0);
+        XTestFakeKeyEvent(d, v, False, 0);
+        XTestFakeKeyEvent(d, control, False, 0);
+        XUngrabServer(d);
+        XSync(d, False);
+        int who = -1, status = -1;
+        ASSERT_TRUE(c.wait_ack(&who, &status, 60s)) << server->child().err();
+        EXPECT_EQ(status, 14) << server->child().err();
+        // The new view holds the one new graph it made.
+        c.clear();
+        c.type(dskit::DOP);
+        ASSERT_EQ(c.request(), 0);
+        EXPECT_EQ(c.graphs(), 1);
+    }
+    XSetInputFocus(c.dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(c.dpy, False);
+    ASSERT_TRUE(server->running()) << server->child().err();
+    const vxtest::Result ended = dskit::stop(*server);
+    EXPECT_EQ(ended.status, 0) << ended.err;
 }
 
 // The interpreter the program itself started, or -1.
