@@ -343,6 +343,10 @@ int dygraph_dy_use_cursor_once(GoGraph *graph, double *x, double *y, double *z)
     XPoint p{};
     if (!dymain_dy_get_point(&p, 0))
         return 1;
+    // The wait ran the event loop, in which the graph may have gone (a new
+    // view): it is read only while it is still among the display's graphs.
+    if (graph && !dygraph_dy_select_graph(graph, 0))
+        return 1;
     GoGraph *g = graph;
     if (!g) {
         g = dygrph_dy_pick_graph(p.x, p.y);

@@ -52,7 +52,8 @@ void dyzoom_dy_zoom_pan_down_action(Widget w, XEvent *event, String *params, Car
 // error box (a graph that cannot be read), else 1.
 int dyzoom_dy_use_cursor();
 // One point without a prompt: 0 with the values, 1 when nothing was
-// picked (or the point gave no values), 2 when the graph refused.
+// picked (or the point gave no values, or the graph went during the
+// wait), 2 when the graph refused.
 int dygraph_dy_use_cursor_once(GoGraph *graph, double *x, double *y, double *z);
 // The user draws a line (type 1 vertical, 2 horizontal, else free) in the
 // selected graph; 1 when measured.

@@ -36,8 +36,10 @@ nl_catd catd() { return pr.resources ? pr.resources->catd : reinterpret_cast<nl_
 uint64_t id_of(const GoGraph *g) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(g)); }
 
 // The graph a client names: its id is compared with the graph list's,
-// never taken for an address.
-GoGraph *graph_of(uint64_t id)
+// never taken for an address.  `serial` (when not 0) is the graph's
+// number in the run as it was taken before a wait: a graph made since
+// where the one named lay is not it.
+GoGraph *graph_of(uint64_t id, uint64_t serial = 0)
 {
     if (id == 0)
         return nullptr;
@@ -48,7 +50,7 @@ GoGraph *graph_of(uint64_t id)
         dygraph_dy_get_graph_ids(ids.data());
     for (GoGraph *g : ids)
         if (id_of(g) == id)
-            return g;
+            return serial == 0 || g->serial == serial ? g : nullptr;
     return nullptr;
 }
 
@@ -83,13 +85,19 @@ void wait_for_display()
 // the dataset this request made: a query that delivered nothing, or data
 // that was refused, leaves the current dataset as it was: no data.  Rows
 // the graph's kind does not draw (a number beside a text for horizontal
-// bars; under -tsledit its box said why) are refused, not done, though
-// the display took them.
-int after_data(GoGraph *g, int keep)
+// bars, one row where a line needs two; under -tsledit its box said why)
+// are refused, not done, though the display took them.  The graph is
+// found again by its id: the waits before run the event loop, in which the
+// user may have done away with it (a new view), and then it is gone.
+int after_data(uint64_t id, uint64_t serial, int keep)
 {
+    GoGraph *g = graph_of(id, serial);
+    if (!g)
+        return PR_NO_GRAPH;
     if (!qymgr_qy_returned_data() || qymgr_qy_rows() <= 0 || dsmgr_ds_new_rows() <= 0)
         return PR_NO_DATA;
-    if (dygrph_dy_graph_mode() && !dygrph_dy_graph_dataset_compatible(g, dsmgr_ds_current(), 0))
+    if (dygrph_dy_graph_mode() &&
+        (!dygrph_dy_graph_dataset_compatible(g, dsmgr_ds_current(), 0) || gomain_go_rows_refused(g)))
         return PR_DISPLAY_REFUSED;
     if (!keep)
         return PR_OK;
@@ -246,7 +254,8 @@ int prgraph_ggetprop(PrConnection &, vxmsg &m)
 
 int prgraph_gdraw(PrConnection &, vxmsg &m)
 {
-    GoGraph *g = graph_of(pr_get_id(m, prbody::ID));
+    const uint64_t id = pr_get_id(m, prbody::ID);
+    GoGraph *g = graph_of(id);
     if (!g || !dygraph_dy_is_focussed_graph(g))
         return PR_NOT_FOCUSSED;
     if (dygrph_dy_maximised_graph() && dygrph_dy_maximised_graph() != g)
@@ -257,13 +266,14 @@ int prgraph_gdraw(PrConnection &, vxmsg &m)
     if (!pr_get_text(m, prbody::GDRAW_TEXT, prbody::GDRAW_TEXT_SIZE, text))
         return PR_NOT_POSSIBLE;
     const int keep = pr_get_int(m, prbody::GDRAW_KEEP);
+    const uint64_t serial = g->serial;
     pr.data_handled = 0;
     qymgr_qy_query(text.c_str(), QY_BGROUND, QY_FULL, QY_IGNORE);
     if (qymgr_qy_returned_data())
         wait_for_display();
     if (!qymgr_qy_ok())
-        return PR_QUERY_FAILED;
-    return after_data(g, keep);
+        return graph_of(id, serial) ? PR_QUERY_FAILED : PR_NO_GRAPH;
+    return after_data(id, serial, keep);
 }
 
 int prgraph_gstat(PrConnection &, vxmsg &m)
@@ -303,6 +313,7 @@ int prgraph_gcursor(PrConnection &c, vxmsg &m)
     GoGraph *g = graph_of(id);
     if (id != 0 && !g)
         return PR_NO_GRAPH;
+    const uint64_t serial = g ? g->serial : 0;
     if (pr.run_mode == RUN_TSL_NOWIN)
         return PR_NOT_POSSIBLE;
     // The point is a click on the canvas.  While the display is not shown
@@ -319,6 +330,9 @@ int prgraph_gcursor(PrConnection &c, vxmsg &m)
     const int taken = dygraph_dy_use_cursor_once(g, &v[0], &v[1], &v[2]);
     if (prproto_end_point_wait() && taken != 0)
         return PR_NOT_POSSIBLE;
+    // The graph named may have gone during the wait (a new view).
+    if (id != 0 && !graph_of(id, serial))
+        return PR_NO_GRAPH;
     switch (taken) {
     case 0:
         for (int i = 0; i < 3; i++)
@@ -331,6 +345,7 @@ int prgraph_gcursor(PrConnection &c, vxmsg &m)
 
 int prgraph_gdata(PrConnection &c, vxmsg &m)
 {
+    const uint64_t id = pr_get_id(m, prbody::ID);
     GoGraph *g = select_graph(m);
     if (!g)
         return PR_NO_GRAPH;
@@ -355,11 +370,12 @@ int prgraph_gdata(PrConnection &c, vxmsg &m)
             return PR_NO_DATA;
         }
     }
+    const uint64_t serial = g->serial;
     pr.data_handled = 0;
     qymgr_qy_fake_query(copy.data(), rows, bytes);
     if (qymgr_qy_returned_data())
         wait_for_display();
-    return after_data(g, keep);
+    return after_data(id, serial, keep);
 }
 
 int prgraph_gnameval(PrConnection &, vxmsg &m)

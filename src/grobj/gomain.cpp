@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 GoClass *gomain_graph_class[GO_CLASSES];
 std::string (*gomain_kind_name)(int kind) = nullptr;
@@ -51,10 +52,53 @@ GoClass *gomain_go_class(const GoGraph *graph)
 
 void gomain_go_set_run_mode(int mode) { run_mode = mode; }
 
+namespace {
+
+// The graphs whose last draw refused their data for too few rows.
+std::vector<const GoGraph *> rows_refused;
+int too_few_rows_held = 0;
+
+std::string kind_name(const GoGraph *graph)
+{
+    return gomain_kind_name ? gomain_kind_name(graph->kind) : std::to_string(graph->kind);
+}
+
+}  // namespace
+
+std::string gomain_go_too_few_rows_text(const GoGraph *graph)
+{
+    if (!graph)
+        return "";
+    return vx_msgf(go_dy_nlsfd(), GO_TOO_FEW_VALUES, kind_name(graph).c_str(),
+                   static_cast<int>(graph->yblock.count));
+}
+
+int gomain_go_hold_too_few_rows(int hold)
+{
+    const int was = too_few_rows_held;
+    too_few_rows_held = hold;
+    return was;
+}
+
+bool gomain_go_rows_refused(const GoGraph *graph)
+{
+    return graph && std::find(rows_refused.begin(), rows_refused.end(), graph) != rows_refused.end();
+}
+
+void gomain_go_forget_rows_refused(const GoGraph *graph)
+{
+    std::erase(rows_refused, graph);
+}
+
 void gomain_go_say_too_few_rows(GoGraph *graph)
 {
-    const std::string name = gomain_kind_name ? gomain_kind_name(graph->kind) : std::to_string(graph->kind);
-    go_show_error(GO_TOO_FEW_VALUES, name.c_str(), static_cast<int>(graph->yblock.count));
+    if (!graph)
+        return;
+    if (!gomain_go_rows_refused(graph))
+        rows_refused.push_back(graph);
+    if (too_few_rows_held)
+        return;
+    go_show_error(GO_TOO_FEW_VALUES, kind_name(graph).c_str(), static_cast<int>(graph->yblock.count));
 }
 
 void gostd_std_draw_preamble(GoGraph *graph, int reason, uint64_t *flags, int *has_data, int *character,
@@ -72,6 +116,7 @@ void gostd_std_draw_preamble(GoGraph *graph, int reason, uint64_t *flags, int *h
     GoClass *cls = gomain_go_class(graph);
     if (!graph || !cls)
         return;
+    gomain_go_forget_rows_refused(graph);
     cls->coordinates = coordinates;
     goprop_go_property(graph, GP_DATAFUNC, cls->datafunc_qualifier, 0);
     // Lines are open unless the kind closes them: a close flag another

@@ -70,6 +70,9 @@ struct GoGraph {
     };
     GoZoomStack *zoomstack;
     GoGraph *next;
+    // Its number in the run, given to no other graph: a graph made where a
+    // deleted one lay is told from it.
+    uint64_t serial;
 };
 
 enum { GO_STAT_STACKED = 1 };
@@ -142,8 +145,20 @@ extern GoClass *gomain_graph_class[GO_CLASSES];
 // The name a user knows a kind by, from the kinds' table once it is made;
 // null before.
 extern std::string (*gomain_kind_name)(int kind);
-// Says plainly that the graph's kind needs at least two rows of data.
+// Says plainly that the graph's kind needs at least two rows of data, and
+// notes that its draw refused them.
 void gomain_go_say_too_few_rows(GoGraph *graph);
+// Whether the graph's last draw refused its data for too few rows: it drew
+// none of them, which whoever sent the data is told (a display server's
+// client, a procedure's replay).  Forgotten when its next draw begins and
+// when it goes.
+bool gomain_go_rows_refused(const GoGraph *graph);
+void gomain_go_forget_rows_refused(const GoGraph *graph);
+// The words of that refusal, for whoever says it in place of the box.
+std::string gomain_go_too_few_rows_text(const GoGraph *graph);
+// While held (a procedure's replay, which says why it stopped itself), the
+// refusal shows no box; the hold there was before is returned.
+int gomain_go_hold_too_few_rows(int hold);
 // The column a histogram's frequency axis is labelled as: a number with
 // the places the scale's division needs (a count of 2 by 1 has none, per
 // cents by 2.5 one), never the value column's.

@@ -146,6 +146,8 @@ int gostd_std_create_graph(GoGraph **graph, Widget canvas_window, const int plac
     go_canvas_window = canvas_window;
     g->canvas = go_open_canvas(canvas_window, placement);
     g->first = g->last = g->kept = -1;
+    static uint64_t made = 0;
+    g->serial = ++made;
     *graph = g;
     return 1;
 }
@@ -171,6 +173,7 @@ void gostd_std_destroy_graph(GoGraph *graph)
     gobj_go_destroy_objects(graph);
     gokeep_go_forget(graph);
     goprop_forget_graph_reports(graph);
+    gomain_go_forget_rows_refused(graph);
     vx_free(graph);
 }
 

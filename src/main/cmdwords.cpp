@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -89,21 +90,38 @@ bool cmdwords_names_password(std::string_view resource)
     return same_letters(last == std::string_view::npos ? resource : resource.substr(last + 1), "password");
 }
 
-bool cmdwords_holds_password(const std::string &word)
+namespace {
+
+// One resource line of a word: where it begins and ends in the word (a
+// backslash before a line's end continues it), where its value begins,
+// and whether it gives the password that value.
+struct ResourceLine {
+    size_t begin = 0, end = 0, value = 0;
+    bool password = false;
+};
+
+std::vector<ResourceLine> resource_lines(const std::string &word)
 {
-    // Lines continued by a backslash before their end are one line.
+    // The text with continued lines joined, and where each of its bytes
+    // lies in the word (one past the end: the word's length).
     std::string text;
+    std::vector<size_t> at_word;
     for (size_t i = 0; i < word.size(); i++) {
-        if (word[i] == '\\' && i + 1 < word.size() && word[i + 1] == '\n')
+        if (word[i] == '\\' && i + 1 < word.size() && word[i + 1] == '\n') {
             i++;
-        else
-            text += word[i];
+            continue;
+        }
+        text += word[i];
+        at_word.push_back(i);
     }
+    at_word.push_back(word.size());
+    std::vector<ResourceLine> lines;
     size_t at = 0;
     while (at <= text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
             end = text.size();
+        const size_t begin = at;
         std::string_view line(text.data() + at, end - at);
         at = end + 1;
         // A comment's marks and the blanks before the name.
@@ -125,10 +143,77 @@ bool cmdwords_holds_password(const std::string &word)
         std::string_view value = line.substr(colon == std::string_view::npos ? name_end : colon + 1);
         while (!value.empty() && blank(value.front()))
             value.remove_prefix(1);
-        if (!value.empty() && cmdwords_names_password(name))
-            return true;
+        const size_t value_at = static_cast<size_t>(value.data() - text.data());
+        lines.push_back({at_word[begin], at_word[end], at_word[value_at],
+                         !value.empty() && cmdwords_names_password(name)});
     }
+    return lines;
+}
+
+// Whether a word no option takes is "-password=VALUE" misspelt for the
+// option (any number of dashes, any case): 1 with its value in the word,
+// 2 when it is the option's name alone (its value the next word), else 0.
+int password_spelling(const std::string &word)
+{
+    size_t dashes = 0;
+    while (dashes < word.size() && word[dashes] == '-')
+        dashes++;
+    const std::string_view rest = std::string_view(word).substr(dashes);
+    const std::string_view name = rest.substr(0, std::min(rest.find('='), rest.size()));
+    if (dashes == 0 || !same_letters(name, "password"))
+        return 0;
+    if (name.size() == rest.size())
+        return 2;
+    return name.size() + 1 < rest.size() ? 1 : 0;
+}
+
+}  // namespace
+
+bool cmdwords_holds_password(const std::string &word)
+{
+    for (const ResourceLine &l : resource_lines(word))
+        if (l.password)
+            return true;
     return false;
+}
+
+std::optional<PasswordPart> cmdwords_password_part(const std::string &word)
+{
+    PasswordPart part;
+    bool others = false;
+    size_t from = 0;
+    for (const ResourceLine &l : resource_lines(word)) {
+        if (!l.password) {
+            others = others || std::any_of(word.begin() + static_cast<long>(l.begin),
+                                           word.begin() + static_cast<long>(l.end), [](char c) { return !isspace(static_cast<unsigned char>(c)); });
+            continue;
+        }
+        part.wiped.emplace_back(l.value, l.end);
+        // The kept word: what lies before the line and after its end.
+        part.kept += word.substr(from, l.begin - from);
+        from = std::min(word.size(), l.end + 1);
+    }
+    if (!others || part.wiped.empty())
+        return std::nullopt;
+    part.kept += word.substr(from);
+    while (!part.kept.empty() && part.kept.back() == '\n')
+        part.kept.pop_back();
+    return part;
+}
+
+const PasswordPart *PasswordWords::part(size_t word) const
+{
+    for (const PasswordPart &p : parts)
+        if (p.word == word)
+            return &p;
+    return nullptr;
+}
+
+std::vector<std::pair<size_t, size_t>> PasswordWords::wiped(size_t word, size_t length) const
+{
+    if (const PasswordPart *p = part(word))
+        return p->wiped;
+    return {{0, length}};
 }
 
 std::vector<CmdWord> cmdwords_read(std::span<const XrmOptionDescRec> table, const std::vector<std::string> &words)
@@ -192,31 +277,52 @@ PasswordWords cmdwords_password_words(const std::vector<std::string> &words)
     const std::vector<XrmOptionDescRec> table = cmdwords_toolkit_table();
     const std::vector<CmdWord> second = cmdwords_read(table, rest);
     PasswordWords found;
+    auto add_value = [&](size_t j) {
+        if (std::find(found.values.begin(), found.values.end(), left[j - 1]) == found.values.end())
+            found.values.push_back(left[j - 1]);
+    };
     for (size_t j = 1; j < rest.size(); j++) {
-        bool password = false;
+        bool password = false, lines = false;
         bool alone = second[j].value_of < 0;
         if (second[j].option >= 0) {
             continue;
         } else if (alone) {
             // A word no option takes: the program ends on it, but a resource
-            // line of the password the user meant for -xrm is wiped first.
-            password = cmdwords_holds_password(rest[j]);
+            // line of the password the user meant for -xrm is wiped first,
+            // as is "--password PW" or "-password=PW" meant for the option.
+            lines = password = cmdwords_holds_password(rest[j]);
+            const int spelling = password_spelling(rest[j]);
+            if (spelling == 2 && j + 1 < rest.size()) {
+                found.options.push_back(left[j - 1]);
+                add_value(j + 1);
+            }
+            password = password || spelling == 1;
         } else {
             const XrmOptionDescRec &o = table[static_cast<size_t>(second[static_cast<size_t>(second[j].value_of)].option)];
             // A resource line is the word itself, whatever it binds and
             // whether or not the toolkit takes it; an option's word is the
             // value of the resource the option names.
             if (o.argKind == XrmoptionResArg)
-                password = cmdwords_holds_password(rest[j]);
+                lines = password = cmdwords_holds_password(rest[j]);
             else if (o.specifier)
                 password = cmdwords_names_password(o.specifier);
         }
         if (!password)
             continue;
+        add_value(j);
+        // Resource lines that give other resources too keep them: the word
+        // stays, with the option that takes it, less the password.
+        if (lines)
+            if (std::optional<PasswordPart> part = cmdwords_password_part(rest[j])) {
+                part->word = left[j - 1];
+                found.parts.push_back(*part);
+                continue;
+            }
         if (!alone)
             found.options.push_back(left[static_cast<size_t>(second[j].value_of) - 1]);
-        found.values.push_back(left[j - 1]);
     }
     std::sort(found.options.begin(), found.options.end());
+    found.options.erase(std::unique(found.options.begin(), found.options.end()), found.options.end());
+    std::sort(found.values.begin(), found.values.end());
     return found;
 }

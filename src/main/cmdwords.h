@@ -15,9 +15,11 @@
 #include <X11/Xresource.h>
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What one word is to a reading: an option (its index in the table), the
@@ -51,10 +53,28 @@ bool cmdwords_names_password(std::string_view resource);
 // colon missing, after the blank that ends the name).
 bool cmdwords_holds_password(const std::string &word);
 
+// A word of resource lines that gives other resources beside the
+// password: it stays on the line, and only the password's values in it
+// are wiped (`wiped`: [begin, end) in the word); `kept` is the word
+// without the lines that give the password.  None when the word gives
+// nothing else (it is wiped whole).
+struct PasswordPart {
+    size_t word = 0;
+    std::vector<std::pair<size_t, size_t>> wiped;
+    std::string kept;
+};
+std::optional<PasswordPart> cmdwords_password_part(const std::string &word);
+
 // The words that carry the password: each value (`values`) and the option
-// word before it (`options`; a word no option takes has none), as indexes
-// of `words`, ascending.
+// word before it (`options`; a word no option takes has none, nor a word
+// of resource lines that gives others too: see `parts`), as indexes of
+// `words`, ascending.  "--password PW" and "-password=PW", which no option
+// takes (the program ends on them), carry it too.
 struct PasswordWords {
     std::vector<size_t> options, values;
+    std::vector<PasswordPart> parts;
+    const PasswordPart *part(size_t word) const;
+    // The bytes of the value word `word` (of `length` bytes) to wipe.
+    std::vector<std::pair<size_t, size_t>> wiped(size_t word, size_t length) const;
 };
 PasswordWords cmdwords_password_words(const std::vector<std::string> &words);

@@ -237,10 +237,13 @@ std::vector<std::string> command_without_password(const std::vector<std::string>
     const PasswordWords found = cmdwords_password_words(argv);
     std::vector<std::string> out;
     out.reserve(argv.size());
-    for (size_t i = 0; i < argv.size(); i++)
-        if (std::find(found.options.begin(), found.options.end(), i) == found.options.end() &&
-            std::find(found.values.begin(), found.values.end(), i) == found.values.end())
+    for (size_t i = 0; i < argv.size(); i++) {
+        if (const PasswordPart *part = found.part(i))
+            out.push_back(part->kept);
+        else if (std::find(found.options.begin(), found.options.end(), i) == found.options.end() &&
+                 std::find(found.values.begin(), found.values.end(), i) == found.values.end())
             out.push_back(argv[i]);
+    }
     return out;
 }
 
@@ -253,12 +256,14 @@ void startup_forget_password_words(Widget shell)
         return;
     std::vector<std::string> words(argv, argv + argc);
     std::vector<std::string> kept = command_without_password(words);
-    if (kept.size() == words.size())
+    if (kept == words)
         return;
     // The shell's own copy of the words loses the password before it is
     // let go, and takes the command without it.
-    for (size_t i : startup_password_values(words))
-        memset(argv[i], 0, strlen(argv[i]));
+    const PasswordWords found = cmdwords_password_words(words);
+    for (size_t i : found.values)
+        for (const auto &[begin, end] : found.wiped(i, words[i].size()))
+            memset(argv[i] + begin, 0, end - begin);
     std::vector<char *> list;
     for (std::string &w : kept)
         list.push_back(w.data());

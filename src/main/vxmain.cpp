@@ -496,22 +496,30 @@ void arm_idle_timer()
     idle_timer = XtAddTimeOut(static_cast<unsigned long>(adata.timeout) * 60000ul, on_idle_timeout, nullptr);
 }
 
-// The bytes of each word that carries a password: the value of
-// "-password", a resource line of -xrm that gives the password resource a
-// value in any spelling, whether or not the toolkit uses it, as the start
-// reads the line (cmdwords.h).  Every local user reads them in
-// /proc/<pid>/cmdline, so they are overwritten once the resources hold the
-// password.  The readings move the words of the options they take, never
-// their bytes, so they are found first.
-static std::vector<std::span<char>> password_words(int argc, char **argv)
+// The words the program reads: a copy of its command line, whose own
+// words lose the bytes of every password in them at once.  Every local
+// user reads the command line in /proc/<pid>/cmdline, so the password
+// must not stay there while the toolkit opens the display, nor while the
+// program ends on a word it does not take ("--password PW" says the usage
+// text).  A password is the value of "-password", a resource line of -xrm
+// that gives the password resource a value in any spelling, whether or not
+// the toolkit uses it (only that line's value, where the word gives other
+// resources too), as the start reads the line (cmdwords.h).  The copy
+// lives as long as the program: the toolkit keeps its words.
+static char **own_words(int argc, char **argv)
 {
-    std::vector<std::span<char>> words;
-    std::vector<std::string> copy;
+    static std::vector<std::string> copy;
+    static std::vector<char *> words;
     for (int i = 0; i < argc && argv[i]; i++)
         copy.emplace_back(argv[i]);
-    for (size_t i : startup_password_values(copy))
-        words.emplace_back(argv[i], strlen(argv[i]));
-    return words;
+    for (std::string &w : copy)
+        words.push_back(w.data());
+    words.push_back(nullptr);
+    const PasswordWords found = cmdwords_password_words(copy);
+    for (size_t i : found.values)
+        for (const auto &[begin, end] : found.wiped(i, copy[i].size()))
+            std::fill(argv[i] + begin, argv[i] + end, '\0');
+    return words.data();
 }
 
 int vx_main(int argc, char **argv)
@@ -528,6 +536,7 @@ int vx_main(int argc, char **argv)
             argv[0] = instance.data();
         }
     }
+    argv = own_words(argc, argv);
     // The banner and the usage text need no display.
     switch (early_request(argc, argv)) {
     case 1:
@@ -546,7 +555,6 @@ int vx_main(int argc, char **argv)
     // 2. Locale.
     initialise_nls_environment();
     // 3. Class, shell and resources.
-    const std::vector<std::span<char>> secret = password_words(argc, argv);
     char class_name[100];
     get_class_name(&argc, argv, class_name);
     toplevel = XtInitialize(const_cast<char *>("queryShell"), class_name, options, options_count, &argc, argv);
@@ -557,11 +565,8 @@ int vx_main(int argc, char **argv)
     XtGetApplicationResources(toplevel, &adata, resources, static_cast<Cardinal>(resources_count), nullptr, 0);
     if (adata.password)
         adata.password = XtNewString(adata.password);
-    // The shell's copy of the words (WM_COMMAND's) is read whole, before
-    // the words it may share bytes with are overwritten.
+    // The shell's copy of the words (WM_COMMAND's) loses the password.
     startup_forget_password_words(toplevel);
-    for (std::span<char> word : secret)
-        std::fill(word.begin(), word.end(), '\0');
     adata.catd = NL_NO_CATALOGUE;
 
     // 4-7. Version, help, application defaults, command line.

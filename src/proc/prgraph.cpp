@@ -38,11 +38,21 @@ void write_format(FILE *file, void *graph)
 }
 
 // The focussed graph keeps the current dataset, or says why it does not
-// draw it (its kind refuses the data's shape), without a box.
+// draw it (its kind refuses the data's shape, or has too few rows of it),
+// without a box.
 int keep_dataset(std::string &why)
 {
-    why = dygrph_dy_graph_refusal(dygrph_dy_focussed_graph(), dsmgr_ds_current());
+    GoGraph *g = dygrph_dy_focussed_graph();
+    why = dygrph_dy_graph_refusal(g, dsmgr_ds_current());
+    if (why.empty() && gomain_go_rows_refused(g))
+        why = gomain_go_too_few_rows_text(g);
     return why.empty() && dygrph_dy_keep_graph();
+}
+
+int hold_refusals(int hold)
+{
+    gomain_go_hold_too_few_rows(hold);
+    return dygrph_dy_hold_refusals(hold);
 }
 
 }  // namespace
@@ -64,7 +74,7 @@ void prgraph_use_graph_view()
     };
     prexec_hooks.canvas_size = dymain_dy_get_canvas_size;
     prexec_hooks.keep_dataset = keep_dataset;
-    prexec_hooks.hold_refusals = dygrph_dy_hold_refusals;
+    prexec_hooks.hold_refusals = hold_refusals;
     prmgr_graph_writer.geometry = geometry;
     prmgr_graph_writer.canvas_size = dymain_dy_get_canvas_size;
     prmgr_graph_writer.write_format = write_format;

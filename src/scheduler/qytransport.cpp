@@ -31,6 +31,10 @@ int transmit(Connection *c, void *msg, size_t payload)
             nanosleep(&ts, nullptr);
             continue;
         }
+        if (e == EIDRM || e == EINVAL) {  // the queue was removed: the other side went
+            panic(c, 0);
+            return -1;
+        }
         report(QY_MSGSND_FAILED, e);
         panic(c, e);
         return -1;
@@ -122,6 +126,12 @@ int receive_message(Connection *c, DozMsg *m, size_t room, bool block)
         }
         if (c->dead)
             return RECV_DEAD;
+        // A queue removed (its interpreter, or the client whose it was,
+        // has ended) is a connection that went, not a fault to report.
+        if (e == EIDRM || e == EINVAL) {
+            panic(c, 0);
+            return RECV_DEAD;
+        }
         report(QY_MSGRCV_FAILED, e);
         panic(c, e);
         return RECV_DEAD;

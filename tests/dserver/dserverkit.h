@@ -8,6 +8,8 @@
 #include "vxclient.h"
 #include "vxtest.h"
 
+#include <X11/Xutil.h>
+
 #include <csignal>
 #include <memory>
 #include <string>
@@ -98,6 +100,75 @@ inline std::unique_ptr<Server> start_beside(const Server &first, const std::vect
         XCloseDisplay(dpy);
     EXPECT_TRUE(up) << s->child().err();
     return s;
+}
+
+// The first viewable window at most three levels below `w` (a window
+// manager's frame between) whose name begins with `title` and that is a
+// transient of `owner`; 0 when none.
+inline Window shown_named(Display *dpy, Window w, const std::string &title, Window owner, int depth = 0)
+{
+    XWindowAttributes a{};
+    char *name = nullptr;
+    if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable && XFetchName(dpy, w, &name) && name) {
+        const bool named = std::string(name).rfind(title, 0) == 0;
+        XFree(name);
+        Window over = 0;
+        if (named && XGetTransientForHint(dpy, w, &over) && over == owner)
+            return w;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (depth < 3 && XQueryTree(dpy, w, &root, &parent, &children, &n))
+        for (unsigned i = 0; i < n && !found; i++)
+            found = shown_named(dpy, children[i], title, owner, depth + 1);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The server's error box on the screen: the message boxes' "Error" title,
+// over the display window (other programs on the X server may show boxes
+// of their own).
+inline Window error_box(vxclient::Client &c)
+{
+    Display *dpy = c.dpy;
+    XSync(dpy, False);
+    XErrorHandler before = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    const Window w = shown_named(dpy, DefaultRootWindow(dpy), "Error", c.server);
+    XSync(dpy, False);
+    XSetErrorHandler(before);
+    return w;
+}
+
+// Closes a box as the window manager's close does.
+inline void close_box(Display *dpy, Window box)
+{
+    XClientMessageEvent ev{};
+    ev.type = ClientMessage;
+    ev.window = box;
+    ev.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.format = 32;
+    ev.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.data.l[1] = CurrentTime;
+    XSendEvent(dpy, box, False, NoEventMask, reinterpret_cast<XEvent *>(&ev));
+    XFlush(dpy);
+}
+
+// Waits, within `bound`, for `c`'s acknowledgement while closing every
+// error box that comes meanwhile (the request's own, and those a redraw of
+// a graph refused before raises again as a box goes): true with its status.
+inline bool ack_closing_boxes(vxclient::Client &c, int *status, std::chrono::seconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    int id = -1;
+    while (std::chrono::steady_clock::now() < end) {
+        if (c.wait_ack(&id, status, std::chrono::seconds(1)))
+            return true;
+        if (const Window box = error_box(c))
+            close_box(c.dpy, box);
+    }
+    return false;
 }
 
 // Ends a server with SIGTERM and waits for it.

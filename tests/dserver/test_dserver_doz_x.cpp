@@ -2,7 +2,9 @@
 // its own (started through the client library) has the server draw a
 // query of the demo database, run a procedure with its CSV output, report
 // the last query's codes; a second client's request that arrives while a
-// drawing request waits for its data is answered without waiting for it.  In run mode 0
+// drawing request waits for its data is answered without waiting for it;
+// one row into a line graph is refused on every drawing request; a client
+// killed at its procedure's prompt is no error of the program.  In run mode 0
 // the query window borrows the client's interpreter for each request and
 // has its own again afterwards.
 
@@ -14,10 +16,15 @@
 #include "qyjam.h"
 #include "vxtest_demo.h"
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/msg.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -290,6 +297,235 @@ TEST_F(DozClient, HorizontalBarsRefuseANumberBesideATextOnEveryDrawingRequest)
     }
     ASSERT_TRUE(server->running());
     dskit::stop(*server);
+}
+
+// One row drawn into a line graph, which needs two: answered as a
+// refusal on every drawing request, as rows a kind does not draw are:
+// gdraw 11 (under -tsledit after the box that says why, closed here as
+// the window manager's close does), a procedure 16; nothing kept.  The
+// same requests with many rows draw and keep them.
+TEST_F(DozClient, OneRowIntoALineGraphIsRefusedByEveryDrawingRequest)
+{
+    const std::string dir = vxtest::temp_dir("dserver-onerow");
+    fs::create_directories(dir + "/procs");
+    const char *one = "DISPLAY DEPTNO, BUDGET FROM DEPT WHERE DEPTNO=10";
+    auto procedure = [&](const char *name, const char *query) {
+        std::ofstream(dir + "/procs/" + name) << "graph\nstartgraph\nposition 5 5\nsize 90 90\norder 3\n"
+                                                 "\tgraphtype 0\n\t;\nendgraph\nstartquery\n\tdata\n\tquery "
+                                              << query << "\nendquery\n";
+    };
+    procedure("ONEROW", one);
+    procedure("ROWS", demo_query);
+    vxtest::Options o;
+    o.set_env["VX_PROC_PATH"] = dir + "/procs";
+    for (const std::string mode : {"-tsl", "-tsledit"}) {
+        SCOPED_TRACE(mode);
+        auto server = dskit::start({mode, "-displayname", "dserver-onerow"}, "onerow", o);
+        ASSERT_TRUE(server->running());
+        Client &c = *client;
+        XSync(c.dpy, True);  // the answers of the server before
+        ASSERT_EQ(c.connect(server->instance), 0);
+        struct Case {
+            const char *query;
+            int keep, status;
+        } cases[] = {{one, 0, 11}, {one, 1, 11}, {demo_query, 1, 0}};
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(k.query) + ", keep " + std::to_string(k.keep));
+            const uint64_t graph = new_graph(c);
+            ASSERT_NE(graph, 0u);
+            draw(c, graph, k.query, k.keep);
+            c.notify();
+            XSync(c.dpy, False);
+            if (mode == "-tsledit" && k.status != 0) {
+                Window box = 0;
+                ASSERT_TRUE(vxtest::wait_for([&] { return (box = dskit::error_box(c)) != 0; }, 60s))
+                    << server->child().err();
+                dskit::close_box(c.dpy, box);
+            }
+            int status = -1;
+            ASSERT_TRUE(dskit::ack_closing_boxes(c, &status, 60s)) << server->child().err();
+            EXPECT_EQ(status, k.status) << server->child().err();
+            EXPECT_EQ(c.keeps(), k.status == 0 ? 1 : 0);
+        }
+        struct Run {
+            const char *name;
+            int status;
+        } runs[] = {{"ONEROW", 16}, {"ROWS", 0}};
+        for (const Run &r : runs) {
+            SCOPED_TRACE(r.name);
+            c.clear();
+            c.type(dskit::PROCEDURE);
+            c.putstr(0, r.name);
+            c.put32(272, 1);
+            c.notify();
+            int status = -1;
+            ASSERT_TRUE(dskit::ack_closing_boxes(c, &status, 60s)) << server->child().err();
+            EXPECT_EQ(status, r.status) << server->child().err();
+            c.clear();
+            c.type(dskit::DOP);
+            c.notify();
+            ASSERT_TRUE(dskit::ack_closing_boxes(c, &status, 60s));
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(c.keeps(), r.status == 0 ? 1 : 0);
+        }
+        ASSERT_TRUE(server->running());
+        dskit::stop(*server);
+    }
+}
+
+// A client killed while a prompt box of its procedure is up, its queue
+// removed as it goes (as its interpreter does when its client ends): the
+// box goes, and the replay ends with the client, which is not an error of
+// the program: nothing on standard error but the client's going, no
+// "msgrcv failed".  The kill comes once the box is on the screen, and the
+// queue is gone before it, every time.  Another client is served after.
+TEST_F(DozClient, AClientKilledAtItsProcedurePromptLeavesNoErrorLine)
+{
+    const std::string dir = vxtest::temp_dir("dserver-prompt");
+    fs::create_directories(dir + "/procs");
+    std::ofstream(dir + "/procs/ASK") << "table\nstartgraph\nendgraph\nstartquery\n\tdata\n"
+                                         "\tprompt DEPTX Which department?\n"
+                                         "\tquery DISPLAY DEPTNO, DNAME FROM DEPT\nendquery\n";
+    vxtest::Options o;
+    o.set_env["VX_PROC_PATH"] = dir + "/procs";
+    auto server = dskit::start({"-tsledit", "-displayname", "dserver-prompt"}, "prompt", o);
+    ASSERT_TRUE(server->running());
+    Client &c = *client;
+    ASSERT_EQ(c.connect(server->instance), 0);
+    // The killed client's own interpreter connection.
+    int other = -1;
+    ASSERT_EQ(doz_init(&other, "", "BRASK", DOZ_START_WORD), 0) << qytest::errors();
+    ASSERT_NE(doz_create_buffer(other, 200000), nullptr);
+    ASSERT_EQ(doz_querym(other, "OPEN DEMO", DOZ_M_WAIT), 0);
+    pid_t pid = 0;
+    int msqid = -1, shmid = -1;
+    ASSERT_EQ(doz_get_server_details(other, &pid, &msqid, &shmid), 0);
+    void *buffer = doz_get_qbuffer(other);
+    const size_t size = static_cast<size_t>(doz_get_qbuffersize(other));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::string instance = server->instance;
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        close(ready[0]);
+        Client k(pid, msqid, shmid, buffer, size);
+        if (!k.ready() || k.connect(instance) != 0)
+            _exit(1);
+        k.clear();
+        k.type(dskit::PROCEDURE);
+        k.putstr(0, "ASK");
+        k.notify();
+        XSync(k.dpy, False);
+        (void)!write(ready[1], "x", 1);
+        int who = -1, status = -1;
+        k.wait_ack(&who, &status, 600s);
+        _exit(2);
+    }
+    close(ready[1]);
+    char x = 0;
+    ASSERT_EQ(read(ready[0], &x, 1), 1) << "the client did not send its request";
+    close(ready[0]);
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] {
+            XSync(c.dpy, False);
+            XErrorHandler before = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+            const Window box = dskit::shown_named(c.dpy, DefaultRootWindow(c.dpy), "", c.server);
+            XSync(c.dpy, False);
+            XSetErrorHandler(before);
+            return box != 0;
+        },
+        60s))
+        << "no prompt box came\n"
+        << server->child().err();
+    ASSERT_EQ(msgctl(msqid, IPC_RMID, nullptr), 0);
+    kill(killed, SIGKILL);
+    waitpid(killed, nullptr, 0);
+    c.clear();
+    c.type(dskit::DSTATUS);
+    EXPECT_EQ(c.request_until_served(), 0) << server->child().err();
+    const std::string err = server->child().err();
+    EXPECT_EQ(err.find("msgrcv"), std::string::npos) << err;
+    EXPECT_EQ(err.find("msgsnd"), std::string::npos) << err;
+    EXPECT_EQ(err.find("errno"), std::string::npos) << err;
+    ASSERT_TRUE(server->running());
+    dskit::stop(*server);
+}
+
+// The user asks for a new view (Ctrl-V in the display's menus, its
+// confirmation relaxed; run mode 0, where the menu offers it), which
+// deletes every graph, while a client's gdata waits for the display to
+// take its data.  The X server is grabbed while the request and the keys
+// are sent, so that the keys reach the program before the notice of new
+// data it sends itself while it handles the request: the new view comes
+// inside the wait every time.  The graph named is gone: answered 14, no
+// such graph (a new graph made where it lay is not it), and the program
+// goes on; under the sanitizer a read of the deleted graph would end it.
+TEST_F(DozClient, AGraphDeletedWhileItsDataWaitsForTheDisplayIsAnswered14)
+{
+    vxtest::Options o;
+    o.set_env["QYUSER"] = "BRASK";
+    auto server = dskit::start({"-xrm", "*relaxedConfirmation: True", "-displayname", "dserver-gone"}, "gone", o);
+    ASSERT_TRUE(server->running());
+    Client &c = *client;
+    ASSERT_EQ(c.connect(server->instance), 0);
+    c.clear();
+    c.type(dskit::DOP);
+    c.put32(0, 5);
+    ASSERT_EQ(c.request(), 0);
+    std::vector<std::pair<double, double>> rows;
+    for (int i = 0; i < 20; i++)
+        rows.emplace_back(i, i % 7);
+    const std::vector<unsigned char> data = dskit::full_buffer(rows);
+    auto put_gdata = [&](uint64_t graph, int keep) {
+        c.clear();
+        c.type(dskit::GDATA);
+        c.put64(0, graph);
+        c.put32(8, keep);
+        c.put32(12, static_cast<int32_t>(rows.size()));
+        c.put32(16, static_cast<int32_t>(data.size()));
+        memcpy(c.shm + 4096, data.data(), data.size());
+    };
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        // A graph that keeps data (the menu offers a new view then), and
+        // the graph the deleted data is sent to.
+        put_gdata(new_graph(c, 5, 40), 1);
+        ASSERT_EQ(c.request(), 0) << server->child().err();
+        const uint64_t graph = new_graph(c, 50, 40);
+        ASSERT_NE(graph, 0u);
+        put_gdata(graph, 0);
+        Display *d = c.dpy;
+        Window child = 0;
+        int x = 0, y = 0;
+        XWindowAttributes a{};
+        ASSERT_TRUE(XGetWindowAttributes(d, c.server, &a));
+        XTranslateCoordinates(d, c.server, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        const KeyCode control = XKeysymToKeycode(d, XK_Control_L), v = XKeysymToKeycode(d, XK_v);
+        XGrabServer(d);
+        c.notify();
+        XTestFakeMotionEvent(d, DefaultScreen(d), x + a.width / 2, y + a.height / 2, 0);
+        XSetInputFocus(d, c.server, RevertToPointerRoot, CurrentTime);
+        XTestFakeKeyEvent(d, control, True, 0);
+        XTestFakeKeyEvent(d, v, True, 0);
+        XTestFakeKeyEvent(d, v, False, 0);
+        XTestFakeKeyEvent(d, control, False, 0);
+        XUngrabServer(d);
+        XSync(d, False);
+        int who = -1, status = -1;
+        ASSERT_TRUE(c.wait_ack(&who, &status, 60s)) << server->child().err();
+        EXPECT_EQ(status, 14) << server->child().err();
+        // The new view holds the one new graph it made.
+        c.clear();
+        c.type(dskit::DOP);
+        ASSERT_EQ(c.request(), 0);
+        EXPECT_EQ(c.graphs(), 1);
+    }
+    XSetInputFocus(c.dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(c.dpy, False);
+    ASSERT_TRUE(server->running()) << server->child().err();
+    const vxtest::Result ended = dskit::stop(*server);
+    EXPECT_EQ(ended.status, 0) << ended.err;
 }
 
 // The interpreter the program itself started, or -1.

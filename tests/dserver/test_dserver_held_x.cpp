@@ -2,14 +2,13 @@
 // a message box raised under -tsledit for a client's request (the others
 // are answered busy while someone reads it) no longer holds them once
 // that client is gone; small new graphs beside a graph with data are made
-// without a box; and a client that names a window whose end the server
+// without a box; one row given to a line graph is refused, with the box
+// under -tsledit; and a client that names a window whose end the server
 // cannot see (the root window, the server's own) is refused, so that
 // connects from a process that has ended leave no client id held.  Each
 // answer is awaited for at most 10 s.
 
 #include "dserverkit.h"
-
-#include <X11/Xutil.h>
 
 #include <sys/wait.h>
 
@@ -63,45 +62,6 @@ void put_gdata(Client &c, uint64_t graph, int rows)
     memcpy(c.shm + 4096, data.data(), data.size());
 }
 
-// The first viewable window at most three levels below `w` (a window
-// manager's frame between) whose name begins with `title` and that is a
-// transient of `owner`; 0 when none.
-Window shown_named(Display *dpy, Window w, const std::string &title, Window owner, int depth = 0)
-{
-    XWindowAttributes a{};
-    char *name = nullptr;
-    if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable && XFetchName(dpy, w, &name) && name) {
-        const bool named = std::string(name).rfind(title, 0) == 0;
-        XFree(name);
-        Window over = 0;
-        if (named && XGetTransientForHint(dpy, w, &over) && over == owner)
-            return w;
-    }
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (depth < 3 && XQueryTree(dpy, w, &root, &parent, &children, &n))
-        for (unsigned i = 0; i < n && !found; i++)
-            found = shown_named(dpy, children[i], title, owner, depth + 1);
-    if (children)
-        XFree(children);
-    return found;
-}
-
-// The server's error box on the screen: the message boxes' "Error" title,
-// over the display window (other programs on the X server may show boxes
-// of their own).
-Window error_box(Client &c)
-{
-    Display *dpy = c.dpy;
-    XSync(dpy, False);
-    XErrorHandler before = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    const Window w = shown_named(dpy, DefaultRootWindow(dpy), "Error", c.server);
-    XSync(dpy, False);
-    XSetErrorHandler(before);
-    return w;
-}
-
 // Sends `c`'s request as it stands and waits, within the bound, until an
 // error box is on the screen and `other` is answered busy: the request
 // holds every other client while someone reads the box.  (The box is up
@@ -111,7 +71,7 @@ Window error_box(Client &c)
 {
     c.notify();
     XSync(c.dpy, False);
-    if (!vxtest::wait_for([&] { return error_box(other) != 0; }, box_bound))
+    if (!vxtest::wait_for([&] { return dskit::error_box(other) != 0; }, box_bound))
         return ::testing::AssertionFailure() << "no error box came";
     other.clear();
     other.type(dskit::DSTATUS);
@@ -155,7 +115,7 @@ TEST(DisplayServerHeld, ABoxRaisedForAClientThatGoesHoldsNoOne)
     enum Way { KILLED, WINDOW_DESTROYED };
     for (const Way way : {KILLED, WINDOW_DESTROYED, KILLED}) {
         SCOPED_TRACE(way == KILLED ? "killed" : "its window destroyed");
-        ASSERT_EQ(error_box(b), 0u) << "a box left from before";
+        ASSERT_EQ(dskit::error_box(b), 0u) << "a box left from before";
         pid_t pid = -1;
         std::unique_ptr<Client> d;
         if (way == KILLED) {
@@ -184,7 +144,7 @@ TEST(DisplayServerHeld, ABoxRaisedForAClientThatGoesHoldsNoOne)
             char x = 0;
             ASSERT_EQ(read(ready[0], &x, 1), 1) << "the client did not send its data";
             close(ready[0]);
-            ASSERT_TRUE(vxtest::wait_for([&] { return error_box(b) != 0; }, box_bound)) << server->child().err();
+            ASSERT_TRUE(vxtest::wait_for([&] { return dskit::error_box(b) != 0; }, box_bound)) << server->child().err();
             b.clear();
             b.type(dskit::DSTATUS);
             ASSERT_EQ(b.request(bound), 19);
@@ -204,7 +164,7 @@ TEST(DisplayServerHeld, ABoxRaisedForAClientThatGoesHoldsNoOne)
         EXPECT_EQ(served_after_busy(b, &took), 0)
             << "the other client was still not served after " << took.count() << " ms\n"
             << server->child().err();
-        EXPECT_TRUE(vxtest::wait_for([&] { return error_box(b) == 0; }, bound)) << "the box stays";
+        EXPECT_TRUE(vxtest::wait_for([&] { return dskit::error_box(b) == 0; }, bound)) << "the box stays";
         // (A window for the client's own end to destroy.)
         if (d)
             d->window = XCreateSimpleWindow(d->dpy, DefaultRootWindow(d->dpy), 0, 0, 1, 1, 0, 0, 0);
@@ -254,7 +214,7 @@ TEST(DisplayServerHeld, SmallNewGraphsBesideAGraphWithDataAreMade)
             last = a.get64(0);
             EXPECT_EQ(a.graphs(), ++count);
             EXPECT_EQ(a.focussed(), last);
-            EXPECT_EQ(error_box(b), 0u);
+            EXPECT_EQ(dskit::error_box(b), 0u);
             b.clear();
             b.type(dskit::DSTATUS);
             EXPECT_EQ(b.request(bound), 0) << "the other client held";
@@ -268,7 +228,49 @@ TEST(DisplayServerHeld, SmallNewGraphsBesideAGraphWithDataAreMade)
         }
         put_gdata(a, last, 40);
         EXPECT_EQ(a.request(bound), 0) << server->child().err();
-        EXPECT_EQ(error_box(b), 0u);
+        EXPECT_EQ(dskit::error_box(b), 0u);
+        EXPECT_TRUE(server->running());
+        dskit::stop(*server);
+    }
+}
+
+// One row given to a line graph, which needs two to draw a line: the
+// display draws none of it, and gdata is answered 11, display refused, as
+// rows a kind does not draw are, kept or not (none is kept); under
+// -tsledit after the box that says why, which holds the request until it
+// is closed (here as the window manager's close does; a graph refused
+// before raises its box again as the display is redrawn).  Two rows are
+// drawn and kept.
+TEST(DisplayServerHeld, OneRowIntoALineGraphIsRefused)
+{
+    for (const std::string mode : {"-tsl", "-tsledit"}) {
+        SCOPED_TRACE(mode);
+        auto server = dskit::start({mode, "-displayname", "dserver-onerow"}, "onerow");
+        ASSERT_TRUE(server->running());
+        Client c;
+        ASSERT_EQ(c.connect(server->instance), 0);
+        const struct {
+            int rows, keep, status;
+        } cases[] = {{1, 0, 11}, {1, 1, 11}, {2, 1, 0}};
+        for (const auto &k : cases) {
+            SCOPED_TRACE(testing::Message() << k.rows << " rows, keep " << k.keep);
+            put_gnew(c, 10, 10, 80, 80);
+            ASSERT_EQ(served(c), 0);
+            put_gdata(c, c.get64(0), k.rows);
+            c.put32(8, k.keep);
+            c.notify();
+            XSync(c.dpy, False);
+            if (mode == "-tsledit" && k.status != 0) {
+                Window box = 0;
+                ASSERT_TRUE(vxtest::wait_for([&] { return (box = dskit::error_box(c)) != 0; }, box_bound))
+                    << server->child().err();
+                dskit::close_box(c.dpy, box);
+            }
+            int status = -1;
+            ASSERT_TRUE(dskit::ack_closing_boxes(c, &status, box_bound)) << server->child().err();
+            EXPECT_EQ(status, k.status) << server->child().err();
+            EXPECT_EQ(c.keeps(), k.status == 0 ? 1 : 0);
+        }
         EXPECT_TRUE(server->running());
         dskit::stop(*server);
     }

@@ -20,6 +20,8 @@
 #include <sys/msg.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -65,6 +67,91 @@ TEST(CommandLine, HelpAndBadLines)
         EXPECT_EQ(r.err.find("-displayid"), std::string::npos);
         EXPECT_NE(r.err.find("see it while it is read: -passwordfile is private"), std::string::npos)
             << "the private way to give a password";
+    }
+}
+
+// The words of process `pid` as every local user reads them.
+std::string cmdline_of(pid_t pid)
+{
+    std::string words;
+    int fd = open(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return words;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        words.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return words;
+}
+
+// Whether process `pid` is the program itself (the launcher has handed
+// over with exec) and waits in a write.
+bool writing(pid_t pid)
+{
+    std::error_code ec;
+    const std::string exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename();
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    in >> number;
+    return exe == "vostrelane.bin" && number == SYS_write;
+}
+
+// A password the program ends on with the usage text: the option misspelt
+// ("--password PW", "-password=PW"), or the right one beside -help, which
+// ends the program before the toolkit reads the line.  It is gone from
+// the program's words before the usage text is written: the text goes to
+// a pipe already full, so that the program waits in its first write, and
+// its words are read then, every time.
+TEST(CommandLine, APasswordTheProgramEndsOnIsWipedBeforeTheUsageText)
+{
+    const std::string secret = "Pw" + std::to_string(getpid()) + "u";
+    const std::vector<std::string> lines[] = {
+        {"--password", secret},
+        {"-password=" + secret},
+        {"--Password=" + secret, "-tsl"},
+        {"-help", "-password", secret},
+    };
+    for (const std::vector<std::string> &line : lines) {
+        SCOPED_TRACE(line[0]);
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        fcntl(out[1], F_SETPIPE_SZ, 4096);
+        fcntl(out[1], F_SETFL, O_NONBLOCK);
+        const std::string fill(512, '.');
+        size_t filled = 0;
+        for (ssize_t n; (n = write(out[1], fill.data(), fill.size())) > 0;)
+            filled += static_cast<size_t>(n);
+        fcntl(out[1], F_SETFL, 0);
+        std::vector<std::string> args{launcher()};
+        args.insert(args.end(), line.begin(), line.end());
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            dup2(out[1], STDERR_FILENO);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        const bool waits = vxtest::wait_for([&] { return writing(pid); }, 120s);
+        const std::string words = cmdline_of(pid);
+        // The pipe emptied, the program ends.
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<size_t>(n));
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(waits) << "the program never waited in a write";
+        EXPECT_NE(words.find("vostrelane"), std::string::npos) << words;
+        EXPECT_EQ(words.find(secret), std::string::npos) << "the password in the words while the usage is written";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(text.find(usage_head, filled), std::string::npos) << text.substr(filled);
     }
 }
 
@@ -569,7 +656,11 @@ TEST_F(Running, APasswordOnTheCommandLineIsNotLeftThere)
         {{"-xrm", "-password", "-xrm", "*password:" + secret}, "-xrm", {"-xrm", "-password"}},
         {{"-xrm", ".password:" + secret}, "-xrm", {}},
         {{"-xrm", "password:" + secret}, "-xrm", {}},
-        {{"-xrm", "*PASSWORD: " + secret, "-xrm", "*font: fixed\nother.Password: " + secret}, "-xrm", {}},
+        // a word that gives another resource too keeps it, only the
+        // password's value goes
+        {{"-xrm", "*PASSWORD: " + secret, "-xrm", "*font: fixed\nother.Password: " + secret}, "-xrm",
+         {"-xrm", "*font: fixed"}},
+        {{"-xrm", "*fontList: fixed\n*password: " + secret}, "-xrm", {"-xrm", "*fontList: fixed"}},
         {{"-xrm", "! *password:" + secret}, "-xrm", {}},
     };
     for (const PasswordWay &way : ways) {

@@ -88,7 +88,12 @@ TEST(RestartCommand, WordsWithoutThePassword)
         {{"v", "-xrm", ".password:PW", "-xrm", "password:PW", "-tsl"}, {"v", "-tsl"}, {2, 4}},
         {{"v", "-xrm", "*PASSWORD:PW", "-xrm", "a.b?PassWord: PW"}, {"v"}, {2, 4}},
         {{"v", "-xrm", "! *password:PW", "-xrm", "!*password:PW", "-xrm", " #\t.password: PW"}, {"v"}, {2, 4, 6}},
-        {{"v", "-xrm", "*font: fixed\n*password: PW"}, {"v"}, {2}},
+        // a word that gives other resources too keeps them, with its option
+        {{"v", "-xrm", "*font: fixed\n*password: PW"}, {"v", "-xrm", "*font: fixed"}, {2}},
+        {{"v", "-xrm", "*password: PW\n*fontList: fixed\n! o.Password:X\n*title: t", "-tsl"},
+         {"v", "-xrm", "*fontList: fixed\n*title: t", "-tsl"}, {2}},
+        {{"v", "-xrm", "*password: \\\nPW\n*font: f"}, {"v", "-xrm", "*font: f"}, {2}},
+        {{"v", "-xrm", "*password: PW\n\n  \n"}, {"v"}, {2}},
         {{"v", "-xrm", "*pass\\\nword: PW", "-xrm", "*password: \\\nPW"}, {"v"}, {2, 4}},
         {{"v", "-xrm", "*password PW", "-xrm", "*password\t\t:\tPW", "-xrm", "! * password : PW"}, {"v"}, {2, 4, 6}},
         // the password resource without a value, and other resources
@@ -99,6 +104,14 @@ TEST(RestartCommand, WordsWithoutThePassword)
         {{"v", "-title", "*password:PW"}, {"v", "-title", "*password:PW"}, {}},
         // "-class" is taken off the line first, with the word after it
         {{"v", "-class", "-password", "PW"}, {"v", "-class", "-password", "PW"}, {}},
+        // the option misspelt: no option takes these words and the program
+        // ends on them, but the password in them is wiped first
+        {{"v", "--password", "PW", "-tsl"}, {"v", "-tsl"}, {2}},
+        {{"v", "-password=PW", "--PassWord=PW", "-tsl"}, {"v", "-tsl"}, {1, 2}},
+        {{"v", "--password", "--password", "PW"}, {"v"}, {2, 3}},
+        {{"v", "-password=", "--passwordfile=/p", "password=x", "--password"},
+         {"v", "-password=", "--passwordfile=/p", "password=x", "--password"}, {}},
+        {{"v", "-xrm", "--password", "PW"}, {"v", "-xrm", "--password", "PW"}, {}},
     };
     for (const Case &c : cases) {
         std::string where;
@@ -106,6 +119,36 @@ TEST(RestartCommand, WordsWithoutThePassword)
             where += w + " ";
         EXPECT_EQ(command_without_password(c.argv), c.expect) << where;
         EXPECT_EQ(startup_password_values(c.argv), c.values) << where;
+    }
+}
+
+// The bytes wiped in a word that carries the password: the whole word,
+// but only the password's values in resource lines that give others too
+// (a value continued on the next line with its backslash and line end).
+TEST(RestartCommand, OnlyThePasswordsValueIsWipedBesideOtherResources)
+{
+    struct Case {
+        Words argv;
+        size_t word;
+        std::string wiped;
+    } cases[] = {
+        {{"v", "-password", "S3CRET"}, 2, "______"},
+        {{"v", "--password=S3"}, 1, "_____________"},
+        {{"v", "-xrm", "*password: PW"}, 2, "_____________"},
+        {{"v", "-xrm", "*fontList: fixed\n*password: secret"}, 2, "*fontList: fixed\n*password: ______"},
+        {{"v", "-xrm", "*Password:PW\n*font: f\n!x.password : Q"}, 2, "*Password:__\n*font: f\n!x.password : _"},
+        {{"v", "-xrm", "*password: P\\\nW\n*font: f"}, 2, "*password: ____\n*font: f"},
+        {{"v", "-xrm", "*password: \\\nPW\n*font: f"}, 2, "*password: \\\n__\n*font: f"},
+        {{"v", "-x", "*font: f\n*password:P"}, 2, "*font: f\n*password:_"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argv[c.word]);
+        const PasswordWords found = cmdwords_password_words(c.argv);
+        ASSERT_NE(std::find(found.values.begin(), found.values.end(), c.word), found.values.end());
+        std::string word = c.argv[c.word];
+        for (const auto &[begin, end] : found.wiped(c.word, word.size()))
+            word.replace(begin, end - begin, end - begin, '_');
+        EXPECT_EQ(word, c.wiped);
     }
 }
 

@@ -379,9 +379,11 @@ TEST_F(Interpreter, AbandonedAttachAnswerIsNotTakenForALaterOne)
 TEST_F(Interpreter, DeathIsNoticed)
 {
     // Killed while idle, killed while a request waits, ending in the middle
-    // of a request, and answering with a code no client knows.
-    enum How { KILL_IDLE, KILL_WAITING, EXIT_IN_REQUEST, BAD_CODE };
-    for (How how : {KILL_IDLE, KILL_WAITING, EXIT_IN_REQUEST, BAD_CODE}) {
+    // of a request, answering with a code no client knows, and its queue
+    // removed while a request waits (as when the client whose it was went):
+    // a connection gone, which says nothing on standard error.
+    enum How { KILL_IDLE, KILL_WAITING, EXIT_IN_REQUEST, BAD_CODE, QUEUE_REMOVED };
+    for (How how : {KILL_IDLE, KILL_WAITING, EXIT_IN_REQUEST, BAD_CODE, QUEUE_REMOVED}) {
         SCOPED_TRACE(how);
         qytest::errors().clear();
         int cid = qytest::start(4096);
@@ -404,6 +406,19 @@ TEST_F(Interpreter, DeathIsNoticed)
             killer.join();
         } else if (how == EXIT_IN_REQUEST) {
             EXPECT_EQ(doz_querym(cid, "TEST EXIT", DOZ_M_WAIT), -1);
+        } else if (how == QUEUE_REMOVED) {
+            int queue = -1;
+            doz_get_server_details(cid, nullptr, &queue, nullptr);
+            std::thread remover([&] {
+                sigset_t all;
+                sigfillset(&all);
+                pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                if (vxtest::wait_for([&] { return doz_busy(cid) == 1; }, 10s))
+                    msgctl(queue, IPC_RMID, nullptr);
+            });
+            EXPECT_EQ(doz_querym(cid, "TEST HOLD", DOZ_M_WAIT), -1);
+            remover.join();
+            EXPECT_EQ(qytest::errors(), "");
         } else {
             EXPECT_EQ(doz_querym(cid, "TEST BADCODE", DOZ_M_WAIT), -1);
             EXPECT_EQ(qytest::errors(), "PANIC : Unexpected 101 message in scheduler\n");
