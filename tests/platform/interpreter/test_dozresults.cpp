@@ -569,6 +569,11 @@ TEST_F(TwoInstallations, ADatabaseInAFolderTheClientMayNotWriteIsOpenedAndRead)
     const std::string dir = where + "/" + name;
     ASSERT_EQ(run(dba, "CLOSE"), "ok");  // nothing beside the file: every change is in it
     ASSERT_FALSE(fs::exists(db_file() + "-wal"));
+    // No lock file of a prefix is there for the reader to take (the
+    // watcher's would be root's own): it can claim none.
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("result.", 0) == 0)
+            fs::remove(e.path());
     std::set<std::string> before;
     for (const auto &e : fs::directory_iterator(dir))
         before.insert(e.path().filename());
