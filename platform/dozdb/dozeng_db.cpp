@@ -719,12 +719,17 @@ void st_close(Stmt &s)
     // The database is closed all the same; the tables left stay in the
     // prefix's record, which no connection takes until they are gone.
     if (!left.empty()) {
-        std::string names;
-        for (const std::string &t : left)
-            names += (names.empty() ? "" : " ") + t;
         if (why.ok())
             why.filer = ds::FILER_FAILURE;
-        why.detail = names;  // the cause is the catalogue's text of the drop's code
+        // The cause is the catalogue's text of the drop's code, then the
+        // tables, as many as the text holds and the count of the others.
+        const Slot slot = why.query ? QUERY_CODE : why.database ? DATABASE_CODE : FILER_CODE;
+        const int code = why.query ? why.query : why.database ? why.database : why.filer;
+        nl_catd cd = s.st.config.catalogue;
+        const size_t head = error_text(cd, slot, code, "").size() + 2;  // and ": "
+        why.detail = names_that_fit(left, MAX_ERROR_TEXT > head ? MAX_ERROR_TEXT - head : 0, [&](size_t rest) {
+            return vx_msgf(cd, DZE_MORE_TABLES, static_cast<int>(rest));
+        });
         raise(why);
     }
 }

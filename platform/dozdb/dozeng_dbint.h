@@ -143,10 +143,16 @@ struct DbState {
         return prefix.empty() ? own_prefix : prefix;
     }
     // Result tables are made only under a prefix held in the database.
+    // Where this connection may not write the database that is the cause,
+    // and told as the storage tells it for any change, not as the lock
+    // file it could not make beside it.
     void need_claim() const
     {
-        if (prefix_fd < 0)
-            throw Error{FILER_CODE, ds::FILER_FAILURE, prefix_fault};
+        if (prefix_fd >= 0)
+            return;
+        if (const ds::Fault f = db ? db->writable() : ds::Fault{}; !f.ok())
+            throw Error{FILER_CODE, f.filer, f.detail};
+        throw Error{FILER_CODE, ds::FILER_FAILURE, prefix_fault};
     }
     void made_result(const std::string &table)
     {

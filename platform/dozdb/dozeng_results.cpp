@@ -284,6 +284,25 @@ bool sweep_own_results(int own_fd, const std::string &prefix, const DropResult &
     return own_fd < 0 || sweep_file(own_fd, prefix, "", drop);
 }
 
+std::string names_that_fit(const std::vector<std::string> &tables, size_t room,
+                           const std::function<std::string(size_t rest)> &more)
+{
+    std::string all;
+    for (const std::string &t : tables)
+        all += (all.empty() ? "" : " ") + t;
+    if (all.size() <= room)
+        return all;
+    // Not all: the first ones while the count of the others fits after them.
+    std::string names;
+    for (size_t i = 0; i < tables.size(); i++) {
+        const std::string with = names + (names.empty() ? "" : " ") + tables[i];
+        if (with.size() + 1 + more(tables.size() - i - 1).size() > room)
+            return names + (names.empty() ? "" : " ") + more(tables.size() - i);
+        names = with;
+    }
+    return all;  // not reached: the last one would have fitted with the others
+}
+
 std::string result_lock_path(const std::string &server_dir, const std::string &prefix)
 {
     return server_dir + "/.result." + prefix + ".lock";

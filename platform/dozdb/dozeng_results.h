@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace doz {
 
@@ -69,6 +70,13 @@ void sweep_free_results(const std::string &dir, bool caller, const DropResult &d
 // The same for the own record (`own_fd`, of `prefix`); whether nothing of
 // it is left.
 bool sweep_own_results(int own_fd, const std::string &prefix, const DropResult &drop);
+
+// The names of `tables` (the tables a CLOSE left, say) as an error text
+// holds them in `room` characters, a blank between two: all of them where
+// they fit, else as many as leave room for the text `more` gives for the
+// count of the rest ("... and 22 more"), and that text.
+std::string names_that_fit(const std::vector<std::string> &tables, size_t room,
+                           const std::function<std::string(size_t rest)> &more);
 
 // ---- in the server directory (records of earlier releases) ----------------
 

@@ -1044,6 +1044,11 @@ Database::~Database()
         ::close(guard_fd_);
 }
 
+Fault Database::writable() const
+{
+    return older_layout_ || read_only_ ? sql_fault(nullptr, SQLITE_READONLY) : Fault{};
+}
+
 Fault Database::begin()
 {
     if (txn_)

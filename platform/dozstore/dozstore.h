@@ -319,6 +319,10 @@ class Database {
     // database account's (dozids.h): for files of its directory kept by
     // the layers above (the result-prefix locks).
     bool caller_rights() const { return caller_rights_; }
+    // The fault any change through this connection gets when it may
+    // change nothing (a folder it may not write, a file kept in an older
+    // layout); none when it may.
+    Fault writable() const;
 
     // Transactions.  Outside begin()/commit() each call commits by itself.
     Fault begin();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -540,14 +541,47 @@ bool claim_user_slot(const std::string &dir, int &fd, int32_t &refusal)
 // would both find it holding none.  The lock file is the database user's,
 // ".claim.lock"; where it cannot be made the claims go on without it (and
 // fail as they would).
+//
+// The turn is waited for at most DOZ_CLAIM_WAIT: a start that holds it
+// and is stopped (any user may stop an interpreter of their own at that
+// moment) would otherwise hold every later start of every account.  One
+// that cannot have it in time is refused (held() false) rather than
+// claiming beside the other, whose counts would then be wrong.  The lock
+// is tried without blocking, with sleeps that grow to DOZ_CLAIM_NAP: a
+// claim itself takes a few milliseconds.
+constexpr auto DOZ_CLAIM_WAIT = std::chrono::seconds(10);
+constexpr auto DOZ_CLAIM_NAP = std::chrono::milliseconds(20);
+constexpr int32_t TQL_E_CLAIM_BUSY = 34;
+
 class ClaimTurn {
 public:
     explicit ClaimTurn(const std::string &dir)
     {
-        dozids::AsOwner me;
-        fd_ = ::open((dir + "/.claim.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        {
+            dozids::AsOwner me;
+            fd_ = ::open((dir + "/.claim.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         }
+        if (fd_ < 0)
+            return;
+        const auto give_up = std::chrono::steady_clock::now() + DOZ_CLAIM_WAIT;
+        auto nap = std::chrono::milliseconds(1);
+        for (;;) {
+            if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+                return;
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                ::close(fd_);  // no lock to be had on it: the claims go on as without the file
+                fd_ = -1;
+                return;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= give_up)
+                break;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(nap, give_up - now));
+            nap = std::min(nap * 2, DOZ_CLAIM_NAP);
+        }
+        ::close(fd_);
+        fd_ = -1;
+        timed_out_ = true;
     }
     ~ClaimTurn()
     {
@@ -556,9 +590,12 @@ public:
     }
     ClaimTurn(const ClaimTurn &) = delete;
     ClaimTurn &operator=(const ClaimTurn &) = delete;
+    // false: another start held the turn past the wait.
+    bool held() const { return !timed_out_; }
 
 private:
     int fd_ = -1;
+    bool timed_out_ = false;
 };
 
 bool probe(void *ctx)
@@ -833,9 +870,13 @@ void *open_engine(const TqlSession *s)
     std::string prefix;
     {
         ClaimTurn turn(e->server_dir);
-        const bool holds_none = account_holds_none(e->server_dir);
-        if (claim_user_slot(e->server_dir, e->user_lock, refusal))
-            prefix = claim_prefix(e->server_dir, holds_none, e->prefix_lock, refusal);
+        if (!turn.held()) {
+            refusal = TQL_E_CLAIM_BUSY;
+        } else {
+            const bool holds_none = account_holds_none(e->server_dir);
+            if (claim_user_slot(e->server_dir, e->user_lock, refusal))
+                prefix = claim_prefix(e->server_dir, holds_none, e->prefix_lock, refusal);
+        }
     }
     if (prefix.empty()) {
         if (e->user_lock >= 0)

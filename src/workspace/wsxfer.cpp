@@ -458,7 +458,13 @@ int perform_load(const ObTransferData *request)
                     refused = failed = true;
             }
             transfer_count += qymgr_qy_rows();
-            const int refused_rows = transfer_stopped || refused ? qymgr_qy_status2() : batch - qymgr_qy_rows();
+            // A WRITE that failed as a whole (a database that may not be
+            // written, say) took none of the batch: its box told the
+            // cause, which is no row's, so none is counted or named as
+            // refused.
+            const int refused_rows = refused ? 0
+                                     : transfer_stopped ? qymgr_qy_status2()
+                                                        : batch - qymgr_qy_rows();
             reject_count += refused_rows;
             // Each row the interpreter refused by its line and cause, as
             // %REJECTED names them; where it names none, all the batch's

@@ -13,6 +13,8 @@
 #include "vxutil.h"
 #include "wsxfer.h"
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -650,6 +652,81 @@ TEST_F(Transfers, RejectedRowsAreNamedByLineAndCause)
     ASSERT_EQ(warnings().size(), 1u);
     EXPECT_EQ(warnings()[0].text, "2 rows were rejected:\nLine 51: its key is in the table already (or on a line "
                                   "before it).\nLine 301: its key is in the table already (or on a line before it).");
+}
+
+// A load into a database in a folder the client may not write: the
+// interpreter refuses each WRITE whole, and its box says why, once.  No
+// row is counted or named as refused (no key or value of theirs is at
+// fault), and the table is as it was.  Root's rights to pass over the
+// folder's mode are taken from the interpreter (in a copy of this process,
+// whose programs alone lose them), with a server directory of its own
+// that it may write without them.
+TEST_F(Transfers, ALoadIntoADatabaseThatMayNotBeWrittenTellsItsCauseOnce)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not run by root: no rights to take away";
+    const std::string server = qytest::own_server_dir("wsxfer-ro");
+    scratch_dirs.push_back(server);
+    struct stat program;
+    ASSERT_EQ(stat((qytest::server_dir() + "/tqlserver").c_str(), &program), 0);
+    if (!(program.st_mode & (S_ISUID | S_ISGID))) {
+        // Run as root itself, the interpreter keeps its server directory
+        // as root's own.
+        ASSERT_EQ(chown(server.c_str(), 0, 0), 0);
+        ASSERT_EQ(chown((server + "/.orvanta_user").c_str(), 0, 0), 0);
+    }
+    const std::string got = qytest::in_child([&]() -> std::string {
+        if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)
+            return "rights kept";
+        setenv("DOZ_SERVER_DIR", server.c_str(), 1);
+        setenv("QYINT", (qytest::server_dir() + "/tqlserver").c_str(), 1);
+        const size_t made = scratch_dirs.size();
+        start_with(200000);
+        simple_table();
+        auto run = [](const std::string &text) {
+            qymgr_qy_query(text.c_str(), QY_NOWAIT, QY_ASIS, QY_REPORT);
+            return qymgr_qy_ok();
+        };
+        const std::string folder = scratch_dirs.at(made) + "/" + scratch;  // make_scratch's place
+        std::string out;
+        if (!run("SELECT 1 AS K FROMVAR TO T"))
+            out = "no row";
+        else if (!run("CLOSE") || chmod(folder.c_str(), 0555) != 0)
+            out = "not closed: " + folder;
+        else if (!run("OPEN " + scratch))
+            out = "not opened";
+        else if (wsdict_ws_read_dictionary(scratch.c_str()) != 1)
+            out = "no dictionary";
+        for (const qykit::Box &b : qykit::boxes())
+            out += "; box " + b.text1 + " | " + b.text2;
+        if (out.empty()) {
+            qykit::boxes().clear();
+            statuses().clear();
+            vxtest::write_file(dir + "/in.csv", "2,two,20\n3,three,30\n4,four,40\n");
+            ObTransferData load = request("T", XFER_LOAD, dir + "/in.csv");
+            out = "load " + std::to_string(perform_load(&load));
+            for (const qykit::Box &b : qykit::boxes())
+                out += "; box " + b.text1 + " | " + b.text2;
+            for (const Shown &w : warnings())
+                out += "; warning " + w.text;
+            for (const Shown &e : errors())
+                out += "; error " + e.text;
+            if (!statuses().empty())
+                out += "; status " + std::to_string(statuses().back().written) + " written, " +
+                       std::to_string(statuses().back().rejected) + " rejected";
+            out += "; rows " + std::to_string(wstest::read_full("DISPLAY K FROM T").size());
+        }
+        chmod(folder.c_str(), 0700);
+        run("CLOSE");
+        run("DROP DATABASE " + scratch);
+        qymgr_qy_term();
+        for (const std::string &d : scratch_dirs)
+            std::filesystem::remove_all(d);
+        return out;
+    });
+    EXPECT_EQ(got, "load 0; box  | Storage failure: attempt to write a readonly database; status 0 written, 0 "
+                   "rejected; rows 1");
 }
 
 // ---- a file with every case, through the transfer object -----------------------------------

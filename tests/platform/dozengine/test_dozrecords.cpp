@@ -226,4 +226,39 @@ TEST(ResultNames, AResultTableBearsItsPrefixInFull)
     EXPECT_FALSE(result_table_of("RSa5", "RSa5X"));
 }
 
+// The tables a CLOSE left, named in an error text of a bounded length:
+// as many as fit with the count of the rest after them, never a name cut
+// off, and every table either named or counted.
+TEST(ResultNames, TablesThatDoNotFitAreCounted)
+{
+    auto more = [](size_t rest) { return "... and " + std::to_string(rest) + " more"; };
+    std::vector<std::string> many = {"RSDF"};  // as a busy CLOSE leaves 29
+    for (char c = 'A'; c <= 'Z'; c++)
+        many.push_back(std::string("RSDF") + c);
+    many.insert(many.end(), {"RSDFAA", "RSDFAB"});
+    struct Case {
+        std::vector<std::string> tables;
+        size_t room;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"RSDF", "RSDFA"}, 80, "RSDF RSDFA"},
+        {{"RSDF", "RSDFA"}, 10, "RSDF RSDFA"},  // just fits
+        {{"RSDF", "RSDFA"}, 9, "... and 2 more"},  // not even one: the count alone
+        {{"RSDF", "RSDFA", "RSDFB"}, 16, "RSDF RSDFA RSDFB"},
+        {{"RSDF"}, 3, "... and 1 more"},
+        {{}, 80, ""},
+        // After "Database was kept locked too long: " 45 of the 80 are left.
+        {many, 45, "RSDF RSDFA RSDFB RSDFC RSDFD ... and 24 more"},
+        {many, 44, "RSDF RSDFA RSDFB RSDFC RSDFD ... and 24 more"},  // just fits
+        {many, 43, "RSDF RSDFA RSDFB RSDFC ... and 25 more"},
+        {many, 20, "RSDF ... and 28 more"},
+        {many, 19, "... and 29 more"},
+        {many, 174, "RSDF RSDFA RSDFB RSDFC RSDFD RSDFE RSDFF RSDFG RSDFH RSDFI RSDFJ RSDFK RSDFL RSDFM RSDFN RSDFO "
+                    "RSDFP RSDFQ RSDFR RSDFS RSDFT RSDFU RSDFV RSDFW RSDFX RSDFY RSDFZ RSDFAA RSDFAB"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names_that_fit(c.tables, c.room, more), c.text) << c.tables.size() << " in " << c.room;
+}
+
 }  // namespace

@@ -182,6 +182,34 @@ TEST_F(BusyDatabase, ResultTablesLeftAtCloseAreNobodysElse)
     EXPECT_EQ(rs_tables(), 0) << "no result table outlives its connection";
 }
 
+// A CLOSE that leaves more tables than its text can name names those that
+// fit, in the order of their names, and counts the rest: every one of them
+// is told, and all stay in the record for a later OPEN.
+TEST_F(BusyDatabase, TablesLeftAtCloseBeyondTheTextAreCounted)
+{
+    leave_only(first, {"RSDF"});
+    int a = open_in(first);
+    ASSERT_GE(a, 0) << qytest::errors();
+    ASSERT_EQ(prefix(a), "RSDF");
+    std::vector<std::string> suffixes = {"", "AA", "AB"};  // 29 tables, as a user's session made them
+    for (char c = 'A'; c <= 'Z'; c++)
+        suffixes.push_back(std::string(1, c));
+    for (const std::string &x : suffixes)
+        ASSERT_EQ(run(a, "SELECT N AS V FROM T TO RSLT" + x), "ok") << x;
+    ASSERT_EQ(rs_tables(), 29);
+
+    Holder holder;
+    ASSERT_TRUE(holder.hold(db_file(), 300s));
+    EXPECT_EQ(run(a, "CLOSE"), KEPT_LOCKED);
+    EXPECT_EQ(filer_text(a), "Database was kept locked too long: RSDF RSDFA RSDFAA RSDFAB ... and 25 more");
+    holder.release();
+    EXPECT_EQ(rs_tables(), 29) << "all left in the record";
+    EXPECT_EQ(run(a, open_statement()), "ok");
+    EXPECT_EQ(prefix(a), "RSDF");
+    EXPECT_EQ(rs_tables(), 0) << "and dropped by the next OPEN that could";
+    EXPECT_EQ(run(a, "CLOSE"), "ok");
+}
+
 // A connection that cannot sweep the record of the prefix it wants (the
 // database kept locked) takes another; when every other prefix is out of
 // reach (directories stand in their lock files' places) it takes none:

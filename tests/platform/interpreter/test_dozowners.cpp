@@ -19,6 +19,7 @@
 #include <fstream>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <sys/shm.h>
@@ -116,16 +117,16 @@ bool post(int msqid, M &m, int code, size_t payload)
     return msgsnd(msqid, &m, doz_msg_size(payload), 0) == 0;
 }
 
-// The status block of the next acknowledgement (within 20 s); status[0]
+// The status block of the next acknowledgement (within `most`); status[0]
 // is -1 when none came.
-std::vector<int> ack_of(int msqid)
+std::vector<int> ack_of(int msqid, std::chrono::seconds most = 20s)
 {
     DozAckMsg a{};
     bool got = vxtest::wait_for(
         [&] {
             return msgrcv(msqid, &a, doz_msg_size(sizeof a - 16), DOZ_TO_CLIENT, IPC_NOWAIT | MSG_NOERROR) >= 0;
         },
-        20s);
+        most);
     if (!got || a.h.code != DOZ_ACK)
         return {-1};
     return std::vector<int>(a.status, a.status + 6);
@@ -147,13 +148,18 @@ std::string err_text(int msqid, int code)
     return got ? std::string(r.text1, strnlen(r.text1, sizeof r.text1)) : "no reply";
 }
 
-std::vector<int> send_init(int msqid)
+bool post_init(int msqid)
 {
     DozInitMsg init{};
     snprintf(init.user, sizeof init.user, "BRASK");
     init.start_word = static_cast<int32_t>(DOZ_START_WORD);
     init.magic = DOZ_MAGIC_3000;
-    if (!post(msqid, init, DOZ_INIT, 44))
+    return post(msqid, init, DOZ_INIT, 44);
+}
+
+std::vector<int> send_init(int msqid)
+{
+    if (!post_init(msqid))
         return {-2};
     return ack_of(msqid);
 }
@@ -454,6 +460,45 @@ TEST_F(Owners, EightAccountsAtTheirCapLeaveRoomForOthers)
     Raw &again = started(false, -1, FIRST);
     ASSERT_GE(again.msqid, 0);
     EXPECT_EQ(outcome(send_init(again.msqid)), "1/29");
+}
+
+// A start stopped while it holds the server directory's claim lock (any
+// account may stop its own interpreter there) holds the starts of every
+// account only for the interpreter's wait: each is answered, refused with
+// a text naming the lock, and served once the lock is free.  This process
+// holds the lock in the stopped start's place.  Nobody's start is asked
+// too where the set-id bits let it use the server directory.
+TEST_F(Owners, AStartHeldAtTheClaimLockIsAnsweredAndServedOnceItGoes)
+{
+    struct stat program;
+    const bool setid = stat(interpreter_program().c_str(), &program) == 0 && (program.st_mode & S_ISUID);
+    {
+        // The lock file as the interpreter makes it, the database account's.
+        Raw &maker = started(false);
+        ASSERT_GE(maker.msqid, 0);
+        ASSERT_EQ(outcome(send_init(maker.msqid)), "0/0") << "a start with the lock free";
+    }
+    const int fd = open((dir + "/.claim.lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "no start holds it now";
+    std::vector<std::pair<std::string, int>> starts;  // whose, queue
+    for (bool as_nobody : {false, true}) {
+        if (as_nobody && !setid)
+            continue;
+        const int msqid = started(as_nobody).msqid;
+        ASSERT_GE(msqid, 0);
+        ASSERT_TRUE(post_init(msqid));
+        starts.emplace_back(as_nobody ? "nobody" : "root", msqid);
+    }
+    // Answered after the interpreter's wait (seconds), well within this one.
+    for (const auto &[whose, msqid] : starts) {
+        EXPECT_EQ(outcome(ack_of(msqid, 120s)), "1/34") << whose;
+        EXPECT_EQ(err_text(msqid, 34), "Another DOZ server start held the claim lock (.claim.lock) too long")
+            << whose;
+    }
+    close(fd);
+    for (const auto &[whose, msqid] : starts)
+        EXPECT_EQ(outcome(send_init(msqid)), "0/0") << whose << ": served once the lock is free";
 }
 
 // DUMP names no file: whatever process number the message gives, no

@@ -269,9 +269,11 @@ TEST_F(TwoInstallations, ConnectionsOpeningAtOnceClaimPrefixesApart)
         EXPECT_TRUE(holder.emplace(p, i).second) << p << " held by connections " << holder[p] << " and " << i;
     }
     go_all();
-    for (int i = 0; i < 2 * each; i++)
-        if (going[i])
+    for (int i = 0; i < 2 * each; i++) {
+        if (going[i]) {
             EXPECT_EQ(line_of(kids[i].out), expected(100 * i, 1 + i % 3)) << i;
+        }
+    }
     for (Kid &k : kids) {
         close(k.go);
         close(k.out);
@@ -567,6 +569,11 @@ TEST_F(TwoInstallations, ADatabaseInAFolderTheClientMayNotWriteIsOpenedAndRead)
     const std::string dir = where + "/" + name;
     ASSERT_EQ(run(dba, "CLOSE"), "ok");  // nothing beside the file: every change is in it
     ASSERT_FALSE(fs::exists(db_file() + "-wal"));
+    // No lock file of a prefix is there for the reader to take (the
+    // watcher's would be root's own): it can claim none.
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("result.", 0) == 0)
+            fs::remove(e.path());
     std::set<std::string> before;
     for (const auto &e : fs::directory_iterator(dir))
         before.insert(e.path().filename());
@@ -609,7 +616,13 @@ TEST_F(TwoInstallations, ADatabaseInAFolderTheClientMayNotWriteIsOpenedAndRead)
         char t1[82] = {}, t2[82] = {}, t3[82] = {};
         doz_mess(cid, t1, t2, t3);
         line += " (" + std::string(t3) + ")";
-        line += ", result " + run(cid, "SELECT N FROM T");
+        // A result table, the connection's own or named: the cause is the
+        // folder it may not write, not the lock file it could not make.
+        for (const char *select : {"SELECT N FROM T", "SELECT N FROM T TO RSLTB", "GROUP T BY N COUNT N"}) {
+            line += ", result " + run(cid, select);
+            doz_mess(cid, t1, t2, t3);
+            line += " (" + std::string(t3) + ")";
+        }
         say(line);
         if (!wait_go())
             _exit(0);
@@ -638,8 +651,9 @@ TEST_F(TwoInstallations, ADatabaseInAFolderTheClientMayNotWriteIsOpenedAndRead)
         ssize_t w = write(go[1], "g", 1);
         (void)w;
     };
-    EXPECT_EQ(line_of(), "open ok, 3 rows, insert 0/0/1 (Storage failure: attempt to write a readonly database), "
-                         "result 0/0/1");
+    const std::string readonly = "0/0/1 (Storage failure: attempt to write a readonly database)";
+    EXPECT_EQ(line_of(), "open ok, 3 rows, insert " + readonly + ", result " + readonly + ", result " + readonly +
+                             ", result " + readonly);
     std::set<std::string> after;
     for (const auto &e : fs::directory_iterator(dir))
         after.insert(e.path().filename());
