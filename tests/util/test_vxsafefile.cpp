@@ -684,3 +684,32 @@ TEST_F(TwoAccounts, AccessListsAndAttributesAreKept)
 }
 
 }  // namespace
+
+namespace {
+
+// The policy itself walks the table every road walks: a file written
+// through the new file's descriptor, put in place only when whole.
+TEST(UserFileTable, ThePolicyItselfWalksTheTable)
+{
+    userfile::walk_cases([](const std::string &path) {
+        userfile::Outcome out;
+        VxUserFile f;
+        VxUserFileResult r = vx_user_file_begin(path, &f);
+        if (r == VxUserFileResult::WRITTEN) {
+            const std::string text = "the new text of the road\n";
+            if (write(f.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+                out.said = std::string("not written: ") + strerror(errno);
+                vx_user_file_abandon(f);
+                return out;
+            }
+            r = vx_user_file_commit(f);
+        }
+        out.written = r == VxUserFileResult::WRITTEN;
+        if (!out.written)
+            out.said = "result " + std::to_string(static_cast<int>(r)) + " link " + f.link + " of " +
+                       (f.owner == 65534 ? "nobody" : std::to_string(f.owner));
+        return out;
+    });
+}
+
+}  // namespace
