@@ -10,6 +10,7 @@
 #include "mnbld.h"
 #include "mnmisc.h"
 #include "vxmsg.h"
+#include "vxuserwrite.h"
 
 #include <X11/Intrinsic.h>
 
@@ -31,6 +32,14 @@ void mnfiles_report(MnFileErrorSink sink, const VxMsg<A...> &m, std::type_identi
         return;
     }
     dlmess_dialog_show_error(mnmisc_item_shell(nullptr), mnbld_mn_nlsfd, m, args...);
+}
+
+// A file the user names that was not written: the command's first line
+// `m` (naming the file) with why, through `sink` or in a box.
+inline void mnfiles_report_not_written(MnFileErrorSink sink, const VxMsg<const char *, const char *> &m,
+                                       const VxUserWrite &w)
+{
+    mnfiles_report(sink, m, w.path.c_str(), vx_user_write_why(mnbld_mn_nlsfd, w).c_str());
 }
 
 // Opens a settings file to read when it can be trusted (a regular file of

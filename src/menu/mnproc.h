@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "vxuserwrite.h"
+
 // ---- seams -------------------------------------------------------------------------
 // The graph view's parts that a replay uses; a null entry is not there.
 struct MnpGraphHooks {
@@ -42,6 +44,12 @@ int mnproc_mn_execute_proc(const char *name, int report, int no_prompts, int no_
                            const char *csv_file);
 void mnproc_set_proc_dirs(const char *user, const char *database);
 void mnproc_mn_new_procedure();
+// Writes the recording to the file `path` as every file the user names is
+// written (vxuserwrite); what came of it.
+VxUserWrite mnproc_write_procedure_file(const std::string &path);
+// Where the Procedure pane's boxes of a file not written go instead of the
+// screen (tests; null: the screen).
+void mnproc_set_error_sink(void (*sink)(int set, int number, const std::string &text));
 int mnproc_mn_have_named_proc();
 // The directories of a database and user ("<base>/etc/procedures/DB.USER"
 // and "DB.shared").
