@@ -15,6 +15,7 @@
 #include <X11/Intrinsic.h>
 
 #include <cstddef>
+#include <sys/stat.h>
 #include <string>
 #include <type_traits>
 
@@ -32,6 +33,13 @@ void mnfiles_report(MnFileErrorSink sink, const VxMsg<A...> &m, std::type_identi
         return;
     }
     dlmess_dialog_show_error(mnmisc_item_shell(nullptr), mnbld_mn_nlsfd, m, args...);
+}
+
+// Whether `dir` is a folder (or leads to one).
+inline bool mnfiles_is_folder(const std::string &dir)
+{
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A file the user names that was not written: the command's first line

@@ -178,11 +178,8 @@ bool save_the_proc(bool ask)
     if (ask && access(path.c_str(), F_OK) == 0 &&
         !dlmess_dialog_confirm(nullptr, mnbld_mn_nlsfd, MN_CONFIRM_REPLACE_PROC, -1, -1, 1, name.c_str()))
         return false;
-    const VxUserWrite w = mnproc_write_procedure_file(path);
-    if (!w.written()) {
-        mnfiles_report_not_written(proc_error_sink, MN_PROC_NOT_WRITTEN, w);
+    if (!mnproc_write_procedure_file(path))
         return false;
-    }
     if (proc_dval.transaction)
         translate_to_tsl(path);
     snprintf(currentproc, sizeof currentproc, "%s", name.c_str());
@@ -382,7 +379,7 @@ int mnproc_mn_execute_proc(const char *name, int report, int no_prompts, int no_
     return r ? 0 : 2;
 }
 
-VxUserWrite mnproc_write_procedure_file(const std::string &path)
+bool mnproc_write_procedure_file(const std::string &path)
 {
     // Written as every file the user names is: whole into a new file, put
     // in place only then (a failed write leaves the old procedure as it
@@ -390,13 +387,16 @@ VxUserWrite mnproc_write_procedure_file(const std::string &path)
     // never through another account's link.  A new one is readable by
     // every user.  The table view's graph is not shown: a table procedure
     // gets an empty graph block.
-    return vx_write_user_file(
+    const VxUserWrite w = vx_write_user_file(
         path,
         [](FILE *f) {
             void *graph = graph_view() && mnp_graph.focussed_graph ? mnp_graph.focussed_graph() : nullptr;
             return prmgr_pr_write_procedure(f, graph_view() ? 1 : 0, graph) == 0;
         },
         0644);
+    if (!w.written())
+        mnfiles_report_not_written(proc_error_sink, MN_PROC_NOT_WRITTEN, w);
+    return w.written();
 }
 
 void mnproc_set_error_sink(MnFileErrorSink sink) { proc_error_sink = sink; }

@@ -9,8 +9,6 @@
 
 #include <string>
 
-#include "vxuserwrite.h"
-
 // ---- seams -------------------------------------------------------------------------
 // The graph view's parts that a replay uses; a null entry is not there.
 struct MnpGraphHooks {
@@ -45,8 +43,8 @@ int mnproc_mn_execute_proc(const char *name, int report, int no_prompts, int no_
 void mnproc_set_proc_dirs(const char *user, const char *database);
 void mnproc_mn_new_procedure();
 // Writes the recording to the file `path` as every file the user names is
-// written (vxuserwrite); what came of it.
-VxUserWrite mnproc_write_procedure_file(const std::string &path);
+// written (vxuserwrite); false, told in a box, when it was not.
+bool mnproc_write_procedure_file(const std::string &path);
 // Where the Procedure pane's boxes of a file not written go instead of the
 // screen (tests; null: the screen).
 void mnproc_set_error_sink(void (*sink)(int set, int number, const std::string &text));
