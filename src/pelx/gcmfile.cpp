@@ -3,6 +3,7 @@
 
 #include "gdriver.h"
 #include "pelx.h"
+#include "gcmfile.h"
 #include "pelx_msgs.h"
 #include "vxutil.h"
 #include "vxuserwrite.h"

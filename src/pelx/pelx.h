@@ -896,10 +896,7 @@ PELX_API int gcolval_GRemoveColourMapColours(GDeviceRecord *device, long index);
 int gcolval_GColourPolyLine(GCanvasRecord *canvas, GVector *points);
 int gcolval_GColourPolarLine(GCanvasRecord *canvas, GVector *points);
 
-// Colour-map files: the text of colour map 0 written to a stream (-1 when
-// the stream failed), and written whole to the file the user names (-1,
-// with error 4/16 registered, when it was not; the old file kept).
-int gcolmap_GWriteColourMap(FILE *f);
+// Colour-map files.
 int gcolmap_GWriteColourMapFile(const char *path);
 int gcolmap_GReadColourMapFile(GDeviceRecord *device, const char *directory, const char *name);
 

@@ -263,8 +263,9 @@ int exec_output_to_csv(FILE *file, const char *path, int mode)
     // another account's link; the old file stays as it was otherwise, and
     // why is the replay's fault text.
     int result = 0;
-    bool write_error = false;
+    bool ran = false, write_error = false;
     const VxUserWrite written = vx_write_user_file(path, [&](FILE *out) {
+        ran = true;
         result = h.output_csv(statement.c_str(), out, mode);
         write_error = ferror(out) != 0;
         return result != 0 && !write_error;
@@ -272,7 +273,7 @@ int exec_output_to_csv(FILE *file, const char *path, int mode)
     if (written.written())
         return result;
     // An output that failed of itself (its query refused) has told why.
-    if (result || write_error)
+    if (!ran || result || write_error)
         fault_text = vx_msgf(h.catd, PR_CSV_NOT_WRITTEN, path, vx_user_write_why(h.catd, written).c_str());
     return 0;
 }
