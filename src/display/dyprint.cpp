@@ -803,7 +803,16 @@ int dygrph_dy_print_graph(int reset)
     std::string target;
     if (!make_target(drawn, s, type, out, folder, &target))
         return 0;
-    if (const int why = draw_into(type, s, target, drawn == Drawn::BESIDE ? out.fd : -1, graphs); why != 0) {
+    // The program's own files (the conversion's input in its private
+    // folder, the command's file made new in the temporary folder) are
+    // drawn into through a descriptor as well: the devices never open a
+    // file by its name, which the output channel would take for one the
+    // user names.
+    const int own = drawn == Drawn::BESIDE ? -1 : open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int why = draw_into(type, s, target, drawn == Drawn::BESIDE ? out.fd : own, graphs);
+    if (own >= 0)
+        close(own);
+    if (why != 0) {
         if (reset)
             dy_reset_screen();
         if (drawn == Drawn::COMMAND)

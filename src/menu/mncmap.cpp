@@ -13,6 +13,7 @@
 #include "mndy.h"
 #include "mndysens.h"
 #include "mnfiles.h"
+#include "gcmfile.h"
 #include "mnmisc.h"
 #include "vxadata.h"
 #include "vxsafefile.h"
@@ -20,7 +21,6 @@
 
 #include <X11/Xlib.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <pwd.h>
@@ -79,30 +79,6 @@ void show_changed_map()
     mndy_mn_set_colourmap_sensitivity();
     if (fixed_colours() && mndy_mn_output_mode() == 1)
         dymain_dy_refresh_display();
-}
-
-// Writes the current colour map beside `path` and puts it in its place
-// when whole; the old file stays as it was otherwise.
-bool write_map(const std::string &dir, const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    std::string temp = dir + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
-    const int fd = temp.size() <= 255 ? mkstemp(temp.data()) : -1;
-    if (fd < 0)
-        return false;
-    close(fd);
-    // A file-size limit makes the write fail rather than end the program.
-    struct sigaction ignore {}, before {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &before);
-    bool ok = gofill_go_write_colourmap(nullptr, temp.c_str()) == 0;
-    sigaction(SIGXFSZ, &before, nullptr);
-    // Readable by every user, written by its owner only.
-    ok = ok && chmod(temp.c_str(), 0644) == 0 && vx_file_replaceable(path) && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -197,13 +173,25 @@ int mncmap_mn_save_colourmap_file(GoGraph *, const char *name_in, int where)
     if (name.size() > 255)
         return 4;
     const auto [dir, path] = mnfiles_save_place(name, where, own_dir, shared_dir);
-    if (!mnmisc_mn_make_dir(dir.c_str(), where == 0)) {
+    // The own and shared folders are made when missing, and taken only
+    // when no other account controls them; a folder the user names must
+    // be there, and the file's way is judged as every such file's is.
+    if (where == 2 ? !mnfiles_is_folder(dir) : !mnmisc_mn_make_dir(dir.c_str(), where == 0)) {
         report(MN_CMAP_DIR_NOT_MADE, dir.c_str());
         return 5;
     }
-    if (path.size() > 255 || !write_map(dir, path)) {
-        // A link or another account's file in the name's place is said to be so.
-        report(vx_path_of_another(path) ? MN_FILE_NOT_TRUSTED : MN_CMAP_FILE_ERROR, path.c_str());
+    if (path.size() > 255) {
+        report(MN_CMAP_FILE_ERROR, path.c_str());
+        return 6;
+    }
+    // Written as every file the user names is: whole into a new file, put
+    // in place only then (the old file stays as it was otherwise), keeping
+    // a file's mode, owner, group, links and access list, never through
+    // another account's link.  A new one is readable by every user.
+    const VxUserWrite w =
+        vx_write_user_file(path, [](FILE *f) { return gcolmap_GWriteColourMap(f) == 0; }, 0644);
+    if (!w.written()) {
+        mnfiles_report_not_written(error_sink, MN_CMAP_NOT_WRITTEN, w);
         return 6;
     }
     colourmappath = path;

@@ -19,6 +19,8 @@
 #include "qymgr.h"
 #include "vxcat.h"
 #include "vxsafefile.h"
+#include "vxuserwrite.h"
+#include "mnfiles.h"
 #include "wsdict.h"
 #include "wsevent.h"
 #include "wsmain.h"
@@ -375,11 +377,14 @@ void mndb_mn_password_database(Widget w)
 
 // ---- schema ----------------------------------------------------------------------------
 
-// The bytes of the user's own regular file at `path` onto `out` (never
-// through a link).
-static bool copy_own_file(const char *path, FILE *out)
+static MnFileErrorSink schema_error_sink = nullptr;
+
+// The bytes of the user's own regular file at `path` onto `out`: the file
+// the schema is written over, where the user's links lead (never through
+// another link).
+static bool copy_own_file(const std::string &path, FILE *out)
 {
-    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
@@ -394,29 +399,34 @@ static bool copy_own_file(const char *path, FILE *out)
 
 bool mndb_write_schema_file(const char *path, bool append, const std::function<bool(FILE *, bool)> &write)
 {
-    struct stat st;
-    const bool exists = lstat(path, &st) == 0;
-    // A file that is there keeps its mode; a new one gets what fopen would
-    // give it under the file-creation mask.
-    mode_t mode = 0;
-    if (exists && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 0777;
-    } else {
-        const mode_t mask = umask(077);
-        umask(mask);
-        mode = 0666 & ~mask;
+    // Written as every file the user names is: whole into a new file, put
+    // in place only then (the old file stays as it was otherwise), keeping
+    // a file's mode, owner, group, links and access list, never through
+    // another account's link; a new one gets what the umask gives.
+    VxUserStream out;
+    FILE *f = out.open(path ? path : "");
+    bool ok = f != nullptr;
+    int why = 0;
+    if (ok) {
+        const bool exists = out.what().existed;
+        errno = 0;
+        ok = (!append || !exists || copy_own_file(out.what().target, f)) && write(f, !exists) && fflush(f) == 0 &&
+             !ferror(f);
+        why = errno;
     }
-    const VxWriteResult r = vx_write_settings_file(path, mode, [&](FILE *f) {
-        if (append && exists && !copy_own_file(path, f))
-            return false;
-        return write(f, !exists);
-    });
-    if (r == VxWriteResult::WRITTEN)
+    VxUserWrite w = out.close(ok);
+    if (w.written())
         return true;
-    const bool not_trusted = r == VxWriteResult::DIR_NOT_OWN || vx_path_of_another(path);
-    dlmess_dialog_show_error(nullptr, mnbld_mn_nlsfd, not_trusted ? MN_FILE_NOT_TRUSTED : MN_SCHEMA_NOT_WRITTEN, path);
+    if (f && !ok) {
+        w.result = VxUserFileResult::FAILED;
+        w.error = why ? why : EIO;
+    }
+    w.path = path ? path : "";
+    mnfiles_report_not_written(schema_error_sink, MN_SCHEMA_FILE_NOT_WRITTEN, w);
     return false;
 }
+
+void mndb_set_schema_error_sink(void (*sink)(int set, int number, const std::string &text)) { schema_error_sink = sink; }
 
 static void write_schema_db(DialogRecord *, int *done)
 {

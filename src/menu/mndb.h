@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 // Menu routines (dispatch codes 6-17).
 void mndb_mn_open_database(Widget w);
@@ -29,11 +30,14 @@ void mnqview_mn_set_tables(Widget w);
 // in run mode 0.
 const char *mndb_mn_open_db(const char *name, const char *location, const char *password, int mode);
 // Writes a schema file the user named through `write` (told whether the
-// file is new): beside the file and renamed over it, never through a link,
-// and only in a folder no other account controls (it may be /tmp); with
-// `append` the file's earlier bytes come first.  A file that is not
-// written is named in an error box; false then.
+// file is new) as every file the user names is written (vxuserwrite):
+// whole into a new file put in place only then, never through another
+// account's link; with `append` the file's earlier bytes come first.  A
+// file that is not written is named in an error box with why; false then.
 bool mndb_write_schema_file(const char *path, bool append, const std::function<bool(FILE *, bool)> &write);
+// Where the boxes of a schema file not written go instead of the screen
+// (tests; null: the screen).
+void mndb_set_schema_error_sink(void (*sink)(int set, int number, const std::string &text));
 // Deletes the user's table-list file of the database; returns 1.
 int mndb_mn_remove_table_list_file(const char *database, const char *user);
 void mnqview_mn_set_initial_options(const AppData *adata);

@@ -10,10 +10,12 @@
 #include "mnbld.h"
 #include "mnmisc.h"
 #include "vxmsg.h"
+#include "vxuserwrite.h"
 
 #include <X11/Intrinsic.h>
 
 #include <cstddef>
+#include <sys/stat.h>
 #include <string>
 #include <type_traits>
 
@@ -31,6 +33,21 @@ void mnfiles_report(MnFileErrorSink sink, const VxMsg<A...> &m, std::type_identi
         return;
     }
     dlmess_dialog_show_error(mnmisc_item_shell(nullptr), mnbld_mn_nlsfd, m, args...);
+}
+
+// Whether `dir` is a folder (or leads to one).
+inline bool mnfiles_is_folder(const std::string &dir)
+{
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A file the user names that was not written: the command's first line
+// `m` (naming the file) with why, through `sink` or in a box.
+inline void mnfiles_report_not_written(MnFileErrorSink sink, const VxMsg<const char *, const char *> &m,
+                                       const VxUserWrite &w)
+{
+    mnfiles_report(sink, m, w.path.c_str(), vx_user_write_why(mnbld_mn_nlsfd, w).c_str());
 }
 
 // Opens a settings file to read when it can be trusted (a regular file of

@@ -143,27 +143,12 @@ int mngraph_mn_save_graph_format(GoGraph *graph, const char *name_in, int where)
     if (name.size() > 255)
         return 4;
     const auto [dir, path] = mnfiles_save_place(name, where, own_dir, shared_dir);
-    if (!mnmisc_mn_make_dir(dir.c_str(), where == 0)) {
+    // The own and shared folders are made when missing, and taken only
+    // when no other account controls them; a folder the user names must
+    // be there, and the file's way is judged as every such file's is.
+    if (where == 2 ? !mnfiles_is_folder(dir) : !mnmisc_mn_make_dir(dir.c_str(), where == 0)) {
         report(MN_FORMAT_DIR_NOT_MADE, dir.c_str());
         return 5;
-    }
-    // Never over a file of another account's, nor through a link.
-    if (!vx_file_replaceable(path)) {
-        report(vx_path_of_another(path) ? MN_FILE_NOT_TRUSTED : MN_FORMAT_FILE_ERROR, path.c_str());
-        return 6;
-    }
-    // Written beside the target and put in its place only when whole: a
-    // full disk leaves the older file as it was.
-    std::string temp = path + ".XXXXXX";
-    const int fd = path.size() <= 255 ? mkstemp(temp.data()) : -1;
-    FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!f) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(temp.c_str());
-        }
-        report(MN_FORMAT_FILE_ERROR, path.c_str());
-        return 6;
     }
     std::string shown = vx::basename(path.c_str());
     if (graph && graph->format) {
@@ -171,18 +156,20 @@ int mngraph_mn_save_graph_format(GoGraph *graph, const char *name_in, int where)
         snprintf(label, sizeof label, "%s", shown.c_str());
         goprop_go_set_property(graph, 196, 0, label);
     }
-    gofile_go_write_graph(graph, f);
-    bool ok = fflush(f) == 0 && !ferror(f);
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    if (ok) {
-        // Readable by every user, written by its owner only.
-        ok = chmod(temp.c_str(), 0644) == 0 && vx_file_replaceable(path) &&
-             rename(temp.c_str(), path.c_str()) == 0;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        report(MN_FORMAT_FILE_ERROR, path.c_str());
+    // Written as every file the user names is: whole into a new file, put
+    // in place only then (a full disk leaves the older file as it was),
+    // keeping a file's mode, owner, group, links and access list, never
+    // through another account's link.  A new one is readable by every
+    // user, written by its owner only.
+    const VxUserWrite w = vx_write_user_file(
+        path,
+        [&](FILE *f) {
+            gofile_go_write_graph(graph, f);
+            return !ferror(f);
+        },
+        0644);
+    if (!w.written()) {
+        mnfiles_report_not_written(error_sink, MN_FORMAT_NOT_WRITTEN, w);
         return 6;
     }
     remember_file(graph, path);

@@ -11,6 +11,7 @@
 #include "menumsgs.h"
 #include "mnbld.h"
 #include "mndb.h"
+#include "mnfiles.h"
 #include "mnmisc.h"
 #include "mnquery.h"
 #include "mnqy.h"
@@ -36,6 +37,8 @@ ProcValue proc_dval{};
 char currentproc[15] = "";
 
 namespace {
+
+MnFileErrorSink proc_error_sink = nullptr;
 
 std::string dirs_for;  // "database.user" the directories were made for
 
@@ -156,31 +159,6 @@ void translate_to_tsl(const std::string &path)
     query_death(1);
 }
 
-// Writes the recording into a new file beside `path` and puts it in
-// place, so that a failed write leaves the old procedure as it was.
-bool write_procedure_file(const std::string &dir, const std::string &path)
-{
-    std::string tmp = dir + "/.procXXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    FILE *f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        unlink(tmp.c_str());
-        return false;
-    }
-    // The table view's graph is not shown: a table procedure gets an
-    // empty graph block.
-    void *graph = graph_view() && mnp_graph.focussed_graph ? mnp_graph.focussed_graph() : nullptr;
-    int w = prmgr_pr_write_procedure(f, graph_view() ? 1 : 0, graph);
-    if (fclose(f) != 0 || w != 0 || chmod(tmp.c_str(), 0644) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool save_the_proc(bool ask)
 {
     ensure_dirs();
@@ -200,10 +178,8 @@ bool save_the_proc(bool ask)
     if (ask && access(path.c_str(), F_OK) == 0 &&
         !dlmess_dialog_confirm(nullptr, mnbld_mn_nlsfd, MN_CONFIRM_REPLACE_PROC, -1, -1, 1, name.c_str()))
         return false;
-    if (!write_procedure_file(dir, path)) {
-        dlmess_dialog_show_error(nullptr, mnbld_mn_nlsfd, MN_PROC_FILE_ERROR, path.c_str());
+    if (!mnproc_write_procedure_file(path))
         return false;
-    }
     if (proc_dval.transaction)
         translate_to_tsl(path);
     snprintf(currentproc, sizeof currentproc, "%s", name.c_str());
@@ -402,6 +378,28 @@ int mnproc_mn_execute_proc(const char *name, int report, int no_prompts, int no_
         mn_hooks.print_sensitivity();
     return r ? 0 : 2;
 }
+
+bool mnproc_write_procedure_file(const std::string &path)
+{
+    // Written as every file the user names is: whole into a new file, put
+    // in place only then (a failed write leaves the old procedure as it
+    // was), keeping a file's mode, owner, group, links and access list,
+    // never through another account's link.  A new one is readable by
+    // every user.  The table view's graph is not shown: a table procedure
+    // gets an empty graph block.
+    const VxUserWrite w = vx_write_user_file(
+        path,
+        [](FILE *f) {
+            void *graph = graph_view() && mnp_graph.focussed_graph ? mnp_graph.focussed_graph() : nullptr;
+            return prmgr_pr_write_procedure(f, graph_view() ? 1 : 0, graph) == 0;
+        },
+        0644);
+    if (!w.written())
+        mnfiles_report_not_written(proc_error_sink, MN_PROC_NOT_WRITTEN, w);
+    return w.written();
+}
+
+void mnproc_set_error_sink(MnFileErrorSink sink) { proc_error_sink = sink; }
 
 void mnproc_mn_new_procedure()
 {

@@ -42,6 +42,12 @@ int mnproc_mn_execute_proc(const char *name, int report, int no_prompts, int no_
                            const char *csv_file);
 void mnproc_set_proc_dirs(const char *user, const char *database);
 void mnproc_mn_new_procedure();
+// Writes the recording to the file `path` as every file the user names is
+// written (vxuserwrite); false, told in a box, when it was not.
+bool mnproc_write_procedure_file(const std::string &path);
+// Where the Procedure pane's boxes of a file not written go instead of the
+// screen (tests; null: the screen).
+void mnproc_set_error_sink(void (*sink)(int set, int number, const std::string &text));
 int mnproc_mn_have_named_proc();
 // The directories of a database and user ("<base>/etc/procedures/DB.USER"
 // and "DB.shared").

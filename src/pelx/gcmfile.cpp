@@ -3,8 +3,10 @@
 
 #include "gdriver.h"
 #include "pelx.h"
+#include "gcmfile.h"
 #include "pelx_msgs.h"
 #include "vxutil.h"
+#include "vxuserwrite.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -144,13 +146,10 @@ void read_map(const GParseNode *entry, const Keys &keys)
 
 }  // namespace
 
-int gcolmap_GWriteColourMapFile(const char *path)
+int gcolmap_GWriteColourMap(FILE *f)
 {
-    FILE *f = path ? fopen(path, "w") : nullptr;
-    if (!f) {
-        gerror_GRegisterError(4, 16, 0, path ? path : "");
+    if (!f)
         return -1;
-    }
     grev_GDumpFileRevision(f);
     fputs("/* Colour maps */\n\ncolourmaps :\n{\n  map : 0\n  {\n", f);
     GColourMap *m = gstyle_GGetDefaultColourMapTable() && glist_GGetListLen(gstyle_GGetDefaultColourMapTable()) > 0
@@ -166,8 +165,18 @@ int gcolmap_GWriteColourMapFile(const char *path)
         fputs("    }\n\n", f);
     }
     fputs("  }\n}\n", f);
-    if (fclose(f) != 0) {
-        gerror_GRegisterError(4, 16, 0, path);
+    return ferror(f) ? -1 : 0;
+}
+
+int gcolmap_GWriteColourMapFile(const char *path)
+{
+    // Written as every file the user names is (vxuserwrite): whole into a
+    // new file, put in place only then, never through another account's
+    // link; the old file stays as it was on any failure.
+    const VxUserWrite w = path ? vx_write_user_file(path, [](FILE *f) { return gcolmap_GWriteColourMap(f) == 0; })
+                               : VxUserWrite{};
+    if (!w.written()) {
+        gerror_GRegisterError(4, 16, 0, path ? path : "");
         return -1;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "prexec.h"
 
 #include "dlmess.h"
+#include "vxuserwrite.h"
 #include "dsmgr.h"
 #include "dytab.h"
 #include "obdb.h"
@@ -257,11 +258,22 @@ int exec_output_to_csv(FILE *file, const char *path, int mode)
     if (mode == 0 && access(path, R_OK) == 0 &&
         !dlmess_dialog_confirm(h.query_shell, h.catd, PR_CONFIRM_CSV_REPLACE, -1, -1, 1, path))
         return 0;
-    FILE *out = fopen(path, "w");
-    if (!out)
-        return 0;
-    int result = h.output_csv(statement.c_str(), out, mode);
-    if (fclose(out) != 0)
-        result = 0;
-    return result;
+    // Written as every file the user names is: whole into a new file,
+    // put in place only when the rows are all in it, never through
+    // another account's link; the old file stays as it was otherwise, and
+    // why is the replay's fault text.
+    int result = 0;
+    bool ran = false, write_error = false;
+    const VxUserWrite written = vx_write_user_file(path, [&](FILE *out) {
+        ran = true;
+        result = h.output_csv(statement.c_str(), out, mode);
+        write_error = ferror(out) != 0;
+        return result != 0 && !write_error;
+    });
+    if (written.written())
+        return result;
+    // An output that failed of itself (its query refused) has told why.
+    if (!ran || result || write_error)
+        fault_text = vx_msgf(h.catd, PR_CSV_NOT_WRITTEN, path, vx_user_write_why(h.catd, written).c_str());
+    return 0;
 }

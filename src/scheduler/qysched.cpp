@@ -395,6 +395,8 @@ int doz_dumpinfo(int cid, int kind, char *path, size_t path_size)
         return r;
     const char *tmp = getenv("TMPDIR");
     std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/.dump" + std::to_string(getpid()) + ".XXXXXX";
+    // The program's own file: made new (mkostemp: O_EXCL, mode 0600) under a
+    // name no other account can foresee, never one that is there.
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         report(QY_DUMP_FILE_FAILED, errno);

@@ -516,7 +516,10 @@ long get_blocksize(const char *prefix)
     if (snprintf(path, sizeof path, "%.*s.dummmyf.a.b", static_cast<int>(p.size()), p.data()) >=
         static_cast<int>(sizeof path))
         return -1;
-    int fd = open(path, O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+    // A file of the program's own, made new for the moment it is looked at
+    // (O_EXCL: never one that is there, nor where a link leads) and
+    // removed again.
+    int fd = open(path, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     long size = fs_blksize(path);

@@ -98,31 +98,46 @@ VxWriteResult vx_write_settings_file(const std::string &path, mode_t mode, const
         return VxWriteResult::DIR_NOT_OWN;
     if (!vx_file_replaceable(path))
         return VxWriteResult::FILE_NOT_OWN;
-    std::string temp = path + ".XXXXXX";
-    const int fd = path.size() < 4000 ? mkostemp(temp.data(), O_CLOEXEC) : -1;
-    if (fd < 0)
-        return VxWriteResult::FAILED;
-    // The settings folders are shared: the new file is not given the name
-    // before it is whole, then replaces what stands there at once.
-    FILE *f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        unlink(temp.c_str());
+    // Then as every file the user names: the new text written into a new
+    // file through its descriptor and put in place only when whole (the
+    // older file, its mode, group, links and access list kept), never
+    // through another account's link.
+    VxUserFile f;
+    switch (vx_user_file_begin(path, &f)) {
+    case VxUserFileResult::WRITTEN: break;
+    case VxUserFileResult::FAILED:
+    case VxUserFileResult::CHANGED:
+    case VxUserFileResult::REPLACED: return VxWriteResult::FAILED;
+    default: return VxWriteResult::FILE_NOT_OWN;
+    }
+    const int fd = fcntl(f.fd, F_DUPFD_CLOEXEC, 3);
+    FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!out) {
+        if (fd >= 0)
+            close(fd);
         return VxWriteResult::FAILED;
     }
-    bool ok = write(f);
-    ok = fflush(f) == 0 && !ferror(f) && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = fchmod(fileno(f), mode) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    // The file's place is checked once more just before the rename: what
-    // another user cannot change in such a folder is still as it was.
-    ok = ok && vx_file_replaceable(path) && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return VxWriteResult::FAILED;
+    bool ok = write(out);
+    ok = fflush(out) == 0 && !ferror(out) && ok;
+    ok = fclose(out) == 0 && ok;
+    if (!ok)
+        return VxWriteResult::FAILED;  // the new file goes with `f`
+    // A file made new gets `mode` through the descriptor it was made with.
+    const int made = f.way == VxUserFileWay::NEW ? fcntl(f.fd, F_DUPFD_CLOEXEC, 3) : -1;
+    const VxUserFileResult r = vx_user_file_commit(f);
+    if (made >= 0) {
+        if (r == VxUserFileResult::WRITTEN)
+            fchmod(made, mode);
+        close(made);
     }
-    return VxWriteResult::WRITTEN;
+    switch (r) {
+    case VxUserFileResult::WRITTEN: return VxWriteResult::WRITTEN;
+    case VxUserFileResult::LINK_NOT_OWN:
+    case VxUserFileResult::LINK_BROKEN:
+    case VxUserFileResult::NOT_A_FILE:
+    case VxUserFileResult::FILE_NOT_OWN: return VxWriteResult::FILE_NOT_OWN;
+    default: return VxWriteResult::FAILED;
+    }
 }
 
 // ---- files the user names ------------------------------------------------------------

@@ -49,10 +49,13 @@ FILE *vx_open_settings_file(const std::string &path, bool *refused);
 // folder of the user's own, say.
 bool vx_path_of_another(const std::string &path);
 
-// Writes `path` through `write`, which fills a temporary made beside it
-// (O_EXCL, mode 0600 while it is written); the temporary is synced, given
-// `mode` and renamed over `path` only when `write` returned true.  Nothing
-// is left behind on failure, and an older file stays as it was.
+// Writes the settings file `path` through `write` when its folder and the
+// file there pass the checks above, then as every file the user names
+// (vx_user_file_begin, vx_user_file_commit): into a new file through its
+// descriptor, put in place only when `write` returned true and all of it
+// was written; a file there keeps its mode, owner, group, links and
+// attributes, a new one gets `mode`.  Nothing is left behind on failure,
+// and an older file stays as it was.
 VxWriteResult vx_write_settings_file(const std::string &path, mode_t mode, const std::function<bool(FILE *)> &write);
 
 // ---- files the user names ------------------------------------------------------------

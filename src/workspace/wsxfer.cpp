@@ -17,6 +17,7 @@
 #include "wsdict.h"
 #include "wsxfermsgs.h"
 #include "wsxfrej.h"
+#include "vxuserwrite.h"
 
 #include <X11/Xlib.h>
 
@@ -41,6 +42,8 @@ float xfer_check_stop_interval = 1.0f;
 
 ObTransferData transfer{};
 FILE *xferf = nullptr;
+// The file an unload writes: a new file, put in place when whole.
+VxUserStream unload_file;
 bool xfer_pipe = false;
 bool output_closed = true;
 int xstat = 0;
@@ -229,14 +232,44 @@ void enable_stop(int on)
 // input or output failed.
 const char *reason(int error) { return strerror(error ? error : EIO); }
 
+// The input or output of the transfer.  An unload's file is written as
+// every file the user names is: into a new file, through its descriptor,
+// put in place only when every row is in it (a file there keeps its mode,
+// owner, group, links and access list), never through another account's
+// link; on a failure the file under the name is left as it was.
 FILE *open_transfer(const char *mode)
 {
     xfer_pipe = transfer.medium == XFER_PIPE;
     errno = 0;
+    if (!xfer_pipe && *mode == 'w') {
+        FILE *f = unload_file.open(transfer.path);
+        const VxUserWrite &w = unload_file.what();
+        if (!f && w.result == VxUserFileResult::FAILED)
+            show_error(XF_CANNOT_OPEN, transfer.path, reason(w.error));
+        else if (!f)
+            show_error(XF_FILE_REFUSED, transfer.path, vx_user_write_why(obmain_ob_nlsfd, w).c_str());
+        return f;
+    }
     FILE *f = xfer_pipe ? dspipe_ds_open_pipe(transfer.path, *mode == 'r' ? "r" : "a") : fopen(transfer.path, mode);
     if (!f)
         show_error(XF_CANNOT_OPEN, transfer.path, reason(errno));
     return f;
+}
+
+// An unload's file put in place, or (after a failed write, told already)
+// removed; what keeps it from its place is told to the user.
+void close_unload_file()
+{
+    const bool keep = !writer.failed;
+    const VxUserWrite &w = unload_file.close(keep);
+    if (!keep || w.written())
+        return;
+    writer.failed = XFER_WRITE_REFUSED;
+    writer.error = w.error;
+    if (w.result == VxUserFileResult::FAILED)
+        show_error(XF_FILE_KEPT, reason(w.error), transfer.path);
+    else
+        show_error(XF_FILE_REFUSED, transfer.path, vx_user_write_why(obmain_ob_nlsfd, w).c_str());
 }
 
 // Closes the transfer's stream once; a command that reported failure, or
@@ -255,12 +288,9 @@ void close_transfer()
         }
         return;
     }
-    errno = 0;
-    if (fclose(f) != 0 && transfer.direction == XFER_UNLOAD && !writer.failed) {
-        writer.failed = XFER_WRITE_REFUSED;
-        writer.error = errno;
-        show_error(XF_WRITE_FAILED, reason(writer.error));
-    }
+    if (f == unload_file.stream())
+        return close_unload_file();
+    fclose(f);
 }
 
 std::string column_list(const DictRelation *rel)
@@ -563,6 +593,8 @@ void write_failed()
 {
     if (writer.failed == XFER_WRITE_SILENT)
         xstat = XFER_NULL_WRITE_FAILED;
+    else if (!xfer_pipe && xferf && xferf == unload_file.stream())
+        show_error(XF_FILE_KEPT, reason(writer.error), transfer.path);
     else
         show_error(XF_WRITE_FAILED, reason(writer.error));
 }
@@ -643,6 +675,7 @@ int perform_unload(const ObTransferData *request)
     for (const DictColumn *c = rel ? rel->columns : nullptr; c; c = c->next)
         colnames_head.push_back({c->name, c->item ? c->item->length : 0});
     if (colnames_head.empty()) {
+        writer.failed = XFER_WRITE_REFUSED;  // nothing to write: the old file stays
         close_transfer();
         release_table();
         return XFER_NO_COLUMNS;
@@ -660,6 +693,10 @@ int perform_unload(const ObTransferData *request)
     // buffer delivered: a stopped unload, not an empty one.
     if (!qymgr_qy_ok() && qymgr_qy_stopped())
         transfer_stopped = 1;
+    // A query that failed (told by the query manager), not stopped: its
+    // rows are not all there, and the old file stays as it was.
+    if (!qymgr_qy_ok() && !transfer_stopped && !writer.failed)
+        writer.failed = XFER_WRITE_REFUSED;
     // A DISPLAY without rows delivers no buffer: the file still gets its
     // name row, and a pipe its end of input.
     if (!output_closed) {

@@ -524,11 +524,13 @@ TEST_F(PrintWindow, FailuresLeaveLocaleSettingsAndScreenAsTheyWere)
     }
     const nl_catd cat = go_dy_nlsfd();
     // One wording for every format: the directory and why it cannot be
-    // written.
-    const std::string reason = strerror(locked == dir ? EACCES : ENOTDIR);
+    // written; a file on the way is a name that cannot be opened, as the
+    // system says.
     auto unwritable = [&](const char *name) {
-        return vx_msgf(cat, DY_GRAPH_DIRECTORY_NOT_WRITABLE, (locked + "/" + name).c_str(), locked.c_str(),
-                       reason.c_str());
+        const std::string file = locked + "/" + name;
+        if (locked != dir)
+            return vx_msgf(cat, DY_GRAPH_OPEN_FAILED, file.c_str(), strerror(ENOTDIR));
+        return vx_msgf(cat, DY_GRAPH_DIRECTORY_NOT_WRITABLE, file.c_str(), locked.c_str(), strerror(EACCES));
     };
     struct Row {
         const char *what;

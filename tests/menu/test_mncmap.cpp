@@ -193,7 +193,7 @@ TEST_F(ColourMapFiles, AWriteCutShortKeepsTheOldMapFile)
     const int result = save("KEPT");
     EXPECT_EQ(result, 6);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].number, 33);
+    EXPECT_EQ(errors[0].number, 66);
     EXPECT_EQ(slurp(own / "KEPT"), before) << "the old file byte for byte";
     EXPECT_EQ(files_in(own), 1u) << "no partial file left beside it";
     // The default is kept the same way.
@@ -266,7 +266,7 @@ TEST_F(ColourMapFiles, WhatAnotherAccountPutThereIsNotUsed)
     ASSERT_EQ(mncmap_mn_save_colourmap_file(nullptr, "FIRST", 0), 0);  // the shared folder made
     const fs::path victim = root / "private";
     std::ofstream(victim) << "ann's own\n";
-    expect_links_refused(own, shared, victim, root / "made", "LINKED", 49, as_other, [](const char *name, int where) {
+    expect_links_refused(own, shared, victim, root / "made", "LINKED", 66, as_other, [](const char *name, int where) {
         return mncmap_mn_save_colourmap_file(nullptr, name, where);
     });
     EXPECT_EQ(files_in(shared), 1u) << "no temporary left";

@@ -246,7 +246,8 @@ TEST_F(ColourMapWindow, FaultsLeaveTheMapAndTheOldFile)
         with_file_size_limit(64, [] { return mncmap_mn_save_colourmap_file(nullptr, "KEPT", 1); }, false);
     EXPECT_EQ(result, 6);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].number, 33);
+    EXPECT_EQ(errors[0].number, 66);
+    EXPECT_NE(errors[0].text.find("File too large"), std::string::npos) << errors[0].text;
     EXPECT_EQ(slurp(own / "KEPT"), kept) << "the old file byte for byte";
 }
 

@@ -264,16 +264,18 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
             s << in.rdbuf();
             EXPECT_NE(s.str().find("SALES"), std::string::npos) << s.str().substr(0, 400);
         } else {
-            EXPECT_EQ(*error.text, "Cannot write the schema to " + c.path);
+            EXPECT_EQ(error.text->find("Cannot write the schema to the file:"), 0u) << *error.text;
+            EXPECT_NE(error.text->find(c.path), std::string::npos) << *error.text;
         }
         if (shown(DL_FILE))
             press(DL_FILE, XmDIALOG_CANCEL_BUTTON);
     }
 
-    // In a folder others write into (a sticky one like /tmp) a link planted
-    // under the name, towards a file of the user's or dangling, is neither
-    // written through nor replaced, and the box says so; as root the link
-    // is nobody's.
+    // In a folder others write into (a sticky one like /tmp) a link another
+    // account (nobody, when the test is root) planted under the name,
+    // towards a file of the user's or dangling, is neither written through
+    // nor replaced, and the box names it and its owner.  A link of the
+    // user's own is the user's word: written through.
     const std::string sticky = dir + "/sticky", victim = dir + "/private", made = dir + "/made";
     std::filesystem::create_directory(sticky);
     ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
@@ -281,6 +283,8 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
     const passwd *nobody = getuid() == 0 ? getpwnam("nobody") : nullptr;
     const std::string towards[] = {victim, made};
     for (const std::string &target : towards) {
+        if (!nobody)
+            break;
         SCOPED_TRACE(target);
         const std::string link = sticky + "/" + std::filesystem::path(target).filename().string() + ".schema";
         std::filesystem::create_symlink(target, link);
@@ -294,15 +298,15 @@ TEST_F(DbCommands, OpenAsTheBuiltInUserThenExclusivelyAndWriteTheSchema)
         press_ok(DL_FILE);
         vxdl::cancel_pending();
         EXPECT_TRUE(error.shown());
-        EXPECT_EQ(error.text->find(link), 0u) << *error.text;
-        EXPECT_NE(error.text->find("belongs to another user or can be changed by other users"), std::string::npos) << *error.text;
+        EXPECT_NE(error.text->find(link), std::string::npos) << *error.text;
+        EXPECT_NE(error.text->find("symbolic link the account nobody made"), std::string::npos) << *error.text;
         EXPECT_EQ(vxtest::read_file(victim), "kept\n");
         EXPECT_FALSE(std::filesystem::exists(made));
         EXPECT_TRUE(std::filesystem::is_symlink(link));
         if (shown(DL_FILE))
             press(DL_FILE, XmDIALOG_CANCEL_BUTTON);
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), {}), 2) << "a temporary left behind";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), {}), nobody ? 2 : 0) << "a temporary left behind";
 }
 
 TEST_F(DbCommands, OpenAsAnotherUserAsksThePassword)

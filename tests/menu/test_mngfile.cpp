@@ -155,8 +155,8 @@ TEST_F(FormatFiles, SaveOutcomes)
         {"empty", "", 1, 1, 0, {}},
         {"256 characters", long_name, 1, 4, 0, {}},
         {"directory not made", (root / "no/such/dir/F").string(), 2, 5, 30, {}},
-        {"read-only directory", (root / "locked/F").string(), 2, 6, 27, {}},
-        {"a directory's name", (root / "adir").string(), 2, 6, 27, {}},
+        {"read-only directory", (root / "locked/F").string(), 2, 6, 65, {}},
+        {"a directory's name", (root / "adir").string(), 2, 6, 65, {}},
     };
     const mode_t old_mask = umask(022);
     for (const Case &c : cases) {
@@ -193,7 +193,8 @@ TEST_F(FormatFiles, AWriteCutShortKeepsTheOldFile)
     const int result = with_file_size_limit(64, [&] { return mngraph_mn_save_graph_format(g, "KEPT", 1); });
     EXPECT_EQ(result, 6);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].number, 27);
+    EXPECT_EQ(errors[0].number, 65);
+    EXPECT_NE(errors[0].text.find("File too large"), std::string::npos) << errors[0].text;
     EXPECT_EQ(slurp(own / "KEPT"), before) << "the old file intact";
     int files = 0;
     for (auto &e : fs::directory_iterator(own))
@@ -278,7 +279,7 @@ TEST_F(FormatFiles, WhatAnotherAccountPutThereIsNotUsed)
     ASSERT_EQ(mngraph_mn_save_graph_format(g, "FIRST", 0), 0);  // and the shared one
     const fs::path victim = root / "private";
     std::ofstream(victim) << "ann's own\n";
-    expect_links_refused(own, shared, victim, root / "made", "SALES", 49, as_other,
+    expect_links_refused(own, shared, victim, root / "made", "SALES", 65, as_other,
                          [&](const char *name, int where) { return mngraph_mn_save_graph_format(g, name, where); });
 
     // A format of nobody's in the shared folder is not loaded.

@@ -232,9 +232,10 @@ TEST_F(Commands, TypedStatementSavedAndRunAgain)
     EXPECT_TRUE(e->ran);
     EXPECT_NE(refused.find(schema_dir + "/none/q.h"), std::string::npos) << refused;
     // A schema named in a folder others write into (a sticky one like
-    // /tmp): a link planted there, towards a file of the user's or
-    // dangling, is neither written through nor replaced, and the box says
-    // so; as root the link is nobody's.
+    // /tmp): a link another account (nobody, when the test is root)
+    // planted there, towards a file of the user's or dangling, is neither
+    // written through nor replaced, and the box names it and its owner.
+    // A link of the user's own is the user's word: written through.
     const std::string sticky = schema_dir + "/sticky", victim = schema_dir + "/private", made = schema_dir + "/made";
     std::filesystem::create_directory(sticky);
     ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
@@ -246,6 +247,8 @@ TEST_F(Commands, TypedStatementSavedAndRunAgain)
     } links[] = {{"a link towards a file of the user's", victim}, {"a dangling link", made}};
     int n = 0;
     for (const Planted &p : links) {
+        if (!other)
+            break;
         SCOPED_TRACE(p.what);
         const std::string link = sticky + "/q" + std::to_string(n++) + ".h";
         std::filesystem::create_symlink(p.towards, link);
@@ -259,13 +262,13 @@ TEST_F(Commands, TypedStatementSavedAndRunAgain)
         });
         schema(link);
         EXPECT_TRUE(told->ran);
-        EXPECT_EQ(refused.find(link), 0u) << refused;
-        EXPECT_NE(refused.find("belongs to another user or can be changed by other users"), std::string::npos) << refused;
+        EXPECT_NE(refused.find(link), std::string::npos) << refused;
+        EXPECT_NE(refused.find("symbolic link the account nobody made"), std::string::npos) << refused;
         EXPECT_EQ(slurp(victim), "kept\n");
         EXPECT_FALSE(std::filesystem::exists(made));
         EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), {}), 2) << "a temporary left behind";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), {}), other ? 2 : 0) << "a temporary left behind";
     std::filesystem::remove_all(schema_dir);
 
     procedure(mnproc_mn_save_as, "DEPTS");

@@ -299,9 +299,12 @@ TEST(TransferRoad, UnloadLoadAgainAndTheViewMenusDialogs)
     EXPECT_FALSE(fs::exists(dir + "/FILE"));
     EXPECT_FALSE(fs::exists("FILE"));
     vxdl::retype(named(XFER, "filepipeT"), dir);
-    // The box names the path and the system's reason.
-    EXPECT_EQ(answered_errors(start),
-              std::vector<std::string>{with_arg(with_arg(object_message(26), dir), strerror(EISDIR))});
+    // The box names the path and why: a folder is no file to unload into.
+    const std::vector<std::string> said = answered_errors(start);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].find("Cannot unload the table to the file:"), 0u) << said[0];
+    EXPECT_NE(said[0].find(dir), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("It is a folder."), std::string::npos) << said[0];
     EXPECT_TRUE(fs::is_directory(dir));
     EXPECT_EQ(slurp(file), kept);
 

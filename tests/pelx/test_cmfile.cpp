@@ -2,6 +2,8 @@
 
 #include "pelxfixture.h"
 
+#include "../util/userfilekit.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +98,26 @@ TEST_F(ColourMapFiles, WrittenFileEqualsTheGoldenFile)
     // A path that cannot be written.
     EXPECT_EQ(gcolmap_GWriteColourMapFile((dir + "/no/such/dir.cmap").c_str()), -1);
     EXPECT_EQ(last_error(), std::make_pair(4, 16));
+}
+
+// The colour-map file walks the table of cases of every file the user
+// names: another account's links refused (the library registers its
+// error naming the file; its callers' boxes name the link), a file there
+// keeps its mode, owner, group, links and access list, a full disk keeps
+// the old file, names planted beside stop nothing.
+TEST_F(ColourMapFiles, TheFileWalksTheTableOfFilesTheUserNames)
+{
+    userfile::Options o;
+    o.names_link = false;
+    userfile::walk_cases(
+        [](const std::string &path) {
+            userfile::Outcome out;
+            out.written = gcolmap_GWriteColourMapFile(path.c_str()) == 0;
+            if (!out.written && last_error() == std::make_pair(4, 16))
+                out.said = "error 4/16: " + path;
+            return out;
+        },
+        o);
 }
 
 TEST_F(ColourMapFiles, ReaderRules)

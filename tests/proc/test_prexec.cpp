@@ -13,6 +13,8 @@
 #include "prread.h"
 #include "wsxfer.h"
 
+#include "../util/userfilekit.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -342,6 +344,27 @@ TEST_F(Replay, CsvOutputThroughTheTransferModule)
     std::string rows = slurp(csv);
     EXPECT_NE(rows.find("20,Research\n"), std::string::npos) << rows;
     EXPECT_NE(rows.find("60,Administration\n"), std::string::npos) << rows;
+}
+
+// The CSV output of a procedure walks the table of cases of every file the
+// user names, through the transfer module's output as the program runs it:
+// another account's links refused, named with their owner in the replay's
+// fault text; a file there keeps its mode, owner, group, hard links and
+// access list; a full disk leaves the old file whole and says so; names
+// planted beside it stop nothing.
+TEST_F(Replay, CsvOutputWalksTheTableOfFilesTheUserNames)
+{
+    prexec_hooks.output_csv = perform_output_csv;
+    const std::string file = head + block("data", depts);
+    userfile::walk_cases([&](const std::string &path) {
+        FILE *f = fmemopen(const_cast<char *>(file.data()), file.size(), "r");
+        userfile::Outcome out;
+        out.written = prexec_pr_execute_procedure(f, 1, 1, path.c_str(), 1) == 1;
+        fclose(f);
+        out.said = prexec_pr_fault_text();
+        return out;
+    });
+    prexec_hooks.output_csv = nullptr;
 }
 
 }  // namespace

@@ -302,7 +302,8 @@ inline void walk_cases(const Road &road, const Options &o = {})
         }
         EXPECT_FALSE(out.written) << out.said;
         EXPECT_FALSE(out.said.empty()) << "the failure is told";
-        EXPECT_EQ(slurp(file), rows) << "the old rows kept whole";
+        const std::string now = slurp(file);
+        EXPECT_TRUE(now == rows) << "the old rows not kept whole: " << now.size() << " bytes, " << now.substr(0, 80);
         EXPECT_EQ(names_in(p.home), home) << "nothing left beside it";
     }
 

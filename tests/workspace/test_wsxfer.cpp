@@ -13,6 +13,8 @@
 #include "vxutil.h"
 #include "wsxfer.h"
 
+#include "../util/userfilekit.h"
+
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -493,11 +495,25 @@ TEST_F(Transfers, ExistingFilesAndFullDevices)
     vxtest::write_file(dir + "/more.csv", text);
     ObTransferData more = request("T", XFER_LOAD, dir + "/more.csv");
     ASSERT_EQ(perform_load(&more), XFER_DONE);
+    // A device is no file to unload into: refused before anything is
+    // asked of the interpreter.
     errors().clear();
-    ObTransferData full = request("T", XFER_UNLOAD, "/dev/full");
-    EXPECT_EQ(perform_unload(&full), XFER_DONE);
+    ObTransferData device = request("T", XFER_UNLOAD, "/dev/full");
+    EXPECT_EQ(perform_unload(&device), XFER_CANNOT_OPEN);
     ASSERT_EQ(errors().size(), 1u);
-    EXPECT_EQ(errors()[0].number, 27);
+    EXPECT_EQ(errors()[0].number, 58);
+    // A full disk: the old file stays as it was.
+    errors().clear();
+    ObTransferData full = request("T", XFER_UNLOAD, dir + "/keep.csv");
+    {
+        userfile::FullDisk disk(4096);
+        EXPECT_EQ(perform_unload(&full), XFER_DONE);
+    }
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].number, 59);
+    EXPECT_NE(errors()[0].text.find("File too large"), std::string::npos) << errors()[0].text;
+    EXPECT_NE(errors()[0].text.find(dir + "/keep.csv"), std::string::npos) << errors()[0].text;
+    EXPECT_EQ(vxtest::read_file(dir + "/keep.csv"), "1,one,10\n");
     // The query was aborted: fewer rows than the table holds were counted.
     EXPECT_LT(statuses().back().written, 3000);
     // The connection serves the next query.
@@ -1122,6 +1138,35 @@ TEST_F(Transfers, TheRequestOfTheTransferObject)
         }
     }
     obcheck_set_box_observer(nullptr);
+}
+
+// The unload walks the table of cases of every file the user names, as
+// two accounts: another account's link at the name, on the way (a folder
+// link in a team folder, where the unload once wrote into the user's own
+// folder and called it done) and down a chain is refused with a box naming
+// it and its owner; a file there keeps its mode, owner, group, hard links
+// and access list; a full disk keeps the old rows whole and says so;
+// names planted beside the name stop nothing.
+TEST_F(Transfers, TheUnloadWalksTheTableOfFilesTheUserNames)
+{
+    start_with(200000);
+    simple_table();
+    std::string text;
+    for (int i = 1; i <= 300; i++)
+        text += std::to_string(i) + ",row,1\n";
+    vxtest::write_file(dir + "/in.csv", text);
+    ObTransferData load = request("T", XFER_LOAD, dir + "/in.csv");
+    ASSERT_EQ(perform_load(&load), XFER_DONE);
+    userfile::walk_cases([&](const std::string &path) {
+        errors().clear();
+        ObTransferData un = request("T", XFER_UNLOAD, path);
+        const int r = perform_unload(&un);
+        userfile::Outcome out;
+        for (const Shown &e : errors())
+            out.said += e.text + "\n";
+        out.written = r == XFER_DONE && errors().empty();
+        return out;
+    });
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include "ghout.h"
 #include "vxproc.h"
+#include "vxuserwrite.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +53,35 @@ FILE *open_through()
     return f;
 }
 
+// The files opened by name (no descriptor given for them): each written as
+// every file the user names is, through the one policy.
+std::vector<std::unique_ptr<VxUserStream>> named;
+
+FILE *open_named(const std::string &path)
+{
+    auto s = std::make_unique<VxUserStream>();
+    FILE *f = s->open(path);
+    if (!f) {
+        const VxUserWrite &w = s->what();
+        failed_with(w.result == VxUserFileResult::FAILED ? w.error : w.error ? w.error : EPERM);
+        return nullptr;
+    }
+    named.push_back(std::move(s));
+    return f;
+}
+
+// The policy's stream of `f`, taken from the list; null for others.
+std::unique_ptr<VxUserStream> take_named(FILE *f)
+{
+    for (auto i = named.begin(); i != named.end(); ++i)
+        if ((*i)->stream() == f) {
+            std::unique_ptr<VxUserStream> s = std::move(*i);
+            named.erase(i);
+            return s;
+        }
+    return nullptr;
+}
+
 }  // namespace
 
 FILE *ghout_GHOpenOutput(const char *name, unsigned char kind)
@@ -74,10 +106,7 @@ FILE *ghout_GHOpenOutput(const char *name, unsigned char kind)
     const char *home = getenv("HOME");
     if (name[0] == '~' && home)
         path = std::string(home) + (name + 1);
-    FILE *f = fopen(path.c_str(), "w");
-    if (!f)
-        failed_with(errno);
-    return f;
+    return open_named(path);
 }
 
 int ghout_GHCloseOutput(FILE *stream, unsigned char kind)
@@ -94,6 +123,14 @@ int ghout_GHCloseOutput(FILE *stream, unsigned char kind)
         failed_with(flush_error);
     if (kind == GHOUT_SPOOL)
         return GHCloseOutputPipe(stream) != 0 || failed ? -1 : 0;
+    // A file by name takes its place only when whole; the old one stays
+    // as it was otherwise.
+    if (std::unique_ptr<VxUserStream> s = take_named(stream)) {
+        const VxUserWrite &w = s->close(!failed);
+        if (failed)
+            return -1;
+        return w.written() ? 0 : failed_with(w.error ? w.error : EEXIST);
+    }
     errno = 0;
     if (fclose(stream) != 0)
         return failed_with(errno);

@@ -5,10 +5,13 @@
 #include "ghout.h"
 #include "vxtest.h"
 
+#include "../../util/userfilekit.h"
+
 #include <cerrno>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -184,24 +187,32 @@ TEST(OutputChannel, SpoolCommandThatReadsNothingFailsTheClose)
 // after a short copy of an included file.
 TEST(OutputChannel, FailedWriteMakesTheFileCloseFailWithItsReason)
 {
-    FILE *f = ghout_GHOpenOutput("/dev/full", GHOUT_FILE);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(ghout_GHLastError(), 0);
-    ghout_GHWriteStringOutput(f, "%!PS-Adobe-3.0\n");
-    EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_FILE), -1);
-    EXPECT_EQ(ghout_GHLastError(), ENOSPC);
+    // A full disk: files may grow to 8 bytes only.  The old file stays.
+    const std::string dir = vxtest::temp_dir("ghout-reason"), old = dir + "/old.ps";
+    std::ofstream(old) << "the old picture\n";
+    {
+        userfile::FullDisk full(8);
+        FILE *f = ghout_GHOpenOutput(old.c_str(), GHOUT_FILE);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(ghout_GHLastError(), 0);
+        ghout_GHWriteStringOutput(f, "%!PS-Adobe-3.0\n");
+        EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_FILE), -1);
+        EXPECT_EQ(ghout_GHLastError(), EFBIG);
 
-    f = ghout_GHOpenOutput("/dev/full", GHOUT_FILE);
-    ASSERT_NE(f, nullptr);
-    const std::string big(1 << 16, 'x');
-    EXPECT_EQ(ghout_GHWriteOutput(f, big.data(), big.size()), -1);
-    EXPECT_EQ(ghout_GHLastError(), ENOSPC);
-    EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_FILE), -1);
-    EXPECT_EQ(ghout_GHLastError(), ENOSPC);
+        f = ghout_GHOpenOutput(old.c_str(), GHOUT_FILE);
+        ASSERT_NE(f, nullptr);
+        const std::string big(1 << 16, 'x');
+        EXPECT_EQ(ghout_GHWriteOutput(f, big.data(), big.size()), -1);
+        EXPECT_EQ(ghout_GHLastError(), EFBIG);
+        EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_FILE), -1);
+        EXPECT_EQ(ghout_GHLastError(), EFBIG);
+    }
+    EXPECT_EQ(slurp(old), "the old picture\n");
+    EXPECT_EQ(userfile::names_in(dir), std::vector<std::string>{"old.ps"}) << "nothing left beside it";
 
     // A good output afterwards starts with no reason.
-    const std::string path = vxtest::temp_dir("ghout-reason") + "/ok";
-    f = ghout_GHOpenOutput(path.c_str(), GHOUT_FILE);
+    const std::string path = dir + "/ok";
+    FILE *f = ghout_GHOpenOutput(path.c_str(), GHOUT_FILE);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(ghout_GHWriteStringOutput(f, "ok"), 0);
     EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_FILE), 0);
@@ -253,12 +264,14 @@ TEST(OutputChannel, IncludedFileIsCopiedWholeOrNotAtAll)
     EXPECT_EQ(ghout_GHCloseOutput(f, GHOUT_FILE), 0);
     EXPECT_EQ(slurp(path), body);
 
-    // A copy into a full device is short.
-    FILE *full = ghout_GHOpenOutput("/dev/full", GHOUT_FILE);
+    // A copy onto a full disk is short, and the old file stays.
+    userfile::FullDisk disk(4096);
+    FILE *full = ghout_GHOpenOutput(path.c_str(), GHOUT_FILE);
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(ghout_GHWriteIncludedFile(full, (dir + "/prolog").c_str()), -1);
     EXPECT_EQ(ghout_GHCloseOutput(full, GHOUT_FILE), -1);
-    EXPECT_EQ(ghout_GHLastError(), ENOSPC);
+    EXPECT_EQ(ghout_GHLastError(), EFBIG);
+    EXPECT_EQ(slurp(path), body);
 }
 
 TEST(OutputChannel, ByteToHex)
@@ -293,6 +306,31 @@ TEST(Snapshot, RunsTheCaptureCommandWithItsArguments)
 
     setenv("PATH", (dir + "/nothing-here").c_str(), 1);
     EXPECT_EQ(ghsnap_GTakeHappySnap(":0", 1, "graph"), -1);
+}
+
+// A file the output channel opens by name (no descriptor given for it)
+// walks the table of cases of every file the user names: another
+// account's links refused (the channel keeps only the system's reason,
+// its callers name the file), a file there keeps its mode, owner, group,
+// links and access list, a full disk keeps the old file, names planted
+// beside stop nothing.
+TEST(OutputChannel, AFileByNameWalksTheTableOfFilesTheUserNames)
+{
+    userfile::Options o;
+    o.names_link = false;
+    userfile::walk_cases(
+        [](const std::string &path) {
+            userfile::Outcome out;
+            FILE *f = ghout_GHOpenOutput(path.c_str(), GHOUT_FILE);
+            if (f) {
+                ghout_GHWriteStringOutput(f, "%!PS-Adobe-3.0\n%%EOF\n");
+                out.written = ghout_GHCloseOutput(f, GHOUT_FILE) == 0;
+            }
+            if (!out.written)
+                out.said = strerror(ghout_GHLastError());
+            return out;
+        },
+        o);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "psfixture.h"
 
+#include "../../util/userfilekit.h"
+
 #include <fstream>
 
 using namespace pstest;
@@ -632,10 +634,22 @@ TEST_F(Doc, OpenFailures)
 
 TEST_F(Doc, CloseReportsAFailedOutput)
 {
-    path = "/dev/full";
+    // A full disk when the document is closed (files may grow to 64
+    // bytes): the close fails and the old file stays as it was.
+    path = dir + "/full.ps";
+    {
+        std::ofstream(path) << "the old picture\n";
+    }
     open();
-    EXPECT_EQ(GCloseDevice(dev), -1);
+    {
+        userfile::FullDisk full(64);
+        EXPECT_EQ(GCloseDevice(dev), -1);
+    }
     dev = nullptr;
+    EXPECT_EQ(slurp(path), "the old picture\n");
+    // A device under the name is no file to write: refused at the open.
+    path = "/dev/full";
+    EXPECT_EQ(open_device(1, nullptr), nullptr);
     // A spool command that fails.
     dev = open_device(1, [&](GDeviceModes &m) {
         m.output = 1;
