@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -342,6 +343,7 @@ struct Placed {
     std::string text;
     double lo = 0, hi = -1, line = 0;
     double left = 0, right = -1;  // device x
+    bool empty = false;           // a category no series draws a bar in
 };
 
 // Measures a label put at (x, y) with the text modes set.
@@ -514,6 +516,11 @@ void category_labels(const LabelJob &j, GoAxisBlock *own, const DozColDesc *type
     if (gocateg_used(g)) {
         // Bars: every series' categories, each label where its bars stand.
         const GoCategories cats = gocateg_of(g, j.vertical, own->scale.type == SCALE_LOG);
+        std::vector<bool> drawn(cats.list.size(), false);
+        for (const std::vector<int> &of : cats.of)
+            for (int k : of)
+                if (k >= 0 && static_cast<size_t>(k) < drawn.size())
+                    drawn[static_cast<size_t>(k)] = true;
         for (size_t i = 0; i < cats.list.size(); i += static_cast<size_t>(every)) {
             double a = 0, b = 0;
             if (!gocateg_slot(cats, i, own, shift, &a, &b) || !within(0.5 * (a + b), lo, hi, span))
@@ -524,6 +531,7 @@ void category_labels(const LabelJob &j, GoAxisBlock *own, const DozColDesc *type
             else
                 format_GFormatLabel(label, &k.value, type->type);
             labels.push_back({0.5 * (a + b), label});
+            labels.back().empty = !drawn[i];
         }
         return;
     }
@@ -682,6 +690,15 @@ void draw_labels(const LabelJob &j)
         if (j.vertical && !right)
             fit_left(c, labels, place);
         fit_categories(c, labels, place);
+        // Where the labels crowd, those of empty slots give way first, so
+        // that every bar keeps its own.
+        if (!stand_apart(labels, 1)) {
+            std::vector<Placed> of_bars;
+            std::copy_if(labels.begin(), labels.end(), std::back_inserter(of_bars),
+                         [](const Placed &l) { return !l.empty; });
+            if (of_bars.size() < labels.size() && stand_apart(of_bars, 1))
+                labels = std::move(of_bars);
+        }
         // Evenly spaced, every step-th; uneven (bars on a logarithmic
         // axis) those that stand clear of each other.
         const std::vector<bool> keep = kept_labels(labels);
