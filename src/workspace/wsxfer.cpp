@@ -659,7 +659,7 @@ int perform_unload(const ObTransferData *request)
                 return XFER_DONE;
         }
     }
-    xferf = open_transfer("w");
+    xferf = open_transfer("w");  // through the file policy: see open_transfer
     if (!xferf)
         return XFER_CANNOT_OPEN;
     output_closed = false;

@@ -19,36 +19,12 @@ using vxclient::Client;
 
 namespace {
 
-// The first viewable window at most three levels below `w` named `title`
-// at its start and a transient of `owner`; 0 when none.
-Window shown_named(Display *dpy, Window w, const std::string &title, Window owner, int depth = 0)
-{
-    XWindowAttributes a{};
-    char *name = nullptr;
-    if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable && XFetchName(dpy, w, &name) && name) {
-        const bool named = std::string(name).rfind(title, 0) == 0;
-        XFree(name);
-        Window over = 0;
-        if (named && XGetTransientForHint(dpy, w, &over) && over == owner)
-            return w;
-    }
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (depth < 3 && XQueryTree(dpy, w, &root, &parent, &children, &n))
-        for (unsigned i = 0; i < n && !found; i++)
-            found = shown_named(dpy, children[i], title, owner, depth + 1);
-    if (children)
-        XFree(children);
-    return found;
-}
-
 // The server's error box on the screen, over its display window.
 Window error_box(Client &c)
 {
     XSync(c.dpy, False);
     XErrorHandler before = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    const Window w = shown_named(c.dpy, DefaultRootWindow(c.dpy), "Error", c.server);
+    const Window w = dskit::shown_named(c.dpy, DefaultRootWindow(c.dpy), "Error", c.server);
     XSync(c.dpy, False);
     XSetErrorHandler(before);
     return w;
