@@ -466,9 +466,12 @@ int dsmgr_ds_columns(int i)
     return ds ? ds->columns : 0;
 }
 
+// A dataset outside the archive has no character, and asking is no error:
+// the kinds' walks over a graph's datasets end on it, and data the user
+// did away with before the display took it (a new view) is refused by it.
 int dsmgr_ds_character(int i)
 {
-    DsDataset *ds = archived(i);
+    DsDataset *ds = dataset_at(i);
     return ds ? ds->character : 0;
 }
 

@@ -85,8 +85,11 @@ void wait_for_display()
 // the dataset this request made: a query that delivered nothing, or data
 // that was refused, leaves the current dataset as it was: no data.  Rows
 // the graph's kind does not draw (a number beside a text for horizontal
-// bars, one row where a line needs two; under -tsledit its box said why)
-// are refused, not done, though the display took them.  The graph is
+// bars, one row where a line needs two), an axis the data's range cannot
+// be drawn on (too short, or its scaling stopped on an arithmetic error),
+// or a draw the kind stopped short (a contour map's grid that could not be
+// completed) are refused, not done, though the display took them (under
+// -tsledit its box said why).  The graph is
 // found again by its id: the waits before run the event loop, in which the
 // user may have done away with it (a new view), and then it is gone.
 int after_data(uint64_t id, uint64_t serial, int keep)
@@ -97,7 +100,8 @@ int after_data(uint64_t id, uint64_t serial, int keep)
     if (!qymgr_qy_returned_data() || qymgr_qy_rows() <= 0 || dsmgr_ds_new_rows() <= 0)
         return PR_NO_DATA;
     if (dygrph_dy_graph_mode() &&
-        (!dygrph_dy_graph_dataset_compatible(g, dsmgr_ds_current(), 0) || gomain_go_rows_refused(g)))
+        (!dygrph_dy_graph_dataset_compatible(g, dsmgr_ds_current(), 0) || gomain_go_rows_refused(g) ||
+         gostat_go_axis_too_short(g) || gomain_go_draw_refused(g)))
         return PR_DISPLAY_REFUSED;
     if (!keep)
         return PR_OK;

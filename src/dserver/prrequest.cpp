@@ -19,6 +19,7 @@
 #include "mnmisc.h"
 #include "mnprint.h"
 #include "mnproc.h"
+#include "prexec.h"
 #include "prproto.h"
 #include "prproto_int.h"
 #include "qychk.h"
@@ -76,8 +77,10 @@ int r_procedure(PrConnection &c, vxmsg &m)
     if (pr.run_mode != mode && mnp_graph.run_mode_changed)
         mnp_graph.run_mode_changed(mode);
     pr.executing_proc = false;
+    // A replay that stopped at a failing query (its client's interpreter
+    // gone, say) did not do what the procedure asks: no box said so here.
     if (r == 0)
-        return PR_OK;
+        return prexec_pr_stopped_at_failed_query() ? PR_PROC_FAILED : PR_OK;
     if (r == 2) {
         dsmgr_ds_clear();
         if (mndy_mn_output_mode() == 1)

@@ -301,6 +301,10 @@ int gocont_draw_graph(GoGraph *graph, int reason, uint64_t *flags)
     }
     goprop_go_tuple_autoinc(was_autoinc);
     ggrid_GSetGridModes(c, GGM_CENTRES, &kept);
+    // A grid that refused a point or could not be completed drew no
+    // contours of its dataset: the data was not shown as asked.
+    if (!drawn)
+        gomain_go_note_draw_refused(graph);
     if (drawn) {
         if (full && s.mask)
             draw_contour_overlays(s);

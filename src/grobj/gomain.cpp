@@ -54,8 +54,9 @@ void gomain_go_set_run_mode(int mode) { run_mode = mode; }
 
 namespace {
 
-// The graphs whose last draw refused their data for too few rows.
-std::vector<const GoGraph *> rows_refused;
+// The graphs whose last draw refused their data for too few rows, and
+// those whose kind stopped its draw short.
+std::vector<const GoGraph *> rows_refused, draw_refused;
 int too_few_rows_held = 0;
 
 std::string kind_name(const GoGraph *graph)
@@ -88,6 +89,18 @@ bool gomain_go_rows_refused(const GoGraph *graph)
 void gomain_go_forget_rows_refused(const GoGraph *graph)
 {
     std::erase(rows_refused, graph);
+    std::erase(draw_refused, graph);
+}
+
+void gomain_go_note_draw_refused(const GoGraph *graph)
+{
+    if (graph && !gomain_go_draw_refused(graph))
+        draw_refused.push_back(graph);
+}
+
+bool gomain_go_draw_refused(const GoGraph *graph)
+{
+    return graph && std::find(draw_refused.begin(), draw_refused.end(), graph) != draw_refused.end();
 }
 
 void gomain_go_say_too_few_rows(GoGraph *graph)

@@ -154,6 +154,12 @@ void gomain_go_say_too_few_rows(GoGraph *graph);
 // when it goes.
 bool gomain_go_rows_refused(const GoGraph *graph);
 void gomain_go_forget_rows_refused(const GoGraph *graph);
+// A kind whose draw stopped before it drew what its data asks (a contour
+// map whose grid could not be made or completed, said in its own box)
+// notes it: the data was refused, not shown.  Forgotten with the rows'
+// refusal above.
+void gomain_go_note_draw_refused(const GoGraph *graph);
+bool gomain_go_draw_refused(const GoGraph *graph);
 // The words of that refusal, for whoever says it in place of the box.
 std::string gomain_go_too_few_rows_text(const GoGraph *graph);
 // While held (a procedure's replay, which says why it stopped itself), the

@@ -150,9 +150,28 @@ std::vector<ResourceLine> resource_lines(const std::string &word)
     return lines;
 }
 
+// Whether `name` is, in any case, the beginning of "password" that begins
+// no option but the password's own (-password and -passwordfile): "pass"
+// and "passw" are, "p" (-procedure too) is not.
+bool password_beginning(std::string_view name)
+{
+    const std::string_view whole = "password";
+    if (name.empty() || name.size() > whole.size() || !same_letters(name, whole.substr(0, name.size())))
+        return false;
+    for (const XrmOptionDescRec &o : cmdwords_toolkit_table()) {
+        const std::string_view option = std::string_view(o.option).substr(1);
+        if (option.size() >= name.size() && same_letters(option.substr(0, name.size()), name) &&
+            !option.starts_with(whole))
+            return false;
+    }
+    return true;
+}
+
 // Whether a word no option takes is "-password=VALUE" misspelt for the
-// option (any number of dashes, any case): 1 with its value in the word,
-// 2 when it is the option's name alone (its value the next word), else 0.
+// option (any number of dashes, any case, or shortened: "-passw", which
+// the toolkit leaves because it begins -passwordfile too): 1 with its
+// value in the word, 2 when it is the option's name alone (its value the
+// next word), else 0.
 int password_spelling(const std::string &word)
 {
     size_t dashes = 0;
@@ -160,7 +179,7 @@ int password_spelling(const std::string &word)
         dashes++;
     const std::string_view rest = std::string_view(word).substr(dashes);
     const std::string_view name = rest.substr(0, std::min(rest.find('='), rest.size()));
-    if (dashes == 0 || !same_letters(name, "password"))
+    if (dashes == 0 || !password_beginning(name))
         return 0;
     if (name.size() == rest.size())
         return 2;

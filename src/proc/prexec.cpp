@@ -26,6 +26,7 @@ namespace {
 
 void (*peop)() = nullptr;
 volatile int pr_handled_data = 0;
+bool stopped_at_failed_query = false;
 
 struct Replay {
     bool no_prompts = false;
@@ -117,6 +118,7 @@ int statement(void *client, PrQueryBlock &block, const std::string &text, bool f
     if (h.set_mode)
         h.set_mode(mode);
     if (!qymgr_qy_ok()) {
+        stopped_at_failed_query = true;
         end_pipe(block);
         qymgr_qy_query("SET %DISPLAY TRUE", QY_NOWAIT, QY_ASIS, QY_IGNORE);
         return PR_STATEMENT_FAILED;
@@ -212,6 +214,7 @@ std::string text_of(const PrReadFault &f)
 int prexec_pr_execute_procedure(FILE *file, int no_prompts, int to_csv, const char *csv_path, int csv_mode)
 {
     fault_text.clear();
+    stopped_at_failed_query = false;
     if (!file)
         return 0;
     if (to_csv)
@@ -233,6 +236,8 @@ int prexec_pr_execute_procedure(FILE *file, int no_prompts, int to_csv, const ch
 }
 
 const std::string &prexec_pr_fault_text() { return fault_text; }
+
+bool prexec_pr_stopped_at_failed_query() { return stopped_at_failed_query; }
 
 void prexec_pr_on_eop(void (*callback)()) { peop = callback; }
 

@@ -65,6 +65,10 @@ extern PrExecHooks prexec_hooks;
 // came back otherwise than recorded or its graph does not draw it.  With `to_csv` only the CSV file at
 // `csv_path` is written (exec_output_to_csv).
 int prexec_pr_execute_procedure(FILE *file, int no_prompts, int to_csv, const char *csv_path, int csv_mode);
+// Whether the last replay stopped at a failing query (its failure shown
+// in a box where boxes are shown): whoever answers for the replay without
+// one (a display server's client) says it failed.
+bool prexec_pr_stopped_at_failed_query();
 // Where and why the last replay that answered 0 stopped ("Line 7: ..."),
 // empty when the file was not at fault.
 const std::string &prexec_pr_fault_text();

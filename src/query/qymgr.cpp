@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/msg.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,10 @@ int qbmode = QY_SIMPLE;
 int qexecmode = QY_NOWAIT;
 int attached = 0;
 int always_attached = 0;
+// The interpreter and queue of another program's connection in use (a
+// display-server client's), while attached to it.
+pid_t borrowed_pid = 0;
+int borrowed_msqid = -1;
 int no_server = 0;
 int query_attached = 0;
 int interactive = -1;
@@ -94,6 +99,19 @@ void (*stop_ended)() = nullptr;
 bool reporting_waited = false;
 
 bool death_told = false;
+
+// Whether the other program's connection in use went: its interpreter
+// ended, or its queue was removed.  That is its client's going (a client
+// killed takes its interpreter with it), no fault of this program's nor of
+// a revision, and no line on standard error says otherwise.
+bool borrowed_gone()
+{
+    if (!attached || always_attached)
+        return false;
+    struct msqid_ds q;
+    return (borrowed_pid > 0 && !check_process(borrowed_pid)) ||
+           (borrowed_msqid >= 0 && msgctl(borrowed_msqid, IPC_STAT, &q) != 0 && (errno == EIDRM || errno == EINVAL));
+}
 
 // ---- the headless pump -------------------------------------------------------
 
@@ -296,7 +314,7 @@ void handle_error(int code, int code2, int code3, int error_mode)
         qstopped = 1;
     }
     qok = error_filter && error_filter(code, code2, code3) == 0 ? 1 : 0;
-    if (qstopped || qok || error_mode == QY_IGNORE)
+    if (qstopped || qok || error_mode == QY_IGNORE || borrowed_gone())
         return;
     if (error_mode == QY_REPORT) {
         // The query is over: Stop gives the button back before the box
@@ -389,6 +407,8 @@ bool check_revision(bool may_fail)
         read = sscanf(text, "%f", &revision) == 1;
     }
     if (!qok || !read || revision < 3.0f) {
+        if (may_fail && borrowed_gone())
+            return false;
         say(vx_msgf(nlsfd, QY_BAD_REVISION));
         if (may_fail)
             return false;
@@ -705,7 +725,11 @@ int open_connection(AppData *resources, pid_t pid, int msqid, int shmid, void *r
     }
     // Only what belongs to another program may fail without ending it.
     may_fail = may_fail && (attached || no_server);
-    auto fail = [&](int message) { return may_fail ? attach_failed(message) : qymgr_qerror(message, 1); };
+    borrowed_pid = pid;
+    borrowed_msqid = msqid;
+    auto fail = [&](int message) {
+        return may_fail ? attach_failed(borrowed_gone() ? 0 : message) : qymgr_qerror(message, 1);
+    };
     error_filter = nullptr;
     qbrows = 0;
     qok = 0;

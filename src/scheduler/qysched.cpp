@@ -182,11 +182,28 @@ int doz_qwait(int cid)
     return c->dead ? -1 : 0;
 }
 
+// A busy connection's interpreter that ended, or whose queue was removed,
+// answers nothing: the connection is dead, and the request it had is over.
+// Our own interpreter's end comes with SIGCHLD and a removed queue fails
+// the next receive, but another program's interpreter (a display-server
+// client's) sends no signal when it goes, and nothing may be received
+// while the caller waits: so each look at a busy connection looks at both.
+static void look_after(Connection *c)
+{
+    struct msqid_ds q;
+    const bool gone = (!c->own_child && !check_process(c->pid)) ||
+                      (c->msqid >= 0 && msgctl(c->msqid, IPC_STAT, &q) != 0 && (errno == EIDRM || errno == EINVAL));
+    if (gone)
+        panic(c, 0);
+}
+
 int doz_busy(int cid)
 {
     Connection *c = check_connection(cid);
     if (!c)
         return -1;
+    if (c->busy && !c->dead)
+        look_after(c);
     return c->busy ? 1 : 0;
 }
 

@@ -108,6 +108,8 @@ int doz_querym(int cid, const char *text, uint32_t modes);
 // after the first that leaves the error flag set.  0 for an empty list.
 int doz_Query(int cid, ...);
 int doz_qwait(int cid);
+// 1 while a request runs.  A connection whose interpreter has ended or
+// whose queue was removed meanwhile is found dead here and is not busy.
 int doz_busy(int cid);
 int doz_error(int cid);
 int doz_clear_error(int cid);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -110,7 +111,20 @@ int check_process(pid_t pid)
 {
     if (pid <= 0)
         return 0;
-    return kill(pid, 0) == 0 || errno == EPERM ? 1 : 0;
+    if (kill(pid, 0) != 0 && errno != EPERM)
+        return 0;
+    // A process that ended stays a zombie until its parent reaps it, and
+    // still takes a signal: its state in /proc says it has ended.
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE *f = fopen(path, "re");
+    if (!f)
+        return 1;
+    char line[512] = "";
+    const bool read = fgets(line, sizeof line, f) != nullptr;
+    fclose(f);
+    const char *end = read ? strrchr(line, ')') : nullptr;
+    return end && end[1] == ' ' && end[2] == 'Z' ? 0 : 1;
 }
 
 // ---- starting a program --------------------------------------------------

@@ -41,7 +41,8 @@ pid_t wait_for_child(pid_t pid, int this_pid_only, int *exit_status, int *signal
 pid_t reap_child(pid_t pid, int *exit_status, int *signalled);
 // 1 when the process exists and may be signalled by us.
 int check_proc(pid_t pid);
-// 1 when the process exists, also when it belongs to another user.
+// 1 when the process exists, also when it belongs to another user, and
+// has not ended (a zombie not yet reaped by its parent has).
 int check_process(pid_t pid);
 
 // ---- starting a program --------------------------------------------------

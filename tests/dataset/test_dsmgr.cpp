@@ -175,8 +175,10 @@ TEST_F(Datasets, ArchiveHoldsFiveHundred)
         EXPECT_EQ(dsmgr_ds_order(499), 3);
         EXPECT_EQ(dsmgr_ds_printed(500), 0);
     });
+    // The character of a dataset that is not there is asked of right
+    // (0, none): the other four are said.
     std::string once = "Error! DsMgr. Dataset not in archive\n";
-    EXPECT_EQ(err, once + once + once + once + once);
+    EXPECT_EQ(err, once + once + once + once);
 }
 
 TEST_F(Datasets, CharacterAndOrderOfColumns)

@@ -10,7 +10,9 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,32 +184,41 @@ inline vxtest::Result stop(Server &s)
     return r;
 }
 
-// A Full result buffer of two REAL columns X and Y made by hand: the
+// A Full result buffer of REAL columns named `names` made by hand: the
 // descriptor table (64 bytes a column: type, width, precision, count,
 // name at 12) with its terminator (type -1, the row alignment as its
-// precision), then each row: a presence byte, padding to 8, the value.
-inline std::vector<unsigned char> full_buffer(const std::vector<std::pair<double, double>> &rows)
+// precision), then each row: per column a presence byte, padding to 8,
+// the value.
+inline std::vector<unsigned char> full_buffer(const std::vector<std::vector<double>> &rows,
+                                              const std::vector<std::string> &names)
 {
-    std::vector<unsigned char> b(64 * 3, 0);
-    auto desc = [&](size_t at, int16_t type, int16_t width, int16_t precision, const char *name) {
+    std::vector<unsigned char> b(64 * (names.size() + 1), 0);
+    auto desc = [&](size_t at, int16_t type, int16_t width, int16_t precision, const std::string &name) {
         memcpy(&b[at], &type, 2);
         memcpy(&b[at + 2], &width, 2);
         memcpy(&b[at + 4], &precision, 2);
-        if (name)
-            memcpy(&b[at + 12], name, strlen(name));
+        memcpy(&b[at + 12], name.data(), std::min<size_t>(name.size(), 50));
     };
-    desc(0, 3, 10, 2, "X");
-    desc(64, 3, 10, 2, "Y");
-    desc(128, -1, 0, 8, nullptr);
-    for (const auto &r : rows) {
-        unsigned char row[32] = {};
-        row[0] = 1;
-        memcpy(row + 8, &r.first, 8);
-        row[16] = 1;
-        memcpy(row + 24, &r.second, 8);
-        b.insert(b.end(), row, row + 32);
-    }
+    for (size_t i = 0; i < names.size(); i++)
+        desc(64 * i, 3, 10, 2, names[i]);
+    desc(64 * names.size(), -1, 0, 8, "");
+    for (const auto &r : rows)
+        for (size_t i = 0; i < names.size(); i++) {
+            unsigned char cell[16] = {};
+            cell[0] = 1;
+            memcpy(cell + 8, &r[i], 8);
+            b.insert(b.end(), cell, cell + 16);
+        }
     return b;
+}
+
+// The same of two columns X and Y.
+inline std::vector<unsigned char> full_buffer(const std::vector<std::pair<double, double>> &rows)
+{
+    std::vector<std::vector<double>> columns;
+    for (const auto &r : rows)
+        columns.push_back({r.first, r.second});
+    return full_buffer(columns, {"X", "Y"});
 }
 
 }  // namespace dskit

@@ -4,7 +4,9 @@
 // the last query's codes; a second client's request that arrives while a
 // drawing request waits for its data is answered without waiting for it;
 // one row into a line graph is refused on every drawing request; a client
-// killed at its procedure's prompt is no error of the program.  In run mode 0
+// killed at its procedure's prompt is no error of the program, and a
+// client's interpreter or queue that goes while its request waits holds
+// no one.  In run mode 0
 // the query window borrows the client's interpreter for each request and
 // has its own again afterwards.
 
@@ -12,6 +14,7 @@
 
 #include "dypicture.h"
 
+#include "qyhold.h"
 #include "qytest.h"
 #include "qyjam.h"
 #include "vxtest_demo.h"
@@ -452,6 +455,182 @@ TEST_F(DozClient, AClientKilledAtItsProcedurePromptLeavesNoErrorLine)
     dskit::stop(*server);
 }
 
+// A client whose queue is removed while a prompt box of its procedure is
+// up (the client itself stays): once the box is answered (closed, as the
+// window manager's close does) the replay's query cannot run, and the
+// request is answered 16, procedure failed, not done.  Another client is
+// served after.
+TEST_F(DozClient, AProcedureWhoseQueueGoesAtItsPromptIsAnsweredFailed)
+{
+    const std::string dir = vxtest::temp_dir("dserver-prompt-queue");
+    fs::create_directories(dir + "/procs");
+    std::ofstream(dir + "/procs/ASK") << "table\nstartgraph\nendgraph\nstartquery\n\tdata\n"
+                                         "\tprompt DEPTX Which department?\n"
+                                         "\tquery DISPLAY DEPTNO, DNAME FROM DEPT\nendquery\n";
+    vxtest::Options o;
+    o.set_env["VX_PROC_PATH"] = dir + "/procs";
+    auto server = dskit::start({"-tsledit", "-displayname", "dserver-pqueue"}, "pqueue", o);
+    ASSERT_TRUE(server->running());
+    Client &c = *client;
+    ASSERT_EQ(c.connect(server->instance), 0);
+    int other = -1;
+    ASSERT_EQ(doz_init(&other, "", "BRASK", DOZ_START_WORD), 0) << qytest::errors();
+    ASSERT_NE(doz_create_buffer(other, 200000), nullptr);
+    ASSERT_EQ(doz_querym(other, "OPEN DEMO", DOZ_M_WAIT), 0);
+    pid_t pid = 0;
+    int msqid = -1, shmid = -1;
+    ASSERT_EQ(doz_get_server_details(other, &pid, &msqid, &shmid), 0);
+    Client k(pid, msqid, shmid, doz_get_qbuffer(other), static_cast<size_t>(doz_get_qbuffersize(other)));
+    ASSERT_TRUE(k.ready());
+    ASSERT_EQ(k.connect(server->instance), 0);
+    k.clear();
+    k.type(dskit::PROCEDURE);
+    k.putstr(0, "ASK");
+    k.notify();
+    XSync(k.dpy, False);
+    Window box = 0;
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] {
+            XSync(c.dpy, False);
+            XErrorHandler before = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+            box = dskit::shown_named(c.dpy, DefaultRootWindow(c.dpy), "", c.server);
+            XSync(c.dpy, False);
+            XSetErrorHandler(before);
+            return box != 0;
+        },
+        60s))
+        << "no prompt box came\n"
+        << server->child().err();
+    ASSERT_EQ(msgctl(msqid, IPC_RMID, nullptr), 0);
+    dskit::close_box(c.dpy, box);
+    int who = -1, status = -1;
+    ASSERT_TRUE(k.wait_ack(&who, &status, 60s)) << server->child().err();
+    EXPECT_EQ(status, 16) << server->child().err();
+    c.clear();
+    c.type(dskit::DSTATUS);
+    EXPECT_EQ(c.request_until_served(), 0) << server->child().err();
+    kill(pid, SIGKILL);
+    doz_term(other);
+    ASSERT_TRUE(server->running());
+    dskit::stop(*server);
+}
+
+// A client's interpreter that goes while its gdraw waits for the statement
+// (every other client answered 19, busy): killed, or its queue removed
+// while it still runs.  The request ends with it and the others are
+// served within seconds, a new client too, in both server run modes; the
+// client whose interpreter went is answered 17, query failed, and nothing
+// is said on standard error of a revision, an attach or a server that
+// ended.  A queue removed while the request's attach waits for the
+// interpreter is answered 10 with one line that says so.  The statement waits for the database's write lock, held by a
+// process of the test, and once the other client has been answered busy
+// the interpreter is stopped (SIGSTOP): the wait lasts until the
+// interpreter or its queue goes, every time.
+TEST_F(DozClient, AClientsInterpreterThatGoesDuringItsGdrawHoldsNoOne)
+{
+    const std::string demo = vxtest::install_dir() + "/server/DEMO/doz.sqlite";
+    for (const char *mode : {"-tsl", "-tsledit"}) {
+        SCOPED_TRACE(mode);
+        auto server = dskit::start({mode, "-displayname", "dserver-igone"}, "igone");
+        ASSERT_TRUE(server->running());
+        // The other client: a shared buffer alone.
+        Client c;
+        ASSERT_TRUE(c.ready());
+        ASSERT_EQ(c.connect(server->instance), 0);
+        for (const bool killed : {true, false}) {
+            SCOPED_TRACE(killed ? "interpreter killed" : "queue removed");
+            int other = -1;
+            ASSERT_EQ(doz_init(&other, "", "BRASK", DOZ_START_WORD), 0) << qytest::errors();
+            ASSERT_NE(doz_create_buffer(other, 200000), nullptr);
+            ASSERT_EQ(doz_querym(other, "OPEN DEMO", DOZ_M_WAIT), 0);
+            pid_t pid = 0;
+            int msqid = -1, shmid = -1;
+            ASSERT_EQ(doz_get_server_details(other, &pid, &msqid, &shmid), 0);
+            Client k(pid, msqid, shmid, doz_get_qbuffer(other), static_cast<size_t>(doz_get_qbuffersize(other)));
+            ASSERT_TRUE(k.ready());
+            ASSERT_EQ(k.connect(server->instance), 0);
+            const uint64_t graph = new_graph(k);
+            ASSERT_NE(graph, 0u);
+            qytest::Holder holder;
+            ASSERT_TRUE(holder.hold(demo, 120s));
+            draw(k, graph, demo_query, 0);
+            k.notify();
+            ASSERT_TRUE(vxtest::wait_for(
+                [&] {
+                    c.clear();
+                    c.type(dskit::DSTATUS);
+                    return c.request(10s) == 19;
+                },
+                60s))
+                << "the gdraw did not hold the others\n"
+                << server->child().err();
+            ASSERT_EQ(kill(pid, SIGSTOP), 0);
+            holder.release();
+            if (killed)
+                ASSERT_EQ(kill(pid, SIGKILL), 0);
+            else
+                ASSERT_EQ(msgctl(msqid, IPC_RMID, nullptr), 0);
+            const auto gone = std::chrono::steady_clock::now();
+            int who = -1, status = -1;
+            ASSERT_TRUE(k.wait_ack(&who, &status, 10s)) << server->child().err();
+            EXPECT_EQ(status, 17);
+            c.clear();
+            c.type(dskit::DSTATUS);
+            EXPECT_EQ(c.request(10s), 0) << server->child().err();
+            Client fresh;
+            ASSERT_TRUE(fresh.ready());
+            ASSERT_EQ(fresh.connect(server->instance, 32, 10s), 0);
+            fresh.clear();
+            fresh.type(dskit::DSTATUS);
+            EXPECT_EQ(fresh.request(10s), 0);
+            EXPECT_LT(std::chrono::steady_clock::now() - gone, 10s);
+            kill(pid, SIGKILL);
+            doz_term(other);
+        }
+        {
+            // The queue removed while the attach waits for the interpreter
+            // (stopped before the request, so that the attach's message
+            // stays on the queue): answered 10, with one line.
+            SCOPED_TRACE("queue removed during the attach");
+            int other = -1;
+            ASSERT_EQ(doz_init(&other, "", "BRASK", DOZ_START_WORD), 0) << qytest::errors();
+            ASSERT_NE(doz_create_buffer(other, 200000), nullptr);
+            ASSERT_EQ(doz_querym(other, "OPEN DEMO", DOZ_M_WAIT), 0);
+            pid_t pid = 0;
+            int msqid = -1, shmid = -1;
+            ASSERT_EQ(doz_get_server_details(other, &pid, &msqid, &shmid), 0);
+            Client k(pid, msqid, shmid, doz_get_qbuffer(other), static_cast<size_t>(doz_get_qbuffersize(other)));
+            ASSERT_TRUE(k.ready());
+            ASSERT_EQ(k.connect(server->instance), 0);
+            const uint64_t graph = new_graph(k);
+            ASSERT_EQ(kill(pid, SIGSTOP), 0);
+            draw(k, graph, demo_query, 0);
+            k.notify();
+            XFlush(k.dpy);
+            struct msqid_ds q {};
+            ASSERT_TRUE(vxtest::wait_for([&] { return msgctl(msqid, IPC_STAT, &q) == 0 && q.msg_qnum > 0; }, 60s))
+                << server->child().err();
+            ASSERT_EQ(msgctl(msqid, IPC_RMID, nullptr), 0);
+            int who = -1, status = -1;
+            ASSERT_TRUE(k.wait_ack(&who, &status, 10s)) << server->child().err();
+            EXPECT_EQ(status, 10);
+            c.clear();
+            c.type(dskit::DSTATUS);
+            EXPECT_EQ(c.request(10s), 0) << server->child().err();
+            kill(pid, SIGKILL);
+            doz_term(other);
+        }
+        const std::string err = server->child().err();
+        for (const char *line : {"revision", "Cannot start or attach", "has ended", "Query:", "DOZ"})
+            EXPECT_EQ(err.find(line), std::string::npos) << err;
+        const std::string once = "its interpreter connection or shared buffer cannot be used";
+        EXPECT_NE(err.find(once), std::string::npos) << err;
+        EXPECT_EQ(err.find(once), err.rfind(once)) << err;
+        ASSERT_TRUE(server->running());
+        dskit::stop(*server);
+    }
+}
+
 // The user asks for a new view (Ctrl-V in the display's menus, its
 // confirmation relaxed; run mode 0, where the menu offers it), which
 // deletes every graph, while a client's gdata waits for the display to
@@ -460,7 +639,8 @@ TEST_F(DozClient, AClientKilledAtItsProcedurePromptLeavesNoErrorLine)
 // data it sends itself while it handles the request: the new view comes
 // inside the wait every time.  The graph named is gone: answered 14, no
 // such graph (a new graph made where it lay is not it), and the program
-// goes on; under the sanitizer a read of the deleted graph would end it.
+// goes on, with no error line; under the sanitizer a read of the deleted
+// graph would end it.
 TEST_F(DozClient, AGraphDeletedWhileItsDataWaitsForTheDisplayIsAnswered14)
 {
     vxtest::Options o;
@@ -524,6 +704,8 @@ TEST_F(DozClient, AGraphDeletedWhileItsDataWaitsForTheDisplayIsAnswered14)
     XSetInputFocus(c.dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(c.dpy, False);
     ASSERT_TRUE(server->running()) << server->child().err();
+    // The data done away with is no fault of the program's.
+    EXPECT_EQ(server->child().err().find("not in archive"), std::string::npos) << server->child().err();
     const vxtest::Result ended = dskit::stop(*server);
     EXPECT_EQ(ended.status, 0) << ended.err;
 }

@@ -3,7 +3,8 @@
 // are answered busy while someone reads it) no longer holds them once
 // that client is gone; small new graphs beside a graph with data are made
 // without a box; one row given to a line graph is refused, with the box
-// under -tsledit; and a client that names a window whose end the server
+// under -tsledit, as are rows whose axis cannot be drawn and a contour
+// map whose grid cannot be completed; and a client that names a window whose end the server
 // cannot see (the root window, the server's own) is refused, so that
 // connects from a process that has ended leave no client id held.  Each
 // answer is awaited for at most 10 s.
@@ -47,19 +48,25 @@ void put_gnew(Client &c, int x, int y, int w, int h)
     c.put32(20, h);
 }
 
+// gdata of the rows `values` (X, Y) into `graph`, not kept.
+void put_gdata(Client &c, uint64_t graph, const std::vector<std::pair<double, double>> &values)
+{
+    const std::vector<unsigned char> data = dskit::full_buffer(values);
+    c.clear();
+    c.type(dskit::GDATA);
+    c.put64(0, graph);
+    c.put32(12, static_cast<int32_t>(values.size()));
+    c.put32(16, static_cast<int32_t>(data.size()));
+    memcpy(c.shm + 4096, data.data(), data.size());
+}
+
 // gdata of `rows` rows of X and Y into `graph`, not kept.
 void put_gdata(Client &c, uint64_t graph, int rows)
 {
     std::vector<std::pair<double, double>> values;
     for (int i = 0; i < rows; i++)
         values.emplace_back(i, (i * 7) % 11);
-    const std::vector<unsigned char> data = dskit::full_buffer(values);
-    c.clear();
-    c.type(dskit::GDATA);
-    c.put64(0, graph);
-    c.put32(12, rows);
-    c.put32(16, static_cast<int32_t>(data.size()));
-    memcpy(c.shm + 4096, data.data(), data.size());
+    put_gdata(c, graph, values);
 }
 
 // Sends `c`'s request as it stands and waits, within the bound, until an
@@ -239,10 +246,13 @@ TEST(DisplayServerHeld, SmallNewGraphsBesideAGraphWithDataAreMade)
 // rows a kind does not draw are, kept or not (none is kept); under
 // -tsledit after the box that says why, which holds the request until it
 // is closed (here as the window manager's close does; a graph refused
-// before raises its box again as the display is redrawn).  Two rows are
-// drawn and kept.
+// before raises its box again as the display is redrawn).  So are rows
+// whose x axis is refused: a span too short to draw (0 to 1e-306), and
+// a logarithmic one whose scaling stops on an arithmetic error (over
+// subnormal values).  Two rows are drawn and kept.
 TEST(DisplayServerHeld, OneRowIntoALineGraphIsRefused)
 {
+    using Rows = std::vector<std::pair<double, double>>;
     for (const std::string mode : {"-tsl", "-tsledit"}) {
         SCOPED_TRACE(mode);
         auto server = dskit::start({mode, "-displayname", "dserver-onerow"}, "onerow");
@@ -250,13 +260,32 @@ TEST(DisplayServerHeld, OneRowIntoALineGraphIsRefused)
         Client c;
         ASSERT_EQ(c.connect(server->instance), 0);
         const struct {
-            int rows, keep, status;
-        } cases[] = {{1, 0, 11}, {1, 1, 11}, {2, 1, 0}};
+            Rows rows;
+            int keep, status;
+            bool logarithmic = false;
+        } cases[] = {
+            {{{0, 3}}, 0, 11},
+            {{{0, 3}}, 1, 11},
+            {{{0, 3}, {1e-306, 5}}, 0, 11},
+            {{{0, 3}, {1e-306, 5}}, 1, 11},
+            {{{5e-324, 3}, {1e-315, 4}, {1e-310, 5}}, 1, 11, true},
+            {{{0, 3}, {1, 5}}, 1, 0},
+        };
         for (const auto &k : cases) {
-            SCOPED_TRACE(testing::Message() << k.rows << " rows, keep " << k.keep);
+            SCOPED_TRACE(testing::Message() << k.rows.size() << " rows from x " << k.rows.front().first << ", keep "
+                                            << k.keep);
             put_gnew(c, 10, 10, 80, 80);
             ASSERT_EQ(served(c), 0);
-            put_gdata(c, c.get64(0), k.rows);
+            const uint64_t graph = c.get64(0);
+            if (k.logarithmic) {
+                c.clear();
+                c.type(dskit::GSETPROP);
+                c.put64(0, graph);
+                c.put32(8, 12);  // xlogarithmic
+                c.put64(24, 1);
+                ASSERT_EQ(served(c), 0);
+            }
+            put_gdata(c, graph, k.rows);
             c.put32(8, k.keep);
             c.notify();
             XSync(c.dpy, False);
@@ -270,6 +299,40 @@ TEST(DisplayServerHeld, OneRowIntoALineGraphIsRefused)
             ASSERT_TRUE(dskit::ack_closing_boxes(c, &status, box_bound)) << server->child().err();
             EXPECT_EQ(status, k.status) << server->child().err();
             EXPECT_EQ(c.keeps(), k.status == 0 ? 1 : 0);
+        }
+        // A contour map of five scattered points on a grid of 4 x 4 nodes:
+        // binning method 0 needs a point on every node, so its grid cannot
+        // be completed and no contours are drawn (said in a box under
+        // -tsledit): refused.  Method 2 fills the empty nodes and draws.
+        for (const auto &[method, expected] : {std::pair{0, 11}, std::pair{2, 0}}) {
+            SCOPED_TRACE(testing::Message() << "contours, binning method " << method);
+            put_gnew(c, 10, 10, 80, 80);
+            ASSERT_EQ(served(c), 0);
+            const uint64_t graph = c.get64(0);
+            for (const auto &[property, value] : {std::pair{0, 12}, std::pair{134, method}, std::pair{92, 4},
+                                                  std::pair{93, 4}}) {
+                c.clear();
+                c.type(dskit::GSETPROP);
+                c.put64(0, graph);
+                c.put32(8, property);
+                c.put64(24, static_cast<uint64_t>(value));
+                ASSERT_EQ(served(c), 0) << property;
+            }
+            const std::vector<std::vector<double>> points = {
+                {0, 1, 0}, {3, 2, 0}, {0, 3, 3}, {3, 4, 3}, {1, 5, 2}};
+            const std::vector<unsigned char> data = dskit::full_buffer(points, {"X", "V", "Z"});
+            c.clear();
+            c.type(dskit::GDATA);
+            c.put64(0, graph);
+            c.put32(8, 1);
+            c.put32(12, static_cast<int32_t>(points.size()));
+            c.put32(16, static_cast<int32_t>(data.size()));
+            memcpy(c.shm + 4096, data.data(), data.size());
+            c.notify();
+            XSync(c.dpy, False);
+            int status = -1;
+            ASSERT_TRUE(dskit::ack_closing_boxes(c, &status, box_bound)) << server->child().err();
+            EXPECT_EQ(status, expected) << server->child().err();
         }
         EXPECT_TRUE(server->running());
         dskit::stop(*server);

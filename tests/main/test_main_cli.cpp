@@ -110,6 +110,9 @@ TEST(CommandLine, APasswordTheProgramEndsOnIsWipedBeforeTheUsageText)
         {"-password=" + secret},
         {"--Password=" + secret, "-tsl"},
         {"-help", "-password", secret},
+        // shortened, which begins -passwordfile too
+        {"-passw", secret},
+        {"-pass", secret, "-tsl"},
     };
     for (const std::vector<std::string> &line : lines) {
         SCOPED_TRACE(line[0]);

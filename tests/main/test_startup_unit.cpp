@@ -72,8 +72,13 @@ TEST(RestartCommand, WordsWithoutThePassword)
         // "-x" names no option alone; an option word shorter than
         // "-password" is also one of "-passwordfile": neither is taken,
         // and the program ends on the words left, but a resource line of
-        // the password among them is wiped
-        {{"v", "-x", "*password:S", "-passw", "S"}, {"v", "-x", "-passw", "S"}, {2}},
+        // the password among them is wiped, and so is the password a
+        // shortened "-password" was meant for
+        {{"v", "-x", "*password:S", "-passw", "S"}, {"v", "-x"}, {2, 4}},
+        {{"v", "-pass", "S", "-tsl"}, {"v", "-tsl"}, {2}},
+        {{"v", "-pa", "S", "--PASSW=S", "-Passwo", "S"}, {"v"}, {2, 3, 5}},
+        // "-p" begins -procedure too: not the password's
+        {{"v", "-p", "S", "-p=S"}, {"v", "-p", "S", "-p=S"}, {}},
         // words an option takes as its value are no options: the
         // resource line after a -xrm whose own line was "-password"
         {{"v", "-xrm", "-password", "-xrm", "*password:PW"}, {"v", "-xrm", "-password"}, {4}},

@@ -76,6 +76,16 @@ TEST(Processes, WaitReapAndProbe)
     }
     EXPECT_EQ(check_proc(getpid()), 1);
     EXPECT_EQ(check_process(getpid()), 1);
+    // A child that ended and is not reaped yet (a zombie) has ended.
+    {
+        pid_t zombie = fork();
+        if (zombie == 0)
+            _exit(0);
+        siginfo_t info{};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);
+        EXPECT_EQ(check_process(zombie), 0);
+        EXPECT_EQ(wait_for_child(zombie, 1, nullptr, nullptr), zombie);
+    }
 
     // Without blocking: 0 while the child runs, its pid once it ended.
     int fds[2];
