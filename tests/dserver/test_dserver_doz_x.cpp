@@ -45,6 +45,15 @@ std::string slurp(const std::string &path)
     return s.str();
 }
 
+// The state letter of process `pid` in /proc (R, S, T for stopped, Z...),
+// or 0 when it cannot be read.
+char process_state(pid_t pid)
+{
+    const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : 0;
+}
+
 class DozClient : public qytest::Interpreter {
 protected:
     int cid = -1;
@@ -603,7 +612,10 @@ TEST_F(DozClient, AClientsInterpreterThatGoesDuringItsGdrawHoldsNoOne)
             ASSERT_TRUE(k.ready());
             ASSERT_EQ(k.connect(server->instance), 0);
             const uint64_t graph = new_graph(k);
+            // Stopped, not only signalled: an interpreter still waiting in
+            // its receive would be handed the attach's message.
             ASSERT_EQ(kill(pid, SIGSTOP), 0);
+            ASSERT_TRUE(vxtest::wait_for([&] { return process_state(pid) == 'T'; }, 60s));
             draw(k, graph, demo_query, 0);
             k.notify();
             XFlush(k.dpy);
