@@ -197,22 +197,22 @@ TEST_F(ReadOnlyFolder, AnotherAccountReadsBesideTheOwnerAndChangesNothing)
                 auto db = Database::open(server, "RO", where, m, "BRASK", pass, f);
                 out += db ? "exclusive open done, " : "exclusive open refused, ";
             }
-            auto db = Database::open(server, "RO", where, OpenMode::SHARED, "BRASK", pass, f);
-            if (!db)
-                return out + "open " + codes(f);
-            out += "rows " + counts(*db);
-            Inserted what;
-            out += ", insert " + std::to_string(db->insert("T", {doz::make_long(5), doz::make_string("y", 200)},
-                                                           OnDuplicate::REJECT, what).filer);
-            out += ", drop " + std::to_string(db->drop_table("T").filer);
-            out += ", begin " + std::to_string(db->begin().filer);
             // What it can do to the lock file by itself.
             const int fd = ::open((dir + "/open.lock").c_str(), O_RDONLY | O_CLOEXEC);
             struct flock l {};
             l.l_type = F_WRLCK;
             l.l_whence = SEEK_SET;
-            out += std::string(", record lock ") + (fcntl(fd, F_OFD_SETLK, &l) == 0 ? "taken" : strerror(errno));
+            out += std::string("record lock ") + (fcntl(fd, F_OFD_SETLK, &l) == 0 ? "taken" : strerror(errno));
             out += std::string(", flock ") + (flock(fd, LOCK_EX | LOCK_NB) == 0 ? "taken" : strerror(errno));
+            auto db = Database::open(server, "RO", where, OpenMode::SHARED, "BRASK", pass, f);
+            if (!db)
+                return out + ", open " + codes(f);
+            out += ", rows " + counts(*db);
+            Inserted what;
+            out += ", insert " + std::to_string(db->insert("T", {doz::make_long(5), doz::make_string("y", 200)},
+                                                           OnDuplicate::REJECT, what).filer);
+            out += ", drop " + std::to_string(db->drop_table("T").filer);
+            out += ", begin " + std::to_string(db->begin().filer);
             ask(1);  // the owner opens and changes the database meanwhile
             out += ", follow " + std::to_string(db->follow().filer) + ", rows " + counts(*db);
             ::close(fd);
@@ -229,9 +229,9 @@ TEST_F(ReadOnlyFolder, AnotherAccountReadsBesideTheOwnerAndChangesNothing)
                                           OnDuplicate::REJECT, what));
         });
     const std::string readonly = std::to_string(FILER_FAILURE);
-    EXPECT_EQ(r, "exclusive open refused, exclusive open refused, rows " + std::to_string(ROWS) + "/0, insert " +
-                     readonly + ", drop " + readonly + ", begin " + readonly + ", record lock " + strerror(EBADF) +
-                     ", flock taken, follow 0, rows " + std::to_string(ROWS) + "/1");
+    EXPECT_EQ(r, "exclusive open refused, exclusive open refused, record lock " + std::string(strerror(EBADF)) +
+                     ", flock taken, rows " + std::to_string(ROWS) + "/0, insert " + readonly + ", drop " + readonly +
+                     ", begin " + readonly + ", follow 0, rows " + std::to_string(ROWS) + "/1");
     owner.reset();
     EXPECT_TRUE(open(OpenMode::EXCLUSIVE)) << "nothing of nobody's is left held";
 
