@@ -430,12 +430,8 @@ void log_checksum(const unsigned char *p, size_t n, bool big_end, uint32_t s[2])
     }
 }
 
-// Whether the log beside a database file holds a change: a header SQLite
-// takes as whole, and a first frame of it (its salts, and a checksum
-// carried on from the header's).  An empty log, one begun anew whose
-// frames are of the log before, or one whose header is not whole holds
-// none, as SQLite reads them; a log that cannot be read is taken as one
-// that holds a change.
+}  // namespace
+
 bool log_holds_change(const std::string &log)
 {
     const int fd = ::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -453,7 +449,8 @@ bool log_holds_change(const std::string &log)
         log_checksum(head, 24, big_end, s);
         const bool whole = (magic & ~1u) == 0x377f0682 && size >= 512 && size <= 65536 && !(size & (size - 1)) &&
                            s[0] == log_word(head + 24) && s[1] == log_word(head + 28);
-        frame.resize(24 + size);
+        if (whole)
+            frame.resize(24 + size);
         if (whole && ::pread(fd, frame.data(), frame.size(), 32) == static_cast<ssize_t>(frame.size()) &&
             std::memcmp(frame.data() + 8, head + 16, 8) == 0) {
             log_checksum(frame.data(), 8, big_end, s);
@@ -464,6 +461,8 @@ bool log_holds_change(const std::string &log)
     ::close(fd);
     return change;
 }
+
+namespace {
 
 // Whether a file read as unchanging still holds what it held when it was
 // opened: the same file (not another moved over it) whose bytes were not

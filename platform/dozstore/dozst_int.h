@@ -120,6 +120,14 @@ bool probe_shared(const std::string &path);
 // cannot be told (no /proc/locks).
 bool flock_held_by_interpreter(int fd);
 
+// Whether the log beside a database file (its "-wal") holds a change: a
+// header SQLite takes as whole, and a first frame of it (its salts, and a
+// checksum carried on from the header's).  An empty log, one begun anew
+// whose frames are of the log before, or one whose header is not whole
+// holds none, as SQLite reads them; a log that cannot be read is taken as
+// one that holds a change.
+bool log_holds_change(const std::string &log);
+
 inline Fault db_fault(int code, std::string detail = {})
 {
     Fault f;

@@ -142,6 +142,41 @@ TEST_F(ReadOnlyFolder, AFileChangedUnderACursorIsToldAndReadAnewAfter)
     }
 }
 
+// What changes no content of the database is no change to a file read as
+// unchanging: its owner's open (an empty log and its index beside the
+// file), a checkpoint with nothing to copy.  A change committed into the
+// log is one, before any checkpoint copies it into the file.
+TEST_F(ReadOnlyFolder, ALogBesideTheFileIsAChangeOnlyOnceItHoldsOne)
+{
+    std::unique_ptr<Database> owner;
+    std::unique_ptr<dozst_read::Writer> writer;
+    const std::string r = as_nobody(
+        [&](const std::function<void(int)> &ask) -> std::string {
+            Fault f;
+            auto db = Database::open(server, "RO", where, OpenMode::SHARED, "BRASK", pass, f);
+            if (!db || !db->watched())
+                return "not read as unchanging: " + codes(f);
+            std::string out;
+            for (int step = 1; step <= 3; step++) {
+                ask(step);
+                out += (step > 1 ? ", " : "") + std::to_string(db->unchanged().filer);
+            }
+            return out;
+        },
+        [&](int step) {
+            if (step == 1) {
+                owner = open(OpenMode::SHARED);
+                EXPECT_TRUE(fs::exists(file + "-wal"));
+            } else if (step == 2) {
+                dozst_read::Writer(file).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            } else {
+                writer = std::make_unique<dozst_read::Writer>(file);
+                writer->exec("UPDATE " + writer->data_of("T") + " SET c0=2");
+            }
+        });
+    EXPECT_EQ(r, "0, 0, " + std::to_string(FILER_CHANGED)) << "the owner's open, an empty checkpoint, a commit";
+}
+
 // The file changed and its log is there, but its index beside it (-shm)
 // may not be read: the file cannot be opened anew.  follow() says so
 // (FILER_STALE, with the cause) and keeps saying so until it can, never
