@@ -294,6 +294,7 @@ TEST_F(Program, ADatabaseHeldAtTheListLockIsRefusedInABox)
     vxtest::Options o;
     o.set_env["QYUSER"] = "BRASK";
     o.set_env["DOZ_SERVER_DIR"] = server;
+    o.set_env["QYINT"] = vxtest::install_dir() + "/server/tqlserver";
     auto child = vxtest::start({launcher(), "-nomap", "-displayname", "listlock", "-database", "demo"}, o);
     Window box = 0;
     ASSERT_TRUE(vxtest::wait_for(
