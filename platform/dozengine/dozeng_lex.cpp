@@ -101,6 +101,7 @@ const CodeText code_texts[] = {
     {FILER_CODE, 5, &DZE_FILER_DAMAGED},
     {FILER_CODE, 6, &DZE_FILER_CHANGED},
     {FILER_CODE, 7, &DZE_FILER_STALE},
+    {FILER_CODE, 8, &DZE_FILER_LIST_BUSY},
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace dozstore {
 
@@ -28,6 +29,9 @@ namespace {
 
 constexpr const char *REGISTRY = "databases.list";
 constexpr const char *REGISTRY_LOCK = "databases.lock";
+// How long a call waits for another process's turn at the registry (a
+// change of it takes milliseconds).
+constexpr auto REGISTRY_WAIT = std::chrono::seconds(10);
 
 // A file descriptor that closes itself.
 struct Fd {
@@ -47,71 +51,6 @@ struct Fd {
         return f;
     }
 };
-
-int open_lock_file(const std::string &path)
-{
-    // A lock file is the program's own, never one a user names: in the
-    // server directory or a database's folder, which only their owner may
-    // write; nothing is written into it.  A link planted in a shared
-    // server directory is not followed.
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-
-// The database's open and forced locks are record locks of the open file
-// over the whole file (F_OFD_SETLK: held by the descriptor, as flock()'s
-// are, not by the process), never flock()s.  Their files are readable
-// by whoever may read the database (database_lock_file()), and a record
-// lock is exclusive only through a descriptor open for writing: another
-// account, which can open them only for reading, takes shared locks
-// alone and can keep no owner out that a reader would not keep out.
-// `type` is F_RDLCK, F_WRLCK or F_UNLCK; false when another holder
-// has a lock in the way.
-bool try_lock(int fd, short type)
-{
-    struct flock l {};
-    l.l_type = type;
-    l.l_whence = SEEK_SET;
-    for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &l) == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
-// Is the database lock file free for a shared lock?  (Only looks: a file
-// that is not there, or that the connection may not read, is taken as
-// held by no one.)
-bool probe_shared(const std::string &path)
-{
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.fd < 0)
-        return true;
-    struct flock l {};
-    l.l_type = F_RDLCK;
-    l.l_whence = SEEK_SET;
-    if (::fcntl(fd.fd, F_OFD_GETLK, &l) != 0)
-        return try_lock(fd.fd, F_RDLCK);
-    return l.l_type == F_UNLCK;
-}
-
-// A lock file of the database directory `dir` opened for reading and
-// writing, made when it is not there.  One the connection owns is given
-// the read bits of the database file: those who may read the database
-// may open it (and the database beside its owner, with shared locks
-// alone), and no one else may.
-int database_lock_file(const std::string &dir, const char *name)
-{
-    Fd fd(open_lock_file(dir + "/" + name));
-    struct stat lock, file;
-    if (fd.fd >= 0 && ::fstat(fd.fd, &lock) == 0 && lock.st_uid == ::geteuid() &&
-        ::stat((dir + "/" + DB_FILE).c_str(), &file) == 0) {
-        const mode_t want = 0600 | (file.st_mode & 0044);
-        if ((lock.st_mode & 07777) != want)
-            (void)::fchmod(fd.fd, want);  // a mode that stays only keeps others out
-    }
-    return fd.release();
-}
 
 std::string sys_error(const std::string &what)
 {
@@ -166,12 +105,22 @@ struct Registry {
         dir = server_dir;
         if (!is_dir(server_dir))
             return db_fault(BAD_LOCATION, server_dir);
-        lock.fd = open_lock_file(server_dir + "/" + REGISTRY_LOCK);
+        const std::string lock_path = server_dir + "/" + REGISTRY_LOCK;
+        lock.fd = open_lock_file(lock_path);
         if (lock.fd < 0)
             return filer_fault(FILER_FAILURE, sys_error(server_dir));
-        while (::flock(lock.fd, exclusive ? LOCK_EX : LOCK_SH) != 0)
-            if (errno != EINTR)
-                return filer_fault(FILER_FAILURE, sys_error(server_dir));
+        // Waited for at most REGISTRY_WAIT: a process that holds it and is
+        // stopped (any user may stop an interpreter of their own during
+        // its CREATE DATABASE) would otherwise hold every account's OPEN
+        // by name, CONFIGURE and list until it ends.
+        switch (flock_within(lock.fd, exclusive ? LOCK_EX : LOCK_SH, REGISTRY_WAIT)) {
+        case LockWait::TAKEN:
+            break;
+        case LockWait::HELD:
+            return filer_fault(FILER_LIST_BUSY);
+        case LockWait::FAILED:
+            return filer_fault(FILER_FAILURE, sys_error(server_dir));
+        }
         // No list yet is an empty one; a list that cannot be read is a
         // fault, never taken for one naming no databases.
         const std::string path = server_dir + "/" + REGISTRY;
@@ -460,6 +409,88 @@ Seen settled_id(const std::string &file)
     return id;
 }
 
+// A 32-bit number of the log, most significant byte first.
+uint32_t log_word(const unsigned char *p)
+{
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// SQLite's checksum of a log (its file format, "WAL checksum algorithm"),
+// carried on from s over n bytes (a multiple of 8), read as 32-bit words
+// of the order the log's header names.
+void log_checksum(const unsigned char *p, size_t n, bool big_end, uint32_t s[2])
+{
+    auto word = [&](size_t at) {
+        return big_end ? log_word(p + at)
+                       : uint32_t{p[at + 3]} << 24 | uint32_t{p[at + 2]} << 16 | uint32_t{p[at + 1]} << 8 | p[at];
+    };
+    for (size_t at = 0; at + 8 <= n; at += 8) {
+        s[0] += word(at) + s[1];
+        s[1] += word(at + 4) + s[0];
+    }
+}
+
+}  // namespace
+
+bool log_holds_change(const std::string &log)
+{
+    const int fd = ::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno != ENOENT;
+    unsigned char head[32];
+    std::vector<unsigned char> frame;
+    bool change = false;
+    if (::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head)) {
+        const uint32_t magic = log_word(head);
+        const uint32_t page = log_word(head + 8);
+        const size_t size = page == 1 ? 65536 : page;
+        uint32_t s[2] = {0, 0};
+        const bool big_end = magic & 1;
+        log_checksum(head, 24, big_end, s);
+        const bool whole = (magic & ~1u) == 0x377f0682 && size >= 512 && size <= 65536 && !(size & (size - 1)) &&
+                           s[0] == log_word(head + 24) && s[1] == log_word(head + 28);
+        if (whole)
+            frame.resize(24 + size);
+        if (whole && ::pread(fd, frame.data(), frame.size(), 32) == static_cast<ssize_t>(frame.size()) &&
+            std::memcmp(frame.data() + 8, head + 16, 8) == 0) {
+            log_checksum(frame.data(), 8, big_end, s);
+            log_checksum(frame.data() + 24, size, big_end, s);
+            change = s[0] == log_word(frame.data() + 16) && s[1] == log_word(frame.data() + 20);
+        }
+    }
+    ::close(fd);
+    return change;
+}
+
+namespace {
+
+// Whether a file read as unchanging still holds what it held when it was
+// opened: the same file (not another moved over it) whose bytes were not
+// written since (its size and time of change; a change of its modes or
+// owner alone is none), and no change in a log beside it.  A log alone is
+// none: another connection's open makes one, and a checkpoint with no
+// change to copy leaves it empty.  Its content is looked into again only
+// once the log changed.
+bool same_content(const std::string &file, const Seen &seen)
+{
+    const FileId now = file_id(file);
+    const FileId &was = seen.file;
+    if (!now.there || now.dev != was.dev || now.ino != was.ino || now.size != was.size ||
+        now.mtime.tv_sec != was.mtime.tv_sec || now.mtime.tv_nsec != was.mtime.tv_nsec)
+        return false;
+    const FileId log = file_id(file + "-wal");
+    if (!log.there)
+        return true;
+    if (!(log == seen.looked)) {
+        // Looked at once the clock's tick of its last change is over, as
+        // in settled_id(): a frame written later moves its times on.
+        const FileId settled = settled_id(file).wal;
+        seen.logged = seen.logged || log_holds_change(file + "-wal");
+        seen.looked = settled;
+    }
+    return !seen.logged;
+}
+
 }  // namespace
 
 // The database file opened for a connection, as the note above tells.
@@ -500,7 +531,7 @@ Fault Database::open_file()
 
 Fault Database::unchanged() const
 {
-    if (!unchanging_ || (seen_ && seen_of(dir_ + "/" + DB_FILE) == *seen_))
+    if (!unchanging_ || (seen_ && same_content(dir_ + "/" + DB_FILE, *seen_)))
         return {};
     return filer_fault(FILER_CHANGED, name_);
 }
@@ -1004,7 +1035,8 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
             return {};
         }
         const int fd = d->open_fd_;
-        if (mode != OpenMode::EXCLUSIVE && !try_lock(fd, F_WRLCK)) {
+        const short was = mode == OpenMode::SHARED ? F_RDLCK : F_UNLCK;
+        if (mode != OpenMode::EXCLUSIVE && !try_lock(fd, F_WRLCK, was)) {
             // A shared lock that could not become exclusive stays as it was.
             return db_fault(DB_IN_USE, name);
         }
@@ -1012,7 +1044,7 @@ std::unique_ptr<Database> Database::open(const std::string &server_dir, const st
         if (f.ok() && !d->older_layout_)
             d->format_ = FORMAT;
         // Back to shared (no other holder can come between).
-        if (mode == OpenMode::SHARED && !try_lock(fd, F_RDLCK))
+        if (mode == OpenMode::SHARED && !try_lock(fd, F_RDLCK, F_WRLCK))
             return f.ok() ? db_fault(DB_EXCLUSIVE, name) : f;
         if (mode == OpenMode::FORCED)
             try_lock(fd, F_UNLCK);

@@ -3,8 +3,11 @@
 
 #include "dozstore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <chrono>
 
 #include <map>
 #include <memory>
@@ -70,11 +73,60 @@ inline FileId file_id(const std::string &file)
 }
 
 // A file read as unchanging and its log beside it (none while it is
-// read so), as they were when the connection opened the file.
+// read so), as they were when the connection opened the file.  The log
+// last looked into (`looked`) and whether it held a change then.
 struct Seen {
     FileId file, wal;
     bool operator==(const Seen &o) const { return file == o.file && wal == o.wal; }
+    mutable FileId looked;
+    mutable bool logged = false;
 };
+
+// Locks across processes (dozst_locks.cpp).
+//
+// flock(fd, how) tried without blocking until it is taken or `most` has
+// passed (HELD then); FAILED when the file takes no such lock.
+enum class LockWait { TAKEN, HELD, FAILED };
+LockWait flock_within(int fd, int how, std::chrono::milliseconds most);
+// A lock file of the program's own opened for reading and writing, made
+// when it is not there (no link followed).
+int open_lock_file(const std::string &path);
+// A lock file of the database directory `dir` as open_lock_file() opens
+// it.  One the connection owns is given the read bits of the database
+// file: those who may read the database may open it (and the database
+// beside its owner, with shared locks alone), and no one else may.
+int database_lock_file(const std::string &dir, const char *name);
+// The database's open and forced locks are record locks of the open file
+// over the whole file (F_OFD_SETLK: held by the descriptor, not by the
+// process).  A record lock is exclusive only through a descriptor open for
+// writing: another account, which can open the files only for reading,
+// takes shared locks alone and keeps no owner out that a reader would not.
+// Interpreters of the build before took flock()s of the same kinds on the
+// same files instead, and the two kinds do not see each other: so each
+// lock is taken as an flock() too, and one that an flock() of an
+// interpreter keeps out is not taken.  An flock() any account that may
+// read the file can take, exclusive too: one held by a process without the
+// ids of the file's owner, the database account or root
+// (flock_held_by_interpreter()) is no interpreter's and keeps nobody out,
+// nor is one of this process (its connections see each other's records).
+// `type` is F_RDLCK, F_WRLCK or F_UNLCK, `was` what the descriptor holds
+// now; false, with that left held, when another holder is in the way.
+bool try_lock(int fd, short type, short was = F_UNLCK);
+// Whether the lock file is free for a shared lock (only looks: a file that
+// is not there, or that the connection may not read, is held by no one).
+bool probe_shared(const std::string &path);
+// Whether an flock() that keeps `fd`'s out of its file is held by a
+// process that may be an interpreter (see try_lock()); true where that
+// cannot be told (no /proc/locks).
+bool flock_held_by_interpreter(int fd);
+
+// Whether the log beside a database file (its "-wal") holds a change: a
+// header SQLite takes as whole, and a first frame of it (its salts, and a
+// checksum carried on from the header's).  An empty log, one begun anew
+// whose frames are of the log before, or one whose header is not whole
+// holds none, as SQLite reads them; a log that cannot be read is taken as
+// one that holds a change.
+bool log_holds_change(const std::string &log);
 
 inline Fault db_fault(int code, std::string detail = {})
 {

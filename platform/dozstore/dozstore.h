@@ -77,6 +77,7 @@ enum Code : int {
     FILER_DAMAGED = 5,      // a stored value cannot be read back (the table in the detail)
     FILER_CHANGED = 6,      // a file read as unchanging changed while a statement read it
     FILER_STALE = 7,        // it changed and could not be opened again (the cause in the detail)
+    FILER_LIST_BUSY = 8,    // another process held the database list's lock too long
     FILER_CONFIGURE = 25,   // a CONFIGURE of a system relation that changes nothing or is not allowed
     // query slot
     NO_DATABASE_OPEN = -104,

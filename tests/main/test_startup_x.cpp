@@ -14,6 +14,10 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
@@ -267,6 +271,47 @@ TEST_F(Program, InteractiveWindowsRestartCommandAndClose)
         send_protocol(query, "WM_DELETE_WINDOW");
         EXPECT_EQ(end(child, 0), 0) << child.err();
     }
+}
+
+// A database of the command line whose server directory's database list
+// another process holds locked (an interpreter stopped during its CREATE
+// DATABASE, say; this process holds the lock in its place) is refused in
+// a box once the interpreter's wait for the lock is over, never left at
+// "<none>" without a word.  The server directory is the test's own, so
+// that no other test meets the lock.
+TEST_F(Program, ADatabaseHeldAtTheListLockIsRefusedInABox)
+{
+    const std::string server = vxtest::temp_dir("startup-listlock");
+    std::filesystem::copy_file(vxtest::install_dir() + "/server/.orvanta_user", server + "/.orvanta_user");
+    struct stat installed;
+    if (geteuid() == 0 && stat((vxtest::install_dir() + "/server").c_str(), &installed) == 0 && installed.st_uid != 0) {
+        ASSERT_EQ(chown(server.c_str(), installed.st_uid, installed.st_gid), 0);
+        ASSERT_EQ(chown((server + "/.orvanta_user").c_str(), installed.st_uid, installed.st_gid), 0);
+    }
+    const int fd = open((server + "/databases.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    vxtest::Options o;
+    o.set_env["QYUSER"] = "BRASK";
+    o.set_env["DOZ_SERVER_DIR"] = server;
+    o.set_env["QYINT"] = vxtest::install_dir() + "/server/tqlserver";
+    auto child = vxtest::start({launcher(), "-nomap", "-displayname", "listlock", "-database", "demo"}, o);
+    Window box = 0;
+    ASSERT_TRUE(vxtest::wait_for(
+        [&] { return (box = find_window(dpy, DefaultRootWindow(dpy), "Error", false, true)) != 0; }, 60s))
+        << child.err();
+    close(fd);
+    for (int attempt = 0; attempt < 3 && viewable(box); attempt++) {
+        vxtest::run({xdotool, "windowfocus", "--sync", std::to_string(box)});
+        vxtest::run({xdotool, "key", "Return"});
+        vxtest::wait_for([&] { return !viewable(box); }, 10s);
+    }
+    EXPECT_FALSE(viewable(box));
+    Window query = wait_window(nullptr, true);
+    ASSERT_NE(query, 0u);
+    send_protocol(query, "WM_DELETE_WINDOW");
+    EXPECT_EQ(end(child, 0), 0) << child.err();
+    std::filesystem::remove_all(server);
 }
 
 // A user other than the built-in one with no password on the command line

@@ -12,7 +12,9 @@
 #include "dozstore.h"
 #include "vxtest.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -123,30 +125,52 @@ class ReadOnlyQuery : public ::testing::Test {
     }
 };
 
-// A writer commits a change of every row and it is copied into the file
-// in the middle of a DISPLAY, at the row of the cursor given: before
-// anything went out the statement runs again on the file opened anew
-// (every row as after); after some batches went out it fails with the
-// cause, having handed on only rows of before.  A file that changes under
-// every try fails after the last, with nothing handed on.
+// What happens to the file at a row of a DISPLAY that reads it.
+enum class Act {
+    OWNER_OPENS,        // its owner opens the database (a log beside it, empty)
+    OWNER_CHECKPOINTS,  // ... and checkpoints the empty log, leaving it empty
+    COMMIT,             // a writer commits a change of every row, its log not copied into the file
+    COPIED,             // ... and its log is copied into the file
+    WRITTEN,            // the file's bytes are written as they were: a change for all the reader can tell
+};
+
+// The file changes in the middle of a DISPLAY, at the row of the cursor
+// given: before anything went out the statement runs again on the file
+// opened anew (every row as after); after some batches went out it fails
+// with the cause, having handed on only rows of before.  A file that
+// changes under every try fails after the last, with nothing handed on.
+// What changes nothing of the database's content (its owner's open, a
+// checkpoint with nothing to copy) fails no statement and runs none
+// again: the rows are the file's as they were.
 TEST_F(ReadOnlyQuery, AStatementAnswersOneStateOfTheFileOrFails)
 {
+    const std::string all = std::to_string(ROWS);
     struct Case {
         const char *what;
         int at_row;          // the cursor's row at which the file changes
         bool every_time;     // at that row of each try, else of the first alone
-        int value;           // the writer's new N for every row, 0: the file's times move on alone
+        Act act;
+        int value;           // the writer's new N for every row
         std::string answer;  // the DISPLAY's, then the next one's
     } cases[] = {
-        {"before anything went out", 100, false, 2,
-         "ok: " + std::to_string(ROWS) + " of 2; then ok: " + std::to_string(ROWS) + " of 2"},
-        {"after three batches went out", 1000, false, 3,
-         "0/0/6: 768 of 2; then ok: " + std::to_string(ROWS) + " of 3"},
-        {"under every try", 100, true, 0, "0/0/6: none; then ok: " + std::to_string(ROWS) + " of 3"},
+        {"its owner opens it", 100, false, Act::OWNER_OPENS, 0, "ok: " + all + " of 1; then ok: " + all + " of 1"},
+        {"its owner checkpoints an empty log", 100, false, Act::OWNER_CHECKPOINTS, 0,
+         "ok: " + all + " of 1; then ok: " + all + " of 1"},
+        {"a change in the log before anything went out", 100, false, Act::COMMIT, 2,
+         "ok: " + all + " of 2; then ok: " + all + " of 2"},
+        {"a change in the log after three batches went out", 1000, false, Act::COMMIT, 3,
+         "0/0/6: 768 of 2; then ok: " + all + " of 3"},
+        {"a change in the file before anything went out", 100, false, Act::COPIED, 4,
+         "ok: " + all + " of 4; then ok: " + all + " of 4"},
+        {"a change in the file after three batches went out", 1000, false, Act::COPIED, 5,
+         "0/0/6: 768 of 4; then ok: " + all + " of 5"},
+        {"under every try", 100, true, Act::WRITTEN, 0, "0/0/6: none; then ok: " + all + " of 5"},
     };
+    const std::string pass = ds::session_password("BRASK", std::nullopt);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<dozst_read::Writer> writer;
+        std::unique_ptr<ds::Database> owner;
         int changes = 0;
         const std::string r = dozst_read::as_nobody(
             [&](const std::function<void(int)> &ask) -> std::string {
@@ -172,21 +196,46 @@ TEST_F(ReadOnlyQuery, AStatementAnswersOneStateOfTheFileOrFails)
             },
             [&](int) {
                 changes++;
-                if (c.value) {
-                    writer = std::make_unique<dozst_read::Writer>(file);
-                    writer->change_all("T", c.value, false);
+                switch (c.act) {
+                case Act::OWNER_OPENS:
+                case Act::OWNER_CHECKPOINTS: {
+                    ds::Fault f;
+                    owner = ds::Database::open(server, "RO", where, ds::OpenMode::SHARED, "BRASK", pass, f);
+                    ASSERT_TRUE(owner) << f.filer << " " << f.detail;
+                    ASSERT_TRUE(fs::exists(file + "-wal"));
+                    if (c.act == Act::OWNER_CHECKPOINTS)
+                        dozst_read::Writer(file).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+                    EXPECT_EQ(fs::file_size(file + "-wal"), 0u);
                     return;
                 }
-                // a change for all the reader can tell
+                case Act::COMMIT:
+                case Act::COPIED:
+                    writer = std::make_unique<dozst_read::Writer>(file);
+                    if (c.act == Act::COPIED) {
+                        writer->change_all("T", c.value, false);
+                        return;
+                    }
+                    writer->exec("UPDATE " + writer->data_of("T") + " SET c0=" + std::to_string(c.value));
+                    return;
+                case Act::WRITTEN:
+                    break;
+                }
                 const dozst_read::FileIdOf before(file);
+                const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                char head[100];
+                ASSERT_EQ(pread(fd, head, sizeof head, 0), static_cast<ssize_t>(sizeof head));
                 for (int i = 0; i < 1000 && dozst_read::FileIdOf(file) == before; i++) {
-                    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+                    ASSERT_EQ(pwrite(fd, head, sizeof head, 0), static_cast<ssize_t>(sizeof head));
                     usleep(1000);
                 }
+                ::close(fd);
             });
         writer.reset();  // its log copied into the file, and gone
+        owner.reset();
         EXPECT_EQ(r, c.answer);
         EXPECT_EQ(changes, c.every_time ? 3 : 1) << "the tries";
+        EXPECT_FALSE(fs::exists(file + "-wal")) << "the next case's reader reads the file as unchanging";
     }
 }
 

@@ -142,6 +142,41 @@ TEST_F(ReadOnlyFolder, AFileChangedUnderACursorIsToldAndReadAnewAfter)
     }
 }
 
+// What changes no content of the database is no change to a file read as
+// unchanging: its owner's open (an empty log and its index beside the
+// file), a checkpoint with nothing to copy.  A change committed into the
+// log is one, before any checkpoint copies it into the file.
+TEST_F(ReadOnlyFolder, ALogBesideTheFileIsAChangeOnlyOnceItHoldsOne)
+{
+    std::unique_ptr<Database> owner;
+    std::unique_ptr<dozst_read::Writer> writer;
+    const std::string r = as_nobody(
+        [&](const std::function<void(int)> &ask) -> std::string {
+            Fault f;
+            auto db = Database::open(server, "RO", where, OpenMode::SHARED, "BRASK", pass, f);
+            if (!db || !db->watched())
+                return "not read as unchanging: " + codes(f);
+            std::string out;
+            for (int step = 1; step <= 3; step++) {
+                ask(step);
+                out += (step > 1 ? ", " : "") + std::to_string(db->unchanged().filer);
+            }
+            return out;
+        },
+        [&](int step) {
+            if (step == 1) {
+                owner = open(OpenMode::SHARED);
+                EXPECT_TRUE(fs::exists(file + "-wal"));
+            } else if (step == 2) {
+                dozst_read::Writer(file).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            } else {
+                writer = std::make_unique<dozst_read::Writer>(file);
+                writer->exec("UPDATE " + writer->data_of("T") + " SET c0=2");
+            }
+        });
+    EXPECT_EQ(r, "0, 0, " + std::to_string(FILER_CHANGED)) << "the owner's open, an empty checkpoint, a commit";
+}
+
 // The file changed and its log is there, but its index beside it (-shm)
 // may not be read: the file cannot be opened anew.  follow() says so
 // (FILER_STALE, with the cause) and keeps saying so until it can, never
@@ -197,22 +232,22 @@ TEST_F(ReadOnlyFolder, AnotherAccountReadsBesideTheOwnerAndChangesNothing)
                 auto db = Database::open(server, "RO", where, m, "BRASK", pass, f);
                 out += db ? "exclusive open done, " : "exclusive open refused, ";
             }
-            auto db = Database::open(server, "RO", where, OpenMode::SHARED, "BRASK", pass, f);
-            if (!db)
-                return out + "open " + codes(f);
-            out += "rows " + counts(*db);
-            Inserted what;
-            out += ", insert " + std::to_string(db->insert("T", {doz::make_long(5), doz::make_string("y", 200)},
-                                                           OnDuplicate::REJECT, what).filer);
-            out += ", drop " + std::to_string(db->drop_table("T").filer);
-            out += ", begin " + std::to_string(db->begin().filer);
             // What it can do to the lock file by itself.
             const int fd = ::open((dir + "/open.lock").c_str(), O_RDONLY | O_CLOEXEC);
             struct flock l {};
             l.l_type = F_WRLCK;
             l.l_whence = SEEK_SET;
-            out += std::string(", record lock ") + (fcntl(fd, F_OFD_SETLK, &l) == 0 ? "taken" : strerror(errno));
+            out += std::string("record lock ") + (fcntl(fd, F_OFD_SETLK, &l) == 0 ? "taken" : strerror(errno));
             out += std::string(", flock ") + (flock(fd, LOCK_EX | LOCK_NB) == 0 ? "taken" : strerror(errno));
+            auto db = Database::open(server, "RO", where, OpenMode::SHARED, "BRASK", pass, f);
+            if (!db)
+                return out + ", open " + codes(f);
+            out += ", rows " + counts(*db);
+            Inserted what;
+            out += ", insert " + std::to_string(db->insert("T", {doz::make_long(5), doz::make_string("y", 200)},
+                                                           OnDuplicate::REJECT, what).filer);
+            out += ", drop " + std::to_string(db->drop_table("T").filer);
+            out += ", begin " + std::to_string(db->begin().filer);
             ask(1);  // the owner opens and changes the database meanwhile
             out += ", follow " + std::to_string(db->follow().filer) + ", rows " + counts(*db);
             ::close(fd);
@@ -229,9 +264,9 @@ TEST_F(ReadOnlyFolder, AnotherAccountReadsBesideTheOwnerAndChangesNothing)
                                           OnDuplicate::REJECT, what));
         });
     const std::string readonly = std::to_string(FILER_FAILURE);
-    EXPECT_EQ(r, "exclusive open refused, exclusive open refused, rows " + std::to_string(ROWS) + "/0, insert " +
-                     readonly + ", drop " + readonly + ", begin " + readonly + ", record lock " + strerror(EBADF) +
-                     ", flock taken, follow 0, rows " + std::to_string(ROWS) + "/1");
+    EXPECT_EQ(r, "exclusive open refused, exclusive open refused, record lock " + std::string(strerror(EBADF)) +
+                     ", flock taken, rows " + std::to_string(ROWS) + "/0, insert " + readonly + ", drop " + readonly +
+                     ", begin " + readonly + ", follow 0, rows " + std::to_string(ROWS) + "/1");
     owner.reset();
     EXPECT_TRUE(open(OpenMode::EXCLUSIVE)) << "nothing of nobody's is left held";
 

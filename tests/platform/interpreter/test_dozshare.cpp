@@ -10,7 +10,9 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -345,6 +347,109 @@ TEST_F(Share, CurrentRowStatementsSeeAnotherClientsDelete)
     EXPECT_EQ(run(dba, "DELETE CURRENT FROM C"), "0/21/0");
     ASSERT_EQ(run(dba, "DISPLAY K FROM C"), "ok");
     EXPECT_EQ(rows_of(dba), 2);
+}
+
+// A process that holds the server directory's database list lock (an
+// interpreter stopped during its CREATE DATABASE, say; this process holds
+// it in its place) holds an OPEN by name only for the interpreter's wait:
+// it is answered, refused with a text that names the lock, and served
+// once the lock is free.
+TEST_F(Share, AnOpenHeldAtTheDatabaseListLockIsAnsweredAndServedOnceItGoes)
+{
+    const int other = qytest::start();
+    ASSERT_GE(other, 0);
+    const int fd = open((own_server_dir() + "/databases.lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "no interpreter holds it now";
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(other, "OPEN " + name), "0/0/8");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(60)) << "answered within its wait";
+    char text[3][82] = {};
+    doz_mess(other, text[0], text[1], text[2]);
+    EXPECT_EQ(std::string(text[2]), "Another DOZ server held the database list's lock (databases.lock) too long");
+    close(fd);
+    EXPECT_EQ(run(other, "OPEN " + name), "ok") << "served once the lock is free";
+}
+
+// An interpreter of the build before took the open and forced locks with
+// flock(), which record locks do not see.  This process takes them as it
+// took them (the lock files opened for reading and writing, each lock
+// tried without waiting) and stands in for it: each build sees the
+// other's opens, so that neither drops, configures or opens exclusively a
+// database the other has open.
+struct OldBuildLock {
+    int fd = -1;
+    // `how`: LOCK_SH or LOCK_EX on open.lock, or LOCK_EX on forced.lock (`forced`)
+    OldBuildLock(const std::string &dir, int how, bool forced = false)
+    {
+        fd = open((dir + (forced ? "/forced.lock" : "/open.lock")).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                  0600);
+        if (fd >= 0 && flock(fd, how | LOCK_NB) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~OldBuildLock()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    bool taken() const { return fd >= 0; }
+};
+
+TEST_F(Share, OpensOfTheBuildBeforeAndOfThisOneSeeEachOther)
+{
+    const std::string dir = where + "/" + name;
+    ASSERT_EQ(run(dba, "CLOSE"), "ok");
+    const int other = qytest::start();
+    ASSERT_GE(other, 0);
+    const std::string shared = "OPEN " + name, exclusive = "OPEN " + name + " EXCLUSIVE",
+                      forced = "OPEN " + name + " FORCED", drop = "DROP DATABASE " + name,
+                      configure = "CONFIGURE DATABASE " + name + " SET %MEMSIZE 2048";
+    // The build before holding an open: what this one's statements answer.
+    struct Held {
+        const char *what;
+        int how;
+        bool forced;
+        std::vector<std::pair<std::string, std::string>> asked;  // statement, outcome
+    } held[] = {
+        {"a shared open", LOCK_SH, false,
+         {{shared, "ok"}, {exclusive, "0/122/0"}, {forced, "ok"}, {drop, "0/122/0"}, {configure, "0/122/0"}}},
+        {"an exclusive open", LOCK_EX, false,
+         {{shared, "0/123/0"}, {exclusive, "0/122/0"}, {forced, "ok"}, {drop, "0/122/0"}, {configure, "0/122/0"}}},
+        {"a forced open", LOCK_EX, true,
+         {{shared, "0/123/0"}, {exclusive, "0/123/0"}, {forced, "0/123/0"}, {drop, "0/122/0"},
+          {configure, "0/122/0"}}},
+    };
+    for (const Held &h : held) {
+        SCOPED_TRACE(h.what);
+        OldBuildLock old(dir, h.how, h.forced);
+        ASSERT_TRUE(old.taken());
+        for (const auto &[statement, outcome] : h.asked) {
+            EXPECT_EQ(run(other, statement), outcome) << statement;
+            run(other, "CLOSE");
+        }
+    }
+    // This build holding an open: what the build before is let take.
+    struct Holding {
+        std::string statement;
+        bool shared_taken, exclusive_taken, forced_free;
+    } holding[] = {
+        {shared, true, false, true},
+        {exclusive, false, false, true},
+        {forced, true, true, false},
+    };
+    for (const Holding &h : holding) {
+        SCOPED_TRACE(h.statement);
+        ASSERT_EQ(run(other, h.statement), "ok");
+        EXPECT_EQ(OldBuildLock(dir, LOCK_SH).taken(), h.shared_taken);
+        EXPECT_EQ(OldBuildLock(dir, LOCK_EX).taken(), h.exclusive_taken);
+        EXPECT_EQ(OldBuildLock(dir, LOCK_SH, true).taken(), h.forced_free);
+        ASSERT_EQ(run(other, "CLOSE"), "ok");
+    }
+    EXPECT_TRUE(OldBuildLock(dir, LOCK_EX).taken()) << "nothing is left held";
+    EXPECT_EQ(run(other, drop), "ok");
+    EXPECT_EQ(run(other, "CREATE DATABASE " + name + " ON '" + where + "'"), "ok") << "for the test's end";
 }
 
 }  // namespace
