@@ -185,8 +185,10 @@ int write_blob(Connection *c, const std::string &dest, uint64_t token, int32_t *
         r = copy_fd(in, out.fd(), 8192, -204, -202, &e);
         *error = e;
         close(in);
-        if (r == -202)
-            report(QY_BLOB_NOT_WRITTEN, dest.empty() ? c->fifo : dest.c_str(), strerror(e ? e : EIO));
+        if (r == -202 && dest.empty())
+            report(QY_BLOB_NOT_WRITTEN, c->fifo, strerror(e ? e : EIO));
+        else if (r == -202)
+            report_not_written(VxUserFileResult::FAILED, e ? e : EIO, dest, VxUserFile{}, "");
     } else if (spec->kind >= 2) {
         spec->proc(spec->kind == 2 ? spec->argument : reinterpret_cast<long>(spec), out.fd());
     }
@@ -248,7 +250,7 @@ int read_blob(Connection *c, DozReadBlobMsg *m, int len, int32_t *error)
             r = copy_fd(in, out.fd(), static_cast<size_t>(std::clamp<long>(block, 512, 1 << 20)), -203, -199, &e);
             *error = e;
             if (r == -199)
-                report(QY_BLOB_NOT_WRITTEN, dst.c_str(), strerror(e ? e : EIO));
+                report_not_written(VxUserFileResult::FAILED, e ? e : EIO, dst, VxUserFile{}, "");
             if (r != 0) {
                 out.abandon();
             } else if (!out.finish()) {

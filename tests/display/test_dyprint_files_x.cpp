@@ -513,7 +513,7 @@ TEST_F(PrintFiles, PlantedNamesStopNoMailOrPreview)
     }
     // Commands that record what they are given, and what the file holds.
     const std::string record = work + "/record";
-    vxtest::write_file(record, "#!/bin/sh\nprintf '%s %s %s\\n' \"$1\" \"$2\" \"$(head -c 4 \"$2\" | tr -dc A-Za-z%)\" "
+    vxtest::write_file(record, "#!/bin/sh\nprintf '%s %s %s\\n' \"$1\" \"$2\" \"$(head -c 4 \"$2\" | tr -dc A-Za-z%!)\" "
                                ">> \"$VX_PRINT_LOG\"\n");
     chmod(record.c_str(), 0755);
     const std::string filters = vxtest::read_file(work + "/filters");
@@ -567,9 +567,9 @@ TEST_F(PrintFiles, PlantedNamesStopNoMailOrPreview)
         preview ? mn_print_preview(nullptr) : mn_send_via_email(nullptr);
         vxdl::pump_idle();
         ASSERT_EQ(boxes.texts.size(), 1u);
-        EXPECT_EQ(boxes.texts[0],
-                  boxed(vx_msgf(mnbld_mn_nlsfd, preview ? MN_PREVIEW_COPY_NOT_MADE : MN_MAIL_COPY_NOT_MADE,
-                                deep.c_str(), strerror(ENAMETOOLONG))));
+        const std::string box = vx_msgf(mnbld_mn_nlsfd, preview ? MN_PREVIEW_COPY_NOT_MADE : MN_MAIL_COPY_NOT_MADE,
+                                        deep.c_str(), strerror(ENAMETOOLONG));
+        EXPECT_TRUE(vxdl::shows_text(boxes.texts[0], box)) << boxes.texts[0] << "\n" << box;
         EXPECT_EQ(log_text(), "") << "no command ran";
     }
     if (tmpdir)

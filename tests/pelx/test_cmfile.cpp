@@ -115,7 +115,7 @@ TEST_F(ColourMapFiles, WrittenFileEqualsTheGoldenFile)
         {
             std::optional<userfile::FullDisk> full;
             if (c.full)
-                full.emplace(16);
+                full.emplace(4096);  // less than the map of 256 colours, more than what is said
             r = gcolmap_GWriteColourMapFile(c.path.c_str());
         }
         const std::string said = testing::internal::GetCapturedStderr();
