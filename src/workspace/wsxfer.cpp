@@ -213,9 +213,13 @@ bool note_refused_rows(const std::vector<int> &lines)
     return !refused.empty();
 }
 
-// Whether the unload failed (its output refused, or its query): its file
-// is left as it was.  The query a failed write aborts ends as stopped.
-bool unload_failed() { return transfer.direction == XFER_UNLOAD && (writer.failed || xstat != XFER_DONE); }
+// Whether the unload into a file failed (its output refused, or its
+// query): the file is left as it was.  The query a failed write aborts
+// ends as stopped.
+bool unload_failed()
+{
+    return transfer.direction == XFER_UNLOAD && transfer.medium == XFER_FILE && (writer.failed || xstat != XFER_DONE);
+}
 
 void show_status()
 {

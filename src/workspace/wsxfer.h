@@ -78,7 +78,7 @@ struct WsXferUser {
     void (*error)(int number, const char *text);
     void (*warning)(int number, const char *text);
     int (*confirm)(int number, const char *name);
-    void (*status)(int written, int rejected, int stopped);  // stopped: 1 by the user, 2 failed
+    void (*status)(int written, int rejected, int stopped);  // stopped: 1 by the user, 2 a file unload failed
 };
 void wsxfer_set_user(const WsXferUser *hooks);
 
