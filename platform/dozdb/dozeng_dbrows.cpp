@@ -4,11 +4,11 @@
 #include "dozeng_dbint.h"
 
 #include "vxsafefile.h"
+#include "vxuserwrite.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <pwd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -503,14 +503,6 @@ BlobFile write_blob_file(const std::string &file, const std::string &bytes)
     return b;
 }
 
-// The name of the account `uid`, or its number.
-std::string account_name(uid_t uid)
-{
-    if (const passwd *pw = getpwuid(uid))
-        return pw->pw_name;
-    return std::to_string(uid);
-}
-
 // The statement's failure for a blob not written into `file`: what stood
 // in its way, in the catalogue's words.
 [[noreturn]] void fail_blob_file(SessionState &st, const BlobFile &b, const std::string &file)
@@ -520,7 +512,7 @@ std::string account_name(uid_t uid)
     switch (b.result) {
     case VxUserFileResult::LINK_NOT_OWN:
         fail_db(E_FILE_LINK_NOT_OWN,
-                vx_msgf(cd, DZE_DB_FILE_LINK_NOT_OWN, b.link.c_str(), account_name(b.owner).c_str()));
+                vx_msgf(cd, DZE_DB_FILE_LINK_NOT_OWN, b.link.c_str(), vx_account_name(b.owner).c_str()));
     case VxUserFileResult::LINK_BROKEN:
         fail_db(E_FILE_LINK_BROKEN, vx_msgf(cd, DZE_DB_FILE_LINK_BROKEN, (b.link.empty() ? file : b.link).c_str()));
     case VxUserFileResult::NOT_A_FILE: fail_db(E_FILE_NOT_A_FILE, vx_msgf(cd, DZE_DB_FILE_NOT_A_FILE, name));

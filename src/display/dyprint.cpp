@@ -14,6 +14,7 @@
 #include "qycompat.h"
 #include "vxproc.h"
 #include "vxsafefile.h"
+#include "vxuserwrite.h"
 #include "vxutil.h"
 
 #include <X11/Intrinsic.h>
@@ -29,7 +30,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,57 +214,21 @@ bool file_takes_graph(const std::string &file, bool conversion)
     return true;
 }
 
-// The name of the account `uid`, or its number.
-std::string account(uid_t uid)
-{
-    if (const passwd *pw = getpwuid(uid))
-        return pw->pw_name;
-    return std::to_string(uid);
-}
-
-// The box of a file the graph cannot be written into as it stands: a link
-// not to be followed (at the name or on its way), no plain file, another
-// account's, a file that changed meanwhile, the new file beside it that
-// another account replaced (`beside`), or the system's reason.
+// The box of a graph not written into `file`: what stood in its way, the
+// new file beside it (`beside`) replaced, or the system's reason, in the
+// file policy's words.
 void show_not_written(VxUserFileResult r, int why, const std::string &file, const VxUserFile &f,
                       const std::string &beside)
 {
-    const std::string path = expand_home(file);
-    switch (r) {
-    case VxUserFileResult::LINK_NOT_OWN:
-        if (f.link == path)
-            go_show_error(DY_GRAPH_LINK_NOT_OWN, file.c_str(), account(f.owner).c_str());
-        else
-            go_show_error(DY_GRAPH_LINK_ON_WAY_NOT_OWN, file.c_str(), f.link.c_str(), account(f.owner).c_str());
-        break;
-    case VxUserFileResult::LINK_BROKEN: {
-        char to[4096] = "";
-        ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
-        if (n < 0)
-            n = readlink(f.link.c_str(), to, sizeof to - 1);
-        to[n > 0 ? n : 0] = '\0';
-        go_show_error(DY_GRAPH_LINK_BROKEN, file.c_str(), to, reason(why).c_str());
-        break;
-    }
-    case VxUserFileResult::NOT_A_FILE: {
-        struct stat st {};
-        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            go_show_error(DY_GRAPH_OPEN_FAILED, file.c_str(), reason(EISDIR).c_str());
-        else
-            go_show_error(DY_GRAPH_NOT_A_FILE, file.c_str());
-        break;
-    }
-    case VxUserFileResult::FILE_NOT_OWN: go_show_error(DY_GRAPH_FILE_NOT_OWN, file.c_str()); break;
-    case VxUserFileResult::CHANGED: go_show_error(DY_GRAPH_FILE_CHANGED, file.c_str()); break;
-    case VxUserFileResult::REPLACED:
-        if (f.owner == static_cast<uid_t>(-1))
-            go_show_error(DY_GRAPH_BESIDE_REMOVED, file.c_str(), beside.c_str());
-        else
-            go_show_error(DY_GRAPH_BESIDE_REPLACED, file.c_str(), beside.c_str(), account(f.owner).c_str());
-        break;
-    case VxUserFileResult::FAILED:
-    case VxUserFileResult::WRITTEN: go_show_error(DY_GRAPH_WRITE_FAILED, file.c_str(), reason(why).c_str()); break;
-    }
+    const VxUserWrite w = vx_user_write_of(r, why, file, f, beside);
+    go_show_error(DY_GRAPH_NOT_WRITTEN, file.c_str(), vx_user_write_why(go_dy_nlsfd(), w).c_str());
+}
+
+// A write into the new file that failed (a full disk among them): the
+// file under the name is left as it was.
+void show_write_failed(const std::string &file, int why)
+{
+    show_not_written(VxUserFileResult::FAILED, why, file, VxUserFile{}, "");
 }
 
 // The directory of our temporary files: $TMPDIR, else /tmp.
@@ -494,7 +458,7 @@ void show_draw_failed(Drawn drawn, int why, const DyGraphPrintSettings &s, const
                       const std::string &command)
 {
     if (why > 0 && drawn == Drawn::BESIDE)
-        go_show_error(DY_GRAPH_WRITE_FAILED, s.file.c_str(), reason(why).c_str());
+        show_write_failed(s.file, why);
     else if (why > 0 && drawn == Drawn::CONVERSION)
         go_show_error(DY_GRAPH_CONVERSION_INPUT_FAILED, s.file.c_str(), target.c_str(), reason(why).c_str());
     else if (why > 0)
@@ -666,7 +630,7 @@ bool convert(const DyGraphPrintSettings &s, ConversionFolder &folder, VxUserFile
             return true;
         vx_user_file_abandon(out);
         folder.remove();
-        go_show_error(DY_GRAPH_WRITE_FAILED, s.file.c_str(), reason(why).c_str());
+        show_write_failed(s.file, why);
         return false;
     }
     if (in >= 0)

@@ -14,6 +14,7 @@
 #include "qymgr.h"
 #include "vxproc.h"
 #include "vxsafefile.h"
+#include "vxuserwrite.h"
 
 #include <Xm/Xm.h>
 #include <X11/Xatom.h>
@@ -27,7 +28,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
@@ -773,84 +773,36 @@ void run_with_infile(const char *command, const char *file)
     free_env(env);
 }
 
-// The name of the account `uid`, or its number.
-std::string account(uid_t uid)
-{
-    if (const passwd *pw = getpwuid(uid))
-        return pw->pw_name;
-    return std::to_string(uid);
-}
-
 // The box of a table file that cannot be written, naming the cause as the
-// graph's print does: no name, a folder missing or not to be written, a
-// file that cannot be opened (`opening`: before anything was written), a
-// link not to be followed (at the name or on its way) or leading nowhere,
-// no plain file, another account's, a file changed meanwhile, the new file
-// beside it replaced (`beside`), or the system's reason.
+// graph's print does: no name, a folder missing or not to be written (when
+// `opening`: before anything was written), else what stood in its way, the
+// new file beside it (`beside`) replaced, or the system's reason, in the
+// file policy's words.
 void show_table_not_written(VxUserFileResult r, int why, const std::string &file, const VxUserFile &f,
                             const std::string &beside, bool opening)
 {
     const Widget parent = error_parent();
-    const std::string cause = strerror(why ? why : EIO);
-    switch (r) {
-    case VxUserFileResult::FAILED: {
-        if (file.empty()) {
-            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_NO_FILE_NAME);
-            break;
-        }
+    if (r == VxUserFileResult::FAILED && file.empty()) {
+        dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_NO_FILE_NAME);
+        return;
+    }
+    if (r == VxUserFileResult::FAILED && opening) {
+        const std::string cause = strerror(why ? why : EIO);
         struct stat st {};
         const size_t slash = file.rfind('/');
         const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-        if (!opening)
-            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_WRITE_FAILED, file.c_str(), cause.c_str());
-        else if (lstat(file.c_str(), &st) == 0 || why == ENOTDIR || why == EISDIR)
+        if (lstat(file.c_str(), &st) == 0 || why == ENOTDIR || why == EISDIR)
             dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_OPEN_FAILED, file.c_str(), cause.c_str());
         else if (stat(dir.c_str(), &st) != 0 && errno == ENOENT)
             dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_NO_DIRECTORY, file.c_str(), dir.c_str());
         else
             dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_DIRECTORY_NOT_WRITABLE, file.c_str(), dir.c_str(),
                                      cause.c_str());
-        break;
+        return;
     }
-    case VxUserFileResult::LINK_NOT_OWN:
-        if (f.link == file)
-            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_LINK_NOT_OWN, file.c_str(), account(f.owner).c_str());
-        else
-            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_LINK_ON_WAY_NOT_OWN, file.c_str(), f.link.c_str(),
-                                     account(f.owner).c_str());
-        break;
-    case VxUserFileResult::LINK_BROKEN: {
-        char to[4096] = "";
-        ssize_t n = readlink(file.c_str(), to, sizeof to - 1);
-        if (n < 0)
-            n = readlink(f.link.c_str(), to, sizeof to - 1);
-        to[n > 0 ? n : 0] = '\0';
-        dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_LINK_BROKEN, file.c_str(), to, cause.c_str());
-        break;
-    }
-    case VxUserFileResult::NOT_A_FILE: {
-        struct stat st {};
-        if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_OPEN_FAILED, file.c_str(), strerror(EISDIR));
-        else
-            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_NOT_A_FILE, file.c_str());
-        break;
-    }
-    case VxUserFileResult::FILE_NOT_OWN:
-        dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_FILE_NOT_OWN, file.c_str());
-        break;
-    case VxUserFileResult::CHANGED:
-        dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_FILE_CHANGED, file.c_str());
-        break;
-    case VxUserFileResult::REPLACED:
-        if (f.owner == static_cast<uid_t>(-1))
-            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_BESIDE_REMOVED, file.c_str(), beside.c_str());
-        else
-            dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_BESIDE_REPLACED, file.c_str(), beside.c_str(),
-                                     account(f.owner).c_str());
-        break;
-    case VxUserFileResult::WRITTEN: break;
-    }
+    const VxUserWrite w = vx_user_write_of(r, why, file, f, beside);
+    dlmess_dialog_show_error(parent, dymain_catd, DY_TABLE_NOT_WRITTEN, file.c_str(),
+                             vx_user_write_why(dymain_catd, w).c_str());
 }
 
 }  // namespace

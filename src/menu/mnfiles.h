@@ -42,6 +42,9 @@ inline bool mnfiles_is_folder(const std::string &dir)
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether `name` ends in "/": it names a folder, no file to be written.
+inline bool mnfiles_names_folder(const std::string &name) { return !name.empty() && name.back() == '/'; }
+
 // A file the user names that was not written: the command's first line
 // `m` (naming the file) with why, through `sink` or in a box.
 inline void mnfiles_report_not_written(MnFileErrorSink sink, const VxMsg<const char *, const char *> &m,

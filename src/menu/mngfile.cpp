@@ -145,8 +145,10 @@ int mngraph_mn_save_graph_format(GoGraph *graph, const char *name_in, int where)
     const auto [dir, path] = mnfiles_save_place(name, where, own_dir, shared_dir);
     // The own and shared folders are made when missing, and taken only
     // when no other account controls them; a folder the user names must
-    // be there, and the file's way is judged as every such file's is.
-    if (where == 2 ? !mnfiles_is_folder(dir) : !mnmisc_mn_make_dir(dir.c_str(), where == 0)) {
+    // be there, and the file's way is judged as every such file's is (a
+    // name ending in "/" names no file, which the write says).
+    if (where == 2 ? !mnfiles_names_folder(name) && !mnfiles_is_folder(dir)
+                   : !mnmisc_mn_make_dir(dir.c_str(), where == 0)) {
         report(MN_FORMAT_DIR_NOT_MADE, dir.c_str());
         return 5;
     }

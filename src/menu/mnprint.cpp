@@ -538,28 +538,44 @@ static int print_view(bool graph)
 
 void mnprint_mn_print(Widget) { print_view(mndy_mn_output_mode() == 1); }
 
-std::string mnprint_create_temp(const char *format_head, long pid, int *count, const char *extension)
+std::string mnprint_temporary_base()
 {
-    for (int tries = 0; tries < 1000; tries++) {
-        char name[512];
-        if (extension)
-            snprintf(name, sizeof name, "%s_%ld_%d.%s", format_head, pid, *count, extension);
-        else if (tries == 0)
-            snprintf(name, sizeof name, "%s.%ld", format_head, pid);
-        else
-            snprintf(name, sizeof name, "%s.%ld.%d", format_head, pid, *count);
-        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd >= 0) {
-            close(fd);
-            if (extension)
-                (*count)++;
-            return name;
-        }
-        if (errno != EEXIST)
-            return "";
-        (*count)++;
+    const char *tmp = getenv("TMPDIR");
+    const std::string base = tmp && *tmp ? tmp : "";
+    return !base.empty() && vx_dir_safe_for_writing(base) ? base : "/tmp";
+}
+
+bool MnCommandCopy::make(const char *kind, const std::string &name, size_t longest)
+{
+    remove();
+    std::string folder = mnprint_temporary_base() + "/vostrelane-" + kind + "-XXXXXX";
+    if (folder.size() + 1 + name.size() > longest) {
+        errno = ENAMETOOLONG;
+        return false;
     }
-    return "";
+    if (!mkdtemp(folder.data()))
+        return false;
+    folder_ = folder;
+    const std::string path = folder + "/" + name;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || fchmod(fd, 0600) != 0 || close(fd) != 0) {
+        const int why = errno;
+        remove();
+        errno = why;
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+void MnCommandCopy::remove()
+{
+    if (!path_.empty())
+        unlink(path_.c_str());
+    if (!folder_.empty())
+        rmdir(folder_.c_str());
+    path_.clear();
+    folder_.clear();
 }
 
 int mnprint_run_with_infile(const char *command, const char *file)
@@ -664,6 +680,29 @@ const char *mnprint_graph_default_printer_command(int kind)
 
 static const char *graph_extensions[] = {"ps", "eps", "hpgl", "pcl", "png"};
 
+// The name a copy for the e-mail command has: the kind, the process, a
+// running count of the kind's mailings, and the extension the command may
+// go by.
+static std::string mail_copy_name(bool graph, int count)
+{
+    std::string ext = "out";
+    if (!graph)
+        return "tablefile_" + std::to_string(getpid()) + "_" + std::to_string(count) + "." +
+               (printer_dval.tableformat == 1 ? "ps" : "txt");
+    const int format = printer_dval.graphformat;
+    if (format >= 1 && format <= 5) {
+        ext = graph_extensions[format - 1];
+    } else {
+        FilterEntry conv[20];
+        const int n = read_filters_file("CONV", conv, 20);
+        if (format - 6 < n && conv[format - 6].label[0]) {
+            ext = conv[format - 6].label;
+            strlower(ext.data(), ext.data());
+        }
+    }
+    return "graphfile_" + std::to_string(getpid()) + "_" + std::to_string(count) + "." + ext;
+}
+
 void mn_send_via_email(Widget)
 {
     static int graph_count = 0, table_count = 0;
@@ -672,36 +711,28 @@ void mn_send_via_email(Widget)
         tell_refused_filters();
         return;
     }
-    PrinterValue kept = printer_dval;
-    bool graph = mndy_mn_output_mode() == 1;
-    std::string file;
-    if (graph) {
-        std::string ext = "out";
-        int format = printer_dval.graphformat;
-        if (format >= 1 && format <= 5) {
-            ext = graph_extensions[format - 1];
-        } else {
-            FilterEntry conv[20];
-            int n = read_filters_file("CONV", conv, 20);
-            if (format - 6 < n && conv[format - 6].label[0]) {
-                ext = conv[format - 6].label;
-                strlower(ext.data(), ext.data());
-            }
-        }
-        file = mnprint_create_temp("/tmp/graphfile", static_cast<long>(getpid()), &graph_count, ext.c_str());
-        printer_dval.graphoutput = 1;
-        safe_strcpy(printer_dval.graphfile, file.c_str(), sizeof printer_dval.graphfile - 1);
-    } else {
-        file = mnprint_create_temp("/tmp/tablefile", static_cast<long>(getpid()), &table_count,
-                                   printer_dval.tableformat == 1 ? "ps" : "txt");
-        printer_dval.tableoutput = 1;
-        safe_strcpy(printer_dval.tablefile, file.c_str(), sizeof printer_dval.tablefile - 1);
+    const bool graph = mndy_mn_output_mode() == 1;
+    int &count = graph ? graph_count : table_count;
+    MnCommandCopy copy;
+    if (!copy.make("mail", mail_copy_name(graph, count), sizeof printer_dval.graphfile - 1)) {
+        const int why = errno;
+        dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_MAIL_COPY_NOT_MADE, mnprint_temporary_base().c_str(),
+                                 strerror(why));
+        return;
     }
-    if (!file.empty() && print_view(graph) == 1)
-        mnprint_run_with_infile(email.command, file.c_str());
+    count++;
+    const PrinterValue kept = printer_dval;
+    if (graph) {
+        printer_dval.graphoutput = 1;
+        safe_strcpy(printer_dval.graphfile, copy.path().c_str(), sizeof printer_dval.graphfile - 1);
+    } else {
+        printer_dval.tableoutput = 1;
+        safe_strcpy(printer_dval.tablefile, copy.path().c_str(), sizeof printer_dval.tablefile - 1);
+    }
+    if (print_view(graph) == 1)
+        mnprint_run_with_infile(email.command, copy.path().c_str());
     // The mailed copy goes, whether the command ran or not.
-    if (!file.empty())
-        unlink(file.c_str());
+    copy.remove();
     printer_dval.graphformat = kept.graphformat;
     printer_dval.tableformat = kept.tableformat;
     printer_dval.graphoutput = kept.graphoutput;
@@ -714,22 +745,25 @@ void mn_print_preview(Widget)
 {
     if (mndy_mn_output_mode() != 1)
         return;
-    int count = 0;
-    PrinterValue kept = printer_dval;
-    std::string file = mnprint_create_temp("/tmp/.ghostview", static_cast<long>(getpid()), &count, nullptr);
-    if (!file.empty()) {
-        printer_dval.graphformat = 1;
-        printer_dval.graphoutput = 1;
-        safe_strcpy(printer_dval.graphfile, file.c_str(), sizeof printer_dval.graphfile - 1);
-        if (print_view(true) == 1) {
-            FilterEntry preview;
-            if (read_filters_file("PSPREVIEW", &preview, 1) == 1)
-                mnprint_run_with_infile(preview.command, file.c_str());
-            else
-                tell_refused_filters();
-        }
-        unlink(file.c_str());
+    MnCommandCopy copy;
+    if (!copy.make("preview", ".ghostview." + std::to_string(getpid()), sizeof printer_dval.graphfile - 1)) {
+        const int why = errno;
+        dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_PREVIEW_COPY_NOT_MADE,
+                                 mnprint_temporary_base().c_str(), strerror(why));
+        return;
     }
+    const PrinterValue kept = printer_dval;
+    printer_dval.graphformat = 1;
+    printer_dval.graphoutput = 1;
+    safe_strcpy(printer_dval.graphfile, copy.path().c_str(), sizeof printer_dval.graphfile - 1);
+    if (print_view(true) == 1) {
+        FilterEntry preview;
+        if (read_filters_file("PSPREVIEW", &preview, 1) == 1)
+            mnprint_run_with_infile(preview.command, copy.path().c_str());
+        else
+            tell_refused_filters();
+    }
+    copy.remove();
     printer_dval.graphformat = kept.graphformat;
     printer_dval.graphoutput = kept.graphoutput;
     memcpy(printer_dval.graphfile, kept.graphfile, sizeof kept.graphfile);

@@ -75,6 +75,30 @@ const char *mnprint_graph_default_printer_command(int kind);
 // (0: it ran well; -1: it could not be started; 128 + n: signal n).
 int mnprint_run_with_infile(const char *command, const char *file);
 
-// The file e-mail and preview print to: the name, created afresh (never
-// through an existing name); empty when none could be made.
-std::string mnprint_create_temp(const char *format_head, long pid, int *count, const char *extension);
+// The folder the copies e-mailed and previewed are made in: $TMPDIR when
+// no other account controls it, else /tmp.
+std::string mnprint_temporary_base();
+
+// A copy e-mailed or previewed: made new and the user's alone (0600), in a
+// folder of its own (0700, "vostrelane-<kind>-XXXXXX" in
+// mnprint_temporary_base()), under the name such copies have always had
+// ("graphfile_<pid>_<n>.<ext>", ".ghostview.<pid>"), whose extension the
+// command may go by.  No other account can foresee the folder, take the
+// name first or read the copy.  It goes with its folder; a folder that
+// holds more (a conversion's PostScript kept beside it, which a box named)
+// stays.
+class MnCommandCopy {
+public:
+    MnCommandCopy() = default;
+    MnCommandCopy(const MnCommandCopy &) = delete;
+    MnCommandCopy &operator=(const MnCommandCopy &) = delete;
+    ~MnCommandCopy() { remove(); }
+    // Makes the folder and the copy `name` in it, a path of at most
+    // `longest` characters: false with errno.
+    bool make(const char *kind, const std::string &name, size_t longest);
+    const std::string &path() const { return path_; }
+    void remove();
+
+private:
+    std::string folder_, path_;
+};

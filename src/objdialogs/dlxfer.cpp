@@ -509,9 +509,12 @@ void dlxfer_set_transfer_status(int count, int rejected, int stopped)
         return;
     std::string text;
     if (count == 1)
-        text = vx_msgf(dlmain_catd, stopped ? DLX_STATUS_STOPPED_ONE : DLX_STATUS_ONE, rejected);
+        text = vx_msgf(dlmain_catd,
+                       stopped == 2 ? DLX_STATUS_FAILED_ONE : stopped ? DLX_STATUS_STOPPED_ONE : DLX_STATUS_ONE,
+                       rejected);
     else if (count != -1)
-        text = vx_msgf(dlmain_catd, stopped ? DLX_STATUS_STOPPED : DLX_STATUS, count, rejected);
+        text = vx_msgf(dlmain_catd, stopped == 2 ? DLX_STATUS_FAILED : stopped ? DLX_STATUS_STOPPED : DLX_STATUS,
+                       count, rejected);
     DlXmString label(text);
     XtVaSetValues(s.status, XmNrecomputeSize, text.empty() ? False : True, XmNlabelString, label.arg(), nullptr);
     // A gadget has no window: the dialog's is brought up to date.

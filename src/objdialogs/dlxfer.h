@@ -11,7 +11,8 @@
 void dlxfer_initialise_transfer_dialog(DialogRecord *rec);  // 22
 
 // The status line: -1 empties it; otherwise the rows transferred and
-// rejected ("stopped" chooses the text of a transfer the user stopped).
+// rejected ("stopped": 1 the text of a transfer the user stopped, 2 of
+// one that failed, whose file is left as it was).
 // The line shows at once, in the middle of a long transfer.
 void dlxfer_set_transfer_status(int count, int rejected, int stopped);
 

@@ -5,6 +5,7 @@
 #include "pelx.h"
 #include "gcmfile.h"
 #include "pelx_msgs.h"
+#include "vxcat.h"
 #include "vxutil.h"
 #include "vxuserwrite.h"
 
@@ -177,6 +178,10 @@ int gcolmap_GWriteColourMapFile(const char *path)
                                : VxUserWrite{};
     if (!w.written()) {
         gerror_GRegisterError(4, 16, 0, path ? path : "");
+        // Why, on the line after the error's: in the file policy's words,
+        // which the library has without the program's catalogue.
+        if (path)
+            GLogError("", vx_user_write_why(NL_NO_CATALOGUE, w).c_str());
         return -1;
     }
     return 0;

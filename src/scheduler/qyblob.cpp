@@ -3,6 +3,7 @@
 
 #include "qysched_int.h"
 #include "vxsafefile.h"
+#include "vxuserwrite.h"
 
 using namespace qy;
 
@@ -62,36 +63,14 @@ int copy_fd(int in, int out, size_t block, int read_fail, int write_fail, int *e
     }
 }
 
-// The name of the account `uid`, or its number.
-std::string account_name(uid_t uid)
-{
-    if (const passwd *pw = getpwuid(uid))
-        return pw->pw_name;
-    return std::to_string(uid);
-}
-
 // Tells why a blob was not written into `path`: what stood in its way
-// (another account's link named with its owner), or the system's reason.
-// `beside` is the name the new file had.
+// (another account's link named with its owner), the new file beside it
+// (`beside`) replaced, or the system's reason, in the file policy's words.
 void report_not_written(VxUserFileResult r, int why, const std::string &path, const VxUserFile &f,
                         const std::string &beside)
 {
-    const char *name = path.c_str();
-    switch (r) {
-    case VxUserFileResult::LINK_NOT_OWN:
-        report(QY_BLOB_LINK_NOT_OWN, name, f.link.c_str(), account_name(f.owner).c_str());
-        return;
-    case VxUserFileResult::LINK_BROKEN:
-        report(QY_BLOB_LINK_BROKEN, name, (f.link.empty() ? path : f.link).c_str(), strerror(why));
-        return;
-    case VxUserFileResult::NOT_A_FILE: report(QY_BLOB_NOT_A_FILE, name); return;
-    case VxUserFileResult::FILE_NOT_OWN: report(QY_BLOB_FILE_NOT_OWN, name); return;
-    case VxUserFileResult::CHANGED: report(QY_BLOB_FILE_CHANGED, name); return;
-    case VxUserFileResult::REPLACED: report(QY_BLOB_BESIDE_REPLACED, name, beside.c_str()); return;
-    case VxUserFileResult::FAILED:
-    case VxUserFileResult::WRITTEN: break;
-    }
-    report(QY_BLOB_NOT_WRITTEN, name, strerror(why ? why : EIO));
+    const VxUserWrite w = vx_user_write_of(r, why, path, f, beside);
+    report(QY_BLOB_REFUSED, path.c_str(), vx_user_write_why(lib.lib_catd, w).c_str());
 }
 
 // Where a blob's bytes go: the fifo the interpreter announced, or a file
@@ -206,8 +185,10 @@ int write_blob(Connection *c, const std::string &dest, uint64_t token, int32_t *
         r = copy_fd(in, out.fd(), 8192, -204, -202, &e);
         *error = e;
         close(in);
-        if (r == -202)
-            report(QY_BLOB_NOT_WRITTEN, dest.empty() ? c->fifo : dest.c_str(), strerror(e ? e : EIO));
+        if (r == -202 && dest.empty())
+            report(QY_BLOB_NOT_WRITTEN, c->fifo, strerror(e ? e : EIO));
+        else if (r == -202)
+            report_not_written(VxUserFileResult::FAILED, e ? e : EIO, dest, VxUserFile{}, "");
     } else if (spec->kind >= 2) {
         spec->proc(spec->kind == 2 ? spec->argument : reinterpret_cast<long>(spec), out.fd());
     }
@@ -269,7 +250,7 @@ int read_blob(Connection *c, DozReadBlobMsg *m, int len, int32_t *error)
             r = copy_fd(in, out.fd(), static_cast<size_t>(std::clamp<long>(block, 512, 1 << 20)), -203, -199, &e);
             *error = e;
             if (r == -199)
-                report(QY_BLOB_NOT_WRITTEN, dst.c_str(), strerror(e ? e : EIO));
+                report_not_written(VxUserFileResult::FAILED, e ? e : EIO, dst, VxUserFile{}, "");
             if (r != 0) {
                 out.abandon();
             } else if (!out.finish()) {

@@ -1,13 +1,17 @@
-// Files the program writes, made whole in a file of their own first and
-// put in place only then.  Settings files, in folders other users may
-// reach (the shared settings folders are open to every user, with the
-// sticky bit), are written into a temporary beside them and renamed over
-// them, never through a link, and only where no other user can put
-// something in their place.  A file the user names (a printed graph, the
-// copy e-mailed or previewed) keeps, when it is already there, its mode,
-// owner, group, links and extended attributes (its access-control list),
-// and a link of the user's own is written through; it is written through
-// the descriptor it was made with, never opened again by its name.
+// Files the program writes for a user, by one policy.  The new text goes
+// into a new file the program makes (O_EXCL, mode 0600, a name from the
+// system's randomness) beside the file, or in the temporary folder when
+// that folder cannot be written; it is written through the descriptor it
+// was made with, never opened again by its name, and put under the name
+// only when whole: a name with no file takes it without replacing what
+// came meanwhile, the user's own file with one link is exchanged for it,
+// and a file with other links (or another account's, or in a folder that
+// cannot be written) is copied into.  A file there keeps its mode, owner,
+// group, links and extended attributes (its access-control list); an old
+// file stays whole on any failure, and the new file is removed.  Links
+// are followed only when the user or root made them.  Settings files go
+// the same way (vx_write_settings_file), once no other account controls
+// their folder.
 #pragma once
 
 #include <cstdio>

@@ -12,14 +12,6 @@
 
 namespace {
 
-// The name of the account `uid`, or its number.
-std::string account(uid_t uid)
-{
-    if (const passwd *pw = getpwuid(uid))
-        return pw->pw_name;
-    return std::to_string(uid);
-}
-
 std::string expand_home(const std::string &path)
 {
     const char *home = getenv("HOME");
@@ -131,8 +123,8 @@ std::string vx_user_write_why(nl_catd cd, const VxUserWrite &w)
     switch (w.result) {
     case VxUserFileResult::LINK_NOT_OWN:
         if (w.link == path || w.link == w.path)
-            return vx_msgf(cd, UF_LINK_NOT_OWN, account(w.owner).c_str());
-        return vx_msgf(cd, UF_LINK_ON_WAY_NOT_OWN, w.link.c_str(), account(w.owner).c_str());
+            return vx_msgf(cd, UF_LINK_NOT_OWN, vx_account_name(w.owner).c_str());
+        return vx_msgf(cd, UF_LINK_ON_WAY_NOT_OWN, w.link.c_str(), vx_account_name(w.owner).c_str());
     case VxUserFileResult::LINK_BROKEN: {
         char to[4096] = "";
         ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
@@ -151,9 +143,32 @@ std::string vx_user_write_why(nl_catd cd, const VxUserWrite &w)
     case VxUserFileResult::REPLACED:
         if (w.owner == static_cast<uid_t>(-1))
             return vx_msgf(cd, UF_BESIDE_REMOVED, w.temp.c_str());
-        return vx_msgf(cd, UF_BESIDE_REPLACED, w.temp.c_str(), account(w.owner).c_str());
+        return vx_msgf(cd, UF_BESIDE_REPLACED, w.temp.c_str(), vx_account_name(w.owner).c_str());
     case VxUserFileResult::FAILED:
     case VxUserFileResult::WRITTEN: break;
     }
-    return vx_msgf(cd, UF_FAILED, cause);
+    // A failure leaves the name as it was: the old file, or nothing.
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? vx_msgf(cd, UF_FAILED, cause) : vx_msgf(cd, UF_FAILED_NOTHING_THERE, cause);
+}
+
+std::string vx_account_name(uid_t uid)
+{
+    if (const passwd *pw = getpwuid(uid))
+        return pw->pw_name;
+    return std::to_string(uid);
+}
+
+VxUserWrite vx_user_write_of(VxUserFileResult result, int error, const std::string &path, const VxUserFile &file,
+                             const std::string &beside)
+{
+    VxUserWrite w;
+    w.result = result;
+    w.error = error;
+    w.path = path;
+    w.link = file.link;
+    w.owner = file.owner;
+    w.temp = beside;
+    w.target = file.target;
+    return w;
 }

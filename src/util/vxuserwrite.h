@@ -64,5 +64,15 @@ VxUserWrite vx_write_user_file(const std::string &path, const std::function<bool
                                mode_t new_mode = 0);
 
 // The cause of `w` in words, from the catalogue `cd` (set 81): the text
-// under a road's own first line that names the file.
+// under a road's own first line that names the file.  Every road words
+// its refusals so, and no other way.
 std::string vx_user_write_why(nl_catd cd, const VxUserWrite &w);
+
+// What came of a file written through vx_user_file_begin and
+// vx_user_file_commit directly, as vx_user_write_why takes it: `error`
+// the errno, `beside` the new file's name (REPLACED).
+VxUserWrite vx_user_write_of(VxUserFileResult result, int error, const std::string &path, const VxUserFile &file,
+                             const std::string &beside = "");
+
+// The name of the account `uid`, or its number.
+std::string vx_account_name(uid_t uid);

@@ -213,10 +213,18 @@ bool note_refused_rows(const std::vector<int> &lines)
     return !refused.empty();
 }
 
+// Whether the unload into a file failed (its output refused, or its
+// query): the file is left as it was.  The query a failed write aborts
+// ends as stopped.
+bool unload_failed()
+{
+    return transfer.direction == XFER_UNLOAD && transfer.medium == XFER_FILE && (writer.failed || xstat != XFER_DONE);
+}
+
 void show_status()
 {
     if (user.status)
-        user.status(transfer_count, reject_count, transfer_stopped ? 1 : 0);
+        user.status(transfer_count, reject_count, unload_failed() ? 2 : transfer_stopped ? 1 : 0);
 }
 
 QyStopProc set_stop_proc(QyStopProc proc) { return ws.set_stop_proc ? ws.set_stop_proc(proc) : nullptr; }
@@ -711,6 +719,11 @@ int perform_unload(const ObTransferData *request)
             show_status();
     }
     release_table();
+    // A stopped unload keeps the rows it wrote; one whose output or query
+    // failed (the query then aborted) kept nothing, as its box and status
+    // line say.
+    if (xstat == XFER_DONE && writer.failed)
+        xstat = XFER_WRITE_FAILED;
     return xstat;
 }
 

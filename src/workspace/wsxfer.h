@@ -19,6 +19,7 @@ enum WsXferResult : int {
     XFER_ROW_TOO_BIG = 32,
     XFER_PIPE_FAILED = 33,
     XFER_NULL_WRITE_FAILED = 34,
+    XFER_WRITE_FAILED = 35,  // the output or the query failed: the file is left as it was
 };
 
 // The whole load (direction 0) or unload (direction 1) of the request.
@@ -77,7 +78,7 @@ struct WsXferUser {
     void (*error)(int number, const char *text);
     void (*warning)(int number, const char *text);
     int (*confirm)(int number, const char *name);
-    void (*status)(int written, int rejected, int stopped);
+    void (*status)(int written, int rejected, int stopped);  // stopped: 1 by the user, 2 a file unload failed
 };
 void wsxfer_set_user(const WsXferUser *hooks);
 

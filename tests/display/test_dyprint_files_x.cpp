@@ -15,8 +15,12 @@
 #include "dymsgs.h"
 #include "dyprint.h"
 #include "dytab.h"
+#include "menumsgs.h"
+#include "mnbld.h"
+#include "mndy.h"
 #include "mnprint.h"
 #include "vxsafefile.h"
+#include "vxuserwrite.h"
 
 #include "../util/otheraccount.h"
 #include "../util/userfilekit.h"
@@ -203,11 +207,21 @@ bool holds_print(const Kind &k, const std::string &file)
     return k.format ? text.rfind(k.head, 0) == 0 : text.find("REVENUE") != std::string::npos;
 }
 
-// The box of `k`: the graph's message or the table file's.
+// The box of a file not written: the graph's first line or the table
+// file's, naming `file`, then why in the file policy's words.
 template <class... A>
-std::string box_of(const Kind &k, const VxMsg<A...> &graph, const VxMsg<A...> &table, std::type_identity_t<A>... args)
+std::string why_box(bool graph, const std::string &file, const VxMsg<A...> &why, std::type_identity_t<A>... args)
 {
-    return vx_msgf(go_dy_nlsfd(), k.format ? graph : table, args...);
+    const nl_catd cat = go_dy_nlsfd();
+    return vx_msgf(cat, graph ? DY_GRAPH_NOT_WRITTEN : DY_TABLE_NOT_WRITTEN, file.c_str(),
+                   vx_msgf(cat, why, args...).c_str());
+}
+
+// The box of `k` for `file`.
+template <class... A>
+std::string box_of(const Kind &k, const std::string &file, const VxMsg<A...> &why, std::type_identity_t<A>... args)
+{
+    return why_box(k.format != 0, file, why, args...);
 }
 
 // Root as the user and the account nobody as the other (who needs to
@@ -304,10 +318,9 @@ TEST_F(PrintFiles, FilesNotToBeWrittenAreRefusedWithTheirCause)
     std::vector<Row> rows = {
         {"no file name", "", vx_msgf(cat, DY_GRAPH_NO_FILE_NAME), vx_msgf(cat, DY_TABLE_NO_FILE_NAME)},
         {"a link leading nowhere", dangling,
-         vx_msgf(cat, DY_GRAPH_LINK_BROKEN, dangling.c_str(), (dir + "/nowhere").c_str(), strerror(ENOENT)),
-         vx_msgf(cat, DY_TABLE_LINK_BROKEN, dangling.c_str(), (dir + "/nowhere").c_str(), strerror(ENOENT))},
-        {"a pipe", pipe, vx_msgf(cat, DY_GRAPH_NOT_A_FILE, pipe.c_str()),
-         vx_msgf(cat, DY_TABLE_NOT_A_FILE, pipe.c_str())},
+         why_box(true, dangling, UF_LINK_BROKEN, (dir + "/nowhere").c_str(), strerror(ENOENT)),
+         why_box(false, dangling, UF_LINK_BROKEN, (dir + "/nowhere").c_str(), strerror(ENOENT))},
+        {"a pipe", pipe, why_box(true, pipe, UF_NOT_A_FILE), why_box(false, pipe, UF_NOT_A_FILE)},
         {"a folder that does not exist", missing,
          vx_msgf(cat, DY_GRAPH_NO_DIRECTORY, missing.c_str(), (dir + "/no such").c_str()),
          vx_msgf(cat, DY_TABLE_NO_DIRECTORY, missing.c_str(), (dir + "/no such").c_str())},
@@ -328,11 +341,10 @@ TEST_F(PrintFiles, FilesNotToBeWrittenAreRefusedWithTheirCause)
         chmod((shared + "/theirs.ps").c_str(), 0666);
         const std::string planted = shared + "/planted.ps", theirs = shared + "/theirs.ps";
         rows.push_back({"a link another account made", planted,
-                        vx_msgf(cat, DY_GRAPH_LINK_NOT_OWN, planted.c_str(), pw->pw_name),
-                        vx_msgf(cat, DY_TABLE_LINK_NOT_OWN, planted.c_str(), pw->pw_name)});
+                        why_box(true, planted, UF_LINK_NOT_OWN, pw->pw_name),
+                        why_box(false, planted, UF_LINK_NOT_OWN, pw->pw_name)});
         rows.push_back({"another account's file in a shared folder", theirs,
-                        vx_msgf(cat, DY_GRAPH_FILE_NOT_OWN, theirs.c_str()),
-                        vx_msgf(cat, DY_TABLE_FILE_NOT_OWN, theirs.c_str())});
+                        why_box(true, theirs, UF_FILE_NOT_OWN), why_box(false, theirs, UF_FILE_NOT_OWN)});
     }
     for (const Row &r : rows)
         for (int format : {1, 4, 6, 0}) {
@@ -438,11 +450,137 @@ TEST_F(PrintFiles, MailedAndPreviewedCopiesStayPrivate)
     EXPECT_EQ(log_text(), "preview 600\n");
     umask(mask);
     EXPECT_FALSE(fs::exists(work + "/unused"));
-    for (const auto &e : fs::directory_iterator("/tmp")) {
+    for (const auto &e : fs::directory_iterator(mnprint_temporary_base())) {
         const std::string n = e.path().filename().string();
         EXPECT_NE(n.rfind("graphfile_" + std::to_string(getpid()) + "_", 0), 0u) << n;
         EXPECT_NE(n.rfind(".ghostview." + std::to_string(getpid()), 0), 0u) << n;
+        EXPECT_NE(n.rfind("vostrelane-mail-", 0), 0u) << n;
+        EXPECT_NE(n.rfind("vostrelane-preview-", 0), 0u) << n;
     }
+}
+
+// A full disk over a file the user has: the box says the file is left as
+// it was (it is, byte for byte), and over no file that nothing was put
+// under the name, for the graph's print and the table file alike.
+TEST_F(PrintFiles, AFullDiskSaysWhatIsLeftUnderTheName)
+{
+    for (const Kind &k : {kinds[0], kinds[6]})
+        for (bool there : {true, false}) {
+            SCOPED_TRACE(kind_name(k) + (there ? ", over a file" : ", no file there"));
+            const std::string file = work + "/full-disk." + k.extension;
+            fs::remove(file);
+            if (there)
+                vxtest::write_file(file, "kept\n");
+            std::vector<std::string> boxes;
+            {
+                userfile::FullDisk full(16);
+                boxes = print_kind(k, file);
+            }
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], boxed(box_of(k, file, there ? UF_FAILED : UF_FAILED_NOTHING_THERE, strerror(EFBIG))));
+            EXPECT_EQ(fs::exists(file), there);
+            if (there)
+                EXPECT_EQ(vxtest::read_file(file), "kept\n");
+            EXPECT_TRUE(left_beside(work).empty());
+        }
+}
+
+// Another account that plants, in /tmp, the names the copies e-mailed and
+// previewed once had for this process (graphfile_<pid>_<n>.<ext>,
+// tablefile_<pid>_<n>.txt, .ghostview.<pid>[.<n>], 1,000 of each, links to
+// a file of the user's) stops no e-mail and no preview: each command gets
+// its copy, under that name in a folder of the program's own, and nothing
+// is written through a planted name.  A copy that cannot be made is told
+// in a box, and no command runs.
+TEST_F(PrintFiles, PlantedNamesStopNoMailOrPreview)
+{
+    other::Who nobody = other::account("nobody");
+    const bool as_other = geteuid() == 0 && nobody.known;
+    const std::string victim = work + "/victim", pid = std::to_string(getpid());
+    vxtest::write_file(victim, "the user's\n");
+    std::vector<std::string> planted;
+    for (int n = 0; n < 1000; n++)
+        for (const std::string &name : {"graphfile_" + pid + "_" + std::to_string(n) + ".ps",
+                                        "tablefile_" + pid + "_" + std::to_string(n) + ".txt",
+                                        ".ghostview." + pid + "." + std::to_string(n)})
+            planted.push_back("/tmp/" + name);
+    planted.push_back("/tmp/.ghostview." + pid);
+    for (const std::string &p : planted) {
+        fs::remove(p);
+        fs::create_symlink(victim, p);
+        if (as_other)
+            ASSERT_EQ(lchown(p.c_str(), nobody.uid, nobody.gid), 0) << p;
+    }
+    // Commands that record what they are given, and what the file holds.
+    const std::string record = work + "/record";
+    vxtest::write_file(record, "#!/bin/sh\nprintf '%s %s %s\\n' \"$1\" \"$2\" \"$(head -c 4 \"$2\" | tr -dc A-Za-z%!)\" "
+                               ">> \"$VX_PRINT_LOG\"\n");
+    chmod(record.c_str(), 0755);
+    const std::string filters = vxtest::read_file(work + "/filters");
+    vxtest::write_file(work + "/filters", "EMAIL :: " + record + " mail \"$INFILE\"\nPSPREVIEW :: " + record +
+                                              " preview \"$INFILE\"\n");
+    chmod((work + "/filters").c_str(), 0644);
+    struct Case {
+        const char *what;
+        int output_mode;  // 1 the graph, 0 the tables
+        bool preview;
+        std::string name, head;
+    } cases[] = {
+        {"a graph e-mailed", 1, false, "graphfile_" + pid + "_", "%!PS"},
+        {"the tables e-mailed", 0, false, "tablefile_" + pid + "_", ""},
+        {"a graph previewed", 1, true, ".ghostview." + pid, "%!PS"},
+    };
+    set_graph_print(1, 0, "");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(log_path);
+        mndy_mn_set_output_mode(c.output_mode);
+        ErrorBoxes boxes;
+        c.preview ? mn_print_preview(nullptr) : mn_send_via_email(nullptr);
+        vxdl::pump_idle();
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+        const std::string said = log_text();
+        const std::string kind = c.preview ? "preview " : "mail ";
+        ASSERT_EQ(said.rfind(kind + mnprint_temporary_base() + "/vostrelane-", 0), 0u) << said;
+        const fs::path copy = said.substr(kind.size(), said.find(' ', kind.size()) - kind.size());
+        EXPECT_EQ(copy.filename().string().rfind(c.name, 0), 0u) << said;
+        if (!c.head.empty())
+            EXPECT_EQ(said.substr(said.find(' ', kind.size()) + 1), c.head + "\n");
+        EXPECT_FALSE(fs::exists(copy.parent_path())) << "the copy goes with its folder";
+    }
+    mndy_mn_set_output_mode(1);
+    EXPECT_EQ(vxtest::read_file(victim), "the user's\n");
+    for (const std::string &p : planted)
+        EXPECT_EQ(lstat_of(p).st_uid, as_other ? nobody.uid : geteuid()) << p;
+
+    // No copy can be made (the temporary folder's name leaves no room for
+    // it in a print setting's file name): a box says so, no command runs.
+    const std::string deep = work + "/" + std::string(250 - work.size(), 't');
+    fs::create_directories(deep);
+    const char *tmpdir = getenv("TMPDIR");
+    const std::string saved = tmpdir ? tmpdir : "";
+    setenv("TMPDIR", deep.c_str(), 1);
+    for (bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "e-mail");
+        fs::remove(log_path);
+        ErrorBoxes boxes;
+        preview ? mn_print_preview(nullptr) : mn_send_via_email(nullptr);
+        vxdl::pump_idle();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        const std::string box = vx_msgf(mnbld_mn_nlsfd, preview ? MN_PREVIEW_COPY_NOT_MADE : MN_MAIL_COPY_NOT_MADE,
+                                        deep.c_str(), strerror(ENAMETOOLONG));
+        EXPECT_TRUE(vxdl::shows_text(boxes.texts[0], box)) << boxes.texts[0] << "\n" << box;
+        EXPECT_EQ(log_text(), "") << "no command ran";
+    }
+    if (tmpdir)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_TRUE(fs::is_empty(deep));
+    vxtest::write_file(work + "/filters", filters);
+    chmod((work + "/filters").c_str(), 0644);
+    for (const std::string &p : planted)
+        fs::remove(p);
 }
 
 // ---- every format and the table file, against another account ---------------------------
@@ -470,8 +608,7 @@ TEST_F(PrintFiles, AChainThroughAnotherAccountsLinkIsRefused)
         fs::create_symlink(shared, name);
         const std::vector<std::string> boxes = print_kind(k, name);
         ASSERT_EQ(boxes.size(), 1u);
-        const std::string box = box_of(k, DY_GRAPH_LINK_ON_WAY_NOT_OWN, DY_TABLE_LINK_ON_WAY_NOT_OWN, name.c_str(),
-                                       shared.c_str(), "nobody");
+        const std::string box = box_of(k, name, UF_LINK_ON_WAY_NOT_OWN, shared.c_str(), "nobody");
         EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
         EXPECT_TRUE(vxtest::read_file(profile) == "the profile\n") << "the profile written";
         EXPECT_TRUE(fs::is_symlink(name));
@@ -523,8 +660,7 @@ TEST_F(PrintFiles, TheNewFileBesideSwappedForALinkChangesNothing)
                 const std::vector<std::string> boxes = print_kind(k, name);
                 EXPECT_EQ(acted, 0) << strerror(acted);
                 ASSERT_EQ(boxes.size(), 1u);
-                const std::string box = box_of(k, DY_GRAPH_BESIDE_REPLACED, DY_TABLE_BESIDE_REPLACED, name.c_str(),
-                                               beside.c_str(), "nobody");
+                const std::string box = box_of(k, name, UF_BESIDE_REPLACED, beside.c_str(), "nobody");
                 EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
                 EXPECT_TRUE(vxtest::read_file(victim) == "another file of the user's\n") << "the other file written";
                 if (existing) {
@@ -604,7 +740,7 @@ TEST_F(PrintFiles, TheUsersTmpFileIsKeptThroughConversions)
         set_graph_print(6, 1, name);
         const std::vector<std::string> boxes = print_graph();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], boxed(vx_msgf(cat, DY_GRAPH_FILE_CHANGED, name.c_str())));
+        EXPECT_EQ(boxes[0], boxed(why_box(true, name, UF_CHANGED)));
     }
     EXPECT_EQ(vxtest::read_file(name), "made again\n");
     users_tmp_kept();
@@ -679,7 +815,7 @@ TEST_F(PrintFiles, AFileMadeAgainWhileDrawnIsNotReplaced)
             });
             const std::vector<std::string> boxes = print_kind(k, name);
             ASSERT_EQ(boxes.size(), 1u);
-            const std::string box = box_of(k, DY_GRAPH_FILE_CHANGED, DY_TABLE_FILE_CHANGED, name.c_str());
+            const std::string box = box_of(k, name, UF_CHANGED);
             EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
             EXPECT_EQ(vxtest::read_file(name), "made again\n");
             EXPECT_TRUE(left_beside(dir).empty()) << left_beside(dir).front();
@@ -714,7 +850,7 @@ TEST_F(PrintFiles, AFileMadeAgainByAnotherAccountInATeamFolderIsNotReplaced)
         const std::vector<std::string> boxes = print_kind(k, name);
         EXPECT_EQ(acted, 0) << strerror(acted);
         ASSERT_EQ(boxes.size(), 1u);
-        const std::string box = box_of(k, DY_GRAPH_FILE_CHANGED, DY_TABLE_FILE_CHANGED, name.c_str());
+        const std::string box = box_of(k, name, UF_CHANGED);
         EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
         EXPECT_EQ(vxtest::read_file(name), "made again\n");
         EXPECT_EQ(lstat_of(name).st_uid, nobody.uid);
@@ -741,7 +877,7 @@ TEST_F(PrintFiles, AFilePutUnderTheNameAtTheLastMomentKeepsIt)
         });
         const std::vector<std::string> boxes = print_kind(k, name);
         ASSERT_EQ(boxes.size(), 1u);
-        const std::string box = box_of(k, DY_GRAPH_FILE_CHANGED, DY_TABLE_FILE_CHANGED, name.c_str());
+        const std::string box = box_of(k, name, UF_CHANGED);
         EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
         EXPECT_EQ(vxtest::read_file(name), "newcomer\n");
         EXPECT_TRUE(left_beside(dir).empty()) << left_beside(dir).front();
@@ -765,7 +901,8 @@ TEST_F(PrintFiles, ANameEndingInASlashIsRefused)
             const std::vector<std::string> boxes = print_kind(k, name);
             ASSERT_EQ(boxes.size(), 1u);
             const std::string box =
-                box_of(k, DY_GRAPH_OPEN_FAILED, DY_TABLE_OPEN_FAILED, name.c_str(), strerror(ENOTDIR));
+                vx_msgf(go_dy_nlsfd(), k.format ? DY_GRAPH_OPEN_FAILED : DY_TABLE_OPEN_FAILED, name.c_str(),
+                        strerror(ENOTDIR));
             EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
             EXPECT_EQ(vxtest::read_file(file), "older\n");
         }

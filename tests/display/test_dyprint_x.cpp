@@ -23,6 +23,7 @@
 #include "mngraph.h"
 #include "mnprint.h"
 #include "pclpicture.h"
+#include "vxuserwrite.h"
 
 #include <cerrno>
 #include <clocale>
@@ -495,15 +496,20 @@ TEST_F(PrintWindow, ThroughThePrintCommandByMailAndToPreview)
     const PrinterValue menu = *mnprint_mn_printer_setup();
     mn_send_via_email(nullptr);
     const std::string mail = log_text();
-    const std::string head = "mail /tmp/graphfile_" + std::to_string(getpid()) + "_";
+    const std::string head = "mail " + mnprint_temporary_base() + "/vostrelane-mail-";
     EXPECT_EQ(mail.rfind(head, 0), 0u) << mail;
+    const fs::path copy = mail.substr(5, mail.size() - 6);
+    EXPECT_EQ(copy.filename().string().rfind("graphfile_" + std::to_string(getpid()) + "_", 0), 0u) << mail;
     EXPECT_EQ(mail.substr(mail.size() - 4), ".ps\n");
-    EXPECT_FALSE(fs::exists(mail.substr(5, mail.size() - 6)));
+    EXPECT_FALSE(fs::exists(copy.parent_path()));
     mn_print_preview(nullptr);
     const std::string preview = log_text().substr(mail.size());
-    const std::string file = "/tmp/.ghostview." + std::to_string(getpid());
-    EXPECT_EQ(preview, "preview " + file + " %!PS\n");
-    EXPECT_FALSE(fs::exists(file));
+    const std::string head_p = "preview " + mnprint_temporary_base() + "/vostrelane-preview-";
+    EXPECT_EQ(preview.rfind(head_p, 0), 0u) << preview;
+    const std::string end = "/.ghostview." + std::to_string(getpid()) + " %!PS\n";
+    ASSERT_GT(preview.size(), end.size());
+    EXPECT_EQ(preview.substr(preview.size() - end.size()), end) << preview;
+    EXPECT_FALSE(fs::exists(preview.substr(8, preview.size() - 8 - end.size()))) << "the copy goes with its folder";
     EXPECT_FALSE(fs::exists(hostile + "/unused.ps"));
     EXPECT_EQ(memcmp(&menu, mnprint_mn_printer_setup(), sizeof menu), 0) << "nothing changed";
 }
@@ -731,7 +737,7 @@ TEST_F(PrintWindow, AFullFileSystemIsToldAndLeavesNothing)
         ASSERT_EQ(boxes.size(), 1u);
         // A conversion's PostScript and output are made in a folder of its
         // own in TMPDIR: what fails here is the writing of its output.
-        std::string box = vx_msgf(cat, DY_GRAPH_WRITE_FAILED, file.c_str(), space.c_str());
+        std::string box = vx_msgf(cat, DY_GRAPH_NOT_WRITTEN, file.c_str(), vx_msgf(cat, UF_FAILED_NOTHING_THERE, space.c_str()).c_str());
         box.erase(std::remove(box.begin(), box.end(), '\n'), box.end());
         EXPECT_EQ(boxes[0], box);
         EXPECT_TRUE(full.others().empty()) << full.others().front();

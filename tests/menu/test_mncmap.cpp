@@ -13,7 +13,9 @@
 #include "mnmisc.h"
 #include "mnsel.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
@@ -177,6 +179,16 @@ TEST_F(ColourMapFiles, SaveOutcomes)
             EXPECT_TRUE(errors.empty());
         }
     }
+    // A name ending in "/" names no file: the box says so, rather than
+    // that a folder of that name could not be made.
+    const std::string folder_name = (root / "s1.out").string() + "/";
+    errors.clear();
+    EXPECT_EQ(mncmap_mn_save_colourmap_file(nullptr, folder_name.c_str(), 2), 6);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].number, 66);
+    EXPECT_NE(errors[0].text.find(folder_name + "\n"), std::string::npos) << errors[0].text;
+    EXPECT_NE(errors[0].text.find(strerror(EISDIR)), std::string::npos) << errors[0].text;
+    EXPECT_FALSE(fs::exists(root / "s1.out"));
     EXPECT_FALSE(mncmap_mn_have_named_colourmap());
 }
 

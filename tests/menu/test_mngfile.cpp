@@ -15,7 +15,9 @@
 #include "mndysens.h"
 #include "mngfile.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
@@ -181,6 +183,21 @@ TEST_F(FormatFiles, SaveOutcomes)
     }
     umask(old_mask);
     EXPECT_EQ(fs::status(shared).permissions() & fs::perms::sticky_bit, fs::perms::sticky_bit);
+
+    // A name ending in "/" names no file: the box says so, rather than
+    // that a folder of that name could not be made, and nothing is made.
+    for (const std::string &name : {(root / "s1.out").string() + "/", (root / "adir").string() + "/"}) {
+        SCOPED_TRACE(name);
+        errors.clear();
+        EXPECT_EQ(mngraph_mn_save_graph_format(g, name.c_str(), 2), 6);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].number, 65);
+        EXPECT_NE(errors[0].text.find(name), std::string::npos) << errors[0].text;
+        EXPECT_TRUE(errors[0].text.find(strerror(EISDIR)) != std::string::npos ||
+                    errors[0].text.find("It is a folder.") != std::string::npos)
+            << errors[0].text;
+    }
+    EXPECT_FALSE(fs::exists(root / "s1.out"));
 }
 
 TEST_F(FormatFiles, AWriteCutShortKeepsTheOldFile)

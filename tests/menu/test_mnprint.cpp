@@ -427,16 +427,22 @@ TEST_F(Hardcopy, EmailAndPreview)
     long pid = getpid();
 
     mndy_mn_set_output_mode(1);
-    // A symlink planted at the first name is left alone.
+    // A symlink planted at the first name in /tmp is left alone: the copy
+    // is made in a folder of its own, under that name.
     std::string first = "/tmp/graphfile_" + std::to_string(pid) + "_0.tiff";
     fs::remove(first);
     fs::create_symlink(root / "victim", first);
     mn_send_via_email(nullptr);
     EXPECT_FALSE(fs::exists(root / "victim"));
-    EXPECT_EQ(printed_to, "/tmp/graphfile_" + std::to_string(pid) + "_1.tiff");
+    const fs::path mailed = printed_to;
+    EXPECT_EQ(mailed.filename(), "graphfile_" + std::to_string(pid) + "_0.tiff");
+    EXPECT_EQ(mailed.parent_path().parent_path(), mnprint_temporary_base());
+    EXPECT_EQ(mailed.parent_path().filename().string().rfind("vostrelane-mail-", 0), 0u) << mailed;
     EXPECT_EQ(slurp(root / "mailed"), "printed\n");
+    EXPECT_FALSE(fs::exists(mailed.parent_path())) << "the copy goes with its folder";
     fs::remove(first);
-    fs::remove(printed_to);
+    mn_send_via_email(nullptr);
+    EXPECT_EQ(fs::path(printed_to).filename(), "graphfile_" + std::to_string(pid) + "_1.tiff") << "counted";
     EXPECT_EQ(v->graphformat, 7);
     EXPECT_STREQ(v->graphfile, "kept.ps");
     EXPECT_EQ(v->graphoutput, before.graphoutput);
@@ -444,8 +450,8 @@ TEST_F(Hardcopy, EmailAndPreview)
     // Tables count on their own.
     mndy_mn_set_output_mode(0);
     mn_send_via_email(nullptr);
-    EXPECT_EQ(printed_to, "/tmp/tablefile_" + std::to_string(pid) + "_0.txt");
-    fs::remove(printed_to);
+    EXPECT_EQ(fs::path(printed_to).filename(), "tablefile_" + std::to_string(pid) + "_0.txt");
+    EXPECT_FALSE(fs::exists(printed_to));
     EXPECT_EQ(v->tableoutput, before.tableoutput);
 
     // Printing fails: nothing is mailed, the settings are back.
@@ -461,8 +467,9 @@ TEST_F(Hardcopy, EmailAndPreview)
     // Preview without a preview command: printed as PostScript to its
     // file, which is gone afterwards; the settings unchanged.
     mn_print_preview(nullptr);
-    EXPECT_EQ(printed_to, "/tmp/.ghostview." + std::to_string(pid));
-    EXPECT_FALSE(fs::exists(printed_to));
+    EXPECT_EQ(fs::path(printed_to).filename(), ".ghostview." + std::to_string(pid));
+    EXPECT_EQ(fs::path(printed_to).parent_path().filename().string().rfind("vostrelane-preview-", 0), 0u);
+    EXPECT_FALSE(fs::exists(fs::path(printed_to).parent_path()));
     EXPECT_EQ(v->graphformat, 7);
     EXPECT_STREQ(v->conversion, "convert-tiff");
     EXPECT_STREQ(v->graphfile, "kept.ps");

@@ -403,8 +403,10 @@ TEST_F(PrintMenu, MailThatFailsIsToldAndLeavesNoCopy)
         mn_send_via_email(nullptr);
         EXPECT_TRUE(box.ran);
         EXPECT_EQ(shown, c.message);
-        for (const auto &e : fs::directory_iterator("/tmp"))
+        for (const auto &e : fs::directory_iterator(mnprint_temporary_base())) {
             EXPECT_NE(e.path().filename().string().rfind(prefix, 0), 0u) << e.path();
+            EXPECT_NE(e.path().filename().string().rfind("vostrelane-mail-", 0), 0u) << e.path();
+        }
         EXPECT_FALSE(fs::exists(marker));
         fs::remove(filters);
     }
@@ -466,7 +468,6 @@ TEST_F(PrintMenu, TablesPrintAndMailWithTheMenusSettingsBetweenTwoQueries)
     fs::remove(root / "mailed");
     mn_send_via_email(nullptr);
     EXPECT_EQ(slurp(root / "mailed"), expected);
-    fs::remove("/tmp/tablefile_" + std::to_string(getpid()) + "_0.txt");
     EXPECT_EQ(v->tableoutput, 1);
     EXPECT_EQ(std::string(v->tablefile), file.string());
 

@@ -319,6 +319,8 @@ TEST_F(Transfer, TheStatusLine)
         {1, 2, 0, "1 row transferred, 2 rejected."},
         {1, 0, 1, "Stopped after 1 row, 0 rejected."},
         {2, 1, 0, "2 rows transferred, 1 rejected."},
+        {45, 0, 2, "Failed after 45 rows, 0 rejected: nothing was transferred to the file."},
+        {1, 0, 2, "Failed after 1 row, 0 rejected: nothing was transferred to the file."},
     };
     for (const Case &c : cases) {
         dlxfer_set_transfer_status(c.count, c.rejected, c.stopped);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -95,9 +96,35 @@ TEST_F(ColourMapFiles, WrittenFileEqualsTheGoldenFile)
     ASSERT_EQ(gcolmap_GReadColourMapFile(nullptr, dir.c_str(), "out.cmap"), 0);
     EXPECT_EQ(map0(), ramp);
 
-    // A path that cannot be written.
-    EXPECT_EQ(gcolmap_GWriteColourMapFile((dir + "/no/such/dir.cmap").c_str()), -1);
-    EXPECT_EQ(last_error(), std::make_pair(4, 16));
+    // A path that cannot be written, and a full disk over a file there:
+    // the error, then why, and whether a file was left under the name.
+    struct Case {
+        std::string path;
+        bool full;
+        std::string cause;
+    } cases[] = {
+        {dir + "/no/such/dir.cmap", false,
+         std::string(strerror(ENOENT)) + ". Nothing was put under its name."},
+        {path, true, std::string(strerror(EFBIG)) + ". The file under its name is left as it was."},
+    };
+    const std::string before = read_all(path);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        CaptureStderr();
+        int r;
+        {
+            std::optional<userfile::FullDisk> full;
+            if (c.full)
+                full.emplace(4096);  // less than the map of 256 colours, more than what is said
+            r = gcolmap_GWriteColourMapFile(c.path.c_str());
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(last_error(), std::make_pair(4, 16));
+        EXPECT_NE(said.find("\t" + c.path + "\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("\tIt could not be written: " + c.cause + "\n"), std::string::npos) << said;
+    }
+    EXPECT_EQ(read_all(path), before);
 }
 
 // The colour-map file walks the table of cases of every file the user

@@ -11,6 +11,7 @@
 #include "qytest.h"
 #include "vxcat.h"
 #include "vxmsg.h"
+#include "vxuserwrite.h"
 
 #include <cstring>
 #include <filesystem>
@@ -33,14 +34,20 @@ int32_t first_long(int cid)
     return v;
 }
 
+// What the library says, in the file policy's words (without the
+// catalogue: their fallbacks).
 std::string said_link(const std::string &file, const std::string &link, const std::string &owner)
 {
-    return vx_msgf(NL_NO_CATALOGUE, QY_BLOB_LINK_NOT_OWN, file.c_str(), link.c_str(), owner.c_str());
+    const std::string why = link == file ? vx_msgf(NL_NO_CATALOGUE, UF_LINK_NOT_OWN, owner.c_str())
+                                         : vx_msgf(NL_NO_CATALOGUE, UF_LINK_ON_WAY_NOT_OWN, link.c_str(), owner.c_str());
+    return vx_msgf(NL_NO_CATALOGUE, QY_BLOB_REFUSED, file.c_str(), why.c_str());
 }
 
+// A failed write over a file there, which is kept.
 std::string said_failed(const std::string &file, int error)
 {
-    return vx_msgf(NL_NO_CATALOGUE, QY_BLOB_NOT_WRITTEN, file.c_str(), strerror(error));
+    return vx_msgf(NL_NO_CATALOGUE, QY_BLOB_REFUSED, file.c_str(),
+                   vx_msgf(NL_NO_CATALOGUE, UF_FAILED, strerror(error)).c_str());
 }
 
 class BlobFiles : public Interpreter {

@@ -502,13 +502,17 @@ TEST_F(Transfers, ExistingFilesAndFullDevices)
     EXPECT_EQ(perform_unload(&device), XFER_CANNOT_OPEN);
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0].number, 58);
-    // A full disk: the old file stays as it was.
+    // A full disk: the old file stays as it was, and neither the result
+    // nor the status line says the unload was done.
     errors().clear();
+    statuses().clear();
     ObTransferData full = request("T", XFER_UNLOAD, dir + "/keep.csv");
     {
         userfile::FullDisk disk(4096);
-        EXPECT_EQ(perform_unload(&full), XFER_DONE);
+        EXPECT_EQ(perform_unload(&full), XFER_WRITE_FAILED);
     }
+    ASSERT_FALSE(statuses().empty());
+    EXPECT_EQ(statuses().back().stopped, 2) << "the status line tells of a failed unload";
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0].number, 59);
     EXPECT_NE(errors()[0].text.find("File too large"), std::string::npos) << errors()[0].text;
