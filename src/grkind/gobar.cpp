@@ -319,9 +319,10 @@ bool slot_of(GkDraw &s, const GkPoint &p, GoAxisBlock *axis, ScaleProc forward, 
     return std::isfinite(*lo) && std::isfinite(*hi);
 }
 
-// The lower and upper ends of bar dataset k's bar within a slot: the group
-// `barwidth` of the slot, centred in it or at its lower end, side by side
-// a bar dataset each or the whole group wide.
+// The lower and upper ends of a bar within a slot: the group `barwidth`
+// of the slot, centred in it or at its lower end; side by side the bar in
+// its column (the dataset's first, or the `nth` after it for a dataset's
+// `nth` row in one category), else the whole group wide.
 void bar_ends(const Bars &b, int nth, double slot_lo, double slot_hi, double *lo, double *hi)
 {
     const double slot = slot_hi - slot_lo, group = slot * b.fraction, gap = (slot - group) * 0.5;
@@ -330,7 +331,6 @@ void bar_ends(const Bars &b, int nth, double slot_lo, double slot_hi, double *lo
     *lo = slot_lo + (b.centred ? gap : 0) + (side_by_side ? (b.column + nth) * width : 0);
     *hi = *lo + width;
 }
-
 
 bool bar_point(GkDraw &s, const GkPoint &p)
 {
