@@ -30,7 +30,10 @@ struct Bars {
     bool labels = false;
     double label_gap = 0;
     double fraction = 1;            // `barwidth`: the group's part of a slot
-    int k = 0;                      // the bar dataset being drawn (from 0)
+    // Side by side, the group's columns: a bar dataset's as many as it has
+    // rows in one category (one but for a number twice on a logarithmic
+    // axis), and the first of the dataset being drawn.
+    int columns = 0, column = 0;
     GoCategories cats;              // every series' categories, merged
     bool asline = false, first = true;
     double px = 0, py = 0;          // as a line: the previous point
@@ -43,6 +46,7 @@ struct Bars {
     // procedure of the last one drawn.
     struct Pile {
         double *slots = nullptr, *above = nullptr, *below = nullptr;
+        std::vector<char> taken;  // the slots a bar stands in already
         int capacity = 0, count = 0;
         int first = -1, last = -1;
         ScaleProc ry = nullptr;
@@ -82,6 +86,31 @@ template <typename Row> void each_first_row(GoGraph *graph, Row row, int d = -1)
 }
 
 bool as_line(GoGraph *g, int d) { return gk_iprop(g, GP_ASLINE, d - g->first) != 0; }
+
+// The columns of the bar datasets side by side, and the first column of
+// the dataset being drawn (the bar datasets before it counted).
+void count_columns(GkDraw &s, bool (*is_bar)(GoGraph *, int))
+{
+    Bars &b = own(s);
+    GoGraph *g = s.graph;
+    b.columns = 0;
+    for (int d = g->first; d >= 0 && d <= g->last; d++)
+        if (is_bar(g, d))
+            b.columns += gocateg_most(b.cats, g, d);
+}
+
+void first_column(GkDraw &s, bool (*is_bar)(GoGraph *, int))
+{
+    Bars &b = own(s);
+    GoGraph *g = s.graph;
+    b.column = 0;
+    for (int d = g->first; d >= 0 && d < s.d; d++)
+        if (is_bar(g, d))
+            b.column += gocateg_most(b.cats, g, d);
+}
+
+bool vertical_bar(GoGraph *g, int d) { return !as_line(g, d); }
+bool any_dataset(GoGraph *, int) { return true; }
 
 // The text modes of the values written beside the bars.
 void label_modes(GkDraw &s, int alignment)
@@ -237,6 +266,7 @@ void bar_begin(GkDraw &s)
     b.centred = used != 0.0;
     b.fraction = gk_dprop(g, GP_BARWIDTH);
     b.cats = gocateg_of(g, false, g->xblock.scale.type == SCALE_LOG);
+    count_columns(s, vertical_bar);
     b.labels = gk_iprop(g, GP_LABELBARS) != 0;
     if (b.labels) {
         label_modes(s, 7);
@@ -251,10 +281,6 @@ void bar_begin(GkDraw &s)
         std::fill(p.above, p.above + p.capacity, 0.0);
         std::fill(p.below, p.below + p.capacity, 0.0);
     }
-    // The bar datasets before a partial draw's dataset.
-    b.k = 0;
-    for (int d = g->first; s.partial && d >= 0 && d < g->last; d++)
-        b.k += !as_line(g, d);
 }
 
 bool bar_start(GkDraw &s)
@@ -263,6 +289,7 @@ bool bar_start(GkDraw &s)
     GoGraph *g = s.graph;
     b.asline = as_line(g, s.d);
     b.first = true;
+    first_column(s, vertical_bar);
     const int colour = gk_iprop(g, GP_COLOUR, s.q);
     gk_line_modes(s, 0x13, gk_iprop(g, GP_LINESTYLE, s.q), colour);
     gofill_go_setup_fill_modes(s.canvas, gk_iprop(g, GP_HATCHSTYLE, s.q), colour);
@@ -292,15 +319,16 @@ bool slot_of(GkDraw &s, const GkPoint &p, GoAxisBlock *axis, ScaleProc forward, 
     return std::isfinite(*lo) && std::isfinite(*hi);
 }
 
-// The lower and upper ends of bar dataset k's bar within a slot: the group
-// `barwidth` of the slot, centred in it or at its lower end, side by side
-// a bar dataset each or the whole group wide.
-void bar_ends(const Bars &b, double slot_lo, double slot_hi, double *lo, double *hi)
+// The lower and upper ends of a bar within a slot: the group `barwidth`
+// of the slot, centred in it or at its lower end; side by side the bar in
+// its column (the dataset's first, or the `nth` after it for a dataset's
+// `nth` row in one category), else the whole group wide.
+void bar_ends(const Bars &b, int nth, double slot_lo, double slot_hi, double *lo, double *hi)
 {
     const double slot = slot_hi - slot_lo, group = slot * b.fraction, gap = (slot - group) * 0.5;
-    const bool side_by_side = b.type == 0 && b.n > 0;
-    const double width = side_by_side ? group / b.n : group;
-    *lo = slot_lo + (b.centred ? gap : 0) + (side_by_side ? b.k * width : 0);
+    const bool side_by_side = b.type == 0 && b.columns > 0;
+    const double width = side_by_side ? group / b.columns : group;
+    *lo = slot_lo + (b.centred ? gap : 0) + (side_by_side ? (b.column + nth) * width : 0);
     *hi = *lo + width;
 }
 
@@ -314,7 +342,7 @@ bool bar_point(GkDraw &s, const GkPoint &p)
     if (b.asline)
         return line_point(s, 0.5 * (slot_lo + slot_hi), p.y);
     double left = 0, right = 0;
-    bar_ends(b, slot_lo, slot_hi, &left, &right);
+    bar_ends(b, gocateg_nth_of_point(b.cats, s.graph, s.d, p.index), slot_lo, slot_hi, &left, &right);
     double base = b.base, top = p.y;
     const size_t at = s.graph->multiy ? static_cast<size_t>(std::max(0, stack_of(s.graph, s.d))) : 0;
     if (b.stacked && at < b.piles.size()) {
@@ -324,8 +352,15 @@ bool bar_point(GkDraw &s, const GkPoint &p)
             k.first = s.d;
         k.last = s.d;
         k.ry = b.ry;
-        // Values pile up from 0, whatever the origin the axis shows.
-        if (s.d != k.first) {
+        if (k.taken.size() < static_cast<size_t>(k.count))
+            k.taken.resize(static_cast<size_t>(k.count), 0);
+        // Values pile up from 0, whatever the origin the axis shows; the
+        // first dataset's rows too where one of its numbers comes twice
+        // (one category on a logarithmic axis).
+        const bool taken = i >= 0 && static_cast<size_t>(i) < k.taken.size() && k.taken[static_cast<size_t>(i)];
+        if (i >= 0 && static_cast<size_t>(i) < k.taken.size())
+            k.taken[static_cast<size_t>(i)] = 1;
+        if (s.d != k.first || taken) {
             base = p.y > 0 ? k.above[i] : k.below[i];
             top = base + p.y;
         }
@@ -344,11 +379,8 @@ bool bar_point(GkDraw &s, const GkPoint &p)
 
 void bar_end_dataset(GkDraw &s)
 {
-    Bars &b = own(s);
     line_end(s);
     gofill_go_forget_colourmap(s.graph);
-    if (!b.asline)
-        b.k++;
 }
 
 // Each slot's totals above and below it.
@@ -406,6 +438,7 @@ void hbar_begin(GkDraw &s)
     b.n = hbar_count(g);
     b.stacked = hbar_stacked(g);
     b.cats = gocateg_of(g, true, g->yblock.scale.type == SCALE_LOG);
+    count_columns(s, any_dataset);
     b.right.assign(b.cats.list.size(), NAN);
     b.left.assign(b.cats.list.size(), NAN);
     b.labels = gk_iprop(g, GP_LABELBARS) != 0;
@@ -414,7 +447,6 @@ void hbar_begin(GkDraw &s)
         const double gap = GTransformLength(s.canvas, 6, 0, 5);
         b.label_gap = gap > 0 ? gap : 0;
     }
-    b.k = s.partial ? b.n - 1 : 0;
 }
 
 bool hbar_start(GkDraw &s)
@@ -428,6 +460,7 @@ bool hbar_start(GkDraw &s)
     const DozColDesc *yt = nullptr, *zt = nullptr;
     b.type_of_value = nullptr;
     gostat_go_get_tinfos(g, s.d, &b.type_of_value, &yt, &zt);
+    first_column(s, any_dataset);
     const int map = gofill_go_get_colourmap_x(g, &g->xblock, s.d, 1);
     s.any_map = s.any_map || map;
     return true;
@@ -466,7 +499,7 @@ bool hbar_point(GkDraw &s, const GkPoint &p)
     if (!slot_of(s, p, &s.graph->yblock, s.fy, &slot_lo, &slot_hi))
         return true;
     double bottom = 0, top = 0;
-    bar_ends(b, slot_lo, slot_hi, &bottom, &top);
+    bar_ends(b, gocateg_nth_of_point(b.cats, s.graph, s.d, p.index), slot_lo, slot_hi, &bottom, &top);
     const int cat = gocateg_of_point(b.cats, s.graph, s.d, p.index);
     if (b.stacked && cat >= 0)
         hbar_pile(s, static_cast<size_t>(cat), raw, &base, &end);
@@ -490,7 +523,6 @@ bool hbar_point(GkDraw &s, const GkPoint &p)
 void hbar_end_dataset(GkDraw &s)
 {
     gofill_go_forget_colourmap(s.graph);
-    own(s).k++;
 }
 
 // Stacked, each category's totals beyond its pile's ends.

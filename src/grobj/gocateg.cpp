@@ -16,6 +16,7 @@ namespace {
 // One row's category as read: a number or a text, and the how-manieth time
 // the series has it (0 the first).
 struct Key {
+    bool none = false;  // a number that is none (NaN, an infinity): no category
     bool is_text = false;
     double value = 0;
     std::string text;
@@ -27,7 +28,8 @@ struct Key {
 };
 
 struct Series {
-    std::vector<Key> all;    // every row with a category, its value there or not
+    std::vector<Key> all;    // every row with a category, its value there or not (and the
+                             // rows drawn whose category is none)
     std::vector<Key> drawn;  // the rows the bar kinds draw (no value missing)
     std::vector<size_t> drawn_at;  // where each drawn row stands in `all`
     bool spread = false;     // a dataset of another shape: spread over the axis
@@ -48,7 +50,7 @@ void count_repeats(std::vector<Key> &keys, bool by_value)
     std::map<Key, int> seen;
     for (Key &k : keys) {
         k.repeat = 0;
-        if (by_value)
+        if (by_value || k.none)
             continue;
         k.repeat = seen[k]++;
     }
@@ -74,8 +76,13 @@ Series read_series(GoGraph *graph, int d, bool on_y)
             k.text = text;
         } else if (v && std::isfinite(*v)) {
             k.value = *v;
-        } else {
+        } else if (goprop_null_tuple(&t)) {
             continue;
+        } else {
+            // A row the bar kinds count as a point but that stands nowhere
+            // on the axis: left out as a missing value is, every later row
+            // keeping its own category.
+            k.none = true;
         }
         s.all.push_back(k);
         if (!goprop_null_tuple(&t)) {
@@ -94,13 +101,17 @@ int common_order(const std::vector<Series> &series, bool drawn)
     bool rising = true, falling = true;
     for (const Series &s : series) {
         const std::vector<Key> &keys = drawn ? s.drawn : s.all;
-        for (size_t i = 0; i < keys.size(); i++) {
-            if (keys[i].is_text)
+        const Key *previous = nullptr;
+        for (const Key &k : keys) {
+            if (k.none)
+                continue;
+            if (k.is_text)
                 return 0;
-            if (i > 0) {
-                rising = rising && keys[i].value >= keys[i - 1].value;
-                falling = falling && keys[i].value <= keys[i - 1].value;
+            if (previous) {
+                rising = rising && k.value >= previous->value;
+                falling = falling && k.value <= previous->value;
             }
+            previous = &k;
         }
     }
     return rising ? 1 : falling ? -1 : 0;
@@ -121,7 +132,7 @@ std::vector<Key> merged(std::vector<Series> &series, bool drawn, bool by_value)
         std::vector<Key> &keys = drawn ? s.drawn : s.all;
         count_repeats(keys, by_value);
         for (const Key &k : keys)
-            if (!have[k]) {
+            if (!k.none && !have[k]) {
                 have[k] = true;
                 out.push_back(k);
             }
@@ -152,6 +163,28 @@ bool in_step(const std::vector<Key> &keys)
         if (std::fabs(keys[i].value - keys[i - 1].value - step) > step * 1e-6)
             return false;
     return true;
+}
+
+// Each drawn point's how-manieth row of its series in its category, and
+// the most rows a series has in one category (more than one only where
+// categories stand at their numbers on a logarithmic axis, which takes a
+// number once).
+void count_columns(GoCategories &c)
+{
+    c.nth.clear();
+    c.most.clear();
+    for (const std::vector<int> &of : c.of) {
+        std::map<int, int> seen;
+        std::vector<int> nth;
+        int most = 1;
+        for (int k : of) {
+            const int n = k >= 0 ? seen[k]++ : 0;
+            nth.push_back(n);
+            most = std::max(most, n + 1);
+        }
+        c.nth.push_back(std::move(nth));
+        c.most.push_back(most);
+    }
 }
 
 bool all_positive_numbers(const std::vector<Key> &keys)
@@ -215,13 +248,33 @@ GoCategories gocateg_of(GoGraph *graph, bool on_y, bool logarithmic)
         if (!s.spread) {
             count_repeats(from_all ? s.all : s.drawn, by_value);
             for (size_t j = 0; j < s.drawn.size(); j++) {
-                const auto at = index.find(from_all ? s.all[s.drawn_at[j]] : s.drawn[j]);
+                const Key &k = from_all ? s.all[s.drawn_at[j]] : s.drawn[j];
+                const auto at = k.none ? index.end() : index.find(k);
                 of.push_back(at == index.end() ? -1 : at->second);
             }
         }
         c.of.push_back(std::move(of));
     }
+    count_columns(c);
     return c;
+}
+
+int gocateg_nth_of_point(const GoCategories &c, const GoGraph *graph, int d, long index)
+{
+    if (!graph || d < graph->first || index < 0)
+        return 0;
+    const size_t q = static_cast<size_t>(d - graph->first);
+    if (q >= c.nth.size() || static_cast<size_t>(index) >= c.nth[q].size())
+        return 0;
+    return c.nth[q][static_cast<size_t>(index)];
+}
+
+int gocateg_most(const GoCategories &c, const GoGraph *graph, int d)
+{
+    if (!graph || d < graph->first)
+        return 1;
+    const size_t q = static_cast<size_t>(d - graph->first);
+    return q < c.most.size() ? c.most[q] : 1;
 }
 
 int gocateg_of_point(const GoCategories &c, const GoGraph *graph, int d, long index)

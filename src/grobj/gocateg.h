@@ -34,6 +34,13 @@ struct GoCategories {
     std::vector<std::vector<int>> of;
     // A logarithmic axis: half a slot, in decades.
     double log_half = 0.5;
+    // Per dataset, as `of`: each point's how-manieth row of its series in
+    // its category (0 the first), and the most rows the series has in one
+    // category (at least 1).  A number twice in a series is one category on
+    // a logarithmic axis: side by side its rows stand in columns of their
+    // own, so that neither hides the other.
+    std::vector<std::vector<int>> nth;
+    std::vector<int> most;
 };
 
 // Whether a graph's category axis is placed by these (the bar kinds).
@@ -48,6 +55,11 @@ GoCategories gocateg_of(GoGraph *graph, bool on_y, bool logarithmic);
 // The category of point `index` (counted as the bar kinds count) of dataset
 // d, or -1 when it has none.
 int gocateg_of_point(const GoCategories &c, const GoGraph *graph, int d, long index);
+
+// Point `index`'s how-manieth row of its series in its category, and the
+// most rows dataset d has in one category.
+int gocateg_nth_of_point(const GoCategories &c, const GoGraph *graph, int d, long index);
+int gocateg_most(const GoCategories &c, const GoGraph *graph, int d);
 
 // The axis position of category i (data units, before the axis's forward
 // procedure): its slot's lower end on a linear axis, its middle on a

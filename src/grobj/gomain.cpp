@@ -3,6 +3,8 @@
 
 #include "gomain.h"
 
+#include "gocateg.h"
+
 #include "dsmgr.h"
 #include "vxutil.h"
 
@@ -145,7 +147,9 @@ void gostd_std_draw_preamble(GoGraph *graph, int reason, uint64_t *flags, int *h
     if (has) {
         *character = dsmgr_ds_character(graph->first);
         has = (cls->character_mask & *character) != 0 && graph->yblock.count != 0;
-        if (axis_mode == GO_AXES_CATEGORY_X) {
+        // A category axis holds one category as well as many: one row
+        // draws one bar, upright or lying.
+        if (axis_mode == GO_AXES_CATEGORY_X || axis_mode == GO_AXES_CATEGORY_Y) {
             has = has && graph->yblock.count > 0;
         } else if (axis_mode != GO_AXES_SCALAR && has && !(graph->yblock.count > 1)) {
             has = 0;
@@ -170,7 +174,14 @@ void gostd_std_draw_preamble(GoGraph *graph, int reason, uint64_t *flags, int *h
             clear();
             cleared = true;
         }
-        if (std_dataset_stats(graph, graph->first, &graph->xblock, &graph->yblock, &graph->zblock, 0)) {
+        // Bars stand on the categories of every series: a series added to
+        // them scales the axes again and draws them whole (the series' bars
+        // share each slot), whatever the scaling switches say of the value
+        // axis.  Drawn on the first series' axes, a category only a later
+        // series has lost its bars and its label.
+        const bool categories = gocateg_used(graph) && graph->last > graph->first;
+        if (std_dataset_stats(graph, graph->first, &graph->xblock, &graph->yblock, &graph->zblock, 0) ||
+            categories) {
             if (!cleared)
                 clear();
             if (auto_scale && auto_scale(graph, axis_mode)) {

@@ -9,6 +9,7 @@
 #include "dlmess.h"
 #include "dygrph.h"
 #include "grkind.h"
+#include "prexec.h"
 #include "prgraph.h"
 
 #include <algorithm>
@@ -367,6 +368,118 @@ TEST_F(KindRoads, AKeptSeriesInAnotherOrderPilesOnItsOwnCategories)
     for (const auto &[label, extent] : piles)
         EXPECT_NEAR(extent.second - extent.first, unit * total.at(label), 2.5) << label;
     dygrph_dy_clear_graph(0, 0);
+}
+
+// A procedure's bar graph made from its format (its scaling switches at
+// their defaults) before its data comes, then given the data of each of its
+// queries as the replay gives it: the data drawn, kept with the graph, and
+// the next query's data after it.  Every category of every series has its
+// bars and its label, the categories only a later series has among them
+// (the graph kept the first series' axis: 11 and 30 lost their bars and
+// labels, 11 with a third series).  Worked out here from the rows: each
+// bar's nearest label along x is its own category's.
+TEST_F(KindRoads, AProcedureGraphOfBarsDrawsEveryCategoryOfItsLaterQueries)
+{
+    using Rows = std::vector<std::pair<double, double>>;  // (value, category)
+    const std::vector<std::vector<Rows>> cases = {
+        {{{4, 1}, {3, 2}, {2, 10}, {4, 30}}, {{1, 1}, {2, 2}, {3, 10}, {4, 11}, {1, 30}}},
+        {{{4, 1}, {3, 2}, {2, 10}, {4, 30}}, {{2, 1}, {2, 2}, {2, 10}, {2, 30}},
+         {{1, 1}, {2, 2}, {3, 10}, {4, 11}, {1, 30}}},
+    };
+    const int rect[4] = {5, 5, 590, 440};
+    // The format of a bar graph, as a procedure holds it.
+    GoGraph *g = dygrph_dy_new_graph(0, 0, 0, rect);
+    ASSERT_NE(g, nullptr);
+    g->format->graphtype = GK_BAR;
+    int changed = 0;
+    ASSERT_EQ(dygrph_dy_notify_property_change(0, 0, &changed), 1);
+    // Every series as bars (a later one is a line unless the user says).
+    const int zero = 0;
+    for (int q = 0; q < 3; q++)
+        goprop_go_set_property(g, GP_ASLINE, q, &zero);
+    std::string format = gofmt::written(g);
+    dygrph_dy_clear_graph(0, 0);
+    prgraph_use_graph_view();
+    for (const std::vector<Rows> &series : cases) {
+        SCOPED_TRACE(std::to_string(series.size()) + " series");
+        FILE *f = reading(format);
+        ASSERT_EQ(prgraph_create_graph(rect[0], rect[1], rect[2], rect[3], f), 1);
+        fclose(f);
+        g = dygrph_dy_focussed_graph();
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->kind, GK_BAR);
+        // The labels in a device font the recorder reads.
+        goprop_go_set_property(g, GP_LABELFONT, 0, &zero);
+        grec::clear();
+        for (const Rows &rows : series) {
+            std::vector<std::vector<gokit::Cell>> cells;
+            for (const auto &[value, category] : rows)
+                cells.push_back({num(value), num(category)});
+            dsmgr_archive.current = gokit::load({col(DOZ_T_REAL), col(DOZ_T_REAL)}, cells, 3);
+            dygrph_dy_new_data(1);
+            std::string why;
+            ASSERT_TRUE(prexec_hooks.keep_dataset(why)) << why;
+            dsmgr_ds_retain();
+        }
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        ASSERT_EQ(g->last, g->first + static_cast<int>(series.size()) - 1);
+        // What the canvas shows: the calls since it was last cleared.
+        const std::vector<grec::Call> &all = grec::calls();
+        size_t from = 0;
+        for (size_t i = 0; i < all.size(); i++)
+            if (all[i].slot == GEP_CLEAR_CANVAS)
+                from = i + 1;
+        // The category labels: texts below the plot (the recorder gets a
+        // text's lower left corner, its box 40 by 10), in world x.
+        auto to_world = [&](double x, double y) {
+            double at[2] = {x, y};
+            GVector in{GV_DOUBLE, 0, 2, 1, {at, nullptr, nullptr}}, out{};
+            std::pair<double, double> w{NAN, NAN};
+            if (GTransformPoints(g->canvas, GCS_DC, GCS_WC, &in, &out) == 0 && out.data[0])
+                w = {static_cast<const double *>(out.data[0])[0], static_cast<const double *>(out.data[0])[1]};
+            gvector_GFreeVectorData(&out);
+            return w;
+        };
+        const double bottom = std::min(g->canvas->modes.world[1], g->canvas->modes.world[4]);
+        std::vector<std::pair<std::string, double>> labels;
+        for (size_t i = from; i < all.size(); i++)
+            if (all[i].slot == GEP_PUT_TEXT) {
+                const auto w = to_world(all[i].points[0].at(0, 0) + 20, all[i].points[0].at(0, 1) + 5);
+                if (w.second < bottom)
+                    labels.push_back({all[i].text, w.first});
+            }
+        std::map<std::string, int> labelled;
+        for (const auto &l : labels)
+            labelled[l.first]++;
+        for (size_t k = 0; k < series.size(); k++) {
+            SCOPED_TRACE("series " + std::to_string(k + 1));
+            const auto *colour = static_cast<const int *>(goprop_go_property(g, GP_COLOUR, static_cast<int>(k), 0));
+            ASSERT_NE(colour, nullptr);
+            std::vector<double> middles;
+            for (size_t i = from; i < all.size(); i++)
+                if (all[i].slot == GEP_DRAW_RECTANGLE && all[i].fill.colour == *colour) {
+                    const grec::Points &corner = all[i].points[0], &size = all[i].points[1];
+                    const auto a = to_world(corner.at(0, 0), corner.at(0, 1));
+                    const auto b = to_world(corner.at(0, 0) + size.at(0, 0), corner.at(0, 1) + size.at(0, 1));
+                    middles.push_back(0.5 * (a.first + b.first));
+                }
+            ASSERT_EQ(middles.size(), series[k].size()) << "a bar a row";
+            std::sort(middles.begin(), middles.end());
+            Rows rows = series[k];
+            std::sort(rows.begin(), rows.end(), [](auto &a, auto &b) { return a.second < b.second; });
+            for (size_t i = 0; i < rows.size(); i++) {
+                char text[32];
+                snprintf(text, sizeof text, "%.2f", rows[i].second);
+                EXPECT_EQ(labelled[text], 1) << text << ": its label, once";
+                const auto nearest = std::min_element(labels.begin(), labels.end(), [&](auto &l, auto &r) {
+                    return std::fabs(l.second - middles[i]) < std::fabs(r.second - middles[i]);
+                });
+                ASSERT_NE(nearest, labels.end());
+                EXPECT_EQ(nearest->first, text) << "the bar of " << text << " beside another's label";
+            }
+        }
+        dygrph_dy_clear_graph(0, 0);
+    }
 }
 
 TEST_F(KindRoads, HighLowFromEveryRoadReachesTheLows)

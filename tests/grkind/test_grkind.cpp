@@ -791,8 +791,8 @@ TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
 {
     // One row of the first shape each kind takes (the kinds of arrays
     // alone have none): drawn without a word, or refused with a box that
-    // says why.  The horizontal bars' categories, the trend's time axis,
-    // the histogram's bins and the grids of the map kinds need two rows;
+    // says why.  The trend's time axis, the histogram's bins and the grids
+    // of the map kinds need two rows (one bar, upright or lying, is drawn);
     // the contour's grid cannot be completed from one point, nor the shaded
     // surface made of it.  What is drawn is seen: an axis of one value has
     // a range round it, so the mark stands inside the plot, and a kind
@@ -804,7 +804,7 @@ TEST_F(Kinds, OneRowIsDrawnOrRefusedPlainly)
         gokit::load({col(DOZ_T_REAL)}, {{num(3)}}, 3),
     };
     const std::map<int, std::string> refusals = {
-        {GK_HBAR, "67/30"}, {GK_TREND, "67/30"}, {GK_HISTOGRAM, "67/30"}, {GK_MAP, "67/30"},
+        {GK_TREND, "67/30"}, {GK_HISTOGRAM, "67/30"}, {GK_MAP, "67/30"},
         {GK_WAFER, "67/30"}, {GK_CONTOUR, "67/26"}, {GK_SHADED, "67/30"},
         {GK_LINE, "67/30"},  {GK_WORM, "67/30"},    {GK_PROBABILITY, "67/30"}, {GK_POLAR, "67/30"},
     };

@@ -498,9 +498,6 @@ TEST_F(Kinds, BarKindsOnBadData)
     } cases[] = {
         {"bars of nulls", 5, {{num(1), none()}, {num(2), none()}}, "67/1: There is no y data to draw."},
         {"horizontal bars of nulls", 6, {{none(), num(1)}, {none(), num(2)}}, "67/1: There is no y data to draw."},
-        {"one horizontal bar", 6, {{num(3), num(1)}},
-         "67/30: The kind \"Horizontal bar\" needs at least two rows of data, and this data has 1. Query more rows, "
-         "or choose another kind."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -541,6 +538,47 @@ TEST_F(Kinds, BarKindsOnBadData)
         m.redraw();
         EXPECT_EQ(gokit::boxes(), std::vector<std::string>{"67/20: The axis would need too many divisions."});
         EXPECT_TRUE(boxes(m.g, 5).empty()) << "never scaled: no bars";
+    }
+}
+
+// One row draws one bar, upright or lying, without a word: from 0 to its
+// value, beside its category's label (the recorder's text box is 40 by 10
+// device units: its middle half of that past the corner it gets).
+TEST_F(Kinds, OneRowDrawsOneBarBesideItsLabel)
+{
+    for (const int kind : {GK_BAR, GK_HBAR}) {
+        SCOPED_TRACE(gokind_name(kind));
+        const bool lying = kind == GK_HBAR;
+        // Category 3, value 4: vertical bars take the category as x,
+        // horizontal ones as y.
+        const int d = lying ? xy({{num(4), num(3)}}) : xy({{num(3), num(4)}});
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        Made m(kind, d, d);
+        m.set(GP_COLOUR, 5, 0);
+        m.set(GP_HATCHSTYLE, 1, 0);
+        m.set(GP_LABELFONT, 0);
+        grec::clear();
+        m.draw(GO_PROPERTIES);
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        const std::vector<Box> bars = boxes(m.g, 5);
+        ASSERT_EQ(bars.size(), 1u);
+        const Box &b = bars[0];
+        const auto [ux, uy] = unit(m.g);
+        const double value_lo = lying ? b.x0 : b.y0, value_hi = lying ? b.x1 : b.y1;
+        const double along_lo = lying ? b.y0 : b.x0, along_hi = lying ? b.y1 : b.x1;
+        EXPECT_NEAR(value_lo, 0, 1.5 * (lying ? ux : uy)) << "from 0";
+        EXPECT_NEAR(value_hi, 4, 1.5 * (lying ? ux : uy)) << "to its value";
+        const std::vector<Text> all = texts(m.g);
+        // The category axis's label stands before the value axis's 0 (the
+        // value axis has a label 3.00 too).
+        const auto label = std::find_if(all.begin(), all.end(), [&](const Text &t) {
+            return t.text == "3.00" && (lying ? t.x : t.y) < 0;
+        });
+        ASSERT_NE(label, all.end()) << "its category's label";
+        const double middle = lying ? label->y + 5 * uy : label->x + 20 * ux;
+        EXPECT_GE(middle, along_lo) << "beside its bar";
+        EXPECT_LE(middle, along_hi) << "beside its bar";
     }
 }
 

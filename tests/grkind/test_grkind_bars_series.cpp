@@ -3,8 +3,12 @@
 // category's slot, beside that category's label, whatever the order of the
 // series' rows and the categories a series lacks, side by side or stacked,
 // vertical or horizontal, on a linear or a logarithmic category axis; each
-// stacked pile is its category's total.  The totals and the categories are
-// worked out here from the test's own rows.
+// stacked pile is its category's total.  Each graph is made by two roads:
+// the whole graph at once with its value axis scaled on every series, and
+// the graph a user has, its scaling switches at their defaults, the first
+// series drawn and each later one added as the display adds kept data (a
+// procedure's later query, a client's kept data).  The totals and the
+// categories are worked out here from the test's own rows.
 
 #include "kindkit.h"
 
@@ -93,10 +97,51 @@ const Case cases[] = {
      false,
      true,
      {{{"2", "20", "200"}, {4, 5, 6}}, {{"200", "2"}, {1, 2}}, {{"20", "2000"}, {3, 3}}}},
+    // Categories only a later series has: added to a graph drawn with the
+    // first series they lost their bars and labels.
+    {"numbers, the second series with one more between",
+     false,
+     false,
+     {{{"1", "2", "10", "30"}, {4, 3, 2, 4}}, {{"1", "2", "10", "11", "30"}, {1, 2, 3, 4, 1}}}},
+    {"numbers, the third series with one more between",
+     false,
+     false,
+     {{{"1", "2", "10", "30"}, {4, 3, 2, 4}},
+      {{"1", "2", "10", "30"}, {2, 2, 2, 2}},
+      {{"1", "2", "10", "11", "30"}, {1, 2, 3, 4, 1}}}},
+    {"years, the second series with one more after",
+     false,
+     false,
+     {{{"2001", "2002"}, {5, 6}}, {{"2001", "2002", "2003"}, {2, 3, 4}}}},
+    {"names, the second series with one more after",
+     true,
+     false,
+     {{{"SALES", "ADMIN"}, {5, 6}}, {{"SALES", "ADMIN", "QUALITY"}, {2, 3, 4}}}},
+    // A category that is no number (NaN, an infinity) stands nowhere: its
+    // row is left out and every other row keeps its own category.
+    {"categories that are no number among the rows",
+     false,
+     false,
+     {{{"1", "nan", "2", "inf", "3", "-inf", "4"}, {4, 5, 3, 6, 2, 7, 1}}, {{"4", "nan", "2"}, {2, 1, 3}}}},
+    // A number twice in a series is one category on a logarithmic axis:
+    // side by side neither of its bars hides the other, stacked they pile.
+    {"a logarithmic axis, a number twice in one series",
+     false,
+     true,
+     {{{"10", "10", "3", "100"}, {3, 5, 2, 4}}, {{"3", "10"}, {1, 2}}}},
 };
 
+// Whether row j of series k stands on the axis: its value there, and its
+// category a text or a finite number.
+bool stands(const Case &c, size_t k, size_t j)
+{
+    const Series &s = c.series[k];
+    return !std::isnan(s.values[j]) && (c.texts || std::isfinite(std::stod(s.categories[j])));
+}
+
 // A category as the test names it: its label and the how-manieth time the
-// series has it (a number twice in one series is two categories).
+// series has it (a number twice in one series is two categories, but for a
+// logarithmic axis, where a number stands once).
 using Key = std::pair<std::string, int>;
 
 // The text the axis writes for a category: numbers in the default label
@@ -118,7 +163,7 @@ std::vector<std::vector<Key>> keys_of(const Case &c)
         std::map<std::string, int> seen;
         std::vector<Key> k;
         for (const std::string &cat : s.categories)
-            k.push_back({label_of(c, cat), seen[cat]++});
+            k.push_back({label_of(c, cat), c.logarithmic ? 0 : seen[cat]++});
         out.push_back(k);
     }
     return out;
@@ -135,6 +180,8 @@ std::map<Key, Totals> totals_of(const Case &c)
     const std::vector<std::vector<Key>> keys = keys_of(c);
     for (size_t k = 0; k < c.series.size(); k++)
         for (size_t j = 0; j < c.series[k].values.size(); j++) {
+            if (!c.texts && !std::isfinite(std::stod(c.series[k].categories[j])))
+                continue;
             const double v = c.series[k].values[j];
             Totals &of = t[keys[k][j]];
             if (!std::isnan(v))
@@ -167,12 +214,19 @@ std::pair<int, int> load(const Case &c, bool horizontal)
     return {first, last};
 }
 
+// How a graph gets its series: all at once, its value axis scaled on
+// every series; or as a user's, its scaling switches at their defaults,
+// the first series drawn and each later one added after it.
+enum class Road { whole, added };
+
 // A bar graph of the case: series k in colour 5 + k, no legend (whose
-// swatches are rectangles too), the value axis from 0 scaled on every
-// series.
+// swatches are rectangles too), the value axis from 0.
 struct BarGraph : Made {
-    BarGraph(const Case &c, bool horizontal, bool stacked, std::pair<int, int> range)
-        : Made(horizontal ? GK_HBAR : GK_BAR, range.first, range.second)
+    Road road;
+    int last;
+    BarGraph(const Case &c, bool horizontal, bool stacked, std::pair<int, int> range, Road road = Road::whole)
+        : Made(horizontal ? GK_HBAR : GK_BAR, range.first, road == Road::whole ? range.second : range.first),
+          road(road), last(range.second)
     {
         for (size_t k = 0; k < c.series.size(); k++) {
             set(GP_COLOUR, 5 + static_cast<int>(k), static_cast<int>(k));
@@ -182,13 +236,27 @@ struct BarGraph : Made {
         set(GP_LGENABLE, 0);
         set(GP_LABELFONT, 0);
         set(GP_BARTYPE, stacked ? 1 : 0);
-        set(horizontal ? GP_XALLSCALE : GP_YALLSCALE, 1);
+        if (road == Road::whole)
+            set(horizontal ? GP_XALLSCALE : GP_YALLSCALE, 1);
         set(horizontal ? GP_YLOGARITHMIC : GP_XLOGARITHMIC, c.logarithmic ? 1 : 0);
         goprop_go_set_property(g, horizontal ? GP_XORIGIN : GP_YORIGIN, 0, "0");
         // The kind set after the data (a format's, a procedure's road) and
         // then the properties: scaled again as a draw does.
-        for (int d = range.first; d <= range.second; d++)
+        for (int d = range.first; d <= g->last; d++)
             gomain_graph_class[g->kind]->setdata(g, d);
+    }
+    // Drawn as the kind dialog draws it; on the user's road each later
+    // series then comes as the display takes new data its graph keeps: the
+    // data kept, the new dataset set, and the graph drawn for new data.
+    void show()
+    {
+        draw(GO_PROPERTIES);
+        for (int d = g->last + 1; road == Road::added && d <= last; d++) {
+            g->kept = g->last;
+            g->last = d;
+            gomain_graph_class[g->kind]->setdata(g, d);
+            draw(GO_NEW_DATA, 1);
+        }
     }
 };
 
@@ -226,10 +294,18 @@ std::string labels_text(const std::vector<Label> &labels)
 
 // The checks of the table on one picture: each bar's nearest category
 // label is its own category's; side by side each bar runs from 0 to its
-// value, stacked each category's pile runs from its total below 0 to its
-// total above it.
-void check(const Case &c, bool stacked, const Picture &p, bool horizontal)
+// value and none stands over another, stacked each category's pile runs
+// from its total below 0 to its total above it.  `first_axis`: the value
+// axis reaches the first series' values only (its scaling switches at their
+// defaults), and a bar past them is cut by the plot's edge.
+void check(const Case &c, bool stacked, const Picture &p, bool horizontal, bool first_axis)
 {
+    double reach_lo = 0, reach_hi = 0;  // what the first series' values reach, from 0
+    for (double v : c.series[0].values)
+        if (!std::isnan(v)) {
+            reach_lo = std::min(reach_lo, v);
+            reach_hi = std::max(reach_hi, v);
+        }
     const std::vector<std::vector<Key>> keys = keys_of(c);
     const std::map<Key, Totals> totals = totals_of(c);
     ASSERT_EQ(p.bars.size(), c.series.size());
@@ -238,10 +314,10 @@ void check(const Case &c, bool stacked, const Picture &p, bool horizontal)
     const double tolerance = 2.5 * p.unit / std::fabs(p.scale);
     for (size_t k = 0; k < c.series.size(); k++) {
         SCOPED_TRACE("series " + std::to_string(k + 1));
-        // The rows with a value, each drawing a bar.
+        // The rows with a value and a category, each drawing a bar.
         std::vector<size_t> drawn;
         for (size_t j = 0; j < c.series[k].values.size(); j++)
-            if (!std::isnan(c.series[k].values[j]))
+            if (stands(c, k, j))
                 drawn.push_back(j);
         ASSERT_EQ(p.bars[k].size(), drawn.size()) << "a bar a row with a value";
         for (size_t i = 0; i < p.bars[k].size(); i++) {
@@ -257,8 +333,8 @@ void check(const Case &c, bool stacked, const Picture &p, bool horizontal)
             EXPECT_EQ(nearest->text, key.first) << "the nearest label is another category's; bar " << b.c0 << " to "
                                                  << b.c1 << ", labels " << labels_text(p.labels);
             const double lo = p.value(std::min(b.v0, b.v1)), hi = p.value(std::max(b.v0, b.v1));
-            if (!stacked) {
-                const double v = c.series[k].values[j];
+            const double v = c.series[k].values[j];
+            if (!stacked && (!first_axis || (v >= reach_lo && v <= reach_hi))) {
                 EXPECT_NEAR(lo, std::min(0.0, v), tolerance) << "from 0";
                 EXPECT_NEAR(hi, std::max(0.0, v), tolerance) << "to its value";
             }
@@ -276,8 +352,19 @@ void check(const Case &c, bool stacked, const Picture &p, bool horizontal)
             std::count_if(p.labels.begin(), p.labels.end(), [&](const Label &l) { return l.text == text; });
         EXPECT_EQ(labelled > 0, has_bar || !horizontal) << text;
     }
-    if (!stacked)
+    if (!stacked) {
+        // Along the category axis no bar reaches into another (but for a
+        // device unit's rounding).
+        std::vector<std::pair<double, double>> along;
+        for (const std::vector<Bar> &series : p.bars)
+            for (const Bar &b : series)
+                along.push_back({std::min(b.c0, b.c1), std::max(b.c0, b.c1)});
+        std::sort(along.begin(), along.end());
+        for (size_t i = 1; i < along.size(); i++)
+            EXPECT_LE(along[i - 1].second, along[i].first + 1.5 * p.slot_unit)
+                << "one bar over another at " << along[i].first;
         return;
+    }
     for (const auto &[key, ends] : piles) {
         SCOPED_TRACE("the pile of " + key.first);
         const Totals &t = totals.at(key);
@@ -302,11 +389,28 @@ std::pair<double, double> world(GoGraph *g, double dx, double dy)
     return w;
 }
 
-Picture recorded(GoGraph *g, const Case &c, bool horizontal)
+// What the canvas shows: the calls since it was last cleared.
+std::vector<grec::Call> shown(int slot)
+{
+    const std::vector<grec::Call> &all = grec::calls();
+    size_t from = 0;
+    for (size_t i = 0; i < all.size(); i++)
+        if (all[i].slot == GEP_CLEAR_CANVAS)
+            from = i + 1;
+    std::vector<grec::Call> out;
+    for (size_t i = from; i < all.size(); i++)
+        if (all[i].slot == slot)
+            out.push_back(all[i]);
+    return out;
+}
+
+// `inside`: every bar within the plot along the value axis (a value axis
+// scaled on every series, or stacked).
+Picture recorded(GoGraph *g, const Case &c, bool horizontal, bool inside = true)
 {
     Picture p;
     p.bars.resize(c.series.size());
-    for (const grec::Call &call : grec::of(GEP_DRAW_RECTANGLE)) {
+    for (const grec::Call &call : shown(GEP_DRAW_RECTANGLE)) {
         const long k = call.fill.colour - 5;
         if (k < 0 || k >= static_cast<long>(c.series.size()))
             continue;
@@ -321,7 +425,7 @@ Picture recorded(GoGraph *g, const Case &c, bool horizontal)
     // before the plot's start.
     const double *w = g->canvas->modes.world;
     const double left = std::min(w[0], w[3]), bottom = std::min(w[1], w[4]);
-    for (const grec::Call &call : grec::of(GEP_PUT_TEXT)) {
+    for (const grec::Call &call : shown(GEP_PUT_TEXT)) {
         // The recorder gets a text's lower left corner, its box 40 by 10
         // device units: the middle is half of that further.
         const auto at = world(g, call.points[0].at(0, 0) + 20, call.points[0].at(0, 1) + 5);
@@ -330,12 +434,13 @@ Picture recorded(GoGraph *g, const Case &c, bool horizontal)
     }
     const auto u0 = world(g, 100, 100), u1 = world(g, 101, 101);
     p.unit = horizontal ? std::fabs(u1.first - u0.first) : std::fabs(u1.second - u0.second);
+    p.slot_unit = horizontal ? std::fabs(u1.second - u0.second) : std::fabs(u1.first - u0.first);
     // Every bar inside the plot along the value axis: none cut by its edge
     // (but for a device unit's rounding).
     const double right = std::max(w[0], w[3]), top = std::max(w[1], w[4]);
     const double lowest = horizontal ? left : bottom, highest = horizontal ? right : top;
     const double slack = 1.5 * p.unit;
-    for (const std::vector<Bar> &series : p.bars)
+    for (const std::vector<Bar> &series : inside ? p.bars : std::vector<std::vector<Bar>>{})
         for (const Bar &b : series) {
             EXPECT_GE(std::min(b.v0, b.v1), lowest - slack) << "a bar out of the plot";
             EXPECT_LE(std::max(b.v0, b.v1), highest + slack) << "a bar out of the plot";
@@ -348,19 +453,24 @@ TEST_F(Kinds, EverySeriesBarStandsAtItsOwnCategoryOnTheRecorder)
     for (const Case &c : cases)
         for (const bool horizontal : {false, true}) {
             const std::pair<int, int> range = load(c, horizontal);
-            for (const bool stacked : {false, true}) {
-                SCOPED_TRACE(std::string(c.what) + (horizontal ? ", horizontal" : ", vertical") +
-                             (stacked ? ", stacked" : ", side by side"));
-                gokit::boxes().clear();
-                dlmess_reset_error_suppression();
-                BarGraph m(c, horizontal, stacked, range);
-                grec::clear();
-                m.draw(GO_PROPERTIES);
-                EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
-                GoAxisBlock &axis = horizontal ? m.g->yblock : m.g->xblock;
-                EXPECT_EQ(axis.scale.type == SCALE_LOG, c.logarithmic) << "the category axis as asked";
-                check(c, stacked, recorded(m.g, c, horizontal), horizontal);
-            }
+            for (const bool stacked : {false, true})
+                for (const Road road : {Road::whole, Road::added}) {
+                    SCOPED_TRACE(std::string(c.what) + (horizontal ? ", horizontal" : ", vertical") +
+                                 (stacked ? ", stacked" : ", side by side") +
+                                 (road == Road::whole ? ", whole" : ", series added"));
+                    gokit::boxes().clear();
+                    dlmess_reset_error_suppression();
+                    BarGraph m(c, horizontal, stacked, range, road);
+                    grec::clear();
+                    m.show();
+                    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+                    GoAxisBlock &axis = horizontal ? m.g->yblock : m.g->xblock;
+                    EXPECT_EQ(axis.scale.type == SCALE_LOG, c.logarithmic) << "the category axis as asked";
+                    // The user's value axis is the first series' (stacked:
+                    // the piles'): a later series' bar may reach past it.
+                    const bool first_axis = !stacked && road == Road::added;
+                    check(c, stacked, recorded(m.g, c, horizontal, !first_axis), horizontal, first_axis);
+                }
         }
 }
 
@@ -392,7 +502,7 @@ TEST_F(Kinds, ALogarithmicCategoryAxisSpeaksOnlyOfNumbersAtOrBelowZero)
                 ASSERT_FALSE(gokit::boxes().empty());
                 EXPECT_EQ(gokit::boxes()[0], box);
             }
-            check(*c, false, recorded(m.g, *c, horizontal), horizontal);
+            check(*c, false, recorded(m.g, *c, horizontal), horizontal, false);
         }
 }
 
@@ -472,7 +582,7 @@ Picture printed(const std::string &path, bool horizontal)
         p.scale = (at1 - at0) / (v1 - v0);
         p.offset = at0 - p.scale * v0;
     }
-    p.unit = 1;
+    p.unit = p.slot_unit = 1;
     return p;
 }
 
@@ -497,36 +607,44 @@ TEST_F(Kinds, EverySeriesBarStandsAtItsOwnCategoryInAnEpsFile)
     for (const Case &c : cases)
         for (const bool horizontal : {false, true}) {
             const std::pair<int, int> range = load(c, horizontal);
-            for (const bool stacked : {false, true}) {
-                const std::string what = std::string(c.what) + (horizontal ? ", horizontal" : ", vertical") +
-                                         (stacked ? ", stacked" : ", side by side");
-                SCOPED_TRACE(what);
-                gokit::boxes().clear();
-                dlmess_reset_error_suppression();
-                GoPrintSettings ps{};
-                ps.kind = 2;
-                ps.destination = 1;
-                snprintf(ps.filename, sizeof ps.filename, "%s/bars.eps", dir.c_str());
-                ps.page_width = 8.5;
-                ps.page_height = 11;
-                ps.left = ps.right = ps.top = ps.bottom = -1;
-                ASSERT_EQ(gomain_go_set_device_type(2, &ps, 0), 1);
-                {
-                    BarGraph m(c, horizontal, stacked, range);
-                    m.draw(GO_PROPERTIES);
+            for (const bool stacked : {false, true})
+                for (const Road road : {Road::whole, Road::added}) {
+                    const std::string what = std::string(c.what) + (horizontal ? ", horizontal" : ", vertical") +
+                                             (stacked ? ", stacked" : ", side by side") +
+                                             (road == Road::whole ? ", whole" : ", series added");
+                    SCOPED_TRACE(what);
+                    gokit::boxes().clear();
+                    dlmess_reset_error_suppression();
+                    GoPrintSettings ps{};
+                    ps.kind = 2;
+                    ps.destination = 1;
+                    snprintf(ps.filename, sizeof ps.filename, "%s/bars.eps", dir.c_str());
+                    ps.page_width = 8.5;
+                    ps.page_height = 11;
+                    ps.left = ps.right = ps.top = ps.bottom = -1;
+                    {
+                        // Made on the screen, then printed: drawn again on
+                        // the file's device, and back on the screen.
+                        gomain_go_set_device_type(0, nullptr, 0);
+                        BarGraph m(c, horizontal, stacked, range, road);
+                        m.show();
+                        gomain_go_set_device_type(2, &ps, 0);
+                        m.draw(GO_REOPEN);
+                        EXPECT_EQ(gomain_go_close_device(), 1);
+                        gomain_go_set_device_type(0, nullptr, 0);
+                        m.draw(GO_REOPEN, GO_PREAMBLE_ONLY);
+                    }
+                    gomain_go_close_device();
+                    EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+                    check(c, stacked, printed(ps.filename, horizontal), horizontal, !stacked && road == Road::added);
+                    // A document Ghostscript reads to its end.
+                    if (!stacked || road != Road::whole)
+                        continue;
+                    const vxtest::Result r = vxtest::run({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                                          "-sDEVICE=nullpage", ps.filename});
+                    EXPECT_EQ(r.status, 0) << r.out << r.err;
+                    EXPECT_EQ((r.out + r.err).find("Error"), std::string::npos) << r.out << r.err;
                 }
-                gomain_go_close_device();
-                gomain_go_set_device_type(0, nullptr, 0);
-                EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
-                check(c, stacked, printed(ps.filename, horizontal), horizontal);
-                // A document Ghostscript reads to its end.
-                if (!stacked)
-                    continue;
-                const vxtest::Result r = vxtest::run({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
-                                                      "-sDEVICE=nullpage", ps.filename});
-                EXPECT_EQ(r.status, 0) << r.out << r.err;
-                EXPECT_EQ((r.out + r.err).find("Error"), std::string::npos) << r.out << r.err;
-            }
         }
 }
 

@@ -134,14 +134,14 @@ TEST_F(GraphEngine, APreambleWithoutDataOrWithTooFewPoints)
     const int d = series({7});
     CanvasGraph g(d, d);
     std_dataset_stats(&g.g, d, &g.g.xblock, &g.g.yblock, &g.g.zblock, 1);
-    EXPECT_EQ(preamble(&g.g, 1, 0, GO_AXES_CATEGORY_X).has_data, 1);
+    // One category, upright or lying, is drawn; a block needs two.
+    for (int mode : {GO_AXES_CATEGORY_X, GO_AXES_CATEGORY_Y})
+        EXPECT_EQ(preamble(&g.g, 1, 0, mode).has_data, 1);
     EXPECT_TRUE(gokit::boxes().empty());
-    for (int mode : {GO_AXES_CATEGORY_Y, GO_AXES_BLOCK}) {
-        EXPECT_EQ(preamble(&g.g, 1, 0, mode).has_data, 0);
-        ASSERT_EQ(gokit::boxes().size(), 1u);
-        EXPECT_EQ(gokit::boxes()[0].substr(0, 6), "67/30:");
-        gokit::boxes().clear();
-    }
+    EXPECT_EQ(preamble(&g.g, 1, 0, GO_AXES_BLOCK).has_data, 0);
+    ASSERT_EQ(gokit::boxes().size(), 1u);
+    EXPECT_EQ(gokit::boxes()[0].substr(0, 6), "67/30:");
+    gokit::boxes().clear();
     // A character the kind does not take: no data, no message.
     gokit::fake_class().character_mask = DS_CH_XYZ;
     EXPECT_EQ(preamble(&g.g, 1, 0).has_data, 0);

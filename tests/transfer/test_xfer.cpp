@@ -707,6 +707,36 @@ TEST_F(Transfer, DelimitedRowsGoInWholeOrAreRefusedWithTheirCause)
     }
 }
 
+// A number field holds a number written out in digits: the words a C scan
+// takes for one (inf, infinity, nan) and hexadecimal numbers refuse their
+// row in both text formats, whatever their case or sign: read as numbers
+// they would reach the table (and a graph of it) as no number, or as a
+// number the file does not hold.  The rows around them go in.
+TEST_F(Transfer, WordsAndHexadecimalNumbersInANumberFieldRefuseTheirRow)
+{
+    const int P = XFER_ROW_PACKED, B = XFER_ROW_BAD_VALUE;
+    const std::vector<std::string> words = {"inf", "-inf", "+INF", "infinity", "nan", "NaN", "-nan", "nan(1)",
+                                            "0x10", "0x1p3", "-0X1.8P1", "1e5x"};
+    for (const int type : {DOZ_T_REAL, DOZ_T_LONG})
+        for (const int format : {XFER_DELIMITED, XFER_FIXED})
+            for (const std::string &word : words) {
+                SCOPED_TRACE(word + (type == DOZ_T_REAL ? ", real" : ", long") +
+                             (format == XFER_DELIMITED ? ", delimited" : ", fixed width"));
+                const std::vector<Col> cols = {{DOZ_T_LONG, 8, 0, 0}, {type, 8, 0, 0}};
+                auto field = [&](const std::string &text) {
+                    return format == XFER_DELIMITED ? text : text + std::string(8 - text.size(), ' ');
+                };
+                const std::string sep = format == XFER_DELIMITED ? "," : "";
+                TempFile f;
+                f.write(field("1") + sep + field("2") + "\n" + field("3") + sep + field(word) + "\n" + field("5") +
+                        sep + field("6") + "\n");
+                const LoadResult l = load(request(format, format == XFER_DELIMITED ? "," : "", XFER_LF), cols, f);
+                ASSERT_GE(l.results.size(), 3u);
+                EXPECT_EQ(std::vector<int>(l.results.begin(), l.results.begin() + 3), (std::vector<int>{P, B, P}));
+                EXPECT_EQ(l.causes, std::vector<int>{XFER_CAUSE_BAD_VALUE});
+            }
+}
+
 // The rows of the second table: blanks, tabs and delimiters around the
 // last field, delimiter texts of two characters, line ends of CR LF read
 // with the LF or CR terminator, NUL and control bytes, CHAR fields, and
