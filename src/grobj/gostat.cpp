@@ -305,33 +305,21 @@ GoScaleRun gostat_run_scale(ScaleRec *s, int *code, const double *division_max)
 // Below SMALLEST_SPAN a linear axis cannot be mapped onto a device: a
 // device unit's share of it would be no normal double, and the factor
 // from the axis to the device none at all (an axis 0 to 1e-306 fell onto
-// one device point).  Nor can one whose span is below NARROWEST of its
-// larger end: the device's transform takes a point as x times the factor
-// plus an offset, each as large as the end over the span, and their
-// rounding moved the plot and its points by hundreds of device units on
-// an axis a few units in the last place wide at 1.  Such an axis is
-// refused with its ends, not drawn.
+// one device point).  Such an axis is refused with its ends, not drawn.
 static constexpr double SMALLEST_SPAN = 1e-301;
-static constexpr double NARROWEST = 1e-10;
 // The division count of an axis whose scaling stopped on an arithmetic
 // error (never one a scaling leaves).
 static constexpr int32_t REFUSED_AXIS = -1;
 
-enum class Span { drawable, tiny, narrow };
-
-static Span span_of(const ScaleRec *s)
+static bool too_short(const ScaleRec *s)
 {
+    if (s->ndivs == REFUSED_AXIS)
+        return true;
     if (s->type != SCALE_LINEAR || s->ndivs <= 0)
-        return Span::drawable;
+        return false;
     const double span = std::fabs(s->max - s->min);
-    if (span > 0 && span < SMALLEST_SPAN)
-        return Span::tiny;
-    if (span > 0 && span < NARROWEST * std::max(std::fabs(s->max), std::fabs(s->min)))
-        return Span::narrow;
-    return Span::drawable;
+    return span > 0 && span < SMALLEST_SPAN;
 }
-
-static bool too_short(const ScaleRec *s) { return s->ndivs == REFUSED_AXIS || span_of(s) != Span::drawable; }
 
 bool gostat_go_axis_too_short(const GoGraph *graph)
 {
@@ -340,8 +328,7 @@ bool gostat_go_axis_too_short(const GoGraph *graph)
 
 static int drawable_span(ScaleRec *s)
 {
-    const Span span = span_of(s);
-    if (span == Span::drawable)
+    if (!too_short(s))
         return 1;
     double first = 0, last = 0;
     scale_GetFirstDiv(s, &first);
@@ -350,10 +337,7 @@ static int drawable_span(ScaleRec *s)
     char from[32] = "", to[32] = "";
     *std::to_chars(from, from + sizeof from - 1, first).ptr = '\0';
     *std::to_chars(to, to + sizeof to - 1, last).ptr = '\0';
-    if (span == Span::tiny)
-        go_show_error(GO_SCALE_SPAN_TINY, from, to);
-    else
-        go_show_error(GO_SCALE_SPAN_NARROW, from, to);
+    go_show_error(GO_SCALE_SPAN_TINY, from, to);
     return 0;
 }
 

@@ -64,12 +64,8 @@ double fraction(double v, double first, double last) { return (v / 2 - first / 2
 struct LineCase {
     const char *what;
     double lo, hi;
-    bool drawn;                     // else refused with one box
-    const char *refusal = "67/47:";  // the box's number
+    bool drawn;  // else refused with 67/47
 };
-
-// Units in the last place above and below 1.
-const double ulp_up = std::nextafter(1.0, 2.0) - 1, ulp_down = 1 - std::nextafter(1.0, 0.0);
 
 const LineCase line_cases[] = {
     {"huge, symmetric", -1.7e308, 1.7e308, true},
@@ -82,13 +78,6 @@ const LineCase line_cases[] = {
     {"subnormal", 5e-324, 1e-310, false},
     {"subnormal across 0", -1e-310, 1e-310, false},
     {"one subnormal step", 0, 5e-324, false},
-    // Too few doubles between the ends for the device's transform, which
-    // moved the plot and its points by hundreds of device units.
-    {"two units in the last place at 1", 1, 1 + 2 * ulp_up, false, "67/44:"},
-    {"two units in the last place below 1", 1 - 2 * ulp_down, 1, false, "67/44:"},
-    {"one unit either side of 1", 1 - ulp_down, 1 + ulp_up, false, "67/44:"},
-    {"two units in the last place at -1", -1 - 2 * ulp_up, -1, false, "67/44:"},
-    {"a hundred-billionth of 1e300", 1e300, 1e300 + 1e289, false, "67/44:"},
 };
 
 // The line kind over five points spread evenly over lo..hi (halves
@@ -117,7 +106,7 @@ TEST_F(Kinds, LineAxesAtTheEndsOfTheDoubles)
         const std::vector<grec::Points> lines = kindkit::polylines();
         if (!c.drawn) {
             ASSERT_EQ(gokit::boxes().size(), 1u);
-            EXPECT_EQ(gokit::boxes()[0].substr(0, 6), c.refusal) << gokit::boxes()[0];
+            EXPECT_EQ(gokit::boxes()[0].substr(0, 6), "67/47:") << gokit::boxes()[0];
             EXPECT_TRUE(lines.empty()) << "nothing drawn";
             EXPECT_TRUE(labels().empty()) << "nothing drawn";
             EXPECT_EQ(grec::count(GEP_DRAW_LINE) + grec::count(GEP_DRAW_RECTANGLE), 0);
