@@ -726,7 +726,7 @@ int scale_category_x(GoGraph *graph, const GoCategories &cats, const DozColDesc 
         xmax = hi;
     } else if (!(count > 0 && cats.place == GoCategories::SLOTS)) {
         xmin = lo;
-        xmax = n == 1 ? 2 * hi : hi + (hi - lo) / (n - 1);
+        xmax = n == 1 ? gostat_one_category_end(hi) : hi + (hi - lo) / (n - 1);
     }
     // The scales take at most 1000 divisions, one a category.
     if (n > 1000 && !logarithmic) {

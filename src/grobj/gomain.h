@@ -223,6 +223,8 @@ int gostat_go_auto_scale(const int *logarithmic, const double *origin, const dou
                          const double *division, const int *ndivs, const int *nticks, const DozColDesc *type,
                          GoAxisBlock *block);
 void gostat_go_show_autoscale_error(int code);
+// The end of the slot of a category axis's one category, which starts it.
+double gostat_one_category_end(double category);
 
 // What a scale run came to (gostat_run_scale).
 enum GoScaleRun : int {

@@ -375,10 +375,19 @@ int gostat_go_auto_scale(const int *logarithmic, const double *origin, const dou
         // free: a range around the value, so that its mark stands inside
         // the plot rather than on the axis's end.
         double lo = block->min, hi = block->max;
+        // Near the ends of the doubles the range lies on the side that
+        // stays inside them (a value of 1.7976931348623157e308 would
+        // widen to infinity).
         if (kind == SCALE_LINEAR && !maximum && !minimum && lo == hi && std::isfinite(lo)) {
             const double half = lo == 0 ? 1 : std::fabs(lo) / 10;
-            lo -= half;
-            hi += half;
+            if (hi > DBL_MAX - half) {
+                lo -= 2 * half;
+            } else if (lo < -DBL_MAX + half) {
+                hi += 2 * half;
+            } else {
+                lo -= half;
+                hi += half;
+            }
         }
         if (maximum)
             scale_SetScaleMax(s, *maximum, 2);
@@ -418,6 +427,11 @@ int gostat_go_auto_scale(const int *logarithmic, const double *origin, const dou
     default: return drawable_span(s);
     }
 }
+
+// One category's slot: as wide as its distance from 0, on the side away
+// from 0 (-3 to 0, 3 to 6; twice -3 put the end below the start).  Past
+// the doubles the scaling stops on its arithmetic error, and says so.
+double gostat_one_category_end(double category) { return category + std::fabs(category); }
 
 namespace {
 
@@ -475,8 +489,9 @@ int scale_categories(GoGraph *graph, int axis, const DozColDesc *type, GoAxisBlo
 {
     const AxisSettings a = settings_of(graph, axis);
     const int n = std::max(1, clamp_int(block->changes));
-    const double max = n == 1 ? 2 * block->max : block->max + (block->max - block->min) / (n - 1);
     const double min = block->min;
+    const double max = n == 1 ? gostat_one_category_end(block->max)
+                              : block->max + (block->max - block->min) / (n - 1);
     return gostat_go_auto_scale(a.log, a.origin, &max, &min, a.div, &n, nullptr, type, block);
 }
 

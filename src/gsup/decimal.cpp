@@ -57,14 +57,19 @@ bool scalsup_DecimalOf(double v, GsDecimal *d, bool exact)
     const char *point = std::strchr(text, '.');
     const int places = point && point < e ? static_cast<int>(e - point - 1) : 0;
     if (!exact && places >= 15) {
-        // Sixteen or seventeen digits: perhaps a sum made in binary.
-        const double near = 8 * (std::nextafter(std::fabs(v), HUGE_VAL) - std::fabs(v));
+        // Sixteen or seventeen digits: perhaps a sum made in binary.  At
+        // the largest double the step above is infinite: the step below
+        // serves, and a shorter literal past the doubles (2e+308 for
+        // 1.7976931348623157e+308) reads back as no double at all.
+        const double a = std::fabs(v), up = std::nextafter(a, HUGE_VAL) - a;
+        const double near = 8 * (std::isfinite(up) ? up : a - std::nextafter(a, 0.0));
         for (int p = 0; p < 15; p++) {
             char shorter[64];
             r = std::to_chars(shorter, shorter + sizeof shorter - 1, v, std::chars_format::scientific, p);
             *r.ptr = '\0';
             double back = 0;
-            std::from_chars(shorter, r.ptr, back);
+            if (std::from_chars(shorter, r.ptr, back).ec != std::errc{} || !std::isfinite(back))
+                continue;
             if (std::fabs(back - v) <= near) {
                 *d = read_literal(shorter);
                 return true;

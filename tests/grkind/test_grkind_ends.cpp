@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -356,6 +357,140 @@ TEST_F(Kinds, HugeAxisPrintedAsEps)
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ((r.out + r.err).find("Error"), std::string::npos) << r.out << r.err;
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The bins of a histogram whose axis runs over the whole of the doubles
+// (rows at -1.7976931348623157e308 and at 1.7976931348623157e308), with
+// typed bin sizes: their edges the literals -17976931348623157e292 + k x
+// size (the last at the largest double, the doubles ending there), and
+// every row counted in the bin whose edges hold it by comparisons alone.
+TEST_F(Kinds, TypedBinsOverTheWholeDoubles)
+{
+    const long long lowest = -17976931348623157;  // in units of 1e292
+    const struct {
+        const char *typed;
+        long long size;  // in units of 1e292
+    } cases[] = {{"9e307", 9000000000000000}, {"6e307", 6000000000000000}, {"1e308", 10000000000000000},
+                 {"5e307", 5000000000000000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<double> edges;
+        for (long long m = lowest;; m += c.size) {
+            const double e = literal(m, 292);
+            edges.push_back(std::isinf(e) ? DBL_MAX : e);
+            if (m >= -lowest)
+                break;
+        }
+        const size_t n = edges.size() - 1;
+        std::vector<double> v = {-DBL_MAX, DBL_MAX, -1.6e308, -1e308, -5e307, 5e307, 1e308, 1.6e308, 0};
+        for (size_t k = 1; k < n; k++) {
+            v.push_back(edges[k]);
+            v.push_back(std::nextafter(edges[k], -HUGE_VAL));
+        }
+        std::vector<double> expected(n, 0);
+        for (double x : v) {
+            size_t at = 0;
+            while (at + 1 < n && x >= edges[at + 1])
+                at++;
+            expected[at]++;
+        }
+        const int d = values(v);
+        Made m(14, d, d);
+        goprop_go_set_property(m.g, GP_HBINSIZE, 0, c.typed);
+        grec::clear();
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        m.draw(GO_PROPERTIES);
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        double first = 0, size = 0;
+        EXPECT_EQ(gohist_bins(m.g, &first, &size), expected);
+        EXPECT_EQ(first, -DBL_MAX);
+        EXPECT_EQ(size, literal(c.size, 292));
+    }
+}
+
+// One value, perhaps several times, at the ends of the doubles: its axis
+// widened to the side that stays inside them, the value on it, no box; a
+// histogram counts every row in the bin holding it, a line draws every
+// point where the axis puts it.
+TEST_F(Kinds, OneValueAtTheEndsOfTheDoubles)
+{
+    for (const double value : {DBL_MAX, -DBL_MAX, 1.7e308, -1.7e308}) {
+        SCOPED_TRACE(value);
+        {
+            const int d = values({value, value, value});
+            Made m(14, d, d);
+            grec::clear();
+            gokit::boxes().clear();
+            dlmess_reset_error_suppression();
+            m.draw(GO_PROPERTIES);
+            EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+            const std::vector<double> bins = gohist_bins(m.g, nullptr, nullptr);
+            ASSERT_FALSE(bins.empty());
+            EXPECT_EQ(value > 0 ? bins.back() : bins.front(), 3);
+            EXPECT_EQ(std::accumulate(bins.begin(), bins.end(), 0.0), 3);
+        }
+        const int d = kindkit::xy({{num(value), num(0)}, {num(value), num(1)}, {num(value), num(2)}});
+        Made m(0, d, d);
+        grec::clear();
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        m.draw(GO_PROPERTIES);
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        double first = 0, last = 0;
+        scale_GetFirstDiv(&m.g->xblock.scale, &first);
+        scale_GetLastDiv(&m.g->xblock.scale, &last);
+        EXPECT_LE(first, value);
+        EXPECT_GE(last, value);
+        EXPECT_LT(first, last);
+        const std::vector<grec::Points> lines = kindkit::polylines();
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines[0].count(), 3);
+        const std::array<int, 2> a = kindworld::device(m.g, first, 0), b = kindworld::device(m.g, last, 0);
+        ASSERT_GT(b[0] - a[0], 100);
+        for (long k = 0; k < 3; k++)
+            EXPECT_NEAR(lines[0].at(k, 0), a[0] + fraction(value, first, last) * (b[0] - a[0]), 1.5) << k;
+    }
+}
+
+// One bar at one number: a slot from it away from 0, the bar in it and
+// the number's label under the bar; no box.
+TEST_F(Kinds, OneBarAtANumber)
+{
+    const struct {
+        double category;
+        const char *label;
+    } cases[] = {{-3, "-3.00"}, {-0.5, "-0.50"}, {3, "3.00"}, {0, "0.00"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const int d = kindkit::xy({{num(c.category), num(5)}});
+        Made m(GK_BAR, d, d);
+        m.set(GP_COLOUR, SERIES);
+        m.set(GP_HATCHSTYLE, 1);
+        m.set(GP_LABELFONT, 0);
+        grec::clear();
+        gokit::boxes().clear();
+        dlmess_reset_error_suppression();
+        m.draw(GO_PROPERTIES);
+        EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+        const std::vector<kindworld::Box> bars = kindworld::boxes(m.g, SERIES);
+        ASSERT_EQ(bars.size(), 1u);
+        EXPECT_NEAR(std::fabs(bars[0].hi.y - bars[0].lo.y), 5, 0.1) << "as tall as its value";
+        const std::array<int, 2> lo = kindworld::device(m.g, bars[0].lo.x, 0),
+                                 hi = kindworld::device(m.g, bars[0].hi.x, 0);
+        EXPECT_GT(std::abs(hi[0] - lo[0]), 10) << "a bar of width";
+        const std::vector<Label> under = labels("Drawing X Axis Division Labels");
+        ASSERT_EQ(under.size(), 1u);
+        EXPECT_EQ(under[0].text, c.label);
+        // The label (put at its left end) is centred under the bar.
+        const double middle = (lo[0] + hi[0]) / 2.0;
+        EXPECT_LT(under[0].x, middle);
+        EXPECT_GT(under[0].x + 8.0 * static_cast<double>(under[0].text.size()), middle);
+    }
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ TEST(ExactDecimals, TheDecimalADoubleStandsFor)
         {"seventeen digits a user may have typed", 0.12345678901234566, false, "12345678901234566e-17"},
         {"fifteen digits kept", 123456.789012345, false, "123456789012345e-9"},
         {"the largest double", DBL_MAX, true, "17976931348623157e292"},
+        // Not 2e+308, which lies past the doubles.
+        {"the largest double as typed", DBL_MAX, false, "17976931348623157e292"},
+        {"the lowest double as typed", -DBL_MAX, false, "-17976931348623157e292"},
+        {"a step below it as typed", std::nextafter(DBL_MAX, 0.0), false, "17976931348623155e292"},
+        {"a short literal near it as typed", 1.7e308, false, "17e307"},
         {"the smallest subnormal", 5e-324, true, "5e-324"},
         {"zero", 0.0, true, "0e0"},
     };
