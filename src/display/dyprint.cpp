@@ -635,8 +635,10 @@ bool convert(const DyGraphPrintSettings &s, ConversionFolder &folder, VxUserFile
     }
     if (in >= 0)
         close(in);
-    vx_user_file_abandon(out);
+    // Kept while `out` is still held, which holds off the file-size signal:
+    // a limit fails the copy rather than ending the program.
     const std::string kept = keep_postscript(s.file, folder);
+    vx_user_file_abandon(out);
     // While the box is up the program may be ended by a signal, which
     // leaves by _exit: the folder goes first, unless it holds what is kept.
     folder.remove();

@@ -67,6 +67,7 @@
 #include "vxhelp.h"
 #include "vxmain.h"
 #include "vxproc.h"
+#include "vxsafefile.h"
 #include "vxutil.h"
 
 #include <Xm/MainW.h>
@@ -113,10 +114,12 @@ static void forced_exit_signal(int)
 
 static void forced_exit_input(XtPointer, int *, XtInputId *) { on_forced_exit(); }
 
-// The steps every exit takes: the interpreter ended, the display-server
-// clients told, the temporary blob file removed.
+// The steps every exit takes: a file being written for the user (an
+// unload's, a print's) not left half made beside its name, the interpreter
+// ended, the display-server clients told, the temporary blob file removed.
 static void exit_steps()
 {
+    vx_user_files_remove_unfinished();
     qymgr_qy_term();
     prproto_pr_protocol_term();
     qyblob_qy_delete_blobfile();

@@ -315,6 +315,13 @@ int mnprint_mn_save_hardcopy_file(const char *path_in)
         }
         return ok;
     });
+    const int why = errno;
+    if (r == VxWriteResult::FAILED && !vx_path_of_another(path)) {
+        // Not written (a full disk, a file-size limit): the cause told.
+        dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd, MN_HC_FILE_NOT_WRITTEN, path.c_str(),
+                                 strerror(why ? why : EIO));
+        return 6;
+    }
     if (r != VxWriteResult::WRITTEN) {
         dlmess_dialog_show_error(box_parent(), mnbld_mn_nlsfd,
                                  r == VxWriteResult::DIR_NOT_OWN || vx_path_of_another(path) ? MN_FILE_NOT_TRUSTED

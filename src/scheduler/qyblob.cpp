@@ -112,12 +112,9 @@ class Destination {
         if (fifo_ >= 0)
             return true;
         const std::string beside = file_.temp;
-        // The new file takes the mode the umask gives: no thread of the
-        // client library makes files meanwhile.
-        const mode_t mask = umask(077);
+        file_.new_mode = 0600;
         const VxUserFileResult r = vx_user_file_commit(file_);
         const int why = errno;
-        umask(mask);
         if (r == VxUserFileResult::WRITTEN)
             return true;
         report_not_written(r, why, path_, file_, beside);

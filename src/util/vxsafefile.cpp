@@ -5,11 +5,15 @@
 #include "vxfilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -117,20 +121,21 @@ VxWriteResult vx_write_settings_file(const std::string &path, mode_t mode, const
             close(fd);
         return VxWriteResult::FAILED;
     }
+    errno = 0;
     bool ok = write(out);
     ok = fflush(out) == 0 && !ferror(out) && ok;
+    int why = errno;
     ok = fclose(out) == 0 && ok;
-    if (!ok)
-        return VxWriteResult::FAILED;  // the new file goes with `f`
-    // A file made new gets `mode` through the descriptor it was made with.
-    const int made = f.way == VxUserFileWay::NEW ? fcntl(f.fd, F_DUPFD_CLOEXEC, 3) : -1;
-    const VxUserFileResult r = vx_user_file_commit(f);
-    if (made >= 0) {
-        if (r == VxUserFileResult::WRITTEN)
-            fchmod(made, mode);
-        close(made);
+    if (!ok) {
+        // The new file goes; errno tells why (a full disk, a file-size limit).
+        why = why ? why : errno ? errno : EIO;
+        vx_user_file_abandon(f);
+        errno = why;
+        return VxWriteResult::FAILED;
     }
-    switch (r) {
+    // A file made new gets `mode` less the umask, as open(2) would give it.
+    f.new_mode = mode;
+    switch (vx_user_file_commit(f)) {
     case VxUserFileResult::WRITTEN: return VxWriteResult::WRITTEN;
     case VxUserFileResult::LINK_NOT_OWN:
     case VxUserFileResult::LINK_BROKEN:
@@ -138,6 +143,136 @@ VxWriteResult vx_write_settings_file(const std::string &path, mode_t mode, const
     case VxUserFileResult::FILE_NOT_OWN: return VxWriteResult::FILE_NOT_OWN;
     default: return VxWriteResult::FAILED;
     }
+}
+
+// ---- what a signal leaves ----------------------------------------------------------
+
+namespace {
+
+// The new files made and not yet let go, each by its folder, its name
+// there and its descriptor (the VxUserFile's own, open while listed): what
+// a signal that ends the process removes.  A slot is filled before it is
+// marked LISTED and marked FREE before its descriptors close, so that a
+// handler that reads it at any moment finds them open.
+enum : int { FREE, FILLING, LISTED };
+struct Unfinished {
+    std::atomic<int> state{FREE};
+    pid_t pid = 0;  // whose: a child forked meanwhile removes none of its parent's
+    int dir = -1, fd = -1;
+    char leaf[NAME_MAX + 1] = "";
+};
+constexpr int UNFINISHED_MAX = 64;
+Unfinished unfinished[UNFINISHED_MAX];
+
+// While any new file is made: SIGXFSZ ignored (as it was before, once the
+// last is let go), and the ending signals found at their default removing
+// the new files before they end the process.
+std::mutex guard_mutex;
+int guarded_files = 0;
+struct sigaction size_signal_before {};
+constexpr int ENDING[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+bool ending_caught[std::size(ENDING)] = {};
+
+void end_by_signal(int sig)
+{
+    vx_user_files_remove_unfinished();
+    // SA_RESETHAND has put the default back: the signal, held while this
+    // runs, ends the process as soon as it returns.
+    raise(sig);
+}
+
+// Before the new file is made.
+void guard(VxUserFile &f)
+{
+    if (f.guarded)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(guard_mutex);
+        if (guarded_files++ == 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            sigaction(SIGXFSZ, &ignore, &size_signal_before);
+            struct sigaction clean {};
+            clean.sa_handler = end_by_signal;
+            sigemptyset(&clean.sa_mask);
+            for (int sig : ENDING)
+                sigaddset(&clean.sa_mask, sig);
+            clean.sa_flags = SA_RESETHAND;
+            for (size_t i = 0; i < std::size(ENDING); i++) {
+                struct sigaction now {};
+                ending_caught[i] = sigaction(ENDING[i], nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+                                   now.sa_handler == SIG_DFL && sigaction(ENDING[i], &clean, nullptr) == 0;
+            }
+        }
+    }
+    f.guarded = true;
+    f.slot = -1;
+}
+
+// Once it is made: on the list.
+void list_unfinished(VxUserFile &f)
+{
+    if (f.temp_leaf.size() > NAME_MAX)
+        return;
+    for (int i = 0; i < UNFINISHED_MAX; i++) {
+        int expected = FREE;
+        if (!unfinished[i].state.compare_exchange_strong(expected, FILLING))
+            continue;
+        Unfinished &u = unfinished[i];
+        u.pid = getpid();
+        u.dir = f.temp_dir;
+        u.fd = f.fd;
+        memcpy(u.leaf, f.temp_leaf.c_str(), f.temp_leaf.size() + 1);
+        u.state.store(LISTED);
+        f.slot = i;
+        return;
+    }
+}
+
+// The new file let go (removed, or put in place): off the list, and the
+// signals given back as they were when it was the last.  Before its
+// descriptors close.
+void unguard(VxUserFile &f)
+{
+    if (!f.guarded)
+        return;
+    if (f.slot >= 0)
+        unfinished[f.slot].state.store(FREE);
+    f.slot = -1;
+    f.guarded = false;
+    std::lock_guard<std::mutex> lock(guard_mutex);
+    if (--guarded_files > 0)
+        return;
+    // Each given back unless another handler was put there meanwhile.
+    struct sigaction now {};
+    if (sigaction(SIGXFSZ, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN)
+        sigaction(SIGXFSZ, &size_signal_before, nullptr);
+    for (size_t i = 0; i < std::size(ENDING); i++) {
+        if (!ending_caught[i])
+            continue;
+        ending_caught[i] = false;
+        if (sigaction(ENDING[i], nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+            now.sa_handler == end_by_signal)
+            signal(ENDING[i], SIG_DFL);
+    }
+}
+
+}  // namespace
+
+void vx_user_files_remove_unfinished()
+{
+    const int saved = errno;
+    const pid_t me = getpid();
+    for (Unfinished &u : unfinished) {
+        if (u.state.load() != LISTED || u.pid != me)
+            continue;
+        struct stat made {}, there {};
+        if (fstat(u.fd, &made) == 0 && fstatat(u.dir, u.leaf, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            made.st_dev == there.st_dev && made.st_ino == there.st_ino)
+            unlinkat(u.dir, u.leaf, 0);
+    }
+    errno = saved;
 }
 
 // ---- files the user names ------------------------------------------------------------
@@ -520,6 +655,20 @@ bool still_there(const VxUserFile &f)
     return look(f.dir, f.leaf, &now) && fstat(f.held, &held) == 0 && same_file(now, held) && held.st_nlink > 0;
 }
 
+// The new text copied into the file held, then the name looked at once
+// more, as after an exchange: a file put under it during the copy keeps
+// it (the text went into the file held, which the name no longer leads
+// to), and that is told.
+VxUserFileResult copy_in(const VxUserFile &f, off_t size)
+{
+    const VxUserFileResult r = copy_into(f, size);
+    if (r == VxUserFileResult::WRITTEN && !still_there(f)) {
+        errno = EEXIST;
+        return VxUserFileResult::CHANGED;
+    }
+    return r;
+}
+
 // What stands under the new file's name, when it is no longer the new
 // file: REPLACED, its owner kept (-1 when nothing stands there).
 VxUserFileResult replaced(VxUserFile &f, int dir, const std::string &name)
@@ -541,7 +690,7 @@ VxUserFileResult place_new(VxUserFile &f, const struct stat &ts)
 {
     const mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(f.fd, 0666 & ~mask) != 0 || fsync(f.fd) != 0)
+    if (fchmod(f.fd, f.new_mode & 07777 & ~mask) != 0 || fsync(f.fd) != 0)
         return VxUserFileResult::FAILED;
     at_stage(VxUserFileStage::PLACING, f);
     bool linked = false;
@@ -586,15 +735,17 @@ VxUserFileResult place_over(VxUserFile &f, const struct stat &ts)
         return VxUserFileResult::FAILED;
     const bool copy = held.st_nlink != 1 || (ts.st_gid != f.gid && fchown(f.fd, static_cast<uid_t>(-1), f.gid) != 0) ||
                       !copy_attributes(f.held, f.fd);
-    if (copy)
-        return copy_into(f, ts.st_size);
+    if (copy) {
+        at_stage(VxUserFileStage::PLACING, f);
+        return copy_in(f, ts.st_size);
+    }
     if (fchmod(f.fd, f.mode) != 0 || fsync(f.fd) != 0)
         return VxUserFileResult::FAILED;
     at_stage(VxUserFileStage::PLACING, f);
     if (renameat2(f.temp_dir, f.temp_leaf.c_str(), f.dir, f.leaf.c_str(), RENAME_EXCHANGE) != 0) {
         if (errno == ENOENT)
             return look(f.dir, f.leaf, &held) ? replaced(f, f.temp_dir, f.temp_leaf) : VxUserFileResult::CHANGED;
-        return errno == EINVAL || errno == ENOSYS ? copy_into(f, ts.st_size) : VxUserFileResult::FAILED;
+        return errno == EINVAL || errno == ENOSYS ? copy_in(f, ts.st_size) : VxUserFileResult::FAILED;
     }
     struct stat now {};
     if (!look(f.dir, f.leaf, &now) || !same_file(now, ts)) {
@@ -638,6 +789,7 @@ VxUserFileResult vx_user_file_begin(const std::string &path, VxUserFile *file, c
     f.ino = 0;
     f.mode = 0;
     f.gid = 0;
+    f.new_mode = 0666;
     if (path.empty()) {
         errno = ENOENT;
         return VxUserFileResult::FAILED;
@@ -710,12 +862,14 @@ VxUserFileResult vx_user_file_begin(const std::string &path, VxUserFile *file, c
     }
     if (f.temp_dir < 0)
         return refused(VxUserFileResult::FAILED, errno);
+    guard(f);
     f.fd = make_new_file(f.temp_dir, suffix, &f.temp_leaf);
     if (f.fd < 0) {
         f.temp_leaf.clear();
         return refused(VxUserFileResult::FAILED, errno);
     }
     f.temp = joined(temp_folder, f.temp_leaf);
+    list_unfinished(f);
     at_stage(VxUserFileStage::MADE, f);
     return VxUserFileResult::WRITTEN;
 }
@@ -739,7 +893,8 @@ VxUserFileResult vx_user_file_commit(VxUserFile &f)
         errno = EEXIST;
         r = VxUserFileResult::CHANGED;
     } else if (f.way == VxUserFileWay::IN_PLACE) {
-        r = copy_into(f, ts.st_size);
+        at_stage(VxUserFileStage::PLACING, f);
+        r = copy_in(f, ts.st_size);
     } else if (f.way == VxUserFileWay::NEW) {
         r = place_new(f, ts);
     } else {
@@ -757,6 +912,7 @@ void vx_user_file_abandon(VxUserFile &f)
     if (f.fd >= 0 && !f.temp_leaf.empty() && fstat(f.fd, &ts) == 0 && look(f.temp_dir, f.temp_leaf, &now) &&
         same_file(ts, now))
         unlinkat(f.temp_dir, f.temp_leaf.c_str(), 0);
+    unguard(f);
     let_go(f.fd);
     let_go(f.held);
     let_go(f.temp_dir);

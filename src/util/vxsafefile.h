@@ -58,7 +58,7 @@ bool vx_path_of_another(const std::string &path);
 // (vx_user_file_begin, vx_user_file_commit): into a new file through its
 // descriptor, put in place only when `write` returned true and all of it
 // was written; a file there keeps its mode, owner, group, links and
-// attributes, a new one gets `mode`.  Nothing is left behind on failure,
+// attributes, a new one gets `mode` less the umask.  Nothing is left behind on failure,
 // and an older file stays as it was.
 VxWriteResult vx_write_settings_file(const std::string &path, mode_t mode, const std::function<bool(FILE *)> &write);
 
@@ -105,10 +105,18 @@ struct VxUserFile {
     ino_t ino = 0;
     mode_t mode = 0;
     gid_t gid = 0;
+    // The mode a file made new gets, less the umask, as open(2) gives it:
+    // set before vx_user_file_commit (vx_user_file_begin sets 0666).
+    mode_t new_mode = 0666;
     // Held open: the target's folder, the new file's folder (that one, or
     // the temporary folder) and the file that stood under the name.
     int dir = -1, temp_dir = -1, held = -1;
     std::string leaf, temp_leaf;  // names in those folders
+    // From the new file's making until it is let go: the signals are
+    // guarded as below, and the new file is listed for
+    // vx_user_files_remove_unfinished (`slot`, -1 when the list is full).
+    bool guarded = false;
+    int slot = -1;
 
     VxUserFile() = default;
     VxUserFile(const VxUserFile &) = delete;
@@ -133,16 +141,31 @@ VxUserFileResult vx_user_file_begin(const std::string &path, VxUserFile *file, c
 // put in place: the name still leads to the file looked at (CHANGED
 // else), and the new file's name still holds the file made (REPLACED
 // else, and what came under the name is taken away again).  The new file
-// is let go afterwards, whatever the result.  FAILED with errno.
+// is let go afterwards, whatever the result.  FAILED with errno.  Copied
+// into (IN_PLACE), the name is looked at once more after the copy: a file
+// put under it meanwhile keeps it, and the result is CHANGED.
 VxUserFileResult vx_user_file_commit(VxUserFile &file);
 // Removes the new file (only when its name still holds it) and lets go
 // of all that is held.
 void vx_user_file_abandon(VxUserFile &file);
 
+// From the moment a new file is made until it is let go, the process does
+// not end in the middle of it: a write past the file-size limit
+// (RLIMIT_FSIZE) fails with EFBIG rather than raising SIGXFSZ (which is
+// ignored meanwhile, and given back as it was when the last is let go),
+// and SIGINT, SIGTERM, SIGHUP and SIGQUIT, where they are at their
+// default, remove the new files before they end the process.  A program
+// that catches those signals itself calls vx_user_files_remove_unfinished
+// on its way out.
+//
+// Removes every new file of this process not yet put in place nor let go
+// (only where its name still holds it).  Safe in a signal handler.
+void vx_user_files_remove_unfinished();
+
 // The stages at which tests may act as another account would.
 enum class VxUserFileStage {
     MADE,     // the new file is made and nothing written into it yet
-    PLACING,  // the new file is whole and checked, and about to take the name
+    PLACING,  // the new file is whole and checked, and about to take the name (or be copied in)
 };
 // For tests: called at each stage of every file the user names, with the
 // file (empty: nothing is called).

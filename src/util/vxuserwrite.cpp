@@ -54,10 +54,6 @@ FILE *VxUserStream::open(const std::string &path, mode_t new_mode, const std::st
         vx_user_file_abandon(file_);
         return nullptr;
     }
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &file_size_signal_);
     return stream_;
 }
 
@@ -77,22 +73,15 @@ const VxUserWrite &VxUserStream::close(bool keep)
         vx_user_file_abandon(file_);
         what_.result = VxUserFileResult::FAILED;
         what_.error = keep ? (why ? why : EIO) : ECANCELED;
-        sigaction(SIGXFSZ, &file_size_signal_, nullptr);
         return what_;
     }
-    // A file made new is given its mode through the descriptor it was
-    // made with, once it holds the name.
-    const int made = new_mode_ && file_.way == VxUserFileWay::NEW ? fcntl(file_.fd, F_DUPFD_CLOEXEC, 3) : -1;
+    // A file made new gets its mode less the umask, as open(2) gives it.
+    if (new_mode_)
+        file_.new_mode = new_mode_;
     errno = 0;
     what_.result = vx_user_file_commit(file_);
     what_.error = errno;
     what_.owner = file_.owner;
-    if (made >= 0) {
-        if (what_.written())
-            fchmod(made, new_mode_);
-        ::close(made);
-    }
-    sigaction(SIGXFSZ, &file_size_signal_, nullptr);
     return what_;
 }
 

@@ -38,8 +38,9 @@ public:
 
     // Looks at `path` and makes its new file: a stream on that file, or
     // null with what() telling why.  While it is open a file-size limit
-    // fails the write (the old file kept) rather than ending the program.  A file made new under the name gets
-    // `new_mode` (0: what the umask gives); one there keeps its own.
+    // fails the write (the old file kept) rather than ending the program
+    // (vxsafefile.h).  A file made new under the name gets `new_mode` less
+    // the umask (0: 0666 less the umask); one there keeps its own.
     FILE *open(const std::string &path, mode_t new_mode = 0, const std::string &suffix = "");
     // Closes the stream: when `keep` and every byte was written, the new
     // file takes the name (a file there keeps its mode, owner, group,
@@ -54,12 +55,11 @@ private:
     FILE *stream_ = nullptr;
     VxUserWrite what_;
     mode_t new_mode_ = 0;
-    struct sigaction file_size_signal_ {};  // as it was before the stream
 };
 
 // Writes `path` whole through `write`, which returns false when it failed
 // (errno telling why, when the system said); a file made new gets
-// `new_mode` (0: what the umask gives).
+// `new_mode` less the umask (0: 0666 less the umask).
 VxUserWrite vx_write_user_file(const std::string &path, const std::function<bool(FILE *)> &write,
                                mode_t new_mode = 0);
 

@@ -867,19 +867,53 @@ TEST_F(PrintFiles, AFilePutUnderTheNameAtTheLastMomentKeepsIt)
 {
     const std::string dir = work + "/lastmoment";
     fs::create_directories(dir);
+    // A file with a second name is copied into rather than exchanged: the
+    // name is looked at once more after the copy.
+    for (const bool second : {false, true}) {
+        for (const Kind &k : kinds) {
+            SCOPED_TRACE(kind_name(k) + (second ? ", a file with a second name" : ""));
+            const std::string name = dir + "/g." + k.extension;
+            vxtest::write_file(name, "older\n");
+            fs::remove(dir + "/second");
+            if (second)
+                fs::create_hard_link(name, dir + "/second");
+            Hook hook(VxUserFileStage::PLACING, [&](const VxUserFile &) {
+                vxtest::write_file(dir + "/newcomer", "newcomer\n");
+                fs::rename(dir + "/newcomer", name);
+            });
+            const std::vector<std::string> boxes = print_kind(k, name);
+            ASSERT_EQ(boxes.size(), 1u);
+            const std::string box = box_of(k, name, UF_CHANGED);
+            EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
+            EXPECT_EQ(vxtest::read_file(name), "newcomer\n");
+            EXPECT_TRUE(left_beside(dir).empty()) << left_beside(dir).front();
+        }
+    }
+}
+
+// A file-size limit below the print, its signal at the default as the
+// user's program has it: in every format the program writes itself and
+// for the table file the print fails with a box that gives the cause, the
+// program goes on, the older file stays whole and nothing is left beside.
+TEST_F(PrintFiles, AFileSizeLimitFailsThePrintWithItsCause)
+{
+    const std::string dir = work + "/limited";
+    fs::create_directories(dir);
+    const std::string older(8192, 'o');
     for (const Kind &k : kinds) {
+        if (k.format == 6)
+            continue;  // the conversion's own program meets the limit
         SCOPED_TRACE(kind_name(k));
         const std::string name = dir + "/g." + k.extension;
-        vxtest::write_file(name, "older\n");
-        Hook hook(VxUserFileStage::PLACING, [&](const VxUserFile &) {
-            vxtest::write_file(dir + "/newcomer", "newcomer\n");
-            fs::rename(dir + "/newcomer", name);
-        });
-        const std::vector<std::string> boxes = print_kind(k, name);
+        vxtest::write_file(name, older);
+        std::vector<std::string> boxes;
+        {
+            userfile::FullDisk limit(64);
+            boxes = print_kind(k, name);
+        }
         ASSERT_EQ(boxes.size(), 1u);
-        const std::string box = box_of(k, name, UF_CHANGED);
-        EXPECT_TRUE(vxdl::shows_text(boxes[0], box)) << boxes[0] << "\n" << box;
-        EXPECT_EQ(vxtest::read_file(name), "newcomer\n");
+        EXPECT_NE(boxed(boxes[0]).find(strerror(EFBIG)), std::string::npos) << boxes[0];
+        EXPECT_TRUE(vxtest::read_file(name) == older) << "the older file whole";
         EXPECT_TRUE(left_beside(dir).empty()) << left_beside(dir).front();
     }
 }

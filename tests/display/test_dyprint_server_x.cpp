@@ -10,6 +10,8 @@
 
 #include <X11/Xutil.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -204,6 +206,63 @@ TEST(PrintServer, AFailedConversionsFolderGoesWhenTheProgramIsEndedUnderItsBox)
         EXPECT_TRUE(named(tmp, "vostrelane-convert-").empty()) << named(tmp, "vostrelane-convert-").front();
         EXPECT_EQ(vxtest::read_file(out + ".tmp").rfind("%!PS-Adobe-3.0", 0), 0u);
         EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// A signal that would end the program arrives while a print is being
+// made (its conversion sends it to the program): the print is finished
+// whole, nothing is left hidden beside the file asked for nor in
+// $TMPDIR, and then SIGTERM ends the program by its exit steps; SIGINT
+// during a conversion goes to the conversion's process group, and the
+// program goes on.
+TEST(PrintServer, AnEndingSignalDuringAPrintLeavesNothingBeside)
+{
+    const std::string dir = vxtest::temp_dir("dyprint-signalled");
+    const std::string filters = dir + "/filters", tmp = dir + "/tmp";
+    vxtest::write_file(filters, "CONV : SIGNALLED : kill -$VX_TEST_SIGNAL $PPID; cat \"$INFILE\" > \"$OUTFILE\"\n");
+    chmod(filters.c_str(), 0644);
+    fs::create_directories(tmp);
+    chmod(tmp.c_str(), 0700);
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        vxtest::Options o;
+        o.set_env["VX_FILTERS_FILE"] = filters;
+        o.set_env["TMPDIR"] = tmp;
+        o.set_env["VX_TEST_SIGNAL"] = sig == SIGTERM ? "TERM" : "INT";
+        auto server = dskit::start({"-tsledit", "-displayname", "dyprint-signalled"}, "signalled", o);
+        ASSERT_TRUE(server->running());
+        Client c(1 << 16);
+        ASSERT_TRUE(c.ready());
+        ASSERT_EQ(c.connect(server->instance), 0);
+        ASSERT_EQ(ask(c, [](Client &k) { k.type(dskit::GNEW); rect(k, 8, 10, 10, 200, 150); }), 0);
+        const uint64_t graph = c.get64(0);
+        const std::vector<unsigned char> data = dskit::full_buffer({{1, 10}, {2, 30}, {3, 20}});
+        ASSERT_EQ(ask(c,
+                      [&](Client &k) {
+                          k.type(dskit::GDATA);
+                          k.put64(0, graph);
+                          k.put32(12, 3);
+                          k.put32(16, static_cast<int32_t>(data.size()));
+                          memcpy(k.shm + 4096, data.data(), data.size());
+                      }),
+                  0);
+        const std::string out = dir + "/graph" + std::to_string(sig) + ".out";
+        vxtest::write_file(out, "older\n");
+        ASSERT_EQ(ask(c, [](Client &k) { k.type(dskit::DSETHC); k.put32(0, 3); k.put64(8, 6); }), 0);
+        ASSERT_EQ(ask(c, [](Client &k) { k.type(dskit::DSETHC); k.put32(0, 4); k.put64(8, 1); }), 0);
+        ASSERT_EQ(ask(c, [&](Client &k) { k.type(dskit::DSETHC); k.put32(0, 5); k.putstr(8, out); }), 0);
+        EXPECT_EQ(ask(c, [](Client &k) { k.type(dskit::DOP); k.put32(0, 4); }), 0) << server->child().err();
+        if (sig == SIGTERM) {
+            vxtest::Result r;
+            ASSERT_TRUE(server->process->wait(120s, r)) << "the program did not end";
+            EXPECT_EQ(r.signal, 0) << "ended by its own exit steps";
+        } else {
+            EXPECT_TRUE(server->running());
+            dskit::stop(*server);
+        }
+        EXPECT_EQ(vxtest::read_file(out).rfind("%!PS-Adobe-3.0", 0), 0u) << "the print whole";
+        EXPECT_TRUE(named(dir, ".vx").empty()) << named(dir, ".vx").front();
+        EXPECT_TRUE(named(tmp, "").empty()) << named(tmp, "").front();
     }
 }
 

@@ -31,16 +31,14 @@ inline std::string slurp(const std::filesystem::path &p)
     return s.str();
 }
 
-// What `save` returns when the files it writes may grow to `bytes` only.
-// With `ignore_signal` the file-size signal is ignored meanwhile, so that a
-// write past the limit fails rather than ending the test; without it the
-// save must keep the signal from ending the program itself.
-inline int with_file_size_limit(rlim_t bytes, const std::function<int()> &save, bool ignore_signal = true)
+// What `save` returns when the files it writes may grow to `bytes` only,
+// with the file-size signal at its default, as a user's process has it:
+// the save must keep the signal from ending the program itself.
+inline int with_file_size_limit(rlim_t bytes, const std::function<int()> &save)
 {
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    if (ignore_signal)
-        sigaction(SIGXFSZ, &ignore, &old);
+    struct sigaction deflt {}, old {};
+    deflt.sa_handler = SIG_DFL;
+    sigaction(SIGXFSZ, &deflt, &old);
     rlimit limit{}, saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     limit.rlim_cur = bytes;
@@ -48,8 +46,7 @@ inline int with_file_size_limit(rlim_t bytes, const std::function<int()> &save, 
     setrlimit(RLIMIT_FSIZE, &limit);
     const int result = save();
     setrlimit(RLIMIT_FSIZE, &saved);
-    if (ignore_signal)
-        sigaction(SIGXFSZ, &old, nullptr);
+    sigaction(SIGXFSZ, &old, nullptr);
     return result;
 }
 

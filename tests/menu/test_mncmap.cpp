@@ -200,7 +200,7 @@ TEST_F(ColourMapFiles, AWriteCutShortKeepsTheOldMapFile)
     errors.clear();
     // The save itself keeps the file-size signal from ending the program.
     auto save = [](const char *name) {
-        return with_file_size_limit(64, [&] { return mncmap_mn_save_colourmap_file(nullptr, name, 1); }, false);
+        return with_file_size_limit(64, [&] { return mncmap_mn_save_colourmap_file(nullptr, name, 1); });
     };
     const int result = save("KEPT");
     EXPECT_EQ(result, 6);

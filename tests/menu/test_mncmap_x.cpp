@@ -243,7 +243,7 @@ TEST_F(ColourMapWindow, FaultsLeaveTheMapAndTheOldFile)
     // A write cut short by the file-size limit.
     errors.clear();
     const int result =
-        with_file_size_limit(64, [] { return mncmap_mn_save_colourmap_file(nullptr, "KEPT", 1); }, false);
+        with_file_size_limit(64, [] { return mncmap_mn_save_colourmap_file(nullptr, "KEPT", 1); });
     EXPECT_EQ(result, 6);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].number, 66);

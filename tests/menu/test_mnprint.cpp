@@ -21,6 +21,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -158,6 +159,33 @@ TEST_F(Hardcopy, AllPropertiesSavedAndLoadedInAnyOrder)
     EXPECT_STREQ(mnprint_print_command(HC_PSPRINT), "lp -d laser");
     EXPECT_STREQ(mnprint_print_command(HC_PLAINPRINT), "");
     EXPECT_EQ(mnprint_hcpath(), set("SHUFFLED").string());
+}
+
+// A file-size limit below the set, the file-size signal at its default as
+// a user's process has it: the save fails (its box gives the cause), the
+// program goes on, the older set stays whole and nothing is left beside
+// it.  A new set gets 0666 less the umask, as open(2) gives it.
+TEST_F(Hardcopy, ASetCutShortKeepsTheOlderOneAndANewOneTakesTheUmask)
+{
+    ASSERT_EQ(mnprint_mn_save_hardcopy_file(set("KEPT").c_str()), 0);
+    const std::string before = slurp(set("KEPT"));
+    mnprint_mn_printer_setup()->imagescale = 7;
+    EXPECT_EQ(mnfk::with_file_size_limit(64, [&] { return mnprint_mn_save_hardcopy_file(set("KEPT").c_str()); }), 6);
+    EXPECT_EQ(slurp(set("KEPT")), before);
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(install / "etc" / "hardcopy"))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"KEPT"}) << "nothing left beside it";
+    for (const auto &[mask, mode] : {std::pair{077u, 0600u}, {022u, 0644u}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        const std::string made = set(("NEW" + std::to_string(mask)).c_str()).string();
+        const mode_t was = umask(mask);
+        EXPECT_EQ(mnprint_mn_save_hardcopy_file(made.c_str()), 0);
+        umask(was);
+        struct stat st {};
+        ASSERT_EQ(stat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
 }
 
 TEST_F(Hardcopy, BadFilesKeepWhatWasRead)

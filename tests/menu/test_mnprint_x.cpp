@@ -367,6 +367,30 @@ TEST_F(PrintMenu, ABadSettingsFileShowsItsErrorAndTheLoadRegistersAgain)
     EXPECT_EQ(mnprint_mn_printer_setup()->tableoutput, 1);
 }
 
+// A set saved under a file-size limit below it, the file-size signal at
+// its default: the box names the file and the cause, the program goes on
+// and nothing is left beside the sets.
+TEST_F(PrintMenu, ASetCutShortByAFileSizeLimitIsToldWithItsCause)
+{
+    const fs::path dir = root / "install" / "etc" / "hardcopy";
+    strcpy(mnprint_hc_value()->name, "LIMITED");
+    std::string shown;
+    Answer box(0, [&](Widget w) {
+        shown = vxdl::message(w);
+        vxdl::press_box(w, XmDIALOG_OK_BUTTON);
+    });
+    int done = -1;
+    mnfk::with_file_size_limit(64, [&] {
+        mnprint_save_as_proc(&dlmain_dialogs[DL_HARDCOPY_FILE], &done);
+        return 0;
+    });
+    ASSERT_TRUE(box.ran);
+    EXPECT_EQ(shown, "Cannot save the print settings to the file:" + (dir / "LIMITED").string() + "File too large");
+    EXPECT_FALSE(fs::exists(dir / "LIMITED"));
+    for (const auto &e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string().rfind(".vx", 0), 0u) << e.path();
+}
+
 // The e-mail command of the filters file failing, not to be found, or in
 // a filters file others can change: each is told in a box (with the exit
 // status, or naming the file) and the mailed copy never stays behind.

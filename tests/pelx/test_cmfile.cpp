@@ -136,6 +136,7 @@ TEST_F(ColourMapFiles, TheFileWalksTheTableOfFilesTheUserNames)
 {
     userfile::Options o;
     o.names_link = false;
+    o.says_cause = false;  // the library's error number alone
     userfile::walk_cases(
         [](const std::string &path) {
             userfile::Outcome out;

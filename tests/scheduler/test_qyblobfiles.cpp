@@ -117,18 +117,26 @@ class BlobFiles : public Interpreter {
 
 TEST_F(BlobFiles, ReadBlobIntoAFileWalksTheTable)
 {
-    userfile::walk_cases([this](const std::string &path) {
-        qytest::errors().clear();
-        return outcome(read_into(path));
-    });
+    userfile::Options o;
+    o.private_files = true;
+    userfile::walk_cases(
+        [this](const std::string &path) {
+            qytest::errors().clear();
+            return outcome(read_into(path));
+        },
+        o);
 }
 
 TEST_F(BlobFiles, WriteBlobIntoAFileWalksTheTable)
 {
-    userfile::walk_cases([this](const std::string &path) {
-        qytest::errors().clear();
-        return outcome(write_into(path));
-    });
+    userfile::Options o;
+    o.private_files = true;
+    userfile::walk_cases(
+        [this](const std::string &path) {
+            qytest::errors().clear();
+            return outcome(write_into(path));
+        },
+        o);
 }
 
 // What the library says: another account's link named with its owner, and

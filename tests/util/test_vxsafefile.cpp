@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <string>
@@ -72,17 +75,36 @@ class SafeFile : public ::testing::Test {
 // and nothing beside it.
 TEST_F(SafeFile, OwnFolderWrittenWholeOrNotAtAll)
 {
+    // A new file gets its mode less the umask, as open(2) gives it.
+    for (const auto &[mask, mode] : {std::pair{077u, 0600u}, {022u, 0644u}, {027u, 0640u}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        const fs::path made = root / ("M" + std::to_string(mask));
+        const mode_t old = umask(mask);
+        EXPECT_EQ(put(made, "new\n"), VxWriteResult::WRITTEN);
+        umask(old);
+        struct stat st {};
+        EXPECT_EQ(stat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        fs::remove(made);
+    }
     const fs::path f = root / "F";
-    const mode_t old = umask(077);
     EXPECT_EQ(put(f, "one\n"), VxWriteResult::WRITTEN);
-    umask(old);
     EXPECT_EQ(slurp(f), "one\n");
-    EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(put(f, "two\n", false), VxWriteResult::FAILED);
     EXPECT_EQ(slurp(f), "one\n");
     EXPECT_EQ(entries(root), 1u) << "no temporary left";
     EXPECT_EQ(put(root / "no/such/F", "x"), VxWriteResult::FAILED);
+    // A file-size limit below the new text, the file-size signal at its
+    // default: the write fails with its cause, the program goes on, the
+    // older file stays whole and nothing is left beside it.
+    {
+        userfile::FullDisk limit(64);
+        errno = 0;
+        EXPECT_EQ(put(f, std::string(4096, 'x') + "\n"), VxWriteResult::FAILED);
+        EXPECT_EQ(errno, EFBIG) << strerror(errno);
+    }
+    EXPECT_EQ(slurp(f), "one\n");
+    EXPECT_EQ(entries(root), 1u) << "no temporary left";
 }
 
 // Links (towards a file of the user's, and dangling) and folders that are
@@ -891,6 +913,119 @@ TEST_F(TwoAccounts, AFilePutUnderTheNameAtTheLastMomentKeepsIt)
     }
 }
 
+// A file with a second name is copied into rather than exchanged: a file
+// put under the name while the copy is made keeps the name, nothing is
+// left hidden beside it, and the result says the file changed (the text
+// went into the file looked at, which its second name still holds).
+TEST_F(SafeFile, AFilePutUnderTheNameDuringACopyKeepsItAndIsTold)
+{
+    const fs::path name = root / "g.ps", second = root / "second.ps";
+    std::ofstream(name) << "older\n";
+    fs::create_hard_link(name, second);
+    Hook hook(VxUserFileStage::PLACING, [&](const VxUserFile &) {
+        std::ofstream(root / "newcomer") << "newcomer\n";
+        fs::rename(root / "newcomer", name);
+    });
+    const Put p = print_to(name, "graph\n");
+    EXPECT_EQ(p.way, VxUserFileWay::IN_PLACE);
+    EXPECT_EQ(p.result, VxUserFileResult::CHANGED);
+    EXPECT_EQ(slurp(name), "newcomer\n");
+    EXPECT_EQ(slurp(second), "graph\n");
+    EXPECT_EQ(text_of(names_in(root)), "g.ps second.ps ") << "nothing hidden beside it";
+}
+
+// The disposition of `sig` now: "default", "ignored" or "caught".
+std::string disposition(int sig)
+{
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    return now.sa_handler == SIG_DFL ? "default" : now.sa_handler == SIG_IGN ? "ignored" : "caught";
+}
+
+// A process whose ending signals are at their default (as the interpreter
+// has them) ended by one while a file is being written, over a file there
+// and for a new one: the new file goes with it, the older file is whole,
+// and the signal still ends the process.  Once the file is let go, the
+// signals are as they were.
+TEST_F(SafeFile, AnEndingSignalMidWriteLeavesNothingBeside)
+{
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (existing ? ", over a file" : ", a new file"));
+            const fs::path dir = root / "ended";
+            fs::create_directories(dir);
+            if (existing)
+                std::ofstream(dir / "g.ps") << "older\n";
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                struct rlimit none {};
+                setrlimit(RLIMIT_CORE, &none);
+                for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+                    signal(s, SIG_DFL);
+                VxUserFile f;
+                if (vx_user_file_begin((dir / "g.ps").string(), &f) != VxUserFileResult::WRITTEN)
+                    _exit(2);
+                const std::string half(100000, 'h');
+                if (write(f.fd, half.data(), half.size()) != static_cast<ssize_t>(half.size()))
+                    _exit(3);
+                kill(getpid(), sig);
+                _exit(4);  // not reached: the signal ends the process
+            }
+            int st = 0;
+            ASSERT_EQ(waitpid(pid, &st, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << "status " << st;
+            EXPECT_EQ(text_of(names_in(dir)), existing ? "g.ps " : "") << "nothing hidden beside it";
+            if (existing) {
+                EXPECT_EQ(slurp(dir / "g.ps"), "older\n");
+            }
+            fs::remove_all(dir);
+        }
+    // Given back: before, during and after a file, in this process.
+    const std::string before = disposition(SIGTERM) + disposition(SIGXFSZ);
+    {
+        VxUserFile f;
+        ASSERT_EQ(vx_user_file_begin((root / "g.ps").string(), &f), VxUserFileResult::WRITTEN);
+        EXPECT_EQ(disposition(SIGXFSZ), "ignored");
+        EXPECT_EQ(disposition(SIGTERM), before.rfind("default", 0) == 0 ? "caught" : disposition(SIGTERM));
+    }
+    EXPECT_EQ(disposition(SIGTERM) + disposition(SIGXFSZ), before);
+}
+
+// A program that catches its ending signals itself (to end by its own
+// steps) keeps its handlers while files are written, and removes what is
+// unfinished on its way out; only new files still held go, never a file
+// put in place.
+TEST_F(SafeFile, AProgramsOwnEndRemovesTheUnfinishedFiles)
+{
+    const std::string r = in_child([&]() -> std::string {
+        static volatile sig_atomic_t heard = 0;
+        signal(SIGTERM, [](int) { heard = 1; });
+        VxUserFile done, unfinished, other;
+        if (vx_user_file_begin((root / "done.ps").string(), &done) != VxUserFileResult::WRITTEN ||
+            vx_user_file_begin((root / "half.ps").string(), &unfinished) != VxUserFileResult::WRITTEN ||
+            vx_user_file_begin((root / "other.ps").string(), &other) != VxUserFileResult::WRITTEN)
+            return "not begun";
+        if (write(done.fd, "done\n", 5) != 5 || vx_user_file_commit(done) != VxUserFileResult::WRITTEN)
+            return "not written";
+        kill(getpid(), SIGTERM);
+        if (!heard)
+            return "the program's handler was not kept";
+        std::ofstream(root / "theirs") << "theirs\n";
+        fs::rename(root / "theirs", other.temp);  // no longer the new file: stays
+        vx_user_files_remove_unfinished();
+        const std::string left = text_of(names_in(root));
+        if (fs::exists(unfinished.temp))
+            return "the unfinished file stays: " + left;
+        if (slurp(other.temp) != "theirs\n")
+            return "what another put under a new file's name went: " + left;
+        if (slurp(root / "done.ps") != "done\n")
+            return "the file put in place went: " + left;
+        return names_in(root).size() == 2 ? std::string("ok") : "left: " + left;
+    });
+    EXPECT_EQ(r, "ok");
+}
+
 }  // namespace
 
 namespace {
@@ -905,10 +1040,14 @@ TEST(UserFileTable, ThePolicyItselfWalksTheTable)
         VxUserFileResult r = vx_user_file_begin(path, &f);
         if (r == VxUserFileResult::WRITTEN) {
             const std::string text = "the new text of the road\n";
-            if (write(f.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-                out.said = std::string("not written: ") + strerror(errno);
-                vx_user_file_abandon(f);
-                return out;
+            for (size_t at = 0; at < text.size();) {
+                const ssize_t n = write(f.fd, text.data() + at, text.size() - at);
+                if (n <= 0) {
+                    out.said = std::string("not written: ") + strerror(errno);
+                    vx_user_file_abandon(f);
+                    return out;
+                }
+                at += static_cast<size_t>(n);
             }
             r = vx_user_file_commit(f);
         }

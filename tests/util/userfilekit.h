@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -75,15 +77,19 @@ inline bool have_acl_tools()
     return std::system("command -v getfacl >/dev/null && command -v setfacl >/dev/null") == 0;
 }
 
-// Files may grow to `bytes` at most while it lives (the system refuses
-// more with EFBIG, as a full disk refuses with ENOSPC): a full disk for
-// the process and the commands it starts, whatever the file system.
+// Files may grow to `bytes` at most while it lives: a full disk for the
+// process and the commands it starts, whatever the file system.  The
+// file-size signal is at its default meanwhile, as a user's process has
+// it: a write past the limit ends the process unless the road itself
+// holds the signal off (the file policy does, while it makes a file), and
+// a road that does not is caught by the test's process ending.  Made
+// before the road begins its file, as the user's process is before it.
 class FullDisk {
 public:
     explicit FullDisk(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        old_handler_ = signal(SIGXFSZ, SIG_DFL);
         rlimit r = old_;
         r.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &r);
@@ -124,6 +130,12 @@ struct Options {
     // Whether the road's box names the refused link and its owner (every
     // road with a box of its own does).
     bool names_link = true;
+    // Whether the road's new files are the user's alone (0600 whatever the
+    // umask), their bytes being private; else 0666 less the umask.
+    bool private_files = false;
+    // Whether what the road says of a failed write holds the system's
+    // cause (a library that keeps only its own error number does not).
+    bool says_cause = true;
 };
 
 // The user's and the other account's places for one case, made anew:
@@ -187,9 +199,10 @@ inline Place make_place(const std::filesystem::path &root, uid_t uid, gid_t gid)
 // of the user's links is refused with a box naming it and its owner, and
 // nothing is written anywhere; an existing file keeps its mode, owner,
 // group, hard links and access-control list, and a link of the user's is
-// written through; a full disk leaves the old file whole, nothing beside
-// it, and is told; names another account planted beside the name stop
-// nothing and are left as they were.
+// written through; a full disk (a file-size limit, its signal at the
+// default) leaves the old file whole, nothing beside it, and is told with
+// its cause; a new file gets 0666 less the umask; names another account
+// planted beside the name stop nothing and are left as they were.
 inline void walk_cases(const Road &road, const Options &o = {})
 {
     namespace fs = std::filesystem;
@@ -302,9 +315,26 @@ inline void walk_cases(const Road &road, const Options &o = {})
         }
         EXPECT_FALSE(out.written) << out.said;
         EXPECT_FALSE(out.said.empty()) << "the failure is told";
+        if (o.says_cause) {
+            EXPECT_NE(out.said.find(strerror(EFBIG)), std::string::npos) << "its cause told: " << out.said;
+        }
         const std::string now = slurp(file);
         EXPECT_TRUE(now == rows) << "the old rows not kept whole: " << now.size() << " bytes, " << now.substr(0, 80);
         EXPECT_EQ(names_in(p.home), home) << "nothing left beside it";
+    }
+
+    // A new file takes the user's umask, as open(2) would give it.
+    for (const auto &[mask, mode] : {std::pair{077u, 0600u}, {022u, 0644u}}) {
+        SCOPED_TRACE("a new file under umask " + std::to_string(mask));
+        const Place p = fresh();
+        const fs::path name = p.home / "made.out", file = file_of(name);
+        const mode_t was = umask(mask);
+        const Outcome out = road(name.string());
+        umask(was);
+        EXPECT_TRUE(out.written) << out.said;
+        struct stat st {};
+        EXPECT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, o.private_files ? 0600u : mode);
     }
 
     // Names planted beside the name.

@@ -67,7 +67,14 @@ int on_confirm(int n, const char *t)
     questions().push_back({n, t});
     return answer;
 }
-void on_status(int w, int r, int s) { statuses().push_back({w, r, s}); }
+// Called at each status line, while an unload's file is still being written.
+std::function<void()> at_status;
+void on_status(int w, int r, int s)
+{
+    statuses().push_back({w, r, s});
+    if (at_status)
+        at_status();
+}
 const WsXferUser recording_user{on_error, on_warning, on_confirm, on_status};
 
 int lines(const std::string &text)
@@ -544,6 +551,46 @@ int watch(int type, int set, int number, const std::string &text)
 
 // A file the transfer cannot open is named in the box with the system's
 // reason, for a load and for an unload alike.
+// The program ended by a signal in the middle of an unload removes the new
+// file its exit steps find unfinished (vx_user_files_remove_unfinished):
+// nothing is left hidden beside the user's file, which stays as it was.
+TEST_F(Transfers, AnEndMidUnloadLeavesNothingBesideTheFile)
+{
+    start_with(20000);
+    simple_table();
+    std::string text;
+    for (int i = 1; i <= 3000; i++)
+        text += std::to_string(i) + ",row,1\n";
+    vxtest::write_file(dir + "/rows.csv", text);
+    ObTransferData load = request("T", XFER_LOAD, dir + "/rows.csv");
+    ASSERT_EQ(perform_load(&load), XFER_DONE);
+    vxtest::write_file(dir + "/kept.csv", "precious\n");
+    auto beside = [&] {
+        std::vector<std::string> out;
+        for (const auto &e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().rfind(".vx", 0) == 0)
+                out.push_back(e.path().filename().string());
+        return out;
+    };
+    std::vector<std::string> before, after;
+    at_status = [&] {
+        if (!before.empty() || !after.empty())
+            return;
+        before = beside();
+        vx_user_files_remove_unfinished();
+        after = beside();
+    };
+    ObTransferData un = request("T", XFER_UNLOAD, dir + "/kept.csv");
+    perform_unload(&un);
+    at_status = nullptr;
+    EXPECT_EQ(before.size(), 1u) << "the unload's new file, while its rows come";
+    EXPECT_TRUE(after.empty()) << after.front();
+    EXPECT_TRUE(beside().empty());
+    EXPECT_EQ(vxtest::read_file(dir + "/kept.csv"), "precious\n");
+    ASSERT_FALSE(statuses().empty());
+    EXPECT_LT(statuses().front().written, 3000) << "the end came in the middle";
+}
+
 TEST_F(Transfers, AFileThatDoesNotOpenIsNamedWithItsReason)
 {
     start_with(200000);

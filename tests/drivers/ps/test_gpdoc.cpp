@@ -640,9 +640,11 @@ TEST_F(Doc, CloseReportsAFailedOutput)
     {
         std::ofstream(path) << "the old picture\n";
     }
-    open();
     {
+        // In place before the document's file is begun, as a user's
+        // process has its file-size signal before a road runs.
         userfile::FullDisk full(64);
+        open();
         EXPECT_EQ(GCloseDevice(dev), -1);
     }
     dev = nullptr;

@@ -14,6 +14,9 @@
 #include "vxcat.h"
 
 #include <cstring>
+#include <csignal>
+#include <fstream>
+#include <sys/resource.h>
 #include <filesystem>
 #include <grp.h>
 #include <pwd.h>
@@ -164,6 +167,61 @@ TEST_F(PrintBlob, TheCallersFilesWalkTheTable)
     ASSERT_FALSE(blob.empty()) << why;
     road.write_all = [&](const std::vector<std::string> &names) { return print_all(cid, blob, names); };
     blobfiles::walk(road, work + "/cases", root, nobody);
+}
+
+// Whether `sig` is ignored or caught by the process `pid` (its status
+// in /proc): false when it is at its default.
+bool ignored_or_caught(pid_t pid, int sig)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    bool found = false;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0 || line.rfind("SigCgt:", 0) == 0) {
+            found = true;
+            if ((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1)
+                return true;
+        }
+    return !found;
+}
+
+// A file-size limit below the blob on the interpreter, whose file-size
+// signal is at its default as a user's process has it: PRINT BLOB fails
+// with its code and the cause, the interpreter goes on, an older file
+// stays whole and nothing is left beside it, over a file and for a new one.
+TEST_F(PrintBlob, AFileSizeLimitFailsThePrintAndTheInterpreterGoesOn)
+{
+    const int cid = qytest::start();
+    ASSERT_GE(cid, 0);
+    std::string why;
+    const std::string blob = make_blob(cid, name, source, &why);
+    ASSERT_FALSE(blob.empty()) << why;
+    pid_t server = -1;
+    int msqid = -1, shmid = -1;
+    ASSERT_EQ(doz_get_server_details(cid, &server, &msqid, &shmid), 0);
+    ASSERT_FALSE(ignored_or_caught(server, SIGXFSZ)) << "the interpreter's file-size signal is not at its default";
+    const std::string dir = work + "/limited";
+    fs::create_directories(dir);
+    vxtest::write_file(dir + "/older.bin", "older\n");
+    rlimit old{}, limit{};
+    ASSERT_EQ(prlimit(server, RLIMIT_FSIZE, nullptr, &old), 0);
+    limit = {4096, old.rlim_max};
+    ASSERT_LT(limit.rlim_cur, bytes.size());
+    ASSERT_EQ(prlimit(server, RLIMIT_FSIZE, &limit, nullptr), 0);
+    const std::vector<blobfiles::Said> said = print_all(cid, blob, {dir + "/older.bin", dir + "/new.bin"});
+    prlimit(server, RLIMIT_FSIZE, &old, nullptr);
+    ASSERT_EQ(said.size(), 2u);
+    for (const auto &[s, file] : {std::pair{said[0], dir + "/older.bin"}, {said[1], dir + "/new.bin"}}) {
+        EXPECT_FALSE(s.written) << file;
+        EXPECT_EQ(s.text, said_failed(file, EFBIG));
+    }
+    EXPECT_EQ(vxtest::read_file(dir + "/older.bin"), "older\n");
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"older.bin"}) << "nothing left beside it";
+    // The same interpreter writes the blob once the limit is gone.
+    EXPECT_EQ(run(cid, "PRINT BLOB " + blob + " TO '" + dir + "/new.bin'"), "ok");
+    EXPECT_TRUE(vxtest::read_file(dir + "/new.bin") == bytes);
 }
 
 // nobody the client of an interpreter that runs as the database account:
