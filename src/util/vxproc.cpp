@@ -2,6 +2,7 @@
 // environment lists and small file-system queries.
 
 #include "vxproc.h"
+#include "vxsafefile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -173,6 +174,11 @@ __attribute__((no_sanitize("address"))) int spawn_child(void *arg)
         sa = {};
         sa.sa_handler = SIG_DFL;
         sigaction(sig, &sa, nullptr);
+    }
+    if (vx_user_files_hold_size_signal()) {
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        sigaction(SIGXFSZ, &sa, nullptr);
     }
     if (o.stdin_from >= 0)
         dup2(o.stdin_from, 0);

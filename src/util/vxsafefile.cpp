@@ -170,6 +170,7 @@ Unfinished unfinished[UNFINISHED_MAX];
 std::mutex guard_mutex;
 int guarded_files = 0;
 struct sigaction size_signal_before {};
+volatile sig_atomic_t size_signal_held = 0;
 constexpr int ENDING[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 bool ending_caught[std::size(ENDING)] = {};
 
@@ -193,6 +194,7 @@ void guard(VxUserFile &f)
             ignore.sa_handler = SIG_IGN;
             sigemptyset(&ignore.sa_mask);
             sigaction(SIGXFSZ, &ignore, &size_signal_before);
+            size_signal_held = !(size_signal_before.sa_flags & SA_SIGINFO) && size_signal_before.sa_handler == SIG_DFL;
             struct sigaction clean {};
             clean.sa_handler = end_by_signal;
             sigemptyset(&clean.sa_mask);
@@ -246,6 +248,7 @@ void unguard(VxUserFile &f)
         return;
     // Each given back unless another handler was put there meanwhile.
     struct sigaction now {};
+    size_signal_held = 0;
     if (sigaction(SIGXFSZ, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN)
         sigaction(SIGXFSZ, &size_signal_before, nullptr);
     for (size_t i = 0; i < std::size(ENDING); i++) {
@@ -259,6 +262,8 @@ void unguard(VxUserFile &f)
 }
 
 }  // namespace
+
+bool vx_user_files_hold_size_signal() { return size_signal_held != 0; }
 
 void vx_user_files_remove_unfinished()
 {

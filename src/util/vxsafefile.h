@@ -162,6 +162,12 @@ void vx_user_file_abandon(VxUserFile &file);
 // (only where its name still holds it).  Safe in a signal handler.
 void vx_user_files_remove_unfinished();
 
+// True while the guard above holds SIGXFSZ ignored where the process had it
+// at its default: a program started meanwhile gets the default back (an
+// ignored signal would otherwise pass through its exec).  Safe between a
+// fork and an exec.
+bool vx_user_files_hold_size_signal();
+
 // The stages at which tests may act as another account would.
 enum class VxUserFileStage {
     MADE,     // the new file is made and nothing written into it yet

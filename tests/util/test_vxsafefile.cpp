@@ -5,6 +5,7 @@
 // written through, and what may not be written is refused with its cause.
 
 #include "vxsafefile.h"
+#include "vxproc.h"
 
 #include "otheraccount.h"
 #include "userfilekit.h"
@@ -1022,6 +1023,41 @@ TEST_F(SafeFile, AProgramsOwnEndRemovesTheUnfinishedFiles)
         if (slurp(root / "done.ps") != "done\n")
             return "the file put in place went: " + left;
         return names_in(root).size() == 2 ? std::string("ok") : "left: " + left;
+    });
+    EXPECT_EQ(r, "ok");
+}
+
+// A program started while a file is written (a conversion, a mail
+// command) gets the file-size signal as the user's process had it, not the
+// guard's ignoring: under a limit, it ends as it would have.
+TEST_F(SafeFile, AProgramStartedMidWriteHasTheSizeSignalAtItsDefault)
+{
+    const std::string r = in_child([&]() -> std::string {
+        signal(SIGXFSZ, SIG_DFL);
+        VxUserFile f;
+        if (vx_user_file_begin((root / "held.ps").string(), &f) != VxUserFileResult::WRITTEN)
+            return "not begun";
+        int fds[2];
+        if (pipe(fds) != 0)
+            return "no pipe";
+        char prog[] = "/bin/cat", file[] = "/proc/self/status";
+        char *argv[] = {prog, file, nullptr};
+        VxSpawnOptions o;
+        o.stdout_to = fds[1];
+        const pid_t pid = vx_spawn(prog, argv, o, nullptr);
+        close(fds[1]);
+        std::string status;
+        char buf[4096];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+            status.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        waitpid(pid, nullptr, 0);
+        vx_user_file_abandon(f);
+        const size_t at = status.find("SigIgn:\t");
+        if (at == std::string::npos)
+            return "no SigIgn line: " + status;
+        const unsigned long long ignored = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+        return (ignored >> (SIGXFSZ - 1)) & 1 ? std::string("ignored in the program started") : "ok";
     });
     EXPECT_EQ(r, "ok");
 }
