@@ -33,25 +33,6 @@ constexpr const char *REGISTRY_LOCK = "databases.lock";
 // change of it takes milliseconds).
 constexpr auto REGISTRY_WAIT = std::chrono::seconds(10);
 
-// A file descriptor that closes itself.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int release()
-    {
-        int f = fd;
-        fd = -1;
-        return f;
-    }
-};
-
 std::string sys_error(const std::string &what)
 {
     return what + ": " + std::strerror(errno);

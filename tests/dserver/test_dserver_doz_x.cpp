@@ -80,6 +80,37 @@ protected:
         client.reset();
         qytest::Interpreter::TearDown();
     }
+    // Another client's own interpreter connection, DEMO open: its id and
+    // the interpreter's process, queue and shared buffer.
+    struct Own {
+        int cid = -1;
+        pid_t pid = 0;
+        int msqid = -1, shmid = -1;
+    };
+    static void open_own(Own *o)
+    {
+        ASSERT_EQ(doz_init(&o->cid, "", "BRASK", DOZ_START_WORD), 0) << qytest::errors();
+        ASSERT_NE(doz_create_buffer(o->cid, 200000), nullptr);
+        ASSERT_EQ(doz_querym(o->cid, "OPEN DEMO", DOZ_M_WAIT), 0);
+        ASSERT_EQ(doz_get_server_details(o->cid, &o->pid, &o->msqid, &o->shmid), 0);
+    }
+    // The box a procedure's prompt puts up once it is on the screen, or 0
+    // when none came within a minute.
+    static Window prompt_box(Client &c)
+    {
+        Window box = 0;
+        vxtest::wait_for(
+            [&] {
+                XSync(c.dpy, False);
+                XErrorHandler before = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+                box = dskit::shown_named(c.dpy, DefaultRootWindow(c.dpy), "", c.server);
+                XSync(c.dpy, False);
+                XSetErrorHandler(before);
+                return box != 0;
+            },
+            std::chrono::seconds(60));
+        return box;
+    }
     uint64_t new_graph(Client &c, int x = 5, int w = 90)
     {
         c.clear();
@@ -405,13 +436,11 @@ TEST_F(DozClient, AClientKilledAtItsProcedurePromptLeavesNoErrorLine)
     Client &c = *client;
     ASSERT_EQ(c.connect(server->instance), 0);
     // The killed client's own interpreter connection.
-    int other = -1;
-    ASSERT_EQ(doz_init(&other, "", "BRASK", DOZ_START_WORD), 0) << qytest::errors();
-    ASSERT_NE(doz_create_buffer(other, 200000), nullptr);
-    ASSERT_EQ(doz_querym(other, "OPEN DEMO", DOZ_M_WAIT), 0);
-    pid_t pid = 0;
-    int msqid = -1, shmid = -1;
-    ASSERT_EQ(doz_get_server_details(other, &pid, &msqid, &shmid), 0);
+    Own own;
+    ASSERT_NO_FATAL_FAILURE(open_own(&own));
+    const int other = own.cid;
+    const pid_t pid = own.pid;
+    const int msqid = own.msqid, shmid = own.shmid;
     void *buffer = doz_get_qbuffer(other);
     const size_t size = static_cast<size_t>(doz_get_qbuffersize(other));
     int ready[2];
@@ -438,18 +467,8 @@ TEST_F(DozClient, AClientKilledAtItsProcedurePromptLeavesNoErrorLine)
     char x = 0;
     ASSERT_EQ(read(ready[0], &x, 1), 1) << "the client did not send its request";
     close(ready[0]);
-    ASSERT_TRUE(vxtest::wait_for(
-        [&] {
-            XSync(c.dpy, False);
-            XErrorHandler before = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-            const Window box = dskit::shown_named(c.dpy, DefaultRootWindow(c.dpy), "", c.server);
-            XSync(c.dpy, False);
-            XSetErrorHandler(before);
-            return box != 0;
-        },
-        60s))
-        << "no prompt box came\n"
-        << server->child().err();
+    const Window box = prompt_box(c);
+    ASSERT_NE(box, 0u) << "no prompt box came\n" << server->child().err();
     ASSERT_EQ(msgctl(msqid, IPC_RMID, nullptr), 0);
     kill(killed, SIGKILL);
     waitpid(killed, nullptr, 0);
@@ -482,13 +501,11 @@ TEST_F(DozClient, AProcedureWhoseQueueGoesAtItsPromptIsAnsweredFailed)
     ASSERT_TRUE(server->running());
     Client &c = *client;
     ASSERT_EQ(c.connect(server->instance), 0);
-    int other = -1;
-    ASSERT_EQ(doz_init(&other, "", "BRASK", DOZ_START_WORD), 0) << qytest::errors();
-    ASSERT_NE(doz_create_buffer(other, 200000), nullptr);
-    ASSERT_EQ(doz_querym(other, "OPEN DEMO", DOZ_M_WAIT), 0);
-    pid_t pid = 0;
-    int msqid = -1, shmid = -1;
-    ASSERT_EQ(doz_get_server_details(other, &pid, &msqid, &shmid), 0);
+    Own own;
+    ASSERT_NO_FATAL_FAILURE(open_own(&own));
+    const int other = own.cid;
+    const pid_t pid = own.pid;
+    const int msqid = own.msqid, shmid = own.shmid;
     Client k(pid, msqid, shmid, doz_get_qbuffer(other), static_cast<size_t>(doz_get_qbuffersize(other)));
     ASSERT_TRUE(k.ready());
     ASSERT_EQ(k.connect(server->instance), 0);
@@ -497,19 +514,8 @@ TEST_F(DozClient, AProcedureWhoseQueueGoesAtItsPromptIsAnsweredFailed)
     k.putstr(0, "ASK");
     k.notify();
     XSync(k.dpy, False);
-    Window box = 0;
-    ASSERT_TRUE(vxtest::wait_for(
-        [&] {
-            XSync(c.dpy, False);
-            XErrorHandler before = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-            box = dskit::shown_named(c.dpy, DefaultRootWindow(c.dpy), "", c.server);
-            XSync(c.dpy, False);
-            XSetErrorHandler(before);
-            return box != 0;
-        },
-        60s))
-        << "no prompt box came\n"
-        << server->child().err();
+    const Window box = prompt_box(c);
+    ASSERT_NE(box, 0u) << "no prompt box came\n" << server->child().err();
     ASSERT_EQ(msgctl(msqid, IPC_RMID, nullptr), 0);
     dskit::close_box(c.dpy, box);
     int who = -1, status = -1;
@@ -548,13 +554,11 @@ TEST_F(DozClient, AClientsInterpreterThatGoesDuringItsGdrawHoldsNoOne)
         ASSERT_EQ(c.connect(server->instance), 0);
         for (const bool killed : {true, false}) {
             SCOPED_TRACE(killed ? "interpreter killed" : "queue removed");
-            int other = -1;
-            ASSERT_EQ(doz_init(&other, "", "BRASK", DOZ_START_WORD), 0) << qytest::errors();
-            ASSERT_NE(doz_create_buffer(other, 200000), nullptr);
-            ASSERT_EQ(doz_querym(other, "OPEN DEMO", DOZ_M_WAIT), 0);
-            pid_t pid = 0;
-            int msqid = -1, shmid = -1;
-            ASSERT_EQ(doz_get_server_details(other, &pid, &msqid, &shmid), 0);
+            Own own;
+            ASSERT_NO_FATAL_FAILURE(open_own(&own));
+            const int other = own.cid;
+            const pid_t pid = own.pid;
+            const int msqid = own.msqid, shmid = own.shmid;
             Client k(pid, msqid, shmid, doz_get_qbuffer(other), static_cast<size_t>(doz_get_qbuffersize(other)));
             ASSERT_TRUE(k.ready());
             ASSERT_EQ(k.connect(server->instance), 0);
@@ -601,13 +605,11 @@ TEST_F(DozClient, AClientsInterpreterThatGoesDuringItsGdrawHoldsNoOne)
             // (stopped before the request, so that the attach's message
             // stays on the queue): answered 10, with one line.
             SCOPED_TRACE("queue removed during the attach");
-            int other = -1;
-            ASSERT_EQ(doz_init(&other, "", "BRASK", DOZ_START_WORD), 0) << qytest::errors();
-            ASSERT_NE(doz_create_buffer(other, 200000), nullptr);
-            ASSERT_EQ(doz_querym(other, "OPEN DEMO", DOZ_M_WAIT), 0);
-            pid_t pid = 0;
-            int msqid = -1, shmid = -1;
-            ASSERT_EQ(doz_get_server_details(other, &pid, &msqid, &shmid), 0);
+            Own own;
+            ASSERT_NO_FATAL_FAILURE(open_own(&own));
+            const int other = own.cid;
+            const pid_t pid = own.pid;
+            const int msqid = own.msqid, shmid = own.shmid;
             Client k(pid, msqid, shmid, doz_get_qbuffer(other), static_cast<size_t>(doz_get_qbuffersize(other)));
             ASSERT_TRUE(k.ready());
             ASSERT_EQ(k.connect(server->instance), 0);
