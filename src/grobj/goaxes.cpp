@@ -398,6 +398,42 @@ void fit_left(GCanvasRecord *c, std::vector<Placed> &labels, const std::function
         remeasure(l);
 }
 
+// Labels under an x axis centred on a division near the canvas's side:
+// where one would run off the canvas (the first label of an axis from
+// -1.7e308 at the left edge of a plot whose y labels stand at its right
+// lost its sign), the text is made smaller until it ends at the edge.
+// The labels are measured again at the new size.
+void fit_across(GCanvasRecord *c, std::vector<Placed> &labels, const std::function<void(Placed &)> &remeasure)
+{
+    double p[4] = {0, 0, static_cast<double>(c->modes.ccextent[0]), 0};
+    GVector in{GV_DOUBLE, 0, 2, 2, {p, nullptr, nullptr}}, out{};
+    if (GTransformPoints(c, GCS_CC, GCS_DC, &in, &out) != 0 || !out.data[0]) {
+        gvector_GFreeVectorData(&out);
+        return;
+    }
+    const short *e = static_cast<const short *>(out.data[0]);
+    const double lo = std::min(e[0], e[2]), hi = std::max(e[0], e[2]);
+    gvector_GFreeVectorData(&out);
+    double f = 1;
+    for (const Placed &l : labels) {
+        if (l.left > l.right)
+            continue;
+        const double middle = 0.5 * (l.left + l.right), half = 0.5 * (l.right - l.left);
+        if (l.left < lo && middle > lo)
+            f = std::min(f, (middle - lo) / half);
+        if (l.right > hi && middle < hi)
+            f = std::min(f, (hi - middle) / half);
+    }
+    if (f >= 1)
+        return;
+    GTextModes t{};
+    GGetTextModes(c, &t);
+    t.scale *= std::max(0.95 * f, 0.25);
+    GSetTextModes(c, GTM_SCALE, &t);
+    for (Placed &l : labels)
+        remeasure(l);
+}
+
 // Whether two labels stand half a line clear of each other along the axis
 // (a label not measured stands clear of any).
 bool apart(const Placed &a, const Placed &b)
@@ -735,6 +771,8 @@ void draw_labels(const LabelJob &j)
         }
         if (j.vertical && !right)
             fit_left(c, labels, [&](Placed &l) { measure(c, at, l.pos, true, l); });
+        if (!j.vertical)
+            fit_across(c, labels, [&](Placed &l) { measure(c, l.pos, at, false, l); });
         const std::vector<bool> keep = kept_labels(labels);
         for (size_t i = 0; i < labels.size(); i++)
             if (keep[i])
