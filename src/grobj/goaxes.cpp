@@ -398,31 +398,26 @@ void fit_left(GCanvasRecord *c, std::vector<Placed> &labels, const std::function
         remeasure(l);
 }
 
-// Labels under an x axis centred on a division near the canvas's side:
-// where one would run off the canvas (the first label of an axis from
-// -1.7e308 at the left edge of a plot whose y labels stand at its right
-// lost its sign), the text is made smaller until it ends at the edge.
-// The labels are measured again at the new size.
+// Labels under an x axis centred on a division near the canvas's left
+// side: where one would run off the canvas (the first label of an axis
+// from -1.7e308 at the left edge of a plot whose y labels stand at its
+// right lost its sign), the text is made smaller until it ends at the
+// edge.  The labels are measured again at the new size.
 void fit_across(GCanvasRecord *c, std::vector<Placed> &labels, const std::function<void(Placed &)> &remeasure)
 {
-    double p[4] = {0, 0, static_cast<double>(c->modes.ccextent[0]), 0};
-    GVector in{GV_DOUBLE, 0, 2, 2, {p, nullptr, nullptr}}, out{};
+    double p[2] = {0, 0};
+    GVector in = point2(p), out{};
     if (GTransformPoints(c, GCS_CC, GCS_DC, &in, &out) != 0 || !out.data[0]) {
         gvector_GFreeVectorData(&out);
         return;
     }
-    const short *e = static_cast<const short *>(out.data[0]);
-    const double lo = std::min(e[0], e[2]), hi = std::max(e[0], e[2]);
+    const double edge = static_cast<const short *>(out.data[0])[0];
     gvector_GFreeVectorData(&out);
     double f = 1;
     for (const Placed &l : labels) {
-        if (l.left > l.right)
-            continue;
         const double middle = 0.5 * (l.left + l.right), half = 0.5 * (l.right - l.left);
-        if (l.left < lo && middle > lo)
-            f = std::min(f, (middle - lo) / half);
-        if (l.right > hi && middle < hi)
-            f = std::min(f, (hi - middle) / half);
+        if (l.left <= l.right && l.left < edge && middle > edge)
+            f = std::min(f, (middle - edge) / half);
     }
     if (f >= 1)
         return;
