@@ -398,6 +398,37 @@ void fit_left(GCanvasRecord *c, std::vector<Placed> &labels, const std::function
         remeasure(l);
 }
 
+// Labels under an x axis centred on a division near the canvas's left
+// side: where one would run off the canvas (the first label of an axis
+// from -1.7e308 at the left edge of a plot whose y labels stand at its
+// right lost its sign), the text is made smaller until it ends at the
+// edge.  The labels are measured again at the new size.
+void fit_across(GCanvasRecord *c, std::vector<Placed> &labels, const std::function<void(Placed &)> &remeasure)
+{
+    double p[2] = {0, 0};
+    GVector in = point2(p), out{};
+    if (GTransformPoints(c, GCS_CC, GCS_DC, &in, &out) != 0 || !out.data[0]) {
+        gvector_GFreeVectorData(&out);
+        return;
+    }
+    const double edge = static_cast<const short *>(out.data[0])[0];
+    gvector_GFreeVectorData(&out);
+    double f = 1;
+    for (const Placed &l : labels) {
+        const double middle = 0.5 * (l.left + l.right), half = 0.5 * (l.right - l.left);
+        if (l.left <= l.right && l.left < edge && middle > edge)
+            f = std::min(f, (middle - edge) / half);
+    }
+    if (f >= 1)
+        return;
+    GTextModes t{};
+    GGetTextModes(c, &t);
+    t.scale *= std::max(0.95 * f, 0.25);
+    GSetTextModes(c, GTM_SCALE, &t);
+    for (Placed &l : labels)
+        remeasure(l);
+}
+
 // Whether two labels stand half a line clear of each other along the axis
 // (a label not measured stands clear of any).
 bool apart(const Placed &a, const Placed &b)
@@ -735,6 +766,8 @@ void draw_labels(const LabelJob &j)
         }
         if (j.vertical && !right)
             fit_left(c, labels, [&](Placed &l) { measure(c, at, l.pos, true, l); });
+        if (!j.vertical)
+            fit_across(c, labels, [&](Placed &l) { measure(c, l.pos, at, false, l); });
         const std::vector<bool> keep = kept_labels(labels);
         for (size_t i = 0; i < labels.size(); i++)
             if (keep[i])

@@ -494,3 +494,65 @@ TEST_F(Kinds, OneBarAtANumber)
 }
 
 }  // namespace
+
+namespace {
+
+// X labels wider than the room beside the plot (a driver whose text runs
+// 200 units long): the first label of an axis from -1.7e308, centred on
+// the plot's left edge, and the last, on its right edge, are made smaller
+// until they end on the canvas, read whole with their signs; labels with
+// room keep their size.
+TEST_F(Kinds, XLabelsKeptOnTheCanvas)
+{
+    const struct {
+        double lo, hi;
+        const char *first;
+    } cases[] = {{-1.7e308, 1, "-1.700e+308"}, {-1.7e308, -1e308, "-1.700e+308"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        for (const short wide : {40, 200}) {
+            const short limits[8] = {0, 0, 0, 10, wide, 10, wide, 0};
+            std::copy(limits, limits + 8, grec::answers().text_limits);
+            // The y values as the x: the y labels stand right of the plot.
+            const int d = kindkit::xy({{num(c.lo), num(c.lo)}, {num(c.hi), num(c.hi)}});
+            Made m(0, d, d);
+            m.set(GP_LABELFONT, 0);
+            grec::clear();
+            gokit::boxes().clear();
+            m.draw(GO_PROPERTIES);
+            EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+            std::vector<grec::Call> texts;
+            bool in = false;
+            for (const grec::Call &k : grec::calls()) {
+                if (k.slot == GEP_COMMENT_OUTPUT)
+                    in = k.text == "Drawing X Axis Division Labels";
+                else if (in && k.slot == GEP_PUT_TEXT)
+                    texts.push_back(k);
+            }
+            ASSERT_GE(texts.size(), 2u);
+            EXPECT_EQ(texts.front().text, c.first);
+            double first = 0;
+            scale_GetFirstDiv(&m.g->xblock.scale, &first);
+            if (c.lo < -1) {
+                EXPECT_NEAR(texts.front().points[0].at(0, 0) + wide / 2.0, kindworld::device(m.g, first, 0)[0], 1)
+                    << "centred on the plot's left edge";
+            }
+            // The driver measures at the label size set (0.2), the text
+            // put at its left end: a label drawn smaller is as much
+            // narrower about its middle.
+            for (const grec::Call &t : texts) {
+                const double half = wide / 2.0 * t.text_modes.scale / 0.2, middle = t.points[0].at(0, 0) + wide / 2.0;
+                EXPECT_GE(middle - half, -0.5) << t.text;
+                if (wide == 40) {
+                    EXPECT_DOUBLE_EQ(t.text_modes.scale, 0.2) << "room enough";
+                } else {
+                    EXPECT_LT(t.text_modes.scale, 0.2) << "made smaller";
+                }
+            }
+        }
+    }
+    const short limits[8] = {0, 0, 0, 10, 40, 10, 40, 0};
+    std::copy(limits, limits + 8, grec::answers().text_limits);
+}
+
+}  // namespace
