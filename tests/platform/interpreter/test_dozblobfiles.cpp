@@ -13,6 +13,7 @@
 #include "qytest.h"
 #include "vxcat.h"
 
+#include <cerrno>
 #include <cstring>
 #include <csignal>
 #include <fstream>
@@ -203,6 +204,8 @@ TEST_F(PrintBlob, AFileSizeLimitFailsThePrintAndTheInterpreterGoesOn)
     fs::create_directories(dir);
     vxtest::write_file(dir + "/older.bin", "older\n");
     rlimit old{}, limit{};
+    if (prlimit(server, RLIMIT_FSIZE, nullptr, &old) != 0 && errno == EPERM)
+        GTEST_SKIP() << "the installed interpreter is set-id: its limits are not the test's to change";
     ASSERT_EQ(prlimit(server, RLIMIT_FSIZE, nullptr, &old), 0);
     limit = {4096, old.rlim_max};
     ASSERT_LT(limit.rlim_cur, bytes.size());
