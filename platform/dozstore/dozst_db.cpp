@@ -714,7 +714,7 @@ Fault write_database_list(const std::string &server_dir, const std::string &path
     // For the tests and the fuzzer alone: the program answers DUMP kind 4
     // through the caller's own buffer (tqlserver.cpp) and never writes
     // this list into a file for a user.
-    std::ofstream out(path, std::ios::trunc);
+    std::ofstream out(path, std::ios::trunc);  // the program's own file (tests, fuzzer), never a user's
     for (auto &d : dbs)
         out << d.first << ' ' << d.second << '\n';
     out.flush();

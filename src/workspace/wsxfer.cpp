@@ -667,7 +667,7 @@ int perform_unload(const ObTransferData *request)
                 return XFER_DONE;
         }
     }
-    xferf = open_transfer("w");  // through the file policy: see open_transfer
+    xferf = open_transfer("w");  // a user's file: through vxsafefile, see open_transfer
     if (!xferf)
         return XFER_CANNOT_OPEN;
     output_closed = false;
