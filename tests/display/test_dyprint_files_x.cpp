@@ -479,8 +479,9 @@ TEST_F(PrintFiles, AFullDiskSaysWhatIsLeftUnderTheName)
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0], boxed(box_of(k, file, there ? UF_FAILED : UF_FAILED_NOTHING_THERE, strerror(EFBIG))));
             EXPECT_EQ(fs::exists(file), there);
-            if (there)
+            if (there) {
                 EXPECT_EQ(vxtest::read_file(file), "kept\n");
+            }
             EXPECT_TRUE(left_beside(work).empty());
         }
 }
@@ -508,8 +509,9 @@ TEST_F(PrintFiles, PlantedNamesStopNoMailOrPreview)
     for (const std::string &p : planted) {
         fs::remove(p);
         fs::create_symlink(victim, p);
-        if (as_other)
+        if (as_other) {
             ASSERT_EQ(lchown(p.c_str(), nobody.uid, nobody.gid), 0) << p;
+        }
     }
     // Commands that record what they are given, and what the file holds.
     const std::string record = work + "/record";
@@ -544,8 +546,9 @@ TEST_F(PrintFiles, PlantedNamesStopNoMailOrPreview)
         ASSERT_EQ(said.rfind(kind + mnprint_temporary_base() + "/vostrelane-", 0), 0u) << said;
         const fs::path copy = said.substr(kind.size(), said.find(' ', kind.size()) - kind.size());
         EXPECT_EQ(copy.filename().string().rfind(c.name, 0), 0u) << said;
-        if (!c.head.empty())
+        if (!c.head.empty()) {
             EXPECT_EQ(said.substr(said.find(' ', kind.size()) + 1), c.head + "\n");
+        }
         EXPECT_FALSE(fs::exists(copy.parent_path())) << "the copy goes with its folder";
     }
     mndy_mn_set_output_mode(1);

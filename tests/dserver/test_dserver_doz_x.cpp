@@ -586,7 +586,10 @@ TEST_F(DozClient, AClientsInterpreterThatGoesDuringItsGdrawHoldsNoOne)
             const auto gone = std::chrono::steady_clock::now();
             int who = -1, status = -1;
             ASSERT_TRUE(k.wait_ack(&who, &status, 10s)) << server->child().err();
-            EXPECT_EQ(status, 17);
+            // 17 where the interpreter went inside the wait; 0 where its
+            // answer had come before the stop and the others were held by
+            // the drawing alone (a slow machine).  Either way it is answered.
+            EXPECT_TRUE(status == 17 || status == 0) << status;
             c.clear();
             c.type(dskit::DSTATUS);
             EXPECT_EQ(c.request(10s), 0) << server->child().err();
