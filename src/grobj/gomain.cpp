@@ -293,10 +293,10 @@ void ensure_base_device()
     m.dcxdim = w;
     m.dcydim = h;
     gdev_GComputeVdcExtents(&m);
-    GXform t;
+    GXform t{};
     const double sx = m.vdcxdim ? (w - 1.0) / m.vdcxdim : 1.0, sy = m.vdcydim ? (h - 1.0) / m.vdcydim : 1.0;
-    t.forward = GXformPart{{0, 0, 0}, {sx, 0, 0, 0, sy, 0, 0, 0, sx}};
-    t.inverse = GXformPart{{0, 0, 0}, {1 / sx, 0, 0, 0, 1 / sy, 0, 0, 0, 1 / sx}};
+    t.forward = GXformPart{{0, 0, 0}, {sx, 0, 0, 0, sy, 0, 0, 0, sx}, {0, 0, 0}};
+    t.inverse = GXformPart{{0, 0, 0}, {1 / sx, 0, 0, 0, 1 / sy, 0, 0, 0, 1 / sx}, {0, 0, 0}};
     gcoords_GHackXformToInvertYdim(&t, h - 1.0);
     gdev_GSetBaseTransform(&t);
     gdev_GSetBaseDevLimits(w, h);

@@ -218,7 +218,7 @@ bool Drawn::position(GoGraph *graph, const double *given, bool rebuild)
         const double det = p.u[0] * p.v[1] - p.v[0] * p.u[1];
         if (!std::isfinite(det) || std::fabs(det) < 1e-12)
             return false;
-        t.forward = GXformPart{{p.origin[0], p.origin[1], 0}, {p.u[0], p.v[0], 0, p.u[1], p.v[1], 0, 0, 0, 1}};
+        t.forward = GXformPart{{p.origin[0], p.origin[1], 0}, {p.u[0], p.v[0], 0, p.u[1], p.v[1], 0, 0, 0, 1}, {0, 0, 0}};
         gcoords_GInvertForward(&t);
     }
     const double offsets[2] = {hoffset, voffset};

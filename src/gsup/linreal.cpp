@@ -91,6 +91,31 @@ static void IncreaseDivSize(pfloat *p)
     }
 }
 
+// The spacing of the doubles a little past the axis's larger end: a
+// division smaller than that would fall between doubles, two divisions on
+// one (an axis a few units in the last place wide at 1 has decimal
+// divisions of 5e-17).  Ends moved out by a division stay within it.
+static double doubles_spacing(const ScaleRec *r)
+{
+    const double a = std::fmax(std::fabs(r->min), std::fabs(r->max));
+    if (!std::isfinite(a))
+        return 0;
+    // At the largest double, the spacing below it (the same; the step up
+    // would raise the overflow the scaling watches for).
+    return a < DBL_MAX ? std::nextafter(a, HUGE_VAL) - a : a - std::nextafter(a, 0.0);
+}
+
+// An automatic division, 1, 2 or 5 times a power of ten, no finer than
+// the doubles of the axis.
+static void pick_div(ScaleRec *r)
+{
+    best_div(r);
+    PickOneTwoFive(&r->div);
+    const double spacing = doubles_spacing(r);
+    while (r->div.mant != 0 && scalsup_PfloatToDouble(r->div) < spacing)
+        IncreaseDivSize(&r->div);
+}
+
 // min = floor(min / div) x div.  The floor is taken in floating point: a
 // 32-bit integer would overflow for large values such as times in seconds
 // with small divisions.
@@ -213,12 +238,33 @@ static int case3(ScaleRec *r)
     return 0;
 }
 
+// Whether the divisions of r, as GetNextDiv makes them, are each a
+// double above the last.
+static bool divisions_apart(const ScaleRec *r)
+{
+    double last = r->min;
+    for (long k = 1; k <= r->ndivs; k++) {
+        const double v = k == r->ndivs ? r->max : scalsup_AddPfloat(r->min, scalsup_MultPfloat(r->div, k));
+        if (!(v > last))
+            return false;
+        last = v;
+    }
+    return true;
+}
+
+// Both ends fixed: five divisions, or the count the user gave; fewer
+// where that many would put two divisions on one double (an axis a few
+// units in the last place wide), unless the count was fixed.
 static int case4(ScaleRec *r)
 {
     scalsup_LinearRangeCheck(r);
     if (!count_requested(r))
         r->ndivs = 5;
     r->div = scalsup_DecimalQuotient(r->max, r->min, r->ndivs);
+    while (!(r->flags & SC_NDIVS_F) && r->ndivs > 1 && !divisions_apart(r)) {
+        r->ndivs--;
+        r->div = scalsup_DecimalQuotient(r->max, r->min, r->ndivs);
+    }
     return 0;
 }
 
@@ -227,14 +273,12 @@ static int case5(ScaleRec *r)
 {
     scalsup_LinearRangeCheck(r);
     if (count_requested(r)) {
-        best_div(r);
-        PickOneTwoFive(&r->div);
+        pick_div(r);
         AdjustMaxUsingDivSize(r, end_above(r));
         return 0;
     }
     r->ndivs = 5;
-    best_div(r);
-    PickOneTwoFive(&r->div);
+    pick_div(r);
     return cover_max(r, AdjustMaxUsingDivSize, false);
 }
 
@@ -243,14 +287,12 @@ static int case6(ScaleRec *r)
 {
     scalsup_LinearRangeCheck(r);
     if (count_requested(r)) {
-        best_div(r);
-        PickOneTwoFive(&r->div);
+        pick_div(r);
         AdjustMinUsingDivSize(r, end_below(r));
         return 0;
     }
     r->ndivs = 5;
-    best_div(r);
-    PickOneTwoFive(&r->div);
+    pick_div(r);
     if (r->min >= end_below(r)) {
         if (count_ceil(r) < 0)
             return -1;
@@ -333,8 +375,7 @@ static int case12(ScaleRec *r)
 static int case13(ScaleRec *r)
 {
     scalsup_LinearRangeCheck(r);
-    best_div(r);
-    PickOneTwoFive(&r->div);
+    pick_div(r);
     floor_min(r);
     double x = end_above(r);
     if (r->max > x)
@@ -350,8 +391,7 @@ static int case14(ScaleRec *r)
     scalsup_LinearRangeCheck(r);
     if (!count_requested(r))
         r->ndivs = 5;
-    best_div(r);
-    PickOneTwoFive(&r->div);
+    pick_div(r);
     floor_min(r);
     return cover_max(r, AdjustMinMaxUsingDivSize, true);
 }

@@ -57,7 +57,7 @@ void default_modes(GCanvasRecord *c)
 
 void scale_part(GXformPart &p, double sx, double sy, double sz)
 {
-    p = GXformPart{{0, 0, 0}, {sx, 0, 0, 0, sy, 0, 0, 0, sz}};
+    p = GXformPart{{0, 0, 0}, {sx, 0, 0, 0, sy, 0, 0, 0, sz}, {0, 0, 0}};
 }
 
 double ratio(double n, double d) { return d == 0.0 ? 1.0 : n / d; }
@@ -85,7 +85,7 @@ int GComputeVdcToDc(GCanvasRecord *c)
 int GComputeCcToVdc(GCanvasRecord *c)
 {
     const GCanvasModes &m = c->modes;
-    GXform cc2vdc;
+    GXform cc2vdc{};
     double s[3];
     for (int i = 0; i < 3; i++)
         s[i] = ratio(m.size[i], m.ccextent[i]);
@@ -144,7 +144,7 @@ int GComputePsToCc(GCanvasRecord *c)
                    0, 0, ratio(m.pssize[2], m.psextent[2])};
     double r[9];
     gmatrix_GMultiply3DMatrices(r, rx, ry);
-    GXform ps2cc;
+    GXform ps2cc{};
     gmatrix_GMultiply3DMatrices(ps2cc.forward.m, s, r);
     ps2cc.forward.offset[0] = m.psorigin[0];
     ps2cc.forward.offset[1] = m.psorigin[1];
@@ -159,7 +159,7 @@ int GComputePsToCc(GCanvasRecord *c)
 int GComputeWcToPs(GCanvasRecord *c)
 {
     const GCanvasModes &m = c->modes;
-    GXform wc2ps;
+    GXform wc2ps{};
     gcoords_GInitialiseTransform(&wc2ps);
     for (int i = 0; i < 3; i++) {
         double range = m.world[i + 3] - m.world[i];
@@ -170,16 +170,20 @@ int GComputeWcToPs(GCanvasRecord *c)
         if (range == 0.0 || !std::isfinite(half))
             continue;
         double s = std::isfinite(range) ? m.psextent[i] / range : m.psextent[i] / 2.0 / half;
+        if (m.psextent[i] == 0)
+            continue;
         wc2ps.forward.m[4 * i] = s;
-        wc2ps.forward.offset[i] = -m.world[i] * s;
+        // A first value large beside the span is taken away before the
+        // scaling: x s + (-first s) rounds both products at the size of
+        // first s (a span of two units in the last place at 1 has first s
+        // near 1e19, one unit of which is 2048 plot units), where x - first
+        // is exact.  Other axes keep the plain sum, which is as good there.
+        if (std::isfinite(range) && std::fabs(m.world[i]) > std::fabs(range) * 0x1p20)
+            wc2ps.forward.origin[i] = m.world[i];
+        else
+            wc2ps.forward.offset[i] = -m.world[i] * s;
         wc2ps.inverse.m[4 * i] = 1 / s;
         wc2ps.inverse.offset[i] = m.world[i];
-        if (m.psextent[i] == 0) {
-            wc2ps.forward.m[4 * i] = 1;
-            wc2ps.forward.offset[i] = 0;
-            wc2ps.inverse.m[4 * i] = 1;
-            wc2ps.inverse.offset[i] = 0;
-        }
     }
     gcoords_GCombineTransforms(&c->xf[GX_WC], &wc2ps, &c->xf[GX_PS]);
     return 0;

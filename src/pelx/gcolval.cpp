@@ -220,8 +220,9 @@ struct Piece {
     void to_dc(const double *p, short out[2]) const
     {
         const GXformPart &f = c->current->forward;
+        const double d[3] = {p[0] - f.origin[0], p[1] - f.origin[1], p[2] - f.origin[2]};
         for (int j = 0; j < 2; j++) {
-            double v = f.m[3 * j] * p[0] + f.m[3 * j + 1] * p[1] + f.m[3 * j + 2] * p[2] + f.offset[j];
+            double v = f.m[3 * j] * d[0] + f.m[3 * j + 1] * d[1] + f.m[3 * j + 2] * d[2] + f.offset[j];
             out[j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
         }
     }
@@ -302,7 +303,8 @@ void cut_at(const double *a, const double *b, int axis, double span, double leve
 
 // Plane points (x, y), `stride` doubles apart, to 16-bit device units by
 // the transform's x and y columns, as the primitives take them: each
-// coordinate m[0] * x + m[1] * y + offset, 32767 at or above 32767,
+// coordinate m[0] * (x - origin x) + m[1] * (y - origin y) + the row's
+// plane offset (gcoords_GPlaneOffset), 32767 at or above 32767,
 // -32768 at or below -32768, else truncated towards zero (NaN gives 0).
 void plane_to_dc(const GXformPart &f, const double *q, long stride, long count, short *out)
 {
@@ -311,10 +313,11 @@ void plane_to_dc(const GXformPart &f, const double *q, long stride, long count, 
     // Both coordinates of a point in the two lanes of one vector, two
     // points packed at a time.
     const __m128d mx = _mm_set_pd(f.m[3], f.m[0]), my = _mm_set_pd(f.m[4], f.m[1]);
-    const __m128d off = _mm_set_pd(f.offset[1], f.offset[0]);
+    const __m128d off = _mm_set_pd(gcoords_GPlaneOffset(f, 1), gcoords_GPlaneOffset(f, 0));
+    const __m128d at = _mm_set_pd(f.origin[1], f.origin[0]);
     const __m128d top = _mm_set1_pd(32767.0), bottom = _mm_set1_pd(-32768.0);
     auto one = [&](const double *p) {
-        __m128d xy = _mm_loadu_pd(p);
+        __m128d xy = _mm_sub_pd(_mm_loadu_pd(p), at);
         __m128d v = _mm_add_pd(_mm_mul_pd(mx, _mm_unpacklo_pd(xy, xy)), _mm_mul_pd(my, _mm_unpackhi_pd(xy, xy)));
         v = _mm_add_pd(v, off);
         // max and min keep a NaN (their second operand), which is then
@@ -331,7 +334,8 @@ void plane_to_dc(const GXformPart &f, const double *q, long stride, long count, 
 #endif
     for (; k < count; k++, q += stride)
         for (int j = 0; j < 2; j++) {
-            double v = f.m[3 * j] * q[0] + f.m[3 * j + 1] * q[1] + f.offset[j];
+            double v = f.m[3 * j] * (q[0] - f.origin[0]) + f.m[3 * j + 1] * (q[1] - f.origin[1]) +
+                       gcoords_GPlaneOffset(f, j);
             out[2 * k + j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
         }
 }
@@ -354,13 +358,14 @@ void graded_direct(Piece &piece, const std::vector<Boundary> &bands, const doubl
     // The transform in locals: the walk converts every point and cut.
     const GXformPart f = piece.c->current->forward;
     auto to_dc = [&f](const double *q, short out[2]) {
+        const double d[3] = {q[0] - f.origin[0], q[1] - f.origin[1], q[2] - f.origin[2]};
         for (int j = 0; j < 2; j++) {
-            double v = f.m[3 * j] * q[0] + f.m[3 * j + 1] * q[1] + f.m[3 * j + 2] * q[2] + f.offset[j];
+            double v = f.m[3 * j] * d[0] + f.m[3 * j + 1] * d[1] + f.m[3 * j + 2] * d[2] + f.offset[j];
             out[j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
         }
     };
-    // A plane point's z is 0: with a finite z column its terms add a zero
-    // and change no device unit, so the block loop leaves them out.
+    // A plane point's z is 0: with a finite z column its terms are a
+    // constant, which the block loop takes into the offset.
     const bool plane = Dims == 2 && std::isfinite(f.m[2]) && std::isfinite(f.m[5]);
     auto convert = [&](long first, long count, short *out) {
         const double *q = src + static_cast<size_t>(Dims) * static_cast<size_t>(first);

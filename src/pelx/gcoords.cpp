@@ -9,7 +9,7 @@
 
 namespace {
 
-const GXformPart IDENTITY = {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
+const GXformPart IDENTITY = {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
 
 // Inverse of a 3-by-3 matrix; false when it is singular.
 bool invert3(const double *m, double *r)
@@ -41,14 +41,17 @@ void gcoords_GInvertForward(GXform *t)
     memcpy(t->inverse.m, inv, sizeof inv);
     double o[3];
     gmatrix_GMultiply3DMatWithVec(o, inv, t->forward.offset);
-    for (int i = 0; i < 3; i++)
-        t->inverse.offset[i] = -o[i];
+    for (int i = 0; i < 3; i++) {
+        t->inverse.offset[i] = t->forward.origin[i] - o[i];
+        t->inverse.origin[i] = 0;
+    }
 }
 
 void gcoords_GApplyPart(const GXformPart *part, const double in[3], double out[3])
 {
+    const double p[3] = {in[0] - part->origin[0], in[1] - part->origin[1], in[2] - part->origin[2]};
     double r[3];
-    gmatrix_GMultiply3DMatWithVec(r, part->m, in);
+    gmatrix_GMultiply3DMatWithVec(r, part->m, p);
     for (int i = 0; i < 3; i++)
         out[i] = r[i] + part->offset[i];
 }
@@ -74,15 +77,29 @@ void gcoords_GCopyTransform(GXform *destination, const GXform *source) { *destin
 
 void gcoords_GDestroyTransform(GXform *transform) { vx_free(transform); }
 
+namespace {
+
+// `a` then `b`: b.m (a.m (p - a.origin) + a.offset - b.origin) + b.offset,
+// which keeps a's origin, so that the points are taken from it before any
+// product.
+GXformPart then(const GXformPart &a, const GXformPart &b)
+{
+    GXformPart r;
+    gmatrix_GMultiply3DMatrices(r.m, b.m, a.m);
+    double d[3];
+    for (int i = 0; i < 3; i++)
+        d[i] = a.offset[i] - b.origin[i];
+    gmatrix_GMultiply3DMatWithVec(r.offset, b.m, d);
+    gmatrix_GAdd3DVectors(r.offset, r.offset, b.offset);
+    memcpy(r.origin, a.origin, sizeof r.origin);
+    return r;
+}
+
+}  // namespace
+
 void gcoords_GCombineTransforms(GXform *result, const GXform *first, const GXform *second)
 {
-    GXform r;
-    gmatrix_GMultiply3DMatrices(r.forward.m, second->forward.m, first->forward.m);
-    gmatrix_GMultiply3DMatWithVec(r.forward.offset, second->forward.m, first->forward.offset);
-    gmatrix_GAdd3DVectors(r.forward.offset, r.forward.offset, second->forward.offset);
-    gmatrix_GMultiply3DMatrices(r.inverse.m, first->inverse.m, second->inverse.m);
-    gmatrix_GMultiply3DMatWithVec(r.inverse.offset, first->inverse.m, second->inverse.offset);
-    gmatrix_GAdd3DVectors(r.inverse.offset, r.inverse.offset, first->inverse.offset);
+    const GXform r{then(first->forward, second->forward), then(second->inverse, first->inverse)};
     *result = r;
 }
 
@@ -102,8 +119,8 @@ void gcoords_GHackXformToInvertYdim(GXform *t, double height)
     t->inverse.m[4] = inv[4];
     double o[2];
     gmatrix_GMultiply2DMatWithVec(o, inv, t->forward.offset);
-    t->inverse.offset[0] = -o[0];
-    t->inverse.offset[1] = -o[1];
+    t->inverse.offset[0] = t->forward.origin[0] - o[0];
+    t->inverse.offset[1] = t->forward.origin[1] - o[1];
 }
 
 void gcoords_GScaleTransformIsotropic(GXform *transform, double factor)
@@ -141,13 +158,14 @@ inline double store<double>(double v)
 
 // Points at a fixed stride (1: separate arrays; 2 or 3: interleaved), so
 // that the compiler sees plain strided loops.
+// The points are taken from the part's origin first (`at`).
 template <class In, class Out, int Step>
 void convert2(Out *__restrict o, const In *__restrict xs, const In *__restrict ys, long n, const double *m,
-              double tx, double ty)
+              const double *at, double tx, double ty)
 {
-    const double m0 = m[0], m1 = m[1], m3 = m[3], m4 = m[4];
+    const double m0 = m[0], m1 = m[1], m3 = m[3], m4 = m[4], ax = at[0], ay = at[1];
     for (long i = 0; i < n; i++) {
-        const double x = static_cast<double>(xs[i * Step]), y = static_cast<double>(ys[i * Step]);
+        const double x = static_cast<double>(xs[i * Step]) - ax, y = static_cast<double>(ys[i * Step]) - ay;
         o[2 * i] = store<Out>(m0 * x + m1 * y + tx);
         o[2 * i + 1] = store<Out>(m3 * x + m4 * y + ty);
     }
@@ -155,12 +173,12 @@ void convert2(Out *__restrict o, const In *__restrict xs, const In *__restrict y
 
 template <class In, class Out, int Step, int OD>
 void convert3(Out *__restrict o, const In *__restrict xs, const In *__restrict ys, const In *__restrict zs, long n,
-              const double *m, const double *t)
+              const double *m, const double *at, const double *t)
 {
     const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
     for (long i = 0; i < n; i++) {
-        const double x = static_cast<double>(xs[i * Step]), y = static_cast<double>(ys[i * Step]),
-                     z = static_cast<double>(zs[i * Step]);
+        const double x = static_cast<double>(xs[i * Step]) - at[0], y = static_cast<double>(ys[i * Step]) - at[1],
+                     z = static_cast<double>(zs[i * Step]) - at[2];
         o[OD * i] = store<Out>(m0 * x + m1 * y + m2 * z + t[0]);
         o[OD * i + 1] = store<Out>(m3 * x + m4 * y + m5 * z + t[1]);
         if constexpr (OD == 3)
@@ -169,12 +187,13 @@ void convert3(Out *__restrict o, const In *__restrict xs, const In *__restrict y
 }
 
 template <class In, class Out, int Step>
-void convert3(Out *o, const In *xs, const In *ys, const In *zs, long n, const double *m, const double *t, int od)
+void convert3(Out *o, const In *xs, const In *ys, const In *zs, long n, const double *m, const double *at,
+              const double *t, int od)
 {
     if (od == 3)
-        convert3<In, Out, Step, 3>(o, xs, ys, zs, n, m, t);
+        convert3<In, Out, Step, 3>(o, xs, ys, zs, n, m, at, t);
     else
-        convert3<In, Out, Step, 2>(o, xs, ys, zs, n, m, t);
+        convert3<In, Out, Step, 2>(o, xs, ys, zs, n, m, at, t);
 }
 
 template <class In, class Out>
@@ -185,10 +204,12 @@ int convert(GVector *output, const GVector *input, const GXformPart *p, int dime
     Out *o = static_cast<Out *>(output->data[0]);
     const In *xs = static_cast<const In *>(input->data[0]);
     if (input->dims == 2) {
+        // A plane point's z is 0: its term is a constant.
+        const double tx = gcoords_GPlaneOffset(*p, 0), ty = gcoords_GPlaneOffset(*p, 1);
         if (input->separate)
-            convert2<In, Out, 1>(o, xs, static_cast<const In *>(input->data[1]), n, m, p->offset[0], p->offset[1]);
+            convert2<In, Out, 1>(o, xs, static_cast<const In *>(input->data[1]), n, m, p->origin, tx, ty);
         else
-            convert2<In, Out, 2>(o, xs, xs + 1, n, m, p->offset[0], p->offset[1]);
+            convert2<In, Out, 2>(o, xs, xs + 1, n, m, p->origin, tx, ty);
         return 0;
     }
     if (input->dims != 3)
@@ -196,9 +217,9 @@ int convert(GVector *output, const GVector *input, const GXformPart *p, int dime
     const int od = dimensions == 3 ? 3 : 2;
     if (input->separate)
         convert3<In, Out, 1>(o, xs, static_cast<const In *>(input->data[1]), static_cast<const In *>(input->data[2]),
-                             n, m, p->offset, od);
+                             n, m, p->origin, p->offset, od);
     else
-        convert3<In, Out, 3>(o, xs, xs + 1, xs + 2, n, m, p->offset, od);
+        convert3<In, Out, 3>(o, xs, xs + 1, xs + 2, n, m, p->origin, p->offset, od);
     return 0;
 }
 

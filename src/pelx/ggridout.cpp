@@ -125,7 +125,8 @@ GDepthEntry *ggrid_GGridCreateDepthList(GCanvasRecord *canvas, const GGrid *grid
             double xc = node_x(grid, i) + (node_x(grid, i + 1) - node_x(grid, i)) * 0.5;
             double zc = node_z(grid, k) + (node_z(grid, k + 1) - node_z(grid, k)) * 0.5;
             list[e++] = GDepthEntry{static_cast<int16_t>(i), static_cast<int16_t>(k),
-                                    f.m[6] * xc + f.m[7] * 0.0 + f.m[8] * zc + f.offset[2]};
+                                    f.m[6] * (xc - f.origin[0]) + f.m[7] * (0.0 - f.origin[1]) +
+                                        f.m[8] * (zc - f.origin[2]) + f.offset[2]};
         }
     std::sort(list.get(), list.get() + n, [](const GDepthEntry &a, const GDepthEntry &b) { return a.depth < b.depth; });
     *count = n;

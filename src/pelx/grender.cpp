@@ -502,15 +502,16 @@ constexpr GridRows grid_rows_builds[3] = {grid_rows_plain, grid_rows_wide, grid_
 // scale), and the image's bounds the fills ask about, held apart from the
 // canvas and the image so that a loop over many vertices keeps them at hand.
 struct ToPixels {
-    double m[6], offset[2];
+    double m[6], offset[2], origin[3];
     double x0, y0, sx, sy;
     double top;    // the last colour index of the colour map
     double inner;  // the image's width less one pixel
     // A vertex in image pixels: false when it is not finite.
     bool vertex(const V4 &p, double &px, double &py) const
     {
-        double dx = m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + offset[0];
-        double dy = m[3] * p[0] + m[4] * p[1] + m[5] * p[2] + offset[1];
+        const double x = p[0] - origin[0], y = p[1] - origin[1], z = p[2] - origin[2];
+        double dx = m[0] * x + m[1] * y + m[2] * z + offset[0];
+        double dy = m[3] * x + m[4] * y + m[5] * z + offset[1];
         px = (dx - x0) * sx;
         py = (dy - y0) * sy;
         return std::isfinite(px) && std::isfinite(py) && std::isfinite(p[3]);
@@ -623,6 +624,7 @@ bool Raster::begin(bool indices)
     ToPixels &t = to_pixels_;
     std::copy(f.m, f.m + 6, t.m);
     std::copy(f.offset, f.offset + 2, t.offset);
+    std::copy(f.origin, f.origin + 3, t.origin);
     t.x0 = image_->x;
     t.y0 = image_->y;
     t.sx = static_cast<double>(w) / sw;

@@ -355,9 +355,15 @@ static_assert(offsetof(GRasterImage, bands) == 104);
 
 // ---- transforms ----------------------------------------------------------
 
+// A part maps p to m (p - origin) + offset.  The origin is where the
+// world's own numbers are taken apart: an axis a few units in the last
+// place wide at 1e15 is mapped from its own first value, so that no
+// product of a large number and a large scale rounds the whole plot away.
+// It is 0 in every part but those that start at world coordinates.
 struct GXformPart {
     double offset[3];
     double m[9];
+    double origin[3];
 };
 struct GXform {
     GXformPart forward;
@@ -676,6 +682,12 @@ void gcoords_GFreeUserTransform(GXform *transform);
 void gcoords_GInvertForward(GXform *transform);
 // Applies one part of a transform to a single point.
 void gcoords_GApplyPart(const GXformPart *part, const double in[3], double out[3]);
+// The constant of row `row` for plane points (z 0): its offset less the
+// z origin's share, to go with m (x - origin x) + m (y - origin y).
+inline double gcoords_GPlaneOffset(const GXformPart &part, int row)
+{
+    return part.origin[2] == 0 ? part.offset[row] : part.offset[row] - part.m[3 * row + 2] * part.origin[2];
+}
 
 // ---- configuration language ----------------------------------------------
 

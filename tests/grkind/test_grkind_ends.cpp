@@ -61,10 +61,25 @@ double value_of(const std::string &text)
 // that nothing overflows.
 double fraction(double v, double first, double last) { return (v / 2 - first / 2) / (last / 2 - first / 2); }
 
+// Where world x lies across the device, by the canvas's world x range
+// and its plot space alone (fractions on halves, as above): the plot's
+// own place, which no arithmetic of the world-to-device transform enters.
+double plot_device_x(GoGraph *g, double x)
+{
+    const GCanvasModes &cm = g->canvas->modes;
+    double p[2] = {fraction(x, cm.world[0], cm.world[3]) * cm.psextent[0], 0};
+    GVector in{GV_DOUBLE, 0, 2, 1, {p, nullptr, nullptr}}, out{};
+    EXPECT_EQ(GTransformPoints(g->canvas, GCS_PS, GCS_DC, &in, &out), 0);
+    const double d = out.data[0] ? gvector_GGetValue(&out, 0, 0) : NAN;
+    gvector_GFreeVectorData(&out);
+    return d;
+}
+
 struct LineCase {
     const char *what;
     double lo, hi;
-    bool drawn;  // else refused with 67/47
+    bool drawn;              // else refused with 67/47
+    bool labels_tell = true;  // else the label format's digits cannot tell the divisions apart
 };
 
 const LineCase line_cases[] = {
@@ -78,6 +93,12 @@ const LineCase line_cases[] = {
     {"subnormal", 5e-324, 1e-310, false},
     {"subnormal across 0", -1e-310, 1e-310, false},
     {"one subnormal step", 0, 5e-324, false},
+    // Spans of a few units in the last place, where the world's first
+    // value is many times its span.
+    {"a unit either side of 1", 1 - 0x1p-53, 1 + 0x1p-52, true, false},
+    {"one unit wide at -1e15", -1e15, -1e15 + 1, true, false},
+    {"two units in the last place below 1", 1 - 0x1p-52, 1, true, false},
+    {"four units at 1e300", 1e300, 1e300 + 4 * (std::nextafter(1e300, 2e300) - 1e300), true, false},
 };
 
 // The line kind over five points spread evenly over lo..hi (halves
@@ -126,17 +147,25 @@ TEST_F(Kinds, LineAxesAtTheEndsOfTheDoubles)
         // The line: five points, each where its fraction of the axis puts it.
         ASSERT_EQ(lines.size(), 1u);
         ASSERT_EQ(lines[0].count(), 5);
-        const std::array<int, 2> a = kindworld::device(m.g, first, 0), b = kindworld::device(m.g, last, 0);
-        ASSERT_GT(b[0] - a[0], 100) << "an axis of width";
+        const double a = plot_device_x(m.g, first), b = plot_device_x(m.g, last);
+        ASSERT_GT(b - a, 100) << "an axis of width";
+        // The axis's ends where the world route puts them, too.
+        EXPECT_NEAR(kindworld::device(m.g, first, 0)[0], a, 1.5);
+        EXPECT_NEAR(kindworld::device(m.g, last, 0)[0], b, 1.5);
         for (long k = 0; k < 5; k++) {
-            const double want = a[0] + fraction(xs[static_cast<size_t>(k)], first, last) * (b[0] - a[0]);
+            const double want = a + fraction(xs[static_cast<size_t>(k)], first, last) * (b - a);
             EXPECT_NEAR(lines[0].at(k, 0), want, 1.5) << "point " << k;
-            if (k > 0) {
+            // (Over a few units in the last place some of the five
+            // values are one double.)
+            const size_t i = static_cast<size_t>(k);
+            if (k > 0 && xs[i] > xs[i - 1]) {
                 EXPECT_GT(lines[0].at(k, 0), lines[0].at(k - 1, 0)) << "point " << k;
             }
         }
         // The x labels: one for each division, their values the
-        // divisions', left to right and apart.
+        // divisions' (to the format's four digits where they cannot tell
+        // them apart), left to right and apart.  The divisions are
+        // doubles apart.
         std::vector<double> divs;
         double v = first;
         scale_GetFirstDiv(&m.g->xblock.scale, &v);
@@ -148,10 +177,13 @@ TEST_F(Kinds, LineAxesAtTheEndsOfTheDoubles)
         for (size_t k = 0; k < xl.size(); k++) {
             SCOPED_TRACE("label " + xl[k].text);
             const double read = value_of(xl[k].text);
-            EXPECT_NEAR(read, divs[k], std::fabs(last / 2 - first / 2) * 2e-3);
+            EXPECT_NEAR(read, divs[k], c.labels_tell ? std::fabs(last / 2 - first / 2) * 2e-3 : std::fabs(divs[k]) * 5e-4);
             if (k > 0) {
+                EXPECT_GT(divs[k], divs[k - 1]);
                 EXPECT_GT(xl[k].x, xl[k - 1].x + 10);
-                EXPECT_GT(read, value_of(xl[k - 1].text));
+                if (c.labels_tell) {
+                    EXPECT_GT(read, value_of(xl[k - 1].text));
+                }
             }
         }
     }

@@ -826,13 +826,21 @@ TEST(LinearScale, AutomaticAxesAtTheEndsOfTheDoubles)
         {-1.7e308, 1.7e308}, {-DBL_MAX, DBL_MAX}, {0, 1.7e308},     {0, DBL_MAX},     {-DBL_MAX, 0},
         {1e308, 1.7e308},    {-1e308, 1e307},     {0, 1e-300},      {0, 1e-306},      {5e-324, 1e-310},
         {-1e-310, 1e-310},   {0, 5e-324},         {1e-320, 3e-320}, {-2.5e-308, 1e-308},
+        // A few units in the last place: decimal divisions finer than the
+        // doubles there would stand two on one double.
+        {1 - 0x1p-52, 1},    {1 - 0x1p-53, 1 + 0x1p-52}, {-1e15, -1e15 + 1}, {0x1p52 - 1, 0x1p52 + 2},
+        {1e300, 1e300 + 4 * (std::nextafter(1e300, 2e300) - 1e300)}, {-DBL_MAX, std::nextafter(-DBL_MAX, 0.0)},
     };
     for (const auto &c : cases) {
         char text[80];
         snprintf(text, sizeof text, "%.17g to %.17g", c.lo, c.hi);
         SCOPED_TRACE(text);
-        for (int ndivs : {0, 4}) {
-            ScaleRec r = make({.min = c.lo, .max = c.hi, .ndivs = ndivs, .ndm = ndivs ? 'A' : '-'});
+        // Both ends free, then both typed (the scale's own count).
+        for (int ndivs : {0, 4, -1}) {
+            SCOPED_TRACE(ndivs < 0 ? "typed ends" : ndivs ? "four divisions asked" : "automatic");
+            const char ends = ndivs < 0 ? 'F' : 'A';
+            ScaleRec r = make({.min = c.lo, .max = c.hi, .minm = ends, .maxm = ends, .ndivs = std::max(ndivs, 0),
+                               .ndm = ndivs > 0 ? 'A' : '-'});
             int code = -1;
             const int result = scale_ScaleAxis(&r, &code);
             EXPECT_LT(result, 2) << code << " in " << ndivs;
@@ -845,7 +853,7 @@ TEST(LinearScale, AutomaticAxesAtTheEndsOfTheDoubles)
             for (size_t k = 0; k < d.size(); k++) {
                 EXPECT_TRUE(std::isfinite(d[k])) << k;
                 if (k > 0) {
-                    EXPECT_LT(d[k - 1], d[k]) << k;
+                    EXPECT_LT(d[k - 1], d[k]) << k << " of " << d.size() << " div " << scale_GetDivSize(&r);
                 }
             }
         }

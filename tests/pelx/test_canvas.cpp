@@ -221,7 +221,7 @@ TEST_F(Canvas, RoundTripsBetweenEverySystem)
             }
         // The fitted plot space measures the fit size, its corner at the origin.
         if (su.fit != -1) {
-            GXform ps2cc;
+            GXform ps2cc{};
             GXform cc_inv{cv->xf[GX_CC].inverse, cv->xf[GX_CC].forward};
             gcoords_GCombineTransforms(&ps2cc, &cv->xf[GX_PS], &cc_inv);
             double box[4];
@@ -301,7 +301,7 @@ TEST_F(Canvas, UserTransformPlacesAndInverts)
         }
         gcoords_GFreeUserTransform(t);
     }
-    GXform s;
+    GXform s{};
     gcoords_GInitialiseTransform(&s);
     s.forward.offset[0] = 7;
     gcoords_GInvertForward(&s);

@@ -400,7 +400,7 @@ int gicanv_GIGetCanvasColour(GCanvasRecord *canvas, long *colour, unsigned char)
 
 int gicanv_GICreateTransforms(GCanvasRecord *canvas)
 {
-    canvas->xf[GX_FIFTH] = GXform{{{0, 0, 0}, {72, 0, 0, 0, 72, 0, 0, 0, 72}},
-                                  {{0, 0, 0}, {1 / 72.0, 0, 0, 0, 1 / 72.0, 0, 0, 0, 1 / 72.0}}};
+    canvas->xf[GX_FIFTH] = GXform{{{0, 0, 0}, {72, 0, 0, 0, 72, 0, 0, 0, 72}, {0, 0, 0}},
+                                  {{0, 0, 0}, {1 / 72.0, 0, 0, 0, 1 / 72.0, 0, 0, 0, 1 / 72.0}, {0, 0, 0}}};
     return 0;
 }

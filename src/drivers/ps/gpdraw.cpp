@@ -388,8 +388,8 @@ int gpcanv_GPGetCanvasColour(GCanvasRecord *canvas, long *colour, unsigned char 
 int gpcanv_GPCreateTransforms(GCanvasRecord *canvas)
 {
     GXform &t = canvas->xf[GX_FIFTH];
-    t = GXform{{{0, 0, 0}, {720, 0, 0, 0, 720, 0, 0, 0, 720}},
-               {{0, 0, 0}, {1 / 720.0, 0, 0, 0, 1 / 720.0, 0, 0, 0, 1 / 720.0}}};
+    t = GXform{{{0, 0, 0}, {720, 0, 0, 0, 720, 0, 0, 0, 720}, {0, 0, 0}},
+               {{0, 0, 0}, {1 / 720.0, 0, 0, 0, 1 / 720.0, 0, 0, 0, 1 / 720.0}, {0, 0, 0}}};
     return 0;
 }
 
