@@ -587,4 +587,50 @@ TEST_F(Kinds, XLabelsKeptOnTheCanvas)
     std::copy(limits, limits + 8, grec::answers().text_limits);
 }
 
+// The mirror: axes to 1.7e308 whose last label, centred on the plot's
+// right edge, would run past the canvas's right side (it was left out).
+// Every label lies whole on the canvas at its size, the last one, moved
+// in, reading its whole exponent.
+TEST_F(Kinds, LastXLabelKeptOnTheCanvas)
+{
+    for (const double lo : {-1.0, 1e308}) {
+        SCOPED_TRACE(lo);
+        // Texts 90 units long overhang the right side, not the left.
+        for (const short wide : {40, 90}) {
+            const short limits[8] = {0, 0, 0, 10, wide, 10, wide, 0};
+            std::copy(limits, limits + 8, grec::answers().text_limits);
+            const int d = kindkit::xy({{num(lo), num(1)}, {num(1.7e308), num(2)}});
+            Made m(0, d, d);
+            m.set(GP_LABELFONT, 0);
+            grec::clear();
+            gokit::boxes().clear();
+            m.draw(GO_PROPERTIES);
+            EXPECT_TRUE(gokit::boxes().empty()) << gokit::boxes().front();
+            std::vector<grec::Call> texts;
+            bool in = false;
+            for (const grec::Call &k : grec::calls()) {
+                if (k.slot == GEP_COMMENT_OUTPUT)
+                    in = k.text == "Drawing X Axis Division Labels";
+                else if (in && k.slot == GEP_PUT_TEXT)
+                    texts.push_back(k);
+            }
+            ASSERT_GE(texts.size(), 5u);
+            EXPECT_EQ(texts.back().text, "1.700e+308");
+            const kindworld::TextBox canvas = kindworld::canvas_box(m.g);
+            for (const grec::Call &t : texts) {
+                const double half = wide / 2.0 * t.text_modes.scale / 0.2, middle = t.points[0].at(0, 0) + wide / 2.0;
+                EXPECT_GE(middle - half, canvas.x0) << t.text;
+                EXPECT_LE(middle + half, canvas.x1) << t.text;
+                EXPECT_DOUBLE_EQ(t.text_modes.scale, 0.2) << "at its size";
+            }
+            // Moved in, the last label keeps clear of the one before it
+            // (which gives way where they would meet).
+            for (size_t k = 1; k < texts.size(); k++)
+                EXPECT_GE(texts[k].points[0].at(0, 0) - texts[k - 1].points[0].at(0, 0), wide) << texts[k].text;
+        }
+    }
+    const short limits[8] = {0, 0, 0, 10, 40, 10, 40, 0};
+    std::copy(limits, limits + 8, grec::answers().text_limits);
+}
+
 }  // namespace
