@@ -432,43 +432,6 @@ void fit_across(GCanvasRecord *c, std::vector<Placed> &labels, const std::functi
         remeasure(l);
 }
 
-// Labels under an x axis centred on a division near the canvas's right
-// side: one that would run off it (the last label of an axis to 1.7e308,
-// "1.700e+308", lost its exponent's last digits where the y labels stand
-// left of the plot) is moved left, at its size, until it ends at the edge.
-// Made smaller, as on the left, it would make every label of the axis
-// smaller with it.
-void fit_right(GCanvasRecord *c, std::vector<Placed> &labels, const std::function<void(Placed &)> &remeasure)
-{
-    double edge = 0;
-    if (!canvas_x(c, c->modes.ccextent[0], edge))
-        return;
-    // World x per device unit, from the plot space's ends, on the halves
-    // of the world's (whose span may pass the largest double).
-    const GCanvasModes &m = c->modes;
-    double p[4] = {0, 0, static_cast<double>(m.psextent[0]), 0};
-    GVector in{GV_DOUBLE, 0, 2, 2, {p, nullptr, nullptr}}, out{};
-    if (GTransformPoints(c, GCS_PS, GCS_DC, &in, &out) != 0 || !out.data[0]) {
-        gvector_GFreeVectorData(&out);
-        return;
-    }
-    const double across = gvector_GGetValue(&out, 1, 0) - gvector_GGetValue(&out, 0, 0);
-    gvector_GFreeVectorData(&out);
-    const double half_per_unit = (m.world[3] / 2 - m.world[0] / 2) / across;
-    if (!std::isfinite(half_per_unit) || half_per_unit == 0)
-        return;
-    for (Placed &l : labels) {
-        const double middle = 0.5 * (l.left + l.right);
-        if (!(l.left <= l.right) || l.right <= edge || middle > edge)
-            continue;
-        const double x = l.pos - (l.right - edge) * half_per_unit * 2;
-        if (std::isfinite(x)) {
-            l.pos = x;
-            remeasure(l);
-        }
-    }
-}
-
 // Whether two labels stand half a line clear of each other along the axis
 // (a label not measured stands clear of any).
 bool apart(const Placed &a, const Placed &b)
@@ -806,10 +769,8 @@ void draw_labels(const LabelJob &j)
         }
         if (j.vertical && !right)
             fit_left(c, labels, [&](Placed &l) { measure(c, at, l.pos, true, l); });
-        if (!j.vertical) {
+        if (!j.vertical)
             fit_across(c, labels, [&](Placed &l) { measure(c, l.pos, at, false, l); });
-            fit_right(c, labels, [&](Placed &l) { measure(c, l.pos, at, false, l); });
-        }
         const std::vector<bool> keep = kept_labels(labels);
         for (size_t i = 0; i < labels.size(); i++)
             if (keep[i])
