@@ -183,6 +183,18 @@ TEST_F(Canvas, InputTypesAndLayouts)
 
 // Every pair of the systems, there and back, on canvases with and without
 // view angles and plot-space fitting.
+// A canvas and plot space placed off the device's corner, of unequal sides.
+GCanvasModes placed_modes()
+{
+    GCanvasModes m{};
+    m.origin[0] = 300, m.origin[1] = 200;
+    m.size[0] = 3000, m.size[1] = 2000, m.size[2] = 3000;
+    m.psorigin[0] = 400, m.psorigin[1] = 300;
+    m.pssize[0] = 2500, m.pssize[1] = 1500, m.pssize[2] = 1800;
+    m.psextent[0] = 4095, m.psextent[1] = 2456, m.psextent[2] = 4095;
+    return m;
+}
+
 TEST_F(Canvas, RoundTripsBetweenEverySystem)
 {
     open(GP_X, 900, 700);
@@ -191,12 +203,7 @@ TEST_F(Canvas, RoundTripsBetweenEverySystem)
         int16_t fit;
     } setups[] = {{0, 0, -1}, {30 * 64, 45 * 64, -1}, {-20 * 64, 60 * 64, 2000}};
     for (auto &su : setups) {
-        GCanvasModes m{};
-        m.origin[0] = 300, m.origin[1] = 200;
-        m.size[0] = 3000, m.size[1] = 2000, m.size[2] = 3000;
-        m.psorigin[0] = 400, m.psorigin[1] = 300;
-        m.pssize[0] = 2500, m.pssize[1] = 1500, m.pssize[2] = 1800;
-        m.psextent[0] = 4095, m.psextent[1] = 2456, m.psextent[2] = 4095;
+        GCanvasModes m = placed_modes();
         m.angle1 = su.a1, m.angle2 = su.a2;
         m.fit[0] = m.fit[1] = su.fit;
         double w[6] = {-10, 5, 0, 30, 25, 100};
@@ -233,6 +240,77 @@ TEST_F(Canvas, RoundTripsBetweenEverySystem)
         }
         GCloseCanvas(cv);
     }
+}
+
+// Worlds a few units in the last place wide, far from 0 beside their
+// span: the world's corners land on the plot space's corners, and the
+// world's middle on its middle, for 2-D points (apart and interleaved)
+// and 3-D ones, flat and turned, and back.  (Scaled after adding, x s +
+// (-first s), the plot moved by hundreds of device units.)
+TEST_F(Canvas, NarrowWorldsStayOnThePlotSpace)
+{
+    open(GP_X, 900, 700);
+    const double one_below = std::nextafter(1.0, 0.0);
+    const struct {
+        double lo, hi;
+    } worlds[] = {{1 - 0x1p-52, 1}, {one_below, 1 + 0x1p-52}, {-1e15, -1e15 + 1}, {1e300, std::nextafter(1e300, 2e300)},
+                  {0, 1}};
+    for (const auto &w : worlds)
+        for (long turn : {0L, 30 * 64L}) {
+            char what[80];
+            snprintf(what, sizeof what, "%.17g turned %ld", w.lo, turn);
+            SCOPED_TRACE(what);
+            GCanvasModes m = placed_modes();
+            m.angle1 = turn;
+            // Every axis over the narrow world: x, y and z alike.
+            const double world[6] = {w.lo, w.lo, w.lo, w.hi, w.hi, w.hi};
+            memcpy(m.world, world, sizeof world);
+            cv = GOpenCanvas(dev, GCM_ORIGIN | GCM_SIZE | GCM_PSORIGIN | GCM_PSSIZE | GCM_PSEXTENT | GCM_ANGLE1 | GCM_WORLD,
+                             &m);
+            ASSERT_NE(cv, nullptr);
+            // Corners and middle, as world points and as plot-space ones.
+            const double mid = w.lo + (w.hi - w.lo) / 2;
+            double wp[9] = {w.lo, w.lo, w.lo, w.hi, w.hi, w.hi, mid, mid, mid};
+            const double fm = (mid - w.lo) / (w.hi - w.lo);
+            double pp[9] = {0, 0, 0, 4095, 2456, 4095, fm * 4095, fm * 2456, fm * 4095};
+            // (A 2-D point's z is 0, far off a turned canvas's narrow z.)
+            for (int dims : turn ? std::initializer_list<int>{3} : std::initializer_list<int>{2, 3})
+                for (int separate : {0, 1}) {
+                    SCOPED_TRACE(std::to_string(dims) + (separate ? " apart" : " interleaved"));
+                    // Separate arrays: the x, y and z of the three points.
+                    double sw[9], sp[9];
+                    for (int i = 0; i < 3; i++)
+                        for (int k = 0; k < 3; k++) {
+                            sw[3 * k + i] = wp[3 * i + k];
+                            sp[3 * k + i] = pp[3 * i + k];
+                        }
+                    auto vec = [&](double *flat, double *apart) {
+                        return separate ? GVector{GV_DOUBLE, 1, static_cast<unsigned char>(dims), 3, {apart, apart + 3, apart + 6}}
+                                        : GVector{GV_DOUBLE, 0, static_cast<unsigned char>(dims), 3, {flat, nullptr, nullptr}};
+                    };
+                    // Interleaved 2-D points are x, y pairs.
+                    double wp2[6] = {wp[0], wp[1], wp[3], wp[4], wp[6], wp[7]};
+                    double pp2[6] = {pp[0], pp[1], pp[3], pp[4], pp[6], pp[7]};
+                    GVector win = vec(dims == 2 ? wp2 : wp, sw), pin = vec(dims == 2 ? pp2 : pp, sp);
+                    GVector wd{}, pd{};
+                    ASSERT_EQ(GTransformPoints(cv, GCS_WC, GCS_DC, &win, &wd), 0);
+                    ASSERT_EQ(GTransformPoints(cv, GCS_PS, GCS_DC, &pin, &pd), 0);
+                    for (int i = 0; i < 3; i++)
+                        for (int k = 0; k < 2; k++)
+                            EXPECT_NEAR(gvector_GGetValue(&wd, i, k), gvector_GGetValue(&pd, i, k), 1) << i << " " << k;
+                    gvector_GFreeVectorData(&wd);
+                    gvector_GFreeVectorData(&pd);
+                }
+            // Back from the plot space, the world's own ends (to the
+            // rounding of a product, which on the narrow worlds is none).
+            double ends[6] = {0, 0, 0, 4095, 2456, 4095};
+            GVector in{GV_DOUBLE, 0, 3, 2, {ends, nullptr, nullptr}}, out{};
+            ASSERT_EQ(GTransformPoints(cv, GCS_PS, GCS_WC, &in, &out), 0);
+            EXPECT_NEAR(gvector_GGetValue(&out, 0, 0), w.lo, (w.hi - w.lo) * 1e-12);
+            EXPECT_NEAR(gvector_GGetValue(&out, 1, 0), w.hi, (w.hi - w.lo) * 1e-12);
+            gvector_GFreeVectorData(&out);
+            GCloseCanvas(cv);
+        }
 }
 
 TEST_F(Canvas, EmptyWorldRangeDoesNotDivideByZero)
