@@ -306,6 +306,9 @@ void cut_at(const double *a, const double *b, int axis, double span, double leve
 // coordinate m[0] * (x - origin x) + m[1] * (y - origin y) + the row's
 // plane offset (gcoords_GPlaneOffset), 32767 at or above 32767,
 // -32768 at or below -32768, else truncated towards zero (NaN gives 0).
+// With `Shift` the points are taken from the part's origin first; most
+// parts have none, and theirs is the plain loop.
+template <bool Shift>
 void plane_to_dc(const GXformPart &f, const double *q, long stride, long count, short *out)
 {
     long k = 0;
@@ -317,7 +320,9 @@ void plane_to_dc(const GXformPart &f, const double *q, long stride, long count, 
     const __m128d at = _mm_set_pd(f.origin[1], f.origin[0]);
     const __m128d top = _mm_set1_pd(32767.0), bottom = _mm_set1_pd(-32768.0);
     auto one = [&](const double *p) {
-        __m128d xy = _mm_sub_pd(_mm_loadu_pd(p), at);
+        __m128d xy = _mm_loadu_pd(p);
+        if constexpr (Shift)
+            xy = _mm_sub_pd(xy, at);
         __m128d v = _mm_add_pd(_mm_mul_pd(mx, _mm_unpacklo_pd(xy, xy)), _mm_mul_pd(my, _mm_unpackhi_pd(xy, xy)));
         v = _mm_add_pd(v, off);
         // max and min keep a NaN (their second operand), which is then
@@ -338,6 +343,14 @@ void plane_to_dc(const GXformPart &f, const double *q, long stride, long count, 
                        gcoords_GPlaneOffset(f, j);
             out[2 * k + j] = v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<short>(v);
         }
+}
+
+void plane_to_dc(const GXformPart &f, const double *q, long stride, long count, short *out)
+{
+    if (f.origin[0] != 0 || f.origin[1] != 0)
+        plane_to_dc<true>(f, q, stride, count, out);
+    else
+        plane_to_dc<false>(f, q, stride, count, out);
 }
 
 // A graded polyline whose points go to device units by the transform

@@ -157,18 +157,32 @@ inline double store<double>(double v)
 }
 
 // Points at a fixed stride (1: separate arrays; 2 or 3: interleaved), so
-// that the compiler sees plain strided loops.
-// The points are taken from the part's origin first (`at`).
-template <class In, class Out, int Step>
+// that the compiler sees plain strided loops.  With `Shift` the points are
+// taken from the part's origin first (`at`); most parts have none, and
+// their loop is the plain one.
+template <class In, class Out, int Step, bool Shift>
 void convert2(Out *__restrict o, const In *__restrict xs, const In *__restrict ys, long n, const double *m,
               const double *at, double tx, double ty)
 {
     const double m0 = m[0], m1 = m[1], m3 = m[3], m4 = m[4], ax = at[0], ay = at[1];
     for (long i = 0; i < n; i++) {
-        const double x = static_cast<double>(xs[i * Step]) - ax, y = static_cast<double>(ys[i * Step]) - ay;
+        double x = static_cast<double>(xs[i * Step]), y = static_cast<double>(ys[i * Step]);
+        if constexpr (Shift) {
+            x -= ax;
+            y -= ay;
+        }
         o[2 * i] = store<Out>(m0 * x + m1 * y + tx);
         o[2 * i + 1] = store<Out>(m3 * x + m4 * y + ty);
     }
+}
+
+template <class In, class Out, int Step>
+void convert2(Out *o, const In *xs, const In *ys, long n, const double *m, const double *at, double tx, double ty)
+{
+    if (at[0] != 0 || at[1] != 0)
+        convert2<In, Out, Step, true>(o, xs, ys, n, m, at, tx, ty);
+    else
+        convert2<In, Out, Step, false>(o, xs, ys, n, m, at, tx, ty);
 }
 
 template <class In, class Out, int Step, int OD>
