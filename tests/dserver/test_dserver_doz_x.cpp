@@ -537,10 +537,12 @@ TEST_F(DozClient, AProcedureWhoseQueueGoesAtItsPromptIsAnsweredFailed)
 // client whose interpreter went is answered 17, query failed, and nothing
 // is said on standard error of a revision, an attach or a server that
 // ended.  A queue removed while the request's attach waits for the
-// interpreter is answered 10 with one line that says so.  The statement waits for the database's write lock, held by a
-// process of the test, and once the other client has been answered busy
-// the interpreter is stopped (SIGSTOP): the wait lasts until the
-// interpreter or its queue goes, every time.
+// interpreter is answered 10 with one line that says so.  Once the other
+// client has been answered busy the interpreter is stopped (SIGSTOP): the
+// wait lasts until the interpreter or its queue goes, every time.  (The
+// database's write lock, held by a process of the test, slows a statement
+// that writes; the demo query only reads, so a gdraw answered before the
+// other client asked is sent again.)
 TEST_F(DozClient, AClientsInterpreterThatGoesDuringItsGdrawHoldsNoOne)
 {
     const std::string demo = vxtest::install_dir() + "/server/DEMO/doz.sqlite";
@@ -568,11 +570,21 @@ TEST_F(DozClient, AClientsInterpreterThatGoesDuringItsGdrawHoldsNoOne)
             ASSERT_TRUE(holder.hold(demo, 120s));
             draw(k, graph, demo_query, 0);
             k.notify();
+            // A reader does not wait for the write lock: where the gdraw
+            // was answered before the other client asked (a quick
+            // statement), it is sent again until one is seen holding.
             ASSERT_TRUE(vxtest::wait_for(
                 [&] {
                     c.clear();
                     c.type(dskit::DSTATUS);
-                    return c.request(10s) == 19;
+                    if (c.request(10s) == 19)
+                        return true;
+                    int w = -1, s = -1;
+                    if (k.ack_waiting() && k.wait_ack(&w, &s, 1s)) {
+                        draw(k, graph, demo_query, 0);
+                        k.notify();
+                    }
+                    return false;
                 },
                 60s))
                 << "the gdraw did not hold the others\n"
