@@ -383,6 +383,21 @@ bool canvas_x(GCanvasRecord *c, double cc, double &edge)
     return ok;
 }
 
+// Makes the label text f times its size (by 0.95 f, a quarter at the
+// least) where f is below 1, and measures the labels again.
+void shrink_labels(GCanvasRecord *c, std::vector<Placed> &labels, double f,
+                   const std::function<void(Placed &)> &remeasure)
+{
+    if (f >= 1)
+        return;
+    GTextModes t{};
+    GGetTextModes(c, &t);
+    t.scale *= std::max(0.95 * f, 0.25);
+    GSetTextModes(c, GTM_SCALE, &t);
+    for (Placed &l : labels)
+        remeasure(l);
+}
+
 // Labels left of a y axis wider than the margin: their text is made
 // smaller until the widest ends at the canvas's left edge, rather than run
 // off it (eight-digit values in the default margin lost their first
@@ -396,14 +411,7 @@ void fit_left(GCanvasRecord *c, std::vector<Placed> &labels, const std::function
     for (const Placed &l : labels)
         if (l.left <= l.right && l.left < edge && l.right > edge)
             f = std::min(f, (l.right - edge) / (l.right - l.left));
-    if (f >= 1)
-        return;
-    GTextModes t{};
-    GGetTextModes(c, &t);
-    t.scale *= std::max(0.95 * f, 0.25);
-    GSetTextModes(c, GTM_SCALE, &t);
-    for (Placed &l : labels)
-        remeasure(l);
+    shrink_labels(c, labels, f, remeasure);
 }
 
 // Labels under an x axis centred on a division near the canvas's left
@@ -422,14 +430,7 @@ void fit_across(GCanvasRecord *c, std::vector<Placed> &labels, const std::functi
         if (l.left <= l.right && l.left < edge && middle > edge)
             f = std::min(f, (middle - edge) / half);
     }
-    if (f >= 1)
-        return;
-    GTextModes t{};
-    GGetTextModes(c, &t);
-    t.scale *= std::max(0.95 * f, 0.25);
-    GSetTextModes(c, GTM_SCALE, &t);
-    for (Placed &l : labels)
-        remeasure(l);
+    shrink_labels(c, labels, f, remeasure);
 }
 
 // Whether two labels stand half a line clear of each other along the axis

@@ -156,19 +156,35 @@ TEST(PrintServer, ATableFileNotWrittenIsAFailureWithItsBox)
     dskit::stop(*server);
 }
 
-TEST(PrintServer, AFailedConversionsFolderGoesWhenTheProgramIsEndedUnderItsBox)
-{
-    const std::string dir = vxtest::temp_dir("dyprint-ends");
-    const std::string filters = dir + "/filters", tmp = dir + "/tmp";
-    vxtest::write_file(filters, "CONV : FAIL : echo 'no such page size' >&2; exit 3\n");
-    chmod(filters.c_str(), 0644);
-    fs::create_directories(tmp);
-    chmod(tmp.c_str(), 0700);
-    for (const int sig : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(strsignal(sig));
+// A filters file of one conversion line and a private $TMPDIR, in a
+// folder of the test's own; the program started with both.
+struct FilterWorld {
+    std::string dir, filters, tmp;
+    FilterWorld(const char *name, const std::string &line) : dir(vxtest::temp_dir(name))
+    {
+        filters = dir + "/filters";
+        tmp = dir + "/tmp";
+        vxtest::write_file(filters, line);
+        chmod(filters.c_str(), 0644);
+        fs::create_directories(tmp);
+        chmod(tmp.c_str(), 0700);
+    }
+    vxtest::Options options() const
+    {
         vxtest::Options o;
         o.set_env["VX_FILTERS_FILE"] = filters;
         o.set_env["TMPDIR"] = tmp;
+        return o;
+    }
+};
+
+TEST(PrintServer, AFailedConversionsFolderGoesWhenTheProgramIsEndedUnderItsBox)
+{
+    const FilterWorld w("dyprint-ends", "CONV : FAIL : echo 'no such page size' >&2; exit 3\n");
+    const std::string &dir = w.dir, &tmp = w.tmp;
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        vxtest::Options o = w.options();
         auto server = dskit::start({"-tsledit", "-displayname", "dyprint-ends"}, "ends", o);
         ASSERT_TRUE(server->running());
         Client c(1 << 16), watch(4096);
@@ -217,17 +233,12 @@ TEST(PrintServer, AFailedConversionsFolderGoesWhenTheProgramIsEndedUnderItsBox)
 // program goes on.
 TEST(PrintServer, AnEndingSignalDuringAPrintLeavesNothingBeside)
 {
-    const std::string dir = vxtest::temp_dir("dyprint-signalled");
-    const std::string filters = dir + "/filters", tmp = dir + "/tmp";
-    vxtest::write_file(filters, "CONV : SIGNALLED : kill -$VX_TEST_SIGNAL $PPID; cat \"$INFILE\" > \"$OUTFILE\"\n");
-    chmod(filters.c_str(), 0644);
-    fs::create_directories(tmp);
-    chmod(tmp.c_str(), 0700);
+    const FilterWorld w("dyprint-signalled",
+                        "CONV : SIGNALLED : kill -$VX_TEST_SIGNAL $PPID; cat \"$INFILE\" > \"$OUTFILE\"\n");
+    const std::string &dir = w.dir, &tmp = w.tmp;
     for (const int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
-        vxtest::Options o;
-        o.set_env["VX_FILTERS_FILE"] = filters;
-        o.set_env["TMPDIR"] = tmp;
+        vxtest::Options o = w.options();
         o.set_env["VX_TEST_SIGNAL"] = sig == SIGTERM ? "TERM" : "INT";
         auto server = dskit::start({"-tsledit", "-displayname", "dyprint-signalled"}, "signalled", o);
         ASSERT_TRUE(server->running());

@@ -149,19 +149,26 @@ std::vector<Band> bands(const dypic::Picture &p, int least)
     return out;
 }
 
-// The window read until it shows `count` bands of bars, or for at most a
-// minute (the drawing reaches the X server after the answer).
-dypic::Picture picture_with(Session &s, Display *dpy, size_t count)
+// The window read until `counted` finds `count` bars in it, or for at
+// most a minute (the drawing reaches the X server after the answer).
+dypic::Picture picture_counting(Session &s, Display *dpy, size_t count,
+                                const std::function<size_t(const dypic::Picture &)> &counted)
 {
     const Window shown = vxclient::server_window(dpy, s.server->instance);
     dypic::Picture p;
     vxtest::wait_for(
         [&] {
             p = dypic::grab(dpy, shown);
-            return p.width > 100 && bands(p, 3).size() == count;
+            return p.width > 100 && counted(p) == count;
         },
         60s);
     return p;
+}
+
+// The window read until it shows `count` bands of bars.
+dypic::Picture picture_with(Session &s, Display *dpy, size_t count)
+{
+    return picture_counting(s, dpy, count, [](const dypic::Picture &p) { return bands(p, 3).size(); });
 }
 
 // Checks the picture: one band a row, bottom up in the rows' order, each
@@ -257,15 +264,7 @@ std::vector<Column> columns(const dypic::Picture &p)
 // minute.
 dypic::Picture picture_with_columns(Session &s, Display *dpy, size_t count)
 {
-    const Window shown = vxclient::server_window(dpy, s.server->instance);
-    dypic::Picture p;
-    vxtest::wait_for(
-        [&] {
-            p = dypic::grab(dpy, shown);
-            return p.width > 100 && columns(p).size() == count;
-        },
-        60s);
-    return p;
+    return picture_counting(s, dpy, count, [](const dypic::Picture &p) { return columns(p).size(); });
 }
 
 class BarsServed : public ::testing::Test {
